@@ -1,0 +1,48 @@
+# tarnvale_add_layer(NAME LIBS ...): one static library from every source file of the current folder.
+function(tarnvale_add_layer name)
+    cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+    if(sources STREQUAL "")
+        # A layer without code yet still carries its place in the link order.
+        add_library(${name} INTERFACE)
+        target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR}/src)
+        target_link_libraries(${name} INTERFACE ${ARG_LIBS})
+        return()
+    endif()
+    file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+    add_library(${name} STATIC ${sources} ${headers})
+    target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
+    target_link_libraries(${name} PUBLIC ${ARG_LIBS})
+    target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
+endfunction()
+
+# tarnvale_add_test(NAME SOURCES ... LIBS ... [GUI] [TIMEOUT seconds])
+# One Qt Test executable per unit, registered with CTest and run on the offscreen platform.
+function(tarnvale_add_test name)
+    cmake_parse_arguments(ARG "GUI" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
+    if(TARGET tv_testsupport)
+        target_link_libraries(${name} PRIVATE tv_testsupport)
+    endif()
+    target_compile_definitions(${name} PRIVATE
+        TARNVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        TARNVALE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+        TARNVALE_PROGRAM_DIR="${TARNVALE_PROGRAM_DIR}"
+        TARNVALE_TOOLS_DIR="${TARNVALE_TOOLS_DIR}"
+        TARNVALE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+    if(ARG_GUI)
+        target_link_libraries(${name} PRIVATE Qt5::Widgets)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 300)
+    endif()
+    set_tests_properties(${name} PROPERTIES
+        TIMEOUT ${ARG_TIMEOUT}
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=${CMAKE_SOURCE_DIR}/data/ViewerGUI/GFX/Fonts/Montserrat")
+    # Tests may need the stand-ins, generators and the laid-out program folder.
+    if(TARGET program_folder)
+        add_dependencies(${name} program_folder)
+    endif()
+endfunction()
