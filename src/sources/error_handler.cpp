@@ -1,6 +1,7 @@
 #include "sources/error_handler.h"
 
 #include "foundation/error.h"
+#include "foundation/localizable.h"
 #include "foundation/logger.h"
 #include "sources/solver_worker.h"
 
@@ -21,19 +22,6 @@ std::mutex g_init_mutex;
 void report_uninitialized()
 {
     oprint("[ErrorHandler] Error Handler is uninitialized. ");
-}
-
-std::string localized(const char* key)
-{
-    // English texts until the string tables are in.
-    const std::string name = key;
-    if (name == "buttonOkTitle")
-        return "OK";
-    if (name == "buttonReconnectTitle")
-        return "Reconnect";
-    if (name == "baseErrorDescription")
-        return "An error occurred with the following response:";
-    return name;
 }
 
 ActionDict as_shown(const ActionDict& action)
@@ -74,11 +62,11 @@ void ErrorHandler::show_error_message(const std::string& title, const std::strin
 void ErrorHandler::show_reconnect_message(SolverWorker* queue)
 {
     const auto [title, description] = get_localized_string_for_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE);
-    const std::string message = localized("baseErrorDescription") + "\n" + description;
+    const std::string message = Localizable::string("baseErrorDescription") + "\n" + description;
 
     const bool own_queue = queue != nullptr;
     QPointer<SolverWorker> target(queue);
-    ActionDict reconnect = ActionDict::button(localized("buttonReconnectTitle"), [own_queue, target] {
+    ActionDict reconnect = ActionDict::button(Localizable::string("buttonReconnectTitle"), [own_queue, target] {
         SolverWorker* worker = own_queue ? target.data() : get_solver_worker();
         if (!worker) {
             cprint("[ErrorHandler] No job queue left to reconnect on.");
@@ -86,7 +74,7 @@ void ErrorHandler::show_reconnect_message(SolverWorker* queue)
         }
         worker->queue_reconnect();
     });
-    show_error_message(title, message, ActionDict::button(localized("buttonOkTitle")), reconnect);
+    show_error_message(title, message, ActionDict::button(Localizable::string("buttonOkTitle")), reconnect);
 }
 
 void init_error_handler(AppController* controller)
@@ -124,7 +112,7 @@ void show_reconnect_message(SolverWorker* queue)
 
 std::string standard_error_message(const std::string& description, const std::string& function_info)
 {
-    return localized("baseErrorDescription") + "\n" + description + "(f:" + function_info + ")";
+    return Localizable::string("baseErrorDescription") + "\n" + description + "(f:" + function_info + ")";
 }
 
 } // namespace tv

@@ -1,3 +1,4 @@
+#include "foundation/localizable.h"
 #include "foundation/logger.h"
 #include "sources/error_handler.h"
 #include "sources/solver_worker.h"
@@ -115,6 +116,7 @@ private Q_SLOTS:
     void button_descriptions();
     void calls_arrive_in_order_data();
     void calls_arrive_in_order();
+    void reconnect_message_data();
     void reconnect_message();
     void reconnect_queues_one_job();
     void standard_message_text();
@@ -242,19 +244,35 @@ void TestErrorHandler::calls_arrive_in_order()
     QVERIFY(!on_screen.second.is_button());
 }
 
+void TestErrorHandler::reconnect_message_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("reconnect");
+    QTest::newRow("en") << "en" << "An error occurred with the following response:\nUNREACHABLE" << "Reconnect";
+    QTest::newRow("de") << "de" << "Ein Fehler mit der folgenden Beschreibung ist aufgetreten:\nUNREACHABLE"
+                        << "Verbinden";
+}
+
 void TestErrorHandler::reconnect_message()
 {
+    QFETCH(QString, language);
+    QFETCH(QString, message);
+    QFETCH(QString, reconnect);
+
+    Localizable::set_language(language.toStdString());
     m_controller.messages.clear();
     std::thread([] { show_reconnect_message(); }).join();
     flush_handed_over_calls();
+    Localizable::set_language("en");
+
     QCOMPARE(m_controller.messages.size(), std::size_t(1));
     const ShownMessage& shown = m_controller.messages.front();
     QCOMPARE(QString::fromStdString(shown.title), QString("SERVER ERROR"));
-    QCOMPARE(QString::fromStdString(shown.message),
-             QString("An error occurred with the following response:\nUNREACHABLE"));
+    QCOMPARE(QString::fromStdString(shown.message), message);
     QCOMPARE(text(shown.first.title), QString("OK"));
     QVERIFY(shown.first.is_button() && !shown.first.action);
-    QCOMPARE(text(shown.second.title), QString("Reconnect"));
+    QCOMPARE(text(shown.second.title), reconnect);
     QVERIFY(shown.second.is_button() && shown.second.action);
 }
 
