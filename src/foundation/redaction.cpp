@@ -18,7 +18,7 @@ const std::regex& signed_token_pattern()
 
 const std::regex& bearer_pattern()
 {
-    static const std::regex pattern(R"((Bearer\s+)[^\s"',;]+)", std::regex::icase);
+    static const std::regex pattern(R"(Bearer\s+[^\s"',;]+)", std::regex::icase);
     return pattern;
 }
 
@@ -57,7 +57,7 @@ std::string redact_secrets(const std::string& text)
 {
     const std::string replacement = REDACTED_TEXT;
     std::string out = std::regex_replace(text, signed_token_pattern(), replacement);
-    out = std::regex_replace(out, bearer_pattern(), "$1" + replacement);
+    out = std::regex_replace(out, bearer_pattern(), replacement);
     out = std::regex_replace(out, quoted_value_pattern(), "$1\"" + replacement + "\"");
     out = std::regex_replace(out, plain_value_pattern(), "$1" + replacement);
     return out;

@@ -16,7 +16,7 @@ constexpr int kMissingFileExit = 2;
 
 int refuse_start(const std::string& what, const std::string& path)
 {
-    cprint(RED_COLOR + std::string("[STARTUP] Cannot start: ") + what + ": " + path + END_COLOR);
+    cprint("[STARTUP] Cannot start: " + what + ":", path);
     return kMissingFileExit;
 }
 
