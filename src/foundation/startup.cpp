@@ -32,7 +32,7 @@ void empty_update_client_log()
     QFile file(QString::fromStdString(UPDATER_PATH()));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         oprint("[STARTUP] Could not empty the update client's log, going on:", UPDATER_PATH(),
-               file.errorString());
+            file.errorString());
         return;
     }
     file.close();
