@@ -157,10 +157,12 @@ std::string PUBLIC_RSA_TOKEN_KEY()
     return token_key_text();
 }
 
+namespace constants {
 void init_constants_from_config()
 {
     keep_logged_in_value() = read_keep_me_logged_in();
 }
+} // namespace constants
 
 bool KEEP_ME_LOGGED_IN()
 {

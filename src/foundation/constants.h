@@ -55,7 +55,10 @@ bool load_public_token_key();
 std::string PUBLIC_RSA_TOKEN_KEY();
 
 // Start step: reads keep_me_logged_in from the settings file into KEEP_ME_LOGGED_IN().
+// The solver settings have a reader of the same name; the nested namespace keeps the two apart.
+namespace constants {
 void init_constants_from_config();
+} // namespace constants
 // False until read at start; a later rewrite of the file does not change it.
 bool KEEP_ME_LOGGED_IN();
 

@@ -107,7 +107,7 @@ void TestConstants::keep_me_logged_in_read_once()
     }
     init_folders_at(dir.path().toStdString(), dir.path().toStdString(), FolderLayout::INSTALLED_BUILD);
     QCOMPARE(KEEP_ME_LOGGED_IN(), false);
-    init_constants_from_config();
+    constants::init_constants_from_config();
     QCOMPARE(KEEP_ME_LOGGED_IN(), true);
     QVERIFY(set_keep_me_logged_in_flag(false));
     QCOMPARE(read_keep_me_logged_in(), false);
