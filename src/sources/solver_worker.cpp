@@ -21,18 +21,17 @@ std::string entry_text(const nlohmann::ordered_json& entry)
 }
 
 // A throwing job or callback must not end the queue's thread.
-template <typename Call>
-bool guarded(const char* what, Call&& call)
+template <typename Call> bool guarded(const char* what, Call&& call)
 {
     try {
         call();
         return true;
     } catch (const std::exception& e) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::UNDEFINED, ErrorProperties::SHOULD_NOT_HAPPEN,
-                  std::string("[SOLVER-WORKER] ") + what + " failed: " + e.what());
+            std::string("[SOLVER-WORKER] ") + what + " failed: " + e.what());
     } catch (...) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::UNDEFINED, ErrorProperties::SHOULD_NOT_HAPPEN,
-                  std::string("[SOLVER-WORKER] ") + what + " failed.");
+            std::string("[SOLVER-WORKER] ") + what + " failed.");
     }
     return false;
 }
@@ -118,10 +117,10 @@ void SolverWorker::add_work(Job job)
 }
 
 void SolverWorker::add_work(JobTarget target, std::string description, JobDoneCallback on_work_done,
-                            JobReplyCallback on_response, JobReplyCallback on_error)
+    JobReplyCallback on_response, JobReplyCallback on_error)
 {
     add_work(Job { std::move(target), std::move(description), std::move(on_work_done), std::move(on_response),
-                   std::move(on_error) });
+        std::move(on_error) });
 }
 
 void SolverWorker::start_worker()
@@ -177,14 +176,16 @@ void SolverWorker::run()
             continue;
         }
         if (m_pending.empty()) {
-            QMetaObject::invokeMethod(this, [this] { on_work_finished(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { on_work_finished(); }, Qt::QueuedConnection);
             m_wake.wait(lock, [this] { return m_stopping || !m_pending.empty() || !m_dropped.empty(); });
             continue;
         }
         Job job = std::move(m_pending.front());
         m_pending.pop_front();
         lock.unlock();
-        QMetaObject::invokeMethod(this, [this] { on_work_started(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { on_work_started(); }, Qt::QueuedConnection);
         run_job(job);
         lock.lock();
     }
@@ -200,7 +201,7 @@ void SolverWorker::run_job(Job& job)
     if (reply && is_error_reply(*reply)) {
         const std::string entry = entry_text(reply->at("error"));
         log_error(ErrorDomain::SERVER, ErrorCases::UNDEFINED, ErrorProperties::UNDEFINED,
-                  "[SOLVER-WORKER] Server responded with error: " + entry);
+            "[SOLVER-WORKER] Server responded with error: " + entry);
         cprint("[SOLVER-WORKER] Something went wrong:", entry);
         if (job.on_error)
             guarded("on_error", [&] { job.on_error(*reply); });
@@ -224,7 +225,7 @@ JobReply SolverWorker::run_with_retries(const Job& job, int& tries)
             return reply;
         if (tries >= 2) {
             log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
-                      "[SOLVER-WORKER] Server is not reachable.");
+                "[SOLVER-WORKER] Server is not reachable.");
             show_reconnect_message(this);
             return reply;
         }

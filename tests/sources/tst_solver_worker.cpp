@@ -64,7 +64,7 @@ struct ShownMessage {
 class RecordingController : public AppController {
 public:
     void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
-                            const ActionDict& s_action) override
+        const ActionDict& s_action) override
     {
         messages.push_back({ title, message, f_action, s_action });
     }
@@ -211,8 +211,8 @@ void TestSolverWorker::job_outcomes_data()
         << QStringList { kNotConnected, ok } << QStringList { "2 try/tries.", "response", "done" } << false;
     QTest::newRow("not connected twice")
         << QStringList { kNotConnected, kNotConnected }
-        << QStringList { "unreachable", "2 try/tries.", "error Connection couldn't be established", "response",
-                         "done" }
+        << QStringList { "unreachable", "2 try/tries.", "error Connection couldn't be established",
+               "response", "done" }
         << true;
     QTest::newRow("not connected, then another error")
         << QStringList { kNotConnected, R"({"error": "Token expired"})" }
@@ -220,9 +220,10 @@ void TestSolverWorker::job_outcomes_data()
     QTest::newRow("other text about the connection runs once")
         << QStringList { "{\"error\": \"Connection couldn't be established (timeout)\"}" }
         << QStringList { "1 try/tries.", "error Connection couldn't be established (timeout)", "response",
-                         "done" }
+               "done" }
         << false;
-    QTest::newRow("nothing returned") << QStringList { "" } << QStringList { "1 try/tries.", "done" } << false;
+    QTest::newRow("nothing returned")
+        << QStringList { "" } << QStringList { "1 try/tries.", "done" } << false;
 }
 
 void TestSolverWorker::job_outcomes()
@@ -275,10 +276,12 @@ void TestSolverWorker::full_queue_drops_oldest_waiting()
     Events events;
     std::atomic<int> finished { 0 };
 
-    queue->add_work([&gate]() -> JobReply {
-        gate.wait_open();
-        return std::nullopt;
-    }, "blocker");
+    queue->add_work(
+        [&gate]() -> JobReply {
+            gate.wait_open();
+            return std::nullopt;
+        },
+        "blocker");
     QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), 20000);
 
     for (int i = 1; i <= 6; ++i) {
@@ -323,15 +326,19 @@ void TestSolverWorker::destroyed_with_jobs_waiting()
     std::atomic<int> first_tries { 0 };
     std::atomic<int> waiting_ran { 0 };
 
-    queue->add_work([&first_tries]() -> JobReply {
-        ++first_tries;
-        return json::parse(kNotConnected);
-    }, "unreachable job");
+    queue->add_work(
+        [&first_tries]() -> JobReply {
+            ++first_tries;
+            return json::parse(kNotConnected);
+        },
+        "unreachable job");
     for (int i = 0; i < 3; ++i)
-        queue->add_work([&waiting_ran]() -> JobReply {
-            ++waiting_ran;
-            return std::nullopt;
-        }, "waiting job");
+        queue->add_work(
+            [&waiting_ran]() -> JobReply {
+                ++waiting_ran;
+                return std::nullopt;
+            },
+            "waiting job");
 
     if (started) {
         queue->start_worker();
@@ -348,12 +355,15 @@ void TestSolverWorker::job_line_hides_secrets_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("secret");
     QTest::addColumn<QString>("reply");
-    QTest::newRow("password login") << "login_user (username: alice, keep: True)" << "Pa55word!x"
+    QTest::newRow("password login") << "login_user (username: alice, keep: True)"
+                                    << "Pa55word!x"
                                     << R"({"success": true, "token": {"access-token": "eyJhbGciOiJSUzI1.A",
                                           "refresh-token": "eyJhbGciOiJSUzI1.R"}})";
-    QTest::newRow("failed password login") << "login_user (username: alice, keep: False)" << "Pa55word!x"
+    QTest::newRow("failed password login") << "login_user (username: alice, keep: False)"
+                                           << "Pa55word!x"
                                            << R"({"error": "Wrong username or password"})";
-    QTest::newRow("token login") << "login_user_with_token" << "eyJhbGciOiJSUzI1.A"
+    QTest::newRow("token login") << "login_user_with_token"
+                                 << "eyJhbGciOiJSUzI1.A"
                                  << R"({"success": true, "username": "alice"})";
 }
 
@@ -392,10 +402,12 @@ void TestSolverWorker::busy_overlay_follows_the_work()
     auto queue = make_queue(owner);
     Gate gate;
     std::atomic<int> finished { 0 };
-    queue->add_work([&gate]() -> JobReply {
-        gate.wait_open();
-        return std::nullopt;
-    }, "long job", [&finished] { ++finished; });
+    queue->add_work(
+        [&gate]() -> JobReply {
+            gate.wait_open();
+            return std::nullopt;
+        },
+        "long job", [&finished] { ++finished; });
     queue->add_work([]() -> JobReply { return std::nullopt; }, "short job", [&finished] { ++finished; });
 
     QTRY_VERIFY_WITH_TIMEOUT(owner.loading, 20000);
@@ -412,12 +424,13 @@ void TestSolverWorker::reconnect_reopens_failing_queue()
     RecordingController owner;
     auto queue = make_queue(owner);
     std::atomic<int> finished { 0 };
-    queue->add_work([]() -> JobReply { return json::parse(kNotConnected); }, "solver job",
-                    [&finished] { ++finished; });
+    queue->add_work(
+        []() -> JobReply { return json::parse(kNotConnected); }, "solver job", [&finished] { ++finished; });
     QTRY_COMPARE_WITH_TIMEOUT(m_reporter_controller.messages.size(), std::size_t(1), 20000);
 
     press(m_reporter_controller, m_reporter_controller.messages.front().second);
-    queue->add_work([]() -> JobReply { return std::nullopt; }, "after reconnect", [&finished] { ++finished; });
+    queue->add_work(
+        []() -> JobReply { return std::nullopt; }, "after reconnect", [&finished] { ++finished; });
     QTRY_COMPARE_WITH_TIMEOUT(finished.load(), 2, 20000);
 
     QCOMPARE(m_own_reconnects.load(), 1);
@@ -440,10 +453,12 @@ void TestSolverWorker::application_queue_lifecycle()
 
     // Jobs queued before the start wait for it.
     std::atomic<int> ran { 0 };
-    queue->add_work([&ran]() -> JobReply {
-        ++ran;
-        return std::nullopt;
-    }, "early job");
+    queue->add_work(
+        [&ran]() -> JobReply {
+            ++ran;
+            return std::nullopt;
+        },
+        "early job");
     queue->start_worker();
     queue->start_worker();
     QVERIFY(queue->is_running());
