@@ -81,39 +81,42 @@ SolverWorker::~SolverWorker()
     SolverWorker* self = this;
     g_application_worker.compare_exchange_strong(self, nullptr);
 
-    std::size_t dropped = 0;
+    // Released outside the lock: whatever the jobs hold may want to queue work while it goes.
+    std::deque<Job> dropped;
+    std::vector<JobDoneCallback> dropped_done;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
-        dropped = m_pending.size();
-        m_pending.clear();
-        m_dropped.clear();
+        dropped.swap(m_pending);
+        dropped_done.swap(m_dropped);
     }
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
-    if (dropped > 0)
-        cprint("[SOLVER-WORKER] Worker stopped; dropped", dropped, "waiting job(s).");
+    if (!dropped.empty())
+        cprint("[SOLVER-WORKER] Worker stopped; dropped", dropped.size(), "waiting job(s).");
 }
 
 void SolverWorker::add_work(Job job)
 {
+    std::optional<Job> oldest;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping)
             return;
         if (static_cast<int>(m_pending.size()) >= MAX_PENDING_JOBS) {
-            Job oldest = std::move(m_pending.front());
+            oldest = std::move(m_pending.front());
             m_pending.pop_front();
             // Its done callback runs on the queue's thread, like every other callback, never inside
             // add_work: a caller that queues and then starts waiting must not miss it.
-            if (oldest.on_work_done)
-                m_dropped.push_back(std::move(oldest.on_work_done));
-            cprint("[SOLVER-WORKER] Queue is full; dropped waiting job (" + oldest.description + ")");
+            if (oldest->on_work_done)
+                m_dropped.push_back(std::move(oldest->on_work_done));
         }
         m_pending.push_back(std::move(job));
     }
     m_wake.notify_one();
+    if (oldest)
+        cprint("[SOLVER-WORKER] Queue is full; dropped waiting job (" + oldest->description + ")");
 }
 
 void SolverWorker::add_work(JobTarget target, std::string description, JobDoneCallback on_work_done,
@@ -181,12 +184,14 @@ void SolverWorker::run()
             m_wake.wait(lock, [this] { return m_stopping || !m_pending.empty() || !m_dropped.empty(); });
             continue;
         }
-        Job job = std::move(m_pending.front());
-        m_pending.pop_front();
-        lock.unlock();
-        QMetaObject::invokeMethod(
-            this, [this] { on_work_started(); }, Qt::QueuedConnection);
-        run_job(job);
+        {
+            Job job = std::move(m_pending.front());
+            m_pending.pop_front();
+            lock.unlock();
+            QMetaObject::invokeMethod(
+                this, [this] { on_work_started(); }, Qt::QueuedConnection);
+            run_job(job);
+        }
         lock.lock();
     }
 }
