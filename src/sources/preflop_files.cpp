@@ -1,9 +1,11 @@
 #include "sources/preflop_files.h"
 
 #include "foundation/decimal.h"
+#include "foundation/constants.h"
 #include "foundation/error.h"
 #include "foundation/hand_tables.h"
 #include "foundation/logger.h"
+#include "foundation/poker_notation.h"
 
 #include <array>
 #include <cmath>
@@ -16,7 +18,6 @@ namespace {
 
 constexpr const char* PARSER_FAILED = "[Monker Parser] Something went wrong!";
 constexpr std::array<std::string_view, 5> HEADER_WORDS = {"FOLD", "CHECK", "CALL", "BET", "ALLIN"};
-constexpr std::array<std::string_view, 5> SITUATION_LABELS = {"HU", "BBvsSB", "BTNvsBB", "BTNvsSB", "3H"};
 
 std::string file_name_of(const std::string& path)
 {
@@ -89,13 +90,7 @@ double number_of(const std::string& text)
     return value;
 }
 
-bool is_situation_label(const std::string& label)
-{
-    for (auto known : SITUATION_LABELS)
-        if (label == known)
-            return true;
-    return false;
-}
+bool is_situation_label(const std::string& label) { return is_valid_situation_key(label); }
 
 bool is_whole_number(const std::string& text)
 {
@@ -365,6 +360,18 @@ bool get_preflop_to_postflop_map(const std::string& folder)
     auto map = read_preflop_to_postflop_map(folder + "/" + PREFLOP_TO_POSTFLOP_MAP_FILE);
     MONKER_SOLUTIONS_PREFLOP_TO_POSTFLOP_MAP = map ? std::move(*map) : PreflopToPostflopMap {};
     return map.has_value();
+}
+
+bool get_selector_dict() { return get_selector_dict(monker_conversion_path()); }
+bool get_selector_dict_preflop() { return get_selector_dict_preflop(monker_conversion_path()); }
+bool get_preflop_to_postflop_map() { return get_preflop_to_postflop_map(monker_conversion_path()); }
+
+bool read_preflop_catalogues()
+{
+    const bool situations = get_selector_dict();
+    const bool preflop = get_selector_dict_preflop();
+    const bool map = get_preflop_to_postflop_map();
+    return situations && preflop && map;
 }
 
 PostflopSpot get_situation_from_last_preflop_file(const std::string& base_name)
