@@ -304,7 +304,7 @@ private Q_SLOTS:
         QVERIFY(tree);
         SampleConsole console;
         QCOMPARE(console.answer("is_tree_present"), std::vector<std::string> { "false" });
-        QCOMPARE(console.answer("load_tree C:/trees/HU/HU_20bb_OPEN_2x/" + name + ".cfr"),
+        QCOMPARE(console.answer("load_tree \"C:/solved trees/HU/HU_20bb_OPEN_2x/" + name + ".cfr\""),
             std::vector<std::string> { "load_tree ok!" });
         QCOMPARE(console.answer("is_tree_present"), std::vector<std::string> { "true" });
         QCOMPARE(console.answer("show_effective_stack"), std::vector<std::string> { "180" });

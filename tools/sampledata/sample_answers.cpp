@@ -227,13 +227,16 @@ std::vector<std::string> SampleConsole::answer(std::string_view command_line)
         return {};
     }
     if (command == "load_tree") {
-        if (words.size() != 2)
-            return { "ERROR: load_tree needs one path" };
-        // The tree is named by the file's base name; the folder part is not looked at.
-        std::string name = words[1];
-        const auto slash = name.find_last_of("/\\");
-        if (slash != std::string::npos)
-            name = name.substr(slash + 1);
+        // The tree is named by the file's base name; the folder part (which may hold blanks and
+        // quotes) is not looked at.
+        std::string path(command_line.substr(command_line.find("load_tree") + 9));
+        const auto first = path.find_first_not_of(" \t\"");
+        const auto last = path.find_last_not_of(" \t\r\n\"");
+        if (first == std::string::npos)
+            return { "ERROR: load_tree needs a path" };
+        path = path.substr(first, last - first + 1);
+        const auto slash = path.find_last_of("/\\");
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cfr") == 0)
             name.resize(name.size() - 4);
         auto tree = SampleTree::open(name);

@@ -7,6 +7,7 @@
 #include "foundation/hand_tables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
