@@ -131,7 +131,7 @@ private Q_SLOTS:
         QCOMPARE(result.matrix->hand_dict.size(), expected.size());
         std::size_t i = 0;
         for (const auto& [combination, actions] : result.matrix->hand_dict)
-            QCOMPARE(combination + ": " + row_text(*result.matrix, combination), expected[i++]);
+            QCOMPARE(combination.str() + ": " + row_text(*result.matrix, combination), expected[i++]);
         QCOMPARE(result.matrix->hand_type_dict.size(), NUM_HAND_TYPES);
     }
 
@@ -452,7 +452,7 @@ private Q_SLOTS:
                 for (const auto& [action, frequency] : actions)
                     sum += QString::fromStdString(frequency).toDouble();
                 if (std::abs(sum - 1.0) > 1e-9)
-                    QFAIL((path + " " + combination).c_str());
+                    QFAIL((path + " " + combination.str()).c_str());
             }
             ++files;
         }
