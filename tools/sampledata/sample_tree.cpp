@@ -11,6 +11,9 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <numeric>
 
 namespace tv::sample {
@@ -128,6 +131,29 @@ BoardEval evaluate(const std::vector<int>& board)
     std::stable_sort(eval.by_strength.begin(), eval.by_strength.end(), [&](int x, int y) {
         return eval.strength[static_cast<std::size_t>(x)] < eval.strength[static_cast<std::size_t>(y)];
     });
+    return eval;
+}
+
+// Boards asked for recently, so that the nodes of one tree share the evaluation of their streets.
+std::shared_ptr<const BoardEval> board_eval(const std::vector<int>& board)
+{
+    static std::mutex mutex;
+    static std::list<std::shared_ptr<const BoardEval>> recent;
+    constexpr std::size_t KEPT = 64;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = recent.begin(); it != recent.end(); ++it) {
+            if ((*it)->board == board) {
+                recent.splice(recent.begin(), recent, it);
+                return recent.front();
+            }
+        }
+    }
+    auto eval = std::make_shared<const BoardEval>(evaluate(board));
+    const std::lock_guard<std::mutex> lock(mutex);
+    recent.push_front(eval);
+    if (recent.size() > KEPT)
+        recent.pop_back();
     return eval;
 }
 
@@ -359,7 +385,7 @@ std::optional<std::vector<std::string>> node_steps(std::string_view node_id)
 struct Walk {
     State state;
     std::array<ComboRow, 2> range {};
-    std::vector<BoardEval> evals; // one per street reached, when ranges are followed
+    std::vector<std::shared_ptr<const BoardEval>> evals; // one per street reached, when ranges are followed
 };
 
 SampleNode make_node(const SampleTree::Spot& spot, const State& s, std::string id)
@@ -612,7 +638,7 @@ std::optional<Walk> walk(
     w.state.board = spot.flop;
     if (with_ranges) {
         w.range = spot.root_range;
-        w.evals.push_back(evaluate(w.state.board));
+        w.evals.push_back(board_eval(w.state.board));
     }
     std::string prefix = "r:0";
     for (const auto& step : *steps) {
@@ -628,14 +654,14 @@ std::optional<Walk> walk(
                     std::find(options.begin(), options.end(), step) - options.begin());
                 auto& acting = w.range[static_cast<std::size_t>(before.to_act)];
                 const auto rows = decision_rows(
-                    before, options, acting, w.evals.back(), spot.tree_name, prefix, spot.pot, spot.stack);
+                    before, options, acting, *w.evals.back(), spot.tree_name, prefix, spot.pot, spot.stack);
                 for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i)
                     acting[i] *= rows[k][i];
             } else {
                 const int card = card_index(step);
                 remove_card(w.range[0], card);
                 remove_card(w.range[1], card);
-                w.evals.push_back(evaluate(w.state.board));
+                w.evals.push_back(board_eval(w.state.board));
             }
         }
         prefix += ":" + step;
@@ -646,7 +672,7 @@ std::optional<Walk> walk(
 SampleEquity equity_at(const Walk& w, Position position)
 {
     const auto p = static_cast<std::size_t>(position == Position::OOP ? 0 : 1);
-    const auto& eval = w.evals.back();
+    const auto& eval = *w.evals.back();
     SampleEquity out = showdown_equity(eval, w.range[p], w.range[1 - p]);
     if (w.state.folded >= 0) {
         const double result = static_cast<std::size_t>(w.state.folded) == p ? 0.0 : 1.0;
@@ -756,7 +782,7 @@ Answer<SampleStrategy> SampleTree::strategy(std::string_view node_id) const
     const auto steps = decision_steps(s, m_spot->pot, m_spot->stack);
     out.range = w->range[static_cast<std::size_t>(s.to_act)];
     out.rows = decision_rows(
-        s, steps, out.range, w->evals.back(), m_spot->tree_name, node_id, m_spot->pot, m_spot->stack);
+        s, steps, out.range, *w->evals.back(), m_spot->tree_name, node_id, m_spot->pot, m_spot->stack);
     for (const auto& step : steps) {
         State child = s;
         apply(child, step, m_spot->pot, m_spot->stack, error);
