@@ -207,9 +207,11 @@ private Q_SLOTS:
                         QVERIFY(std::abs((oop_acts ? child_oop[i] : child_ip[i]) - expected) <= 1e-12);
                         QCOMPARE(oop_acts ? child_ip[i] : child_oop[i], oop_acts ? ip[i] : oop[i]);
                     }
-                    // The same node asked again.
+                    // The same node asked again, of the same tree and of the tree opened afresh.
                     const auto again = tree->strategy(node);
                     QVERIFY(again.value->rows == s.rows && again.value->labels == s.labels);
+                    const auto fresh = SampleTree::open(tree->tree_name())->strategy(node);
+                    QVERIFY(fresh.value->rows == s.rows && fresh.value->range == s.range);
                     QVERIFY(tree->equity(Position::OOP, node).value->eqs.size() == NUM_COMBINATIONS);
                     ++decisions;
                 }
