@@ -56,6 +56,12 @@ std::optional<PreflopToPostflopMap> read_preflop_to_postflop_map(const std::stri
 bool get_selector_dict(const std::string& folder);
 bool get_selector_dict_preflop(const std::string& folder);
 bool get_preflop_to_postflop_map(const std::string& folder);
+// The same for the program data folder's MonkerConversion/.
+bool get_selector_dict();
+bool get_selector_dict_preflop();
+bool get_preflop_to_postflop_map();
+// All three, as the load step reads them; false when any of them failed.
+bool read_preflop_catalogues();
 
 struct PostflopSpot {
     std::string situation;
