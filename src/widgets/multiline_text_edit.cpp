@@ -108,6 +108,9 @@ void MultilineTextEdit::update_font(LineEdit* editor)
 
 void MultilineTextEdit::place_text()
 {
+    // The editor reports its first text while it is being built.
+    if (!m_editor)
+        return;
     const QRectF text = m_editor->boundingRect();
     m_editor->setPos((width() - text.width()) / 2, 0);
 }

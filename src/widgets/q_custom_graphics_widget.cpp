@@ -63,8 +63,9 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
         label->setHtml(html_plain);
     } else {
         const QString text = escape_for_rich_text(label->toPlainText());
-        label->setHtml(QStringLiteral("<font color='") + color_text + QStringLiteral("'>") + text
-                       + QStringLiteral("</font>"));
+        // pre-wrap: runs of blanks and line breaks are shown as they are, not collapsed as markup.
+        label->setHtml(QStringLiteral("<font color='") + color_text + QStringLiteral("'><span style='white-space:pre-wrap'>")
+                       + text + QStringLiteral("</span></font>"));
     }
     label->setFont(font);
 }

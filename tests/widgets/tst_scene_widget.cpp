@@ -28,6 +28,7 @@ private Q_SLOTS:
     void element_without_parent_does_not_follow();
     void geometry_update_needed_data();
     void geometry_update_needed();
+    void apply_font_keeps_plain_text_data();
     void apply_font_keeps_plain_text();
     void apply_font_pixel_size_data();
     void apply_font_pixel_size();
@@ -141,11 +142,19 @@ void TestSceneWidget::geometry_update_needed()
     QCOMPARE(element.is_geometry_update_needed(new_size.width(), new_size.height(), ox, oy), needed);
 }
 
+void TestSceneWidget::apply_font_keeps_plain_text_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("markup characters") << QStringLiteral("a < b & \"c\" 'd' <b>not bold</b>");
+    QTest::newRow("runs of blanks") << QStringLiteral("two  blanks   three");
+    QTest::newRow("line break") << QStringLiteral("first line\nsecond line");
+}
+
 void TestSceneWidget::apply_font_keeps_plain_text()
 {
+    QFETCH(QString, text);
     QCustomGraphicsWidget element;
     QGraphicsTextItem label;
-    const QString text = QStringLiteral("a < b & \"c\" 'd' <b>not bold</b>");
     label.setPlainText(text);
     element.apply_font(&label, 20, QFont::Bold, {}, COLOR_UI_BLUE_3);
     QCOMPARE(label.toPlainText(), text);
