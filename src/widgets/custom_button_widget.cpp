@@ -33,6 +33,7 @@ CustomButtonWidget::CustomButtonWidget(qreal width_factor, const QString& icon_n
 
     // A child of the parent, so the tip can reach beyond the button.
     m_tip_label = new QLabel(parent);
+    m_tip_label->setTextFormat(Qt::PlainText);
     m_tip_label->hide();
     m_tip_timer = new QTimer(this);
     m_tip_timer->setSingleShot(true);

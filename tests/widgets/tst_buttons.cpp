@@ -1,9 +1,13 @@
 #include "widget_test_support.h"
 
+#include "foundation/palette.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_button_widget.h"
 #include "widgets/error_message_widget.h"
 
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
 #include <QProcess>
@@ -49,6 +53,10 @@ private Q_SLOTS:
     void press_outcomes();
     void icon_button_release_data();
     void icon_button_release();
+    void icon_button_alternates_icons_data();
+    void icon_button_alternates_icons();
+    void tip_data();
+    void tip();
     void border_width_taken_once();
     void removed_by_own_click();
     void removed_by_own_click_under_valgrind();
@@ -57,20 +65,23 @@ private Q_SLOTS:
 void TestButtons::press_outcomes_data()
 {
     QTest::addColumn<bool>("disabled");
+    QTest::addColumn<bool>("reenabled");
     QTest::addColumn<bool>("second_press");
     QTest::addColumn<bool>("release_outside");
     QTest::addColumn<int>("clicks");
 
-    QTest::newRow("press and release inside") << false << false << false << 1;
+    QTest::newRow("press and release inside") << false << false << false << false << 1;
     // The pulse reports the click; where the pointer is let go does not matter.
-    QTest::newRow("release outside still clicks once") << false << false << true << 1;
-    QTest::newRow("second press during the pulse is ignored") << false << true << false << 1;
-    QTest::newRow("disabled button takes no press") << true << false << false << 0;
+    QTest::newRow("release outside still clicks once") << false << false << false << true << 1;
+    QTest::newRow("second press during the pulse is ignored") << false << false << true << false << 1;
+    QTest::newRow("disabled button takes no press") << true << false << false << false << 0;
+    QTest::newRow("enabled again takes presses") << true << true << false << false << 1;
 }
 
 void TestButtons::press_outcomes()
 {
     QFETCH(bool, disabled);
+    QFETCH(bool, reenabled);
     QFETCH(bool, second_press);
     QFETCH(bool, release_outside);
     QFETCH(int, clicks);
@@ -78,10 +89,21 @@ void TestButtons::press_outcomes()
     ButtonScene s;
     QVERIFY(QTest::qWaitForWindowExposed(&s.view));
     s.button->set_disabled(disabled);
+    if (reenabled)
+        s.button->set_disabled(false);
+    const bool enabled = !disabled || reenabled;
+    QCOMPARE(s.button->is_enabled(), enabled);
     QSignalSpy spy(s.button, &CustomButton::clicked);
 
+    // The disabled look: grey body and grey title.
+    QImage look(s.view.viewport()->size(), QImage::Format_ARGB32);
+    s.view.viewport()->render(&look);
+    const QColor body = look.pixelColor(s.at(QPointF(110, 100)));
+    QCOMPARE(body, enabled ? QColor(COLOR_UI_BLUE_3) : QColor(COLOR_UI_GRAY_0));
+    QVERIFY(s.button->text_label()->toHtml().contains(enabled ? "#ffffff" : "#757b93"));
+
     QTest::mousePress(s.view.viewport(), Qt::LeftButton, {}, s.inside());
-    QCOMPARE(s.button->is_pulsing(), !disabled);
+    QCOMPARE(s.button->is_pulsing(), enabled);
     if (second_press) {
         QTest::mouseRelease(s.view.viewport(), Qt::LeftButton, {}, s.inside());
         QTest::mousePress(s.view.viewport(), Qt::LeftButton, {}, s.inside());
@@ -135,6 +157,81 @@ void TestButtons::icon_button_release()
     QTest::mouseRelease(button, Qt::LeftButton, {}, release_outside ? QPoint(90, 30) : QPoint(30, 30));
     QCOMPARE(spy.count(), clicks);
     QCOMPARE(button->is_selected(), selected);
+}
+
+void TestButtons::icon_button_alternates_icons_data()
+{
+    QTest::addColumn<QString>("selected_icon");
+    QTest::addColumn<bool>("changes");
+    QTest::newRow("with a selected icon") << "GTOTrainerTable/lightbulb_selected" << true;
+    QTest::newRow("without one") << "" << false;
+}
+
+void TestButtons::icon_button_alternates_icons()
+{
+    QFETCH(QString, selected_icon);
+    QFETCH(bool, changes);
+
+    QWidget window;
+    window.resize(400, 400);
+    auto* button = new CustomButtonWidget(0.2, "GTOTrainerTable/lightbulb", &window, selected_icon);
+    button->update_geometry();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage idle = button->grab().toImage();
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(40, 40));
+    QVERIFY(button->is_selected());
+    const QImage chosen = button->grab().toImage();
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(40, 40));
+    QVERIFY(!button->is_selected());
+    QCOMPARE(chosen != idle, changes);
+    QCOMPARE(button->grab().toImage(), idle);
+}
+
+void TestButtons::tip_data()
+{
+    QTest::addColumn<bool>("leave_early");
+    QTest::addColumn<bool>("left_side");
+    QTest::newRow("shown after resting, right of the pointer") << false << false;
+    QTest::newRow("shown after resting, left of the pointer") << false << true;
+    QTest::newRow("not shown when the pointer leaves first") << true << false;
+}
+
+void TestButtons::tip()
+{
+    QFETCH(bool, leave_early);
+    QFETCH(bool, left_side);
+
+    QWidget window;
+    window.resize(400, 400);
+    auto* button = new CustomButtonWidget(0.1, "GTOTrainerTable/fire", &window);
+    button->update_geometry(); // 40 x 40
+    button->move(200, 200);
+    button->set_tooltip("Hot Streak");
+    if (left_side)
+        button->set_tooltip_alignment_left();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QEvent enter(QEvent::Enter);
+    QApplication::sendEvent(button, &enter);
+    QMouseEvent move(QEvent::MouseMove, QPointF(10, 15), button->mapToGlobal(QPoint(10, 15)), Qt::NoButton,
+                     Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(button, &move);
+    QLabel* tip = button->tip_label();
+    if (leave_early) {
+        QEvent leave(QEvent::Leave);
+        QApplication::sendEvent(button, &leave);
+        QTest::qWait(1000);
+        QVERIFY(!tip->isVisible());
+        return;
+    }
+    QTRY_VERIFY(tip->isVisible());
+    QCOMPARE(tip->text(), QStringLiteral("Hot Streak"));
+    QCOMPARE(tip->y(), 200 + 15 - 60);
+    QCOMPARE(tip->height(), 60);
+    const int text_width = tip->width() - 10;
+    QCOMPARE(tip->x(), left_side ? 210 - text_width : 210);
 }
 
 void TestButtons::border_width_taken_once()
