@@ -96,7 +96,7 @@ public:
         const qreal ph = parent_widget->height();
         setGeometry(pw * m_fractions.x(), ph * m_fractions.y(), pw * m_fractions.width(), ph * m_fractions.height());
         Q_EMIT geometry_changed_signal();
-        apply_font(m_caption, ph * 0.024, QFont::Bold, {}, COLOR_UI_GRAY_3);
+        apply_font(m_caption, std::max(ph * 0.024, 12.0), QFont::Bold, {}, COLOR_UI_GRAY_3);
         m_caption->setPos(width() * 0.025, height() * 0.03);
         for (const Place& p : m_places)
             p.child->setPos(width() * p.fx, height() * p.fy);
@@ -597,7 +597,10 @@ void GalleryWindow::build_chrome()
 void GalleryWindow::build_tool_buttons()
 {
     m_tool_strip = new QWidget(this);
-    m_tool_strip->setAttribute(Qt::WA_TranslucentBackground);
+    m_tool_strip->setAutoFillBackground(true);
+    QPalette strip_palette = m_tool_strip->palette();
+    strip_palette.setColor(QPalette::Window, COLOR_WHITE);
+    m_tool_strip->setPalette(strip_palette);
     struct Tool {
         const char* icon;
         const char* selected;
@@ -619,7 +622,6 @@ void GalleryWindow::build_tool_buttons()
     for (const Tool& tool : tools) {
         auto* button = new CustomButtonWidget(tool.width / 12.0, tool.icon, m_tool_strip, tool.selected);
         button->set_aspect_ratio(tool.aspect);
-        button->set_background_color(COLOR_WHITE);
         button->set_tooltip(tool.tip);
         m_tool_buttons << button;
     }
