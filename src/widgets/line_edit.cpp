@@ -1,7 +1,10 @@
 #include "widgets/line_edit.h"
 
 #include <QClipboard>
+#include <QGraphicsSceneContextMenuEvent>
+#include <QGraphicsSceneDragDropEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QStyleOptionGraphicsItem>
 #include <QTextCursor>
@@ -28,6 +31,7 @@ LineEdit::LineEdit(const QString& placeholder, LineEditOwner* owner, QGraphicsIt
     , m_placeholder(placeholder)
 {
     setTextInteractionFlags(Qt::TextEditorInteraction);
+    setAcceptDrops(false);
     m_showing_placeholder = true;
     show(m_placeholder);
 }
@@ -309,6 +313,39 @@ void LineEdit::focusOutEvent(QFocusEvent* event)
         show(m_placeholder);
     }
     Q_EMIT stopped_editing_signal(m_text);
+}
+
+} // namespace tv
+
+namespace tv {
+
+// Every change of the text goes through the character list: composed input is typed character by
+// character, and the item's own menu and drops, which would edit only the shown text, are not offered.
+void LineEdit::inputMethodEvent(QInputMethodEvent* event)
+{
+    const QString committed = event->commitString();
+    for (const QChar ch : committed) {
+        // Printable ASCII key codes are the upper-case characters themselves.
+        const int code = ch.unicode() < 0x80 ? int(ch.toUpper().unicode()) : 0;
+        QKeyEvent key(QEvent::KeyPress, code, Qt::NoModifier, QString(ch));
+        handle_key(&key);
+    }
+    event->accept();
+}
+
+void LineEdit::contextMenuEvent(QGraphicsSceneContextMenuEvent* event)
+{
+    event->accept();
+}
+
+void LineEdit::dragEnterEvent(QGraphicsSceneDragDropEvent* event)
+{
+    event->ignore();
+}
+
+void LineEdit::dropEvent(QGraphicsSceneDragDropEvent* event)
+{
+    event->ignore();
 }
 
 } // namespace tv

@@ -6,6 +6,7 @@
 #include <QClipboard>
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QSignalSpy>
 #include <QSvgRenderer>
@@ -52,6 +53,7 @@ private Q_SLOTS:
     void mask_toggled_by_the_eye();
     void error_icon_reports_once();
     void focus_shows_and_restores_placeholder();
+    void composed_input_goes_through_the_filters();
 };
 
 void TestTextInputs::keys_data()
@@ -342,6 +344,23 @@ void TestTextInputs::focus_shows_and_restores_placeholder()
     QCOMPARE(editor->toPlainText(), QStringLiteral("E-mail"));
     QCOMPARE(stopped.count(), 1);
     QCOMPARE(editor->pos().x(), placeholder_x);
+}
+
+void TestTextInputs::composed_input_goes_through_the_filters()
+{
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(500, 400));
+    scene.addItem(root);
+    auto* field = new TextEdit("Username", 0.1, 0.8, {}, root);
+    field->set_text("a");
+    field->editor()->move_cursor_to_end();
+    QSignalSpy changed(field->editor(), &LineEdit::user_input_changed_signal);
+    QInputMethodEvent composed(QString(), {});
+    composed.setCommitString(QString::fromUtf8("bé c"));
+    scene.sendEvent(field->editor(), &composed);
+    QCOMPARE(field->editor()->text(), QStringLiteral("abc"));
+    QCOMPARE(field->editor()->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(changed.count(), 2);
 }
 
 QTEST_MAIN(TestTextInputs)
