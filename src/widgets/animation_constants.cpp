@@ -54,8 +54,8 @@ QParallelAnimationGroup* button_click_animation(QCustomGraphicsWidget* button, q
     return group;
 }
 
-QPropertyAnimation* betting_button_move_animation(QGraphicsObject* button, const QPointF& start_point,
-                                                  const QPointF& end_point)
+QPropertyAnimation* betting_button_move_animation(
+    QGraphicsObject* button, const QPointF& start_point, const QPointF& end_point)
 {
     auto* move = new QPropertyAnimation(button, "pos");
     move->setDuration(MOVE_DURATION);

@@ -29,8 +29,8 @@ inline constexpr int FADE_OUT_DURATION = animation_duration(1000);
 
 // Every preset returns a new animation without a parent; the caller owns and starts it.
 QParallelAnimationGroup* button_click_animation(QCustomGraphicsWidget* button, qreal scale_factor = 0.08);
-QPropertyAnimation* betting_button_move_animation(QGraphicsObject* button, const QPointF& start_point,
-                                                  const QPointF& end_point);
+QPropertyAnimation* betting_button_move_animation(
+    QGraphicsObject* button, const QPointF& start_point, const QPointF& end_point);
 QPropertyAnimation* fade_in_animation(QObject* widget, const QByteArray& property);
 QPropertyAnimation* fade_out_animation(QObject* widget, const QByteArray& property);
 QEasingCurve ease_out_curve();

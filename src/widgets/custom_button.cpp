@@ -10,8 +10,8 @@
 
 namespace tv {
 
-CustomButton::CustomButton(const QString& title, qreal relative_height_factor, qreal width_factor,
-                           QGraphicsItem* parent)
+CustomButton::CustomButton(
+    const QString& title, qreal relative_height_factor, qreal width_factor, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height_factor, parent)
     , m_title(title)
     , m_width_factor(width_factor)
@@ -98,8 +98,9 @@ void CustomButton::update_geometry()
 {
     if (QGraphicsItem* parent_item = parent()) {
         auto* parent_widget = dynamic_cast<QCustomGraphicsWidget*>(parent_item);
-        const QRectF parent_rect = parent_widget ? QRectF(0, 0, parent_widget->width(), parent_widget->height())
-                                                 : parent_item->boundingRect();
+        const QRectF parent_rect = parent_widget
+            ? QRectF(0, 0, parent_widget->width(), parent_widget->height())
+            : parent_item->boundingRect();
         const qreal w = parent_rect.width() * m_width_factor;
         const qreal h = parent_rect.height() * m_relative_height_factor;
         if (is_geometry_update_needed(w, h))
@@ -113,7 +114,7 @@ void CustomButton::style_title()
 {
     m_text_label->setPlainText(m_title);
     apply_font(m_text_label, height() * m_label_height_factor, QFont::Bold, {},
-               m_disabled ? m_disabled_text_color : m_text_color, std::nullopt, m_underline);
+        m_disabled ? m_disabled_text_color : m_text_color, std::nullopt, m_underline);
     const QRectF title = m_text_label->mapRectToScene(m_text_label->boundingRect());
     m_text_label->setPos((width() - title.width()) / 2, (height() - title.height()) / 2);
 }

@@ -12,7 +12,7 @@ class CustomButton : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     CustomButton(const QString& title, qreal relative_height_factor, qreal width_factor,
-                 QGraphicsItem* parent = nullptr);
+        QGraphicsItem* parent = nullptr);
 
     void set_title(const QString& text);
     void set_default_text_color(const QColor& color);

@@ -21,8 +21,8 @@ QString navigation_icon(const QString& name)
 
 } // namespace
 
-CustomButtonWidget::CustomButtonWidget(qreal width_factor, const QString& icon_name, QWidget* parent,
-                                       const QString& selected_icon_name)
+CustomButtonWidget::CustomButtonWidget(
+    qreal width_factor, const QString& icon_name, QWidget* parent, const QString& selected_icon_name)
     : QLabel(parent)
     , m_width_factor(width_factor)
 {

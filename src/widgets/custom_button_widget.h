@@ -17,7 +17,7 @@ class CustomButtonWidget : public QLabel {
     Q_OBJECT
 public:
     CustomButtonWidget(qreal width_factor, const QString& icon_name, QWidget* parent = nullptr,
-                       const QString& selected_icon_name = {});
+        const QString& selected_icon_name = {});
 
     void set_tooltip(const QString& text);
     void set_tooltip_alignment_left();

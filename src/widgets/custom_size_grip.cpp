@@ -33,8 +33,8 @@ void CustomSizeGrip::paintEvent(QPaintEvent* event)
     const qreal w = width();
     const qreal h = height();
     painter.setPen(QPen(COLOR_UI_BLUE_3, int(w / 9)));
-    const QPoint corner[] = {QPoint(int(w / 2), int(0.85 * h)), QPoint(int(0.85 * w), int(0.85 * h)),
-                             QPoint(int(0.85 * w), int(h / 2))};
+    const QPoint corner[] = { QPoint(int(w / 2), int(0.85 * h)), QPoint(int(0.85 * w), int(0.85 * h)),
+        QPoint(int(0.85 * w), int(h / 2)) };
     painter.drawPolyline(corner, 3);
 }
 

@@ -10,8 +10,8 @@
 
 namespace tv {
 
-ErrorMessageWidget::ErrorMessageWidget(qreal relative_height_factor, qreal aspect_ratio,
-                                       AppController* controller, QGraphicsItem* parent)
+ErrorMessageWidget::ErrorMessageWidget(
+    qreal relative_height_factor, qreal aspect_ratio, AppController* controller, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height_factor, parent)
     , m_controller(controller)
 {
@@ -104,7 +104,7 @@ QVariant ErrorMessageWidget::itemChange(GraphicsItemChange change, const QVarian
     if (change == ItemSceneHasChanged) {
         if (auto* new_scene = value.value<QGraphicsScene*>())
             connect(new_scene, &QGraphicsScene::sceneRectChanged, this, &ErrorMessageWidget::adjust_rect,
-                    Qt::UniqueConnection);
+                Qt::UniqueConnection);
     }
     return QCustomGraphicsWidget::itemChange(change, value);
 }
@@ -141,7 +141,8 @@ void ErrorMessageWidget::style_title()
 void ErrorMessageWidget::style_message()
 {
     m_message->setTextWidth(width() * 7 / 9);
-    apply_font(m_message, height() / 20, QFont::DemiBold, Qt::AlignHCenter, COLOR_UI_GRAY_1, std::nullopt, false);
+    apply_font(
+        m_message, height() / 20, QFont::DemiBold, Qt::AlignHCenter, COLOR_UI_GRAY_1, std::nullopt, false);
     const QRectF title = m_title->mapRectToScene(m_title->boundingRect());
     const QRectF message = m_message->mapRectToScene(m_message->boundingRect());
     m_message->setPos((width() - message.width()) / 2, m_title->pos().y() + 1.7 * title.height());

@@ -17,7 +17,7 @@ public:
     using Action = std::function<void()>;
 
     ErrorMessageWidget(qreal relative_height_factor, qreal aspect_ratio, AppController* controller,
-                       QGraphicsItem* parent = nullptr);
+        QGraphicsItem* parent = nullptr);
 
     void set_title(const QString& text);
     void set_error_message(const QString& text);

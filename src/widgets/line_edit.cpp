@@ -20,7 +20,8 @@ const QChar MASK_CHARACTER(0x25CF);
 // Printable ASCII only: control characters such as Escape or the keypad's Enter are not text.
 bool is_printable_ascii(const QString& text)
 {
-    return std::all_of(text.begin(), text.end(), [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; });
+    return std::all_of(
+        text.begin(), text.end(), [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; });
 }
 
 } // namespace

@@ -21,7 +21,7 @@ LoadingIndicator::LoadingIndicator(qreal relative_height_factor, QGraphicsItem* 
     setObjectName(QStringLiteral("LoadingIndicator"));
     m_frame_list = QDir(m_frame_folder)
                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
-                                  QDir::Name | QDir::IgnoreCase);
+                           QDir::Name | QDir::IgnoreCase);
 
     m_timeline = new QTimeLine(LOOP_DURATION_MS, this);
     m_timeline->setFrameRange(0, FRAME_COUNT - 1);
@@ -64,7 +64,7 @@ QVariant LoadingIndicator::itemChange(GraphicsItemChange change, const QVariant&
     if (change == ItemSceneHasChanged) {
         if (auto* new_scene = value.value<QGraphicsScene*>())
             connect(new_scene, &QGraphicsScene::sceneRectChanged, this,
-                    qOverload<const QRectF&>(&LoadingIndicator::update_geometry), Qt::UniqueConnection);
+                qOverload<const QRectF&>(&LoadingIndicator::update_geometry), Qt::UniqueConnection);
     }
     return QCustomGraphicsWidget::itemChange(change, value);
 }
@@ -102,8 +102,8 @@ void LoadingIndicator::on_frame_changed(int frame)
     if (!scene())
         return;
     m_current_frame = new QGraphicsPixmapItem(picture);
-    m_current_frame->setPos(pos().x() + (width() - picture.width()) / 2,
-                            pos().y() + (height() - picture.height()) / 2);
+    m_current_frame->setPos(
+        pos().x() + (width() - picture.width()) / 2, pos().y() + (height() - picture.height()) / 2);
     scene()->addItem(m_current_frame);
 }
 

@@ -7,8 +7,8 @@
 
 namespace tv {
 
-MultilineTextEdit::MultilineTextEdit(const QString& placeholder, qreal relative_height_factor, qreal width_factor,
-                                     QGraphicsItem* parent)
+MultilineTextEdit::MultilineTextEdit(
+    const QString& placeholder, qreal relative_height_factor, qreal width_factor, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height_factor, parent)
     , m_placeholder(placeholder)
     , m_width_factor(width_factor)
@@ -43,7 +43,7 @@ MultilineTextEdit::MultilineTextEdit(const QString& placeholder, qreal relative_
             Q_EMIT invalid_user_input_changed_signal(text);
     });
     connect(m_editor, &LineEdit::changed_focus_input_signal, this,
-            &MultilineTextEdit::changed_focus_input_signal);
+        &MultilineTextEdit::changed_focus_input_signal);
     update_geometry();
 }
 
@@ -88,10 +88,11 @@ void MultilineTextEdit::update_geometry()
 {
     if (QGraphicsItem* parent_item = parent()) {
         auto* parent_widget = dynamic_cast<QCustomGraphicsWidget*>(parent_item);
-        const QRectF parent_rect = parent_widget ? QRectF(0, 0, parent_widget->width(), parent_widget->height())
-                                                 : parent_item->boundingRect();
+        const QRectF parent_rect = parent_widget
+            ? QRectF(0, 0, parent_widget->width(), parent_widget->height())
+            : parent_item->boundingRect();
         setGeometry(pos().x(), pos().y(), parent_rect.width() * m_width_factor,
-                    parent_rect.height() * m_relative_height_factor);
+            parent_rect.height() * m_relative_height_factor);
     }
     Q_EMIT geometry_changed_signal();
     update_font(m_editor);

@@ -12,7 +12,7 @@ class MultilineTextEdit : public QCustomGraphicsWidget, public LineEditOwner {
     Q_OBJECT
 public:
     MultilineTextEdit(const QString& placeholder, qreal relative_height_factor, qreal width_factor,
-                      QGraphicsItem* parent = nullptr);
+        QGraphicsItem* parent = nullptr);
 
     void hide_text(bool flag);
     void set_confirm_on_return(bool flag);

@@ -39,8 +39,7 @@ QString escape_for_rich_text(const QString& text)
 }
 
 void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::Alignment alignment,
-                 const QString& color_text, std::optional<qreal> letter_spacing, bool underline,
-                 const QString& html_plain)
+    const QString& color_text, std::optional<qreal> letter_spacing, bool underline, const QString& html_plain)
 {
     if (!label)
         return;
@@ -64,8 +63,9 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
     } else {
         const QString text = escape_for_rich_text(label->toPlainText());
         // pre-wrap: runs of blanks and line breaks are shown as they are, not collapsed as markup.
-        label->setHtml(QStringLiteral("<font color='") + color_text + QStringLiteral("'><span style='white-space:pre-wrap'>")
-                       + text + QStringLiteral("</span></font>"));
+        label->setHtml(QStringLiteral("<font color='") + color_text
+            + QStringLiteral("'><span style='white-space:pre-wrap'>") + text
+            + QStringLiteral("</span></font>"));
     }
     label->setFont(font);
 }
@@ -87,11 +87,10 @@ QString TextColor::resolve(const QColor& fallback) const
 }
 
 void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::Alignment alignment,
-                const TextColor& color, std::optional<qreal> letter_spacing, bool underline,
-                const QString& html_plain)
+    const TextColor& color, std::optional<qreal> letter_spacing, bool underline, const QString& html_plain)
 {
     style_label(label, int(font_size), font_weight, alignment, color.resolve(COLOR_BLACK), letter_spacing,
-                underline, html_plain);
+        underline, html_plain);
 }
 
 bool follow_geometry_of(QObject* sender, QObject* receiver)
@@ -100,8 +99,8 @@ bool follow_geometry_of(QObject* sender, QObject* receiver)
         return false;
     if (sender->metaObject()->indexOfSignal("geometry_changed_signal()") < 0)
         return false;
-    return QObject::connect(sender, SIGNAL(geometry_changed_signal()), receiver, SLOT(update_geometry()),
-                            Qt::DirectConnection);
+    return QObject::connect(
+        sender, SIGNAL(geometry_changed_signal()), receiver, SLOT(update_geometry()), Qt::DirectConnection);
 }
 
 QCustomGraphicsWidget::QCustomGraphicsWidget(qreal relative_height_factor, QGraphicsItem* parent)
@@ -164,9 +163,8 @@ QGraphicsItem* QCustomGraphicsWidget::parent() const
     return m_parent;
 }
 
-bool QCustomGraphicsWidget::is_geometry_update_needed(qreal new_width, qreal new_height,
-                                                      std::optional<qreal> new_pos_x,
-                                                      std::optional<qreal> new_pos_y) const
+bool QCustomGraphicsWidget::is_geometry_update_needed(
+    qreal new_width, qreal new_height, std::optional<qreal> new_pos_x, std::optional<qreal> new_pos_y) const
 {
     if (new_width != width() || new_height != height())
         return true;
@@ -243,12 +241,11 @@ QGraphicsTextItem* QCustomGraphicsWidget::text_label() const
 }
 
 void QCustomGraphicsWidget::apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight,
-                                       Qt::Alignment alignment, const TextColor& color,
-                                       std::optional<qreal> letter_spacing, bool underline,
-                                       const QString& html_plain)
+    Qt::Alignment alignment, const TextColor& color, std::optional<qreal> letter_spacing, bool underline,
+    const QString& html_plain)
 {
     style_label(label, round_half_up(font_size), font_weight, alignment, color.resolve(m_text_color),
-                letter_spacing, underline, html_plain);
+        letter_spacing, underline, html_plain);
 }
 
 QFont QCustomGraphicsWidget::font() const
@@ -256,9 +253,7 @@ QFont QCustomGraphicsWidget::font() const
     return QFont(QStringLiteral("Montserrat"));
 }
 
-void QCustomGraphicsWidget::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*)
-{
-}
+void QCustomGraphicsWidget::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) { }
 
 void QCustomGraphicsWidget::update_geometry()
 {

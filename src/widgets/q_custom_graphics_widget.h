@@ -40,8 +40,8 @@ private:
 // Styles a text item in the Montserrat family; the text keeps its plain characters whatever they are.
 // For text items of other bases: pixel size truncated, black when no colour is given.
 void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::Alignment alignment = {},
-                const TextColor& color = {}, std::optional<qreal> letter_spacing = std::nullopt,
-                bool underline = false, const QString& html_plain = {});
+    const TextColor& color = {}, std::optional<qreal> letter_spacing = std::nullopt, bool underline = false,
+    const QString& html_plain = {});
 
 // Connects sender's geometry_changed_signal to receiver's update_geometry when the sender has one.
 bool follow_geometry_of(QObject* sender, QObject* receiver);
@@ -61,8 +61,7 @@ public:
     // The parent item given at construction.
     virtual QGraphicsItem* parent() const;
     virtual bool is_geometry_update_needed(qreal new_width, qreal new_height,
-                                           std::optional<qreal> new_pos_x = std::nullopt,
-                                           std::optional<qreal> new_pos_y = std::nullopt) const;
+        std::optional<qreal> new_pos_x = std::nullopt, std::optional<qreal> new_pos_y = std::nullopt) const;
     virtual void set_relative_height_factor(qreal value);
     virtual qreal relative_height_factor() const;
     virtual void set_fill_color(const QColor& color);
@@ -76,9 +75,9 @@ public:
     virtual void set_text_label(QGraphicsTextItem* item);
     virtual QGraphicsTextItem* text_label() const;
     virtual void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight,
-                            Qt::Alignment alignment = {}, const TextColor& color = {},
-                            std::optional<qreal> letter_spacing = std::nullopt, bool underline = false,
-                            const QString& html_plain = {});
+        Qt::Alignment alignment = {}, const TextColor& color = {},
+        std::optional<qreal> letter_spacing = std::nullopt, bool underline = false,
+        const QString& html_plain = {});
     // Montserrat with every other property left default.
     virtual QFont font() const;
 

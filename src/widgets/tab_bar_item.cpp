@@ -29,8 +29,7 @@ qreal aspect_of(QSvgRenderer* icon)
 } // namespace
 
 TabBarItem::TabBarItem(qreal width_factor, qreal height_factor, TabBarItemId identifier,
-                       TabBarItemOrientation orientation, const TabBarItemIcons& icons, qreal icon_scale_factor,
-                       QWidget* parent)
+    TabBarItemOrientation orientation, const TabBarItemIcons& icons, qreal icon_scale_factor, QWidget* parent)
     : QLabel(parent)
     , m_width_factor(width_factor)
     , m_height_factor(height_factor)
@@ -157,7 +156,7 @@ void TabBarItem::paintEvent(QPaintEvent*)
             if (m_highlighted && !m_selected) {
                 // Grows around its centre.
                 target = QRectF(target.x() - 0.03 * iw, target.y() - 0.03 * ih, iw * m_selected_scale_factor,
-                                ih * m_selected_scale_factor);
+                    ih * m_selected_scale_factor);
             }
         } else {
             const qreal ih = h * m_icon_scale_factor;
@@ -176,10 +175,11 @@ void TabBarItem::paintEvent(QPaintEvent*)
         const QFontMetrics metrics(font);
         const int size = font.pixelSize();
         if (m_multiline) {
-            const QRect wrapped = metrics.boundingRect(QRect(0, 0, int(w), int(h)), Qt::TextWordWrap, *m_description);
+            const QRect wrapped
+                = metrics.boundingRect(QRect(0, 0, int(w), int(h)), Qt::TextWordWrap, *m_description);
             const qreal tw = wrapped.width();
-            painter.drawText(QRectF((w - tw) / 2, 0, tw, 2.4 * size), Qt::TextWordWrap | Qt::AlignHCenter,
-                             *m_description);
+            painter.drawText(
+                QRectF((w - tw) / 2, 0, tw, 2.4 * size), Qt::TextWordWrap | Qt::AlignHCenter, *m_description);
         } else {
             const qreal tw = metrics.horizontalAdvance(*m_description);
             painter.drawText(QPointF((w - tw) / 2, 1.2 * size), *m_description);

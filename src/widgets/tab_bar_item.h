@@ -25,8 +25,8 @@ class TabBarItem : public QLabel {
     Q_OBJECT
 public:
     TabBarItem(qreal width_factor, qreal height_factor, TabBarItemId identifier,
-               TabBarItemOrientation orientation, const TabBarItemIcons& icons, qreal icon_scale_factor = 1.0,
-               QWidget* parent = nullptr);
+        TabBarItemOrientation orientation, const TabBarItemIcons& icons, qreal icon_scale_factor = 1.0,
+        QWidget* parent = nullptr);
 
     void set_selected(bool value);
     bool is_selected() const { return m_selected; }

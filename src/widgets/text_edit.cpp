@@ -19,7 +19,7 @@ QString login_icon(const QString& name)
 } // namespace
 
 TextEdit::TextEdit(const QString& placeholder, qreal relative_height_factor, qreal width_factor,
-                   const TextEditIcons& icons, QGraphicsItem* parent)
+    const TextEditIcons& icons, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height_factor, parent)
     , m_placeholder(placeholder)
     , m_width_factor(width_factor)
@@ -180,10 +180,11 @@ void TextEdit::update_geometry()
 {
     if (QGraphicsItem* parent_item = parent()) {
         auto* parent_widget = dynamic_cast<QCustomGraphicsWidget*>(parent_item);
-        const QRectF parent_rect = parent_widget ? QRectF(0, 0, parent_widget->width(), parent_widget->height())
-                                                 : parent_item->boundingRect();
+        const QRectF parent_rect = parent_widget
+            ? QRectF(0, 0, parent_widget->width(), parent_widget->height())
+            : parent_item->boundingRect();
         setGeometry(pos().x(), pos().y(), parent_rect.width() * m_width_factor,
-                    parent_rect.height() * m_relative_height_factor);
+            parent_rect.height() * m_relative_height_factor);
     }
     Q_EMIT geometry_changed_signal();
     layout_icons();
@@ -211,7 +212,7 @@ void TextEdit::update_font(LineEdit* editor)
     if (!editor)
         return;
     apply_font(editor, height() * m_text_height_factor, QFont::DemiBold, {},
-               m_error ? COLOR_UI_RED_ERROR : COLOR_UI_BLUE_3);
+        m_error ? COLOR_UI_RED_ERROR : COLOR_UI_BLUE_3);
     place_text();
 }
 

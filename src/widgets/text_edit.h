@@ -21,7 +21,7 @@ class TextEdit : public QCustomGraphicsWidget, public LineEditOwner {
     Q_OBJECT
 public:
     TextEdit(const QString& placeholder, qreal relative_height_factor, qreal width_factor,
-             const TextEditIcons& icons = {}, QGraphicsItem* parent = nullptr);
+        const TextEditIcons& icons = {}, QGraphicsItem* parent = nullptr);
 
     void set_text(const QString& value);
     void hide_text(bool flag);

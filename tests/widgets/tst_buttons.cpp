@@ -144,7 +144,7 @@ void TestButtons::icon_button_release()
     QWidget window;
     window.resize(600, 300);
     auto* button = new CustomButtonWidget(0.1, "GTOTrainerTable/lightbulb", &window,
-                                          with_selected_icon ? "GTOTrainerTable/lightbulb_selected" : "");
+        with_selected_icon ? "GTOTrainerTable/lightbulb_selected" : "");
     button->move(100, 100);
     button->update_geometry();
     QCOMPARE(button->size(), QSize(60, 60));
@@ -216,7 +216,7 @@ void TestButtons::tip()
     QEvent enter(QEvent::Enter);
     QApplication::sendEvent(button, &enter);
     QMouseEvent move(QEvent::MouseMove, QPointF(10, 15), button->mapToGlobal(QPoint(10, 15)), Qt::NoButton,
-                     Qt::NoButton, Qt::NoModifier);
+        Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(button, &move);
     QLabel* tip = button->tip_label();
     if (leave_early) {
@@ -290,7 +290,7 @@ void TestButtons::removed_by_own_click()
     QCOMPARE(second->text(), QStringLiteral("Try again"));
     QSignalSpy second_spy(second.data(), &CustomButton::clicked);
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {},
-                      view.mapFromScene(second->mapToScene(second->boundingRect().center())));
+        view.mapFromScene(second->mapToScene(second->boundingRect().center())));
     QVERIFY(second_spy.wait(2000));
     QCOMPARE(runs, 2);
     QTRY_VERIFY(second.isNull());
@@ -306,13 +306,14 @@ void TestButtons::removed_by_own_click_under_valgrind()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("QT_QPA_PLATFORM", "offscreen");
     run.setProcessEnvironment(env);
-    run.start(valgrind, {"--error-exitcode=0", "--leak-check=no", QCoreApplication::applicationFilePath(),
-                         "removed_by_own_click"});
+    run.start(valgrind,
+        { "--error-exitcode=0", "--leak-check=no", QCoreApplication::applicationFilePath(),
+            "removed_by_own_click" });
     QVERIFY(run.waitForFinished(240000));
     const QString output = QString::fromLocal8Bit(run.readAll());
     QVERIFY2(run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0, qPrintable(output.right(3000)));
     // Use after free shows as invalid reads, writes or frees.
-    for (const char* fault : {"Invalid read", "Invalid write", "Invalid free", "Process terminating"})
+    for (const char* fault : { "Invalid read", "Invalid write", "Invalid free", "Process terminating" })
         QVERIFY2(!output.contains(QLatin1String(fault)), qPrintable(output.right(6000)));
     QVERIFY2(output.contains("Totals: "), qPrintable(output.right(3000)));
 }

@@ -65,7 +65,7 @@ void TestGallery::renders_every_icon_frame_and_font()
         if (text->toPlainText().isEmpty() || !text->isVisible())
             continue;
         QVERIFY2(QFontInfo(text->font()).family() == QStringLiteral("Montserrat"),
-                 qPrintable(text->toPlainText() + ": " + QFontInfo(text->font()).family()));
+            qPrintable(text->toPlainText() + ": " + QFontInfo(text->font()).family()));
         QImage canvas(text->boundingRect().size().toSize() + QSize(2, 2), QImage::Format_ARGB32);
         canvas.fill(Qt::transparent);
         QPainter painter(&canvas);

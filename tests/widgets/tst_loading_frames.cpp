@@ -17,7 +17,7 @@ void TestLoadingFrames::committed_frames_match_the_generator()
     QTemporaryDir out;
     QVERIFY(out.isValid());
     QProcess generator;
-    generator.start(QStringLiteral(TARNVALE_TOOLS_DIR "/tarnvale-loading-frames"), {out.path()});
+    generator.start(QStringLiteral(TARNVALE_TOOLS_DIR "/tarnvale-loading-frames"), { out.path() });
     QVERIFY(generator.waitForFinished(60000));
     QCOMPARE(generator.exitCode(), 0);
 

@@ -24,16 +24,17 @@ namespace {
 class RecordingController : public AppController {
 public:
     QStringList calls;
-    void show_error_message(const std::string&, const std::string&, const ActionDict&, const ActionDict&) override
+    void show_error_message(
+        const std::string&, const std::string&, const ActionDict&, const ActionDict&) override
     {
         calls << "show";
     }
     void hide_error_message() override { calls << "hide"; }
-    void show_loading_indicator() override {}
-    void hide_loading_indicator() override {}
-    void reconnect_to_solver_and_server() override {}
+    void show_loading_indicator() override { }
+    void hide_loading_indicator() override { }
+    void reconnect_to_solver_and_server() override { }
     nlohmann::ordered_json get_access_token(const std::string&) override { return {}; }
-    void restart_application() override {}
+    void restart_application() override { }
     std::string access_token() const override { return {}; }
     std::string refresh_token() const override { return {}; }
 };
@@ -117,8 +118,8 @@ void TestMessageCard::replaced_action_is_never_called()
     card->add_first_action("New", [&] { ran << "new"; });
     QTRY_VERIFY(old_button.isNull());
     click(card->first_button());
-    QCOMPARE(ran, QStringList {"new"});
-    QCOMPARE(controller.calls, QStringList {"hide"});
+    QCOMPARE(ran, QStringList { "new" });
+    QCOMPARE(controller.calls, QStringList { "hide" });
 }
 
 void TestMessageCard::button_without_action_only_hides()
@@ -130,7 +131,7 @@ void TestMessageCard::button_without_action_only_hides()
     scene.setSceneRect(0, 0, 1200, 800);
     card->add_second_action("OK", {});
     click(card->second_button());
-    QCOMPARE(controller.calls, QStringList {"hide"});
+    QCOMPARE(controller.calls, QStringList { "hide" });
 }
 
 void TestMessageCard::text_stays_plain()

@@ -45,10 +45,13 @@ void TestSceneWidget::child_geometry_data()
     QTest::addColumn<qreal>("width_factor");
     QTest::addColumn<QSizeF>("expected");
 
-    QTest::newRow("button, half width, third height") << "button" << QSizeF(400, 300) << 1.0 / 3 << 0.5 << QSizeF(200, 100);
-    QTest::newRow("button, factors above one") << "button" << QSizeF(100, 50) << 2.0 << 1.5 << QSizeF(150, 100);
+    QTest::newRow("button, half width, third height")
+        << "button" << QSizeF(400, 300) << 1.0 / 3 << 0.5 << QSizeF(200, 100);
+    QTest::newRow("button, factors above one")
+        << "button" << QSizeF(100, 50) << 2.0 << 1.5 << QSizeF(150, 100);
     QTest::newRow("button, parent not sized yet") << "button" << QSizeF(0, 0) << 0.5 << 0.5 << QSizeF(0, 0);
-    QTest::newRow("field, login form proportions") << "field" << QSizeF(500, 600) << 0.08 << 0.8 << QSizeF(400, 48);
+    QTest::newRow("field, login form proportions")
+        << "field" << QSizeF(500, 600) << 0.08 << 0.8 << QSizeF(400, 48);
     QTest::newRow("field, wide and flat") << "field" << QSizeF(1000, 100) << 0.5 << 0.25 << QSizeF(250, 50);
 }
 
@@ -123,7 +126,8 @@ void TestSceneWidget::geometry_update_needed_data()
     QTest::newRow("other height") << QSizeF(100, 41) << QVariant() << QVariant() << true;
     QTest::newRow("same size, no x, though moved") << QSizeF(100, 40) << QVariant() << QVariant() << false;
     QTest::newRow("same size, other x") << QSizeF(100, 40) << QVariant(11.0) << QVariant() << true;
-    QTest::newRow("same size, same x, other y") << QSizeF(100, 40) << QVariant(10.0) << QVariant(21.0) << true;
+    QTest::newRow("same size, same x, other y")
+        << QSizeF(100, 40) << QVariant(10.0) << QVariant(21.0) << true;
     QTest::newRow("same size, same x and y") << QSizeF(100, 40) << QVariant(10.0) << QVariant(20.0) << false;
     QTest::newRow("same size, y without x") << QSizeF(100, 40) << QVariant() << QVariant(99.0) << false;
 }

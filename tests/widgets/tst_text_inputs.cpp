@@ -83,14 +83,16 @@ void TestTextInputs::keys_data()
     Flags masked;
     masked.masked = true;
     Flags no_hash;
-    no_hash.refused = QStringList {"#"};
+    no_hash.refused = QStringList { "#" };
     Flags no_space_refused;
-    no_space_refused.refused = QStringList {" "};
+    no_space_refused.refused = QStringList { " " };
     Flags spaces;
     spaces.space = true;
     const int ctrl = int(Qt::ControlModifier);
     const int alt_gr = int(Qt::ControlModifier | Qt::AltModifier);
 
+    // Each row: field state and key, then the text, cursor, signals and clipboard that follow.
+    // clang-format off
     QTest::newRow("typing replaces the selection")
         << "abcd" << 3 << QPoint(1, 3) << plain << "" << int(Qt::Key_X) << "x" << 0
         << "axd" << 2 << QStringList {"changed:axd"} << "";
@@ -158,6 +160,7 @@ void TestTextInputs::keys_data()
     QTest::newRow("paste bypasses the limit")
         << "4" << 0 << none << two_digits << "123" << int(Qt::Key_V) << "\x16" << ctrl
         << "1234" << 3 << QStringList {"changed:1234"} << "123";
+    // clang-format on
 }
 
 void TestTextInputs::keys()
@@ -199,9 +202,12 @@ void TestTextInputs::keys()
     QGuiApplication::clipboard()->setText(clipboard);
 
     QStringList seen;
-    connect(editor, &LineEdit::user_input_changed_signal, this, [&](const QString& t) { seen << "changed:" + t; });
-    connect(editor, &LineEdit::confirmed_input_signal, this, [&](const QString& t) { seen << "confirmed:" + t; });
-    connect(editor, &LineEdit::changed_focus_input_signal, this, [&](const QString& t) { seen << "focus:" + t; });
+    connect(editor, &LineEdit::user_input_changed_signal, this,
+        [&](const QString& t) { seen << "changed:" + t; });
+    connect(
+        editor, &LineEdit::confirmed_input_signal, this, [&](const QString& t) { seen << "confirmed:" + t; });
+    connect(
+        editor, &LineEdit::changed_focus_input_signal, this, [&](const QString& t) { seen << "focus:" + t; });
 
     QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), key_text);
     scene.sendEvent(editor, &press);
@@ -221,11 +227,16 @@ void TestTextInputs::placeholder_text_is_invalid_data()
     QTest::addColumn<QString>("key_text");
     QTest::addColumn<QString>("signal");
 
-    QTest::newRow("text becomes the placeholder") << "Usernam" << int(Qt::Key_E) << "e" << "invalid:Username";
-    QTest::newRow("text becomes empty") << "U" << int(Qt::Key_Backspace) << "\b" << "invalid:";
-    QTest::newRow("text beyond the placeholder") << "Username" << int(Qt::Key_1) << "1" << "valid:Username1";
-    QTest::newRow("return on the placeholder text") << "Username" << int(Qt::Key_Return) << "\r" << "invalid:Username";
-    QTest::newRow("return on a good text") << "Ann" << int(Qt::Key_Return) << "\r" << "confirmed:Ann";
+    QTest::newRow("text becomes the placeholder") << "Usernam" << int(Qt::Key_E) << "e"
+                                                  << "invalid:Username";
+    QTest::newRow("text becomes empty") << "U" << int(Qt::Key_Backspace) << "\b"
+                                        << "invalid:";
+    QTest::newRow("text beyond the placeholder") << "Username" << int(Qt::Key_1) << "1"
+                                                 << "valid:Username1";
+    QTest::newRow("return on the placeholder text") << "Username" << int(Qt::Key_Return) << "\r"
+                                                    << "invalid:Username";
+    QTest::newRow("return on a good text") << "Ann" << int(Qt::Key_Return) << "\r"
+                                           << "confirmed:Ann";
 }
 
 void TestTextInputs::placeholder_text_is_invalid()
@@ -238,26 +249,29 @@ void TestTextInputs::placeholder_text_is_invalid()
     QGraphicsScene scene;
     auto* root = new test::SizedRoot(QSizeF(500, 400));
     scene.addItem(root);
-    auto* field = new TextEdit("Username", 0.1, 0.8, {"login_username", ""}, root);
+    auto* field = new TextEdit("Username", 0.1, 0.8, { "login_username", "" }, root);
     field->set_confirm_on_return(true);
     field->set_text(before);
     field->editor()->move_cursor_to_end();
     QVERIFY(!field->get_text().has_value()); // set_text is no user change
 
     QStringList seen;
-    connect(field, &TextEdit::valid_user_input_changed_signal, this, [&](const QString& t) { seen << "valid:" + t; });
-    connect(field, &TextEdit::invalid_user_input_changed_signal, this, [&](const QString& t) { seen << "invalid:" + t; });
-    connect(field, &TextEdit::confirmed_input_signal, this, [&](const QString& t) { seen << "confirmed:" + t; });
+    connect(field, &TextEdit::valid_user_input_changed_signal, this,
+        [&](const QString& t) { seen << "valid:" + t; });
+    connect(field, &TextEdit::invalid_user_input_changed_signal, this,
+        [&](const QString& t) { seen << "invalid:" + t; });
+    connect(
+        field, &TextEdit::confirmed_input_signal, this, [&](const QString& t) { seen << "confirmed:" + t; });
     QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key_text);
     scene.sendEvent(field->editor(), &press);
-    QCOMPARE(seen, QStringList {signal});
+    QCOMPARE(seen, QStringList { signal });
 }
 
 namespace {
 
 void click_at(QGraphicsScene& scene, QGraphicsItem* item, QPointF local)
 {
-    for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+    for (QEvent::Type type : { QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease }) {
         QGraphicsSceneMouseEvent event(type);
         event.setButton(Qt::LeftButton);
         event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
@@ -274,7 +288,7 @@ void TestTextInputs::mask_toggled_by_the_eye()
     QGraphicsScene scene;
     auto* root = new test::SizedRoot(QSizeF(500, 400));
     scene.addItem(root);
-    auto* field = new TextEdit("Password", 0.1, 0.8, {"login_lock", "login_eye"}, root);
+    auto* field = new TextEdit("Password", 0.1, 0.8, { "login_lock", "login_eye" }, root);
     root->resize_to(QSizeF(500, 400));
     field->hide_text(true);
     field->set_text("abcd");
@@ -297,7 +311,7 @@ void TestTextInputs::error_icon_reports_once()
     QGraphicsScene scene;
     auto* root = new test::SizedRoot(QSizeF(500, 400));
     scene.addItem(root);
-    auto* field = new TextEdit("Password", 0.1, 0.8, {"login_lock", "login_eye"}, root);
+    auto* field = new TextEdit("Password", 0.1, 0.8, { "login_lock", "login_eye" }, root);
     root->resize_to(QSizeF(500, 400));
     field->hide_text(true);
     field->set_text("abcd");
@@ -326,7 +340,7 @@ void TestTextInputs::focus_shows_and_restores_placeholder()
     QGraphicsScene scene;
     auto* root = new test::SizedRoot(QSizeF(500, 400));
     scene.addItem(root);
-    auto* field = new TextEdit("E-mail", 0.1, 0.8, {"login_mail", ""}, root);
+    auto* field = new TextEdit("E-mail", 0.1, 0.8, { "login_mail", "" }, root);
     root->resize_to(QSizeF(500, 400));
     LineEdit* editor = field->editor();
     QCOMPARE(editor->toPlainText(), QStringLiteral("E-mail"));

@@ -14,10 +14,11 @@ using namespace tv;
 
 namespace {
 
-const TabBarItemIcons EXIT_ICONS {"exit", "exit_highlight", "exit"};
-const TabBarItemIcons PREFLOP_ICONS {"preflop", "preflop_h", "preflop_s"};
+const TabBarItemIcons EXIT_ICONS { "exit", "exit_highlight", "exit" };
+const TabBarItemIcons PREFLOP_ICONS { "preflop", "preflop_h", "preflop_s" };
 
-TabBarItem* horizontal(qreal width_factor, TabBarItemId id = TabBarItemId::MINIMIZE, QWidget* parent = nullptr)
+TabBarItem* horizontal(
+    qreal width_factor, TabBarItemId id = TabBarItemId::MINIMIZE, QWidget* parent = nullptr)
 {
     return new TabBarItem(width_factor, 1, id, TabBarItemOrientation::HORIZONTAL, EXIT_ICONS, 0.28, parent);
 }
@@ -49,8 +50,10 @@ void TestWindowChrome::item_size_data()
 
     const int h = int(TabBarItemOrientation::HORIZONTAL);
     const int v = int(TabBarItemOrientation::VERTICAL);
-    QTest::newRow("horizontal, from the bar height, cut") << h << QSize(1600, 60) << 0.33 << 1.0 << QSize(19, 60);
-    QTest::newRow("horizontal, window width does not matter") << h << QSize(900, 60) << 0.33 << 1.0 << QSize(19, 60);
+    QTest::newRow("horizontal, from the bar height, cut")
+        << h << QSize(1600, 60) << 0.33 << 1.0 << QSize(19, 60);
+    QTest::newRow("horizontal, window width does not matter")
+        << h << QSize(900, 60) << 0.33 << 1.0 << QSize(19, 60);
     QTest::newRow("vertical, from the bar width") << v << QSize(40, 700) << 1.0 << 0.32 << QSize(40, 12);
     QTest::newRow("vertical icon") << v << QSize(57, 700) << 1.0 << 1.0 << QSize(57, 57);
 }
@@ -66,7 +69,7 @@ void TestWindowChrome::item_size()
     QWidget bar;
     bar.resize(parent_size);
     TabBarItem item(width_factor, height_factor, TabBarItemId::MINIMIZE, TabBarItemOrientation(orientation),
-                    PREFLOP_ICONS, 1.0, &bar);
+        PREFLOP_ICONS, 1.0, &bar);
     item.update_geometry();
     QCOMPARE(item.size(), expected);
 }
@@ -77,7 +80,7 @@ void TestWindowChrome::right_items_from_the_right_edge()
     window.resize(800, 600);
     HTabBarWidget bar(&window, 40.0 / 600.0);
     auto* first = horizontal(1.0, TabBarItemId::POWER_OFF_TAB, &bar); // 40 wide
-    auto* second = horizontal(0.75, TabBarItemId::MINIMIZE, &bar);    // 30 wide
+    auto* second = horizontal(0.75, TabBarItemId::MINIMIZE, &bar); // 30 wide
     auto* name = horizontal(3.0, TabBarItemId::SETTINGS_TAB, &bar);
     bar.add_right_bar_item(first);
     bar.add_right_bar_item(second);
@@ -104,14 +107,14 @@ void TestWindowChrome::side_bar_stacks_items()
     QWidget window;
     window.resize(1120, 700);
     VTabBarWidget bar(&window, 1.0 / 28.0);
-    auto* icon = new TabBarItem(1, 1, TabBarItemId::PREFLOP_TAB, TabBarItemOrientation::VERTICAL, PREFLOP_ICONS, 1,
-                                &bar);
+    auto* icon = new TabBarItem(
+        1, 1, TabBarItemId::PREFLOP_TAB, TabBarItemOrientation::VERTICAL, PREFLOP_ICONS, 1, &bar);
     icon->set_custom_margin(0);
     auto* label = new TabBarItem(1, 0.32, TabBarItemId::LABEL, TabBarItemOrientation::VERTICAL, {}, 1, &bar);
     label->set_description("Preflop");
-    auto* next = new TabBarItem(1, 1, TabBarItemId::POSTFLOP_TAB, TabBarItemOrientation::VERTICAL, PREFLOP_ICONS, 1,
-                                &bar);
-    for (TabBarItem* item : {icon, label, next})
+    auto* next = new TabBarItem(
+        1, 1, TabBarItemId::POSTFLOP_TAB, TabBarItemOrientation::VERTICAL, PREFLOP_ICONS, 1, &bar);
+    for (TabBarItem* item : { icon, label, next })
         bar.add_top_bar_item(item);
     bar.redraw();
     QCOMPARE(bar.size(), QSize(40, 700));
@@ -119,7 +122,7 @@ void TestWindowChrome::side_bar_stacks_items()
     QCOMPARE(label->geometry(), QRect(0, 60, 40, 12));
     QCOMPARE(next->pos().y(), 60 + 12 + 20);
 
-    for (TabBarItem* item : {icon, label, next})
+    for (TabBarItem* item : { icon, label, next })
         item->setEnabled(false);
     bar.enable_tabs();
     QVERIFY(icon->isEnabled() && label->isEnabled() && next->isEnabled());
@@ -151,7 +154,8 @@ void TestWindowChrome::selection()
 
     QWidget bar;
     bar.resize(400, 40);
-    TabBarItem item(1, 1, TabBarItemId::PREFLOP_TAB, TabBarItemOrientation::HORIZONTAL, PREFLOP_ICONS, 1, &bar);
+    TabBarItem item(
+        1, 1, TabBarItemId::PREFLOP_TAB, TabBarItemOrientation::HORIZONTAL, PREFLOP_ICONS, 1, &bar);
     item.update_geometry();
     item.set_is_selectable(selectable);
     item.setEnabled(enabled);
@@ -185,7 +189,7 @@ void TestWindowChrome::drag_moves_window_unless_on_item()
     // A drag that starts on the item: the item takes the press.
     QTest::mousePress(item, Qt::LeftButton, {}, QPoint(5, 5));
     QMouseEvent item_move(QEvent::MouseMove, QPointF(25, 5), item->mapToGlobal(QPoint(25, 5)) + QPoint(0, 40),
-                          Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(item, &item_move);
     QTest::mouseRelease(item, Qt::LeftButton, {}, QPoint(5, 5));
     QCOMPARE(window.pos(), start);
@@ -193,7 +197,8 @@ void TestWindowChrome::drag_moves_window_unless_on_item()
     // A drag on the bar keeps the grabbed point under the pointer.
     QTest::mousePress(&bar, Qt::LeftButton, {}, QPoint(10, 10));
     const QPoint pointer = bar.mapToGlobal(QPoint(10, 10)) + QPoint(30, 50);
-    QMouseEvent bar_move(QEvent::MouseMove, QPointF(40, 60), pointer, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QMouseEvent bar_move(
+        QEvent::MouseMove, QPointF(40, 60), pointer, Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&bar, &bar_move);
     QCOMPARE(window.pos(), pointer - QPoint(10, 10) - bar.pos());
 }
@@ -218,7 +223,7 @@ void TestWindowChrome::grip_reports_last_position()
 
     QTest::mousePress(&grip, Qt::LeftButton, {}, QPoint(10, 10));
     QMouseEvent move(QEvent::MouseMove, QPointF(15, 12), grip.mapToGlobal(QPoint(15, 12)), Qt::NoButton,
-                     Qt::LeftButton, Qt::NoModifier);
+        Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&grip, &move);
     QTest::mouseRelease(&grip, Qt::LeftButton, {}, QPoint(15, 12));
     QCOMPARE(spy.count(), 1);

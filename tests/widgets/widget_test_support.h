@@ -19,10 +19,7 @@ inline void use_program_folder()
 // A plain parent of a fixed size that announces its geometry like any laid-out element.
 class SizedRoot : public QCustomGraphicsWidget {
 public:
-    explicit SizedRoot(QSizeF size = {})
-    {
-        resize_to(size);
-    }
+    explicit SizedRoot(QSizeF size = {}) { resize_to(size); }
     void resize_to(QSizeF size)
     {
         setGeometry(QRectF(pos(), size));

@@ -36,10 +36,7 @@ namespace {
 // The root of a gallery scene: it covers the scene rectangle.
 class Board : public QCustomGraphicsWidget {
 public:
-    explicit Board(const QColor& fill)
-    {
-        m_fill_color = fill;
-    }
+    explicit Board(const QColor& fill) { m_fill_color = fill; }
     void update_geometry() override
     {
         if (scene())
@@ -62,7 +59,7 @@ protected:
         if (change == ItemSceneHasChanged) {
             if (auto* new_scene = value.value<QGraphicsScene*>())
                 QObject::connect(new_scene, &QGraphicsScene::sceneRectChanged, this,
-                                 [this](const QRectF& rect) { follow(rect); });
+                    [this](const QRectF& rect) { follow(rect); });
         }
         return QCustomGraphicsWidget::itemChange(change, value);
     }
@@ -85,7 +82,7 @@ public:
         m_caption = new QGraphicsTextItem(caption, this);
         m_text_label = m_caption;
     }
-    void place(QGraphicsItem* child, qreal fx, qreal fy) { m_places.push_back({child, fx, fy}); }
+    void place(QGraphicsItem* child, qreal fx, qreal fy) { m_places.push_back({ child, fx, fy }); }
     void after_layout(std::function<void()> step) { m_after_layout.push_back(std::move(step)); }
     qreal content_top() const { return 0.16; }
 
@@ -94,7 +91,8 @@ public:
         auto* parent_widget = static_cast<QCustomGraphicsWidget*>(parent());
         const qreal pw = parent_widget->width();
         const qreal ph = parent_widget->height();
-        setGeometry(pw * m_fractions.x(), ph * m_fractions.y(), pw * m_fractions.width(), ph * m_fractions.height());
+        setGeometry(
+            pw * m_fractions.x(), ph * m_fractions.y(), pw * m_fractions.width(), ph * m_fractions.height());
         Q_EMIT geometry_changed_signal();
         apply_font(m_caption, std::max(ph * 0.024, 12.0), QFont::Bold, {}, COLOR_UI_GRAY_3);
         m_caption->setPos(width() * 0.025, height() * 0.03);
@@ -131,8 +129,9 @@ public:
         : QGraphicsTextItem(text, panel)
         , m_panel(panel)
     {
-        QObject::connect(panel, &QCustomGraphicsWidget::geometry_changed_signal, this,
-                         [this] { tv::apply_font(this, board_height(m_panel) * 0.016, QFont::Medium, {}, COLOR_UI_GRAY_2); });
+        QObject::connect(panel, &QCustomGraphicsWidget::geometry_changed_signal, this, [this] {
+            tv::apply_font(this, board_height(m_panel) * 0.016, QFont::Medium, {}, COLOR_UI_GRAY_2);
+        });
     }
 
 private:
@@ -147,10 +146,10 @@ public:
         , m_w_factor(w_factor)
     {
         m_icon = load_svg(gfx_path(relative), this);
-        static const QStringList on_dark {"preflop", "postflop", "gto_trainer", "dev"};
+        static const QStringList on_dark { "preflop", "postflop", "gto_trainer", "dev" };
         const QString base = QFileInfo(relative).completeBaseName();
         QString stem = base;
-        for (const char* suffix : {"_h", "_s"})
+        for (const char* suffix : { "_h", "_s" })
             if (stem.endsWith(QLatin1String(suffix)))
                 stem.chop(2);
         if (relative.startsWith("NavigationIcons/Used/") && on_dark.contains(stem))
@@ -165,7 +164,7 @@ public:
     {
         auto* parent_widget = static_cast<QCustomGraphicsWidget*>(parent());
         setGeometry(pos().x(), pos().y(), parent_widget->width() * m_w_factor,
-                    parent_widget->height() * m_relative_height_factor);
+            parent_widget->height() * m_relative_height_factor);
         Q_EMIT geometry_changed_signal();
         tv::apply_font(m_name, height() * 0.105, QFont::Medium, Qt::AlignHCenter, COLOR_UI_GRAY_2);
         m_name->setTextWidth(width() * 1.05);
@@ -204,7 +203,8 @@ public:
         , m_w_factor(w_factor)
     {
         m_table = load_svg(gfx_path("Table/tarnvale_table.svg"), this);
-        for (const auto& [rank, suit] : {std::pair {"A", "spade"}, {"K", "heart"}, {"7", "diamond"}, {"2", "club"}}) {
+        for (const auto& [rank, suit] :
+            { std::pair { "A", "spade" }, { "K", "heart" }, { "7", "diamond" }, { "2", "club" } }) {
             m_suits.push_back(load_svg(gfx_path(QStringLiteral("CardIcons/new/%1.svg").arg(suit)), this));
             m_ranks.push_back(new QGraphicsTextItem(rank, this));
         }
@@ -216,7 +216,7 @@ public:
         const QSize natural = m_table->defaultSize();
         // As high as the panel allows while the whole table stays inside it.
         const qreal h = std::min(parent_widget->height() * m_relative_height_factor,
-                                 w * natural.height() / std::max(1, natural.width()));
+            w * natural.height() / std::max(1, natural.width()));
         setGeometry(pos().x(), pos().y(), w, h);
         Q_EMIT geometry_changed_signal();
         for (std::size_t i = 0; i < m_ranks.size(); ++i) {
@@ -224,7 +224,7 @@ public:
             apply_font(m_ranks[i], card.height() / 2.8, QFont::Bold, {}, COLOR_UI_GRAY_3, 0.0);
             const QRectF text = m_ranks[i]->boundingRect();
             m_ranks[i]->setPos(card.x() + (card.width() - text.width()) / 2,
-                               card.y() + (card.height() / 2 - text.height()) / 1.8);
+                card.y() + (card.height() / 2 - text.height()) / 1.8);
         }
     }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
@@ -235,15 +235,17 @@ public:
         m_table->render(painter, QRectF((width() - w) / 2, 0, w, height()));
         for (std::size_t i = 0; i < m_suits.size(); ++i) {
             const QRectF card = card_rect(int(i));
-            painter->setPen(QPen(QColor(COLOR_UI_GRAY_1.red(), COLOR_UI_GRAY_1.green(), COLOR_UI_GRAY_1.blue(), 60),
-                                 std::max(1, int(card.width() / 10))));
+            painter->setPen(
+                QPen(QColor(COLOR_UI_GRAY_1.red(), COLOR_UI_GRAY_1.green(), COLOR_UI_GRAY_1.blue(), 60),
+                    std::max(1, int(card.width() / 10))));
             painter->setBrush(COLOR_WHITE);
             painter->drawRoundedRect(card, card.width() / 8, card.width() / 8);
             const qreal iw = card.width() * 2 / 5;
             const QSize s = m_suits[i]->defaultSize();
             const qreal ih = iw * s.height() / std::max(1, s.width());
-            m_suits[i]->render(painter, QRectF(card.x() + (card.width() - iw) / 2,
-                                               card.y() + card.height() / 2 + (card.height() / 2 - ih) / 2, iw, ih));
+            m_suits[i]->render(painter,
+                QRectF(card.x() + (card.width() - iw) / 2,
+                    card.y() + card.height() / 2 + (card.height() / 2 - ih) / 2, iw, ih));
         }
     }
 
@@ -273,7 +275,8 @@ public:
     {
         const QString folder = gfx_path("LI_image_seq/");
         for (int i = 0; i < LoadingIndicator::FRAME_COUNT; ++i) {
-            const QPixmap frame(folder + QStringLiteral("Tarva-loading-animation_%1.png").arg(i, 5, 10, QLatin1Char('0')));
+            const QPixmap frame(
+                folder + QStringLiteral("Tarva-loading-animation_%1.png").arg(i, 5, 10, QLatin1Char('0')));
             m_missing += frame.isNull();
             m_frames.push_back(frame);
         }
@@ -284,7 +287,7 @@ public:
     {
         auto* parent_widget = static_cast<QCustomGraphicsWidget*>(parent());
         setGeometry(pos().x(), pos().y(), parent_widget->width() * m_w_factor,
-                    parent_widget->height() * m_relative_height_factor);
+            parent_widget->height() * m_relative_height_factor);
         Q_EMIT geometry_changed_signal();
     }
     void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
@@ -303,8 +306,8 @@ public:
         }
         for (std::size_t i = 0; i < m_frames.size(); ++i) {
             const QRectF cell(int(i) % columns * side, int(i) / columns * side, side, side);
-            painter->drawPixmap(cell.adjusted(side * 0.08, side * 0.08, -side * 0.08, -side * 0.08).toRect(),
-                                m_frames[i]);
+            painter->drawPixmap(
+                cell.adjusted(side * 0.08, side * 0.08, -side * 0.08, -side * 0.08).toRect(), m_frames[i]);
         }
     }
 
@@ -350,7 +353,7 @@ void press_right_icon(TextEdit* field)
 {
     if (!field->right_icon_rect() || !field->scene())
         return;
-    for (QEvent::Type type : {QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease}) {
+    for (QEvent::Type type : { QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease }) {
         QGraphicsSceneMouseEvent event(type);
         event.setButton(Qt::LeftButton);
         event.setPos(field->right_icon_rect()->center());
@@ -372,7 +375,7 @@ QStringList all_gfx_icons()
 {
     const QString root = gfx_path("");
     QStringList icons;
-    QDirIterator it(root, {"*.svg"}, QDir::Files, QDirIterator::Subdirectories);
+    QDirIterator it(root, { "*.svg" }, QDir::Files, QDirIterator::Subdirectories);
     while (it.hasNext())
         icons << QDir(root).relativeFilePath(it.next());
     icons.sort();
@@ -402,22 +405,22 @@ GalleryWindow::GalleryWindow(QWidget* parent)
         std::function<void(CustomButton*)> setup;
     };
     const std::vector<ButtonLook> looks {
-        {"Log in", "filled", [](CustomButton*) {}},
-        {"Forgot password?", "link",
-         [](CustomButton* b) {
-             b->set_fill_color(COLOR_WHITE);
-             b->set_default_text_color(COLOR_UI_BLUE_3);
-             b->set_underlined(true);
-         }},
-        {"Register", "outline",
-         [](CustomButton* b) {
-             b->set_fill_color(COLOR_WHITE);
-             b->set_border_color(COLOR_UI_BLUE_3);
-             b->set_border_enabled(true);
-             b->set_border_size(1.5);
-         }},
-        {"Next", "disabled", [](CustomButton* b) { b->set_disabled(true); }},
-        {"Confirm", "pulse at half time", [](CustomButton*) {}},
+        { "Log in", "filled", [](CustomButton*) {} },
+        { "Forgot password?", "link",
+            [](CustomButton* b) {
+                b->set_fill_color(COLOR_WHITE);
+                b->set_default_text_color(COLOR_UI_BLUE_3);
+                b->set_underlined(true);
+            } },
+        { "Register", "outline",
+            [](CustomButton* b) {
+                b->set_fill_color(COLOR_WHITE);
+                b->set_border_color(COLOR_UI_BLUE_3);
+                b->set_border_enabled(true);
+                b->set_border_size(1.5);
+            } },
+        { "Next", "disabled", [](CustomButton* b) { b->set_disabled(true); } },
+        { "Confirm", "pulse at half time", [](CustomButton*) {} },
     };
     for (std::size_t i = 0; i < looks.size(); ++i) {
         auto* button = new CustomButton(looks[i].title, 0.17, 0.29, buttons);
@@ -446,19 +449,20 @@ GalleryWindow::GalleryWindow(QWidget* parent)
         fields->place(field, fx, fy);
         fields->place(new Caption(caption, fields), fx, fy + 0.1);
     };
-    add_field(new TextEdit("Username", 0.09, 0.44, {"login_username", ""}, fields), "placeholder, left icon", 0);
-    auto* mail = new TextEdit("E-mail", 0.09, 0.44, {"login_mail", ""}, fields);
+    add_field(
+        new TextEdit("Username", 0.09, 0.44, { "login_username", "" }, fields), "placeholder, left icon", 0);
+    auto* mail = new TextEdit("E-mail", 0.09, 0.44, { "login_mail", "" }, fields);
     mail->set_text("ann@example.org");
     add_field(mail, "entered text", 1);
-    auto* masked = new TextEdit("Password", 0.09, 0.44, {"login_lock", "login_eye"}, fields);
+    auto* masked = new TextEdit("Password", 0.09, 0.44, { "login_lock", "login_eye" }, fields);
     masked->hide_text(true);
     masked->set_text("secret42");
     add_field(masked, "masked", 2);
-    auto* clear = new TextEdit("Password repetition", 0.09, 0.44, {"login_lock", "login_eye"}, fields);
+    auto* clear = new TextEdit("Password repetition", 0.09, 0.44, { "login_lock", "login_eye" }, fields);
     clear->hide_text(true);
     clear->set_text("secret42");
     add_field(clear, "shown by the eye", 3);
-    auto* wrong = new TextEdit("E-mail", 0.09, 0.44, {"login_mail", ""}, fields);
+    auto* wrong = new TextEdit("E-mail", 0.09, 0.44, { "login_mail", "" }, fields);
     wrong->set_text("ann@");
     wrong->set_error("Please enter a valid e-mail address");
     add_field(wrong, "error state", 4);
@@ -472,7 +476,8 @@ GalleryWindow::GalleryWindow(QWidget* parent)
     notes->editor()->set_text("A multi-line field takes every character,\nline breaks included.");
     fields->place(notes, 0.035, 0.76);
     fields->after_layout([clear, notes] {
-        if (!clear->is_right_icon_selected() && clear->right_icon_rect() && clear->right_icon_rect()->width() > 0)
+        if (!clear->is_right_icon_selected() && clear->right_icon_rect()
+            && clear->right_icon_rect()->width() > 0)
             press_right_icon(clear);
         notes->setTextWidth(notes->width() * 0.94);
         notes->editor()->setPos(notes->width() * 0.03, notes->height() * 0.08);
@@ -485,7 +490,8 @@ GalleryWindow::GalleryWindow(QWidget* parent)
             tiles << icon;
     const int columns = 12;
     const int rows = int(std::ceil(double(tiles.size()) / columns));
-    auto* icon_panel = new Panel(QStringLiteral("Icons (%1)").arg(tiles.size()), QRectF(0.37, 0.02, 0.62, 0.52), board);
+    auto* icon_panel
+        = new Panel(QStringLiteral("Icons (%1)").arg(tiles.size()), QRectF(0.37, 0.02, 0.62, 0.52), board);
     const qreal tile_w = 0.95 / columns;
     const qreal tile_h = (1 - 0.14 - 0.03) / rows;
     for (int i = 0; i < tiles.size(); ++i) {
@@ -498,8 +504,9 @@ GalleryWindow::GalleryWindow(QWidget* parent)
     table_panel->place(new TableImage(0.78, 0.95, table_panel), 0.025, 0.17);
     m_shown_icons << "Table/tarnvale_table.svg";
 
-    auto* frame_panel = new Panel(QStringLiteral("Busy animation frames (%1)").arg(LoadingIndicator::FRAME_COUNT),
-                                  QRectF(0.68, 0.56, 0.31, 0.42), board);
+    auto* frame_panel
+        = new Panel(QStringLiteral("Busy animation frames (%1)").arg(LoadingIndicator::FRAME_COUNT),
+            QRectF(0.68, 0.56, 0.31, 0.42), board);
     m_frames = new FrameStrip(0.78, 0.95, frame_panel);
     frame_panel->place(m_frames, 0.025, 0.17);
 
@@ -522,7 +529,7 @@ GalleryWindow::GalleryWindow(QWidget* parent)
     auto* indicator = new LoadingIndicator(0.2);
     busy_view->scene()->addItem(indicator);
     connect(busy_view->scene(), &QGraphicsScene::sceneRectChanged, indicator,
-            [indicator] { indicator->on_frame_changed(30); });
+        [indicator] { indicator->on_frame_changed(30); });
     indicator->start();
 
     build_chrome();
@@ -534,19 +541,18 @@ void GalleryWindow::build_chrome()
 {
     m_title_bar = new HTabBarWidget(this, 1.0 / 15.0);
     auto* name = new TabBarItem(3, 1, TabBarItemId::SETTINGS_TAB, TabBarItemOrientation::HORIZONTAL,
-                                {"logoname", "logoname", "logoname"}, 0.55, m_title_bar);
+        { "logoname", "logoname", "logoname" }, 0.55, m_title_bar);
     name->set_user_interaction_allowed(false);
     m_title_bar->add_left_bar_item(name);
     auto* power = new TabBarItem(0.33, 1, TabBarItemId::POWER_OFF_TAB, TabBarItemOrientation::HORIZONTAL,
-                                 {"exit", "exit_highlight", "exit"}, 0.28, m_title_bar);
+        { "exit", "exit_highlight", "exit" }, 0.28, m_title_bar);
     auto* maximize = new TabBarItem(0.33, 1, TabBarItemId::MINIMIZE, TabBarItemOrientation::HORIZONTAL,
-                                    {"maximize", "maximize_highlight", "maximize"}, 0.28, m_title_bar);
+        { "maximize", "maximize_highlight", "maximize" }, 0.28, m_title_bar);
     auto* minimize = new TabBarItem(0.33, 1, TabBarItemId::MINIMIZE, TabBarItemOrientation::HORIZONTAL,
-                                    {"minimize", "minimize_highlight", "minimize"}, 0.28, m_title_bar);
+        { "minimize", "minimize_highlight", "minimize" }, 0.28, m_title_bar);
     auto* settings = new TabBarItem(1, 1, TabBarItemId::SETTINGS_TAB, TabBarItemOrientation::HORIZONTAL,
-                                    {"settings_default", "settings_highlighted", "settings_selected"}, 0.6,
-                                    m_title_bar);
-    for (TabBarItem* item : {power, maximize, minimize}) {
+        { "settings_default", "settings_highlighted", "settings_selected" }, 0.6, m_title_bar);
+    for (TabBarItem* item : { power, maximize, minimize }) {
         item->set_is_selectable(false);
         m_title_bar->add_right_bar_item(item);
     }
@@ -566,16 +572,18 @@ void GalleryWindow::build_chrome()
         const char* label;
     };
     const Page pages[] = {
-        {TabBarItemId::PREFLOP_TAB, {"preflop", "preflop_h", "preflop_s"}, 1.0, "Preflop"},
-        {TabBarItemId::POSTFLOP_TAB, {"postflop", "postflop_h", "postflop_s"}, 0.8, "Postflop"},
-        {TabBarItemId::GTO_TRAINER, {"gto_trainer", "gto_trainer_h", "gto_trainer_s"}, 0.6, "Trainer"},
-        {TabBarItemId::DEVELOPMENT_TAB, {"dev", "dev_h", "dev_s"}, 0.65, "Dev"},
+        { TabBarItemId::PREFLOP_TAB, { "preflop", "preflop_h", "preflop_s" }, 1.0, "Preflop" },
+        { TabBarItemId::POSTFLOP_TAB, { "postflop", "postflop_h", "postflop_s" }, 0.8, "Postflop" },
+        { TabBarItemId::GTO_TRAINER, { "gto_trainer", "gto_trainer_h", "gto_trainer_s" }, 0.6, "Trainer" },
+        { TabBarItemId::DEVELOPMENT_TAB, { "dev", "dev_h", "dev_s" }, 0.65, "Dev" },
     };
     std::vector<TabBarItem*> tabs;
     for (const Page& page : pages) {
-        auto* tab = new TabBarItem(1, 1, page.id, TabBarItemOrientation::VERTICAL, page.icons, page.scale, m_side_bar);
+        auto* tab = new TabBarItem(
+            1, 1, page.id, TabBarItemOrientation::VERTICAL, page.icons, page.scale, m_side_bar);
         tab->set_custom_margin(0);
-        auto* label = new TabBarItem(1, 0.32, TabBarItemId::LABEL, TabBarItemOrientation::VERTICAL, {}, 1, m_side_bar);
+        auto* label = new TabBarItem(
+            1, 0.32, TabBarItemId::LABEL, TabBarItemOrientation::VERTICAL, {}, 1, m_side_bar);
         label->set_description(page.label);
         label->set_user_interaction_allowed(false);
         m_side_bar->add_top_bar_item(tab);
@@ -584,14 +592,15 @@ void GalleryWindow::build_chrome()
     }
     for (TabBarItem* tab : tabs) {
         for (TabBarItem* other : tabs)
-            connect(tab, &TabBarItem::clicked, other, [other, id = tab->identifier()] { other->update_status(id); });
+            connect(tab, &TabBarItem::clicked, other,
+                [other, id = tab->identifier()] { other->update_status(id); });
     }
     tabs[0]->update_status(TabBarItemId::PREFLOP_TAB);
     m_hovered << tabs[1];
 
     m_grip = new CustomSizeGrip(1.0 / 30.0, this);
     connect(m_grip, &CustomSizeGrip::user_resized, this,
-            [this](QPoint corner) { resize(std::max(900, corner.x()), std::max(600, corner.y())); });
+        [this](QPoint corner) { resize(std::max(900, corner.x()), std::max(600, corner.y())); });
 }
 
 void GalleryWindow::build_tool_buttons()
@@ -609,15 +618,15 @@ void GalleryWindow::build_tool_buttons()
         qreal aspect;
     };
     const Tool tools[] = {
-        {"GTOTrainerTable/expand", "", "Focus Mode", 1, 1},
-        {"GTOTrainerTable/blocks", "", "Range / Strategy View", 1, 1},
-        {"GTOTrainerTable/replay", "", "Replay Hand", 1, 1},
-        {"GTOTrainerTable/forward-button", "", "Next Hand", 1, 1},
-        {"GTOTrainerTable/lightbulb", "GTOTrainerTable/lightbulb_selected", "Help", 1, 1},
-        {"GTOTrainerTable/poker-cards", "", "Hands Played", 1, 1},
-        {"GTOTrainerTable/fire", "", "Hot Streak: # of correct/best actions in a row", 1, 1},
-        {"GTOTrainerTable/random", "", "Randomizer", 30.0 / 21.0, 0.7},
-        {"GTOTrainerTable/next", "", "", 30.0 / 14.0, 0.7},
+        { "GTOTrainerTable/expand", "", "Focus Mode", 1, 1 },
+        { "GTOTrainerTable/blocks", "", "Range / Strategy View", 1, 1 },
+        { "GTOTrainerTable/replay", "", "Replay Hand", 1, 1 },
+        { "GTOTrainerTable/forward-button", "", "Next Hand", 1, 1 },
+        { "GTOTrainerTable/lightbulb", "GTOTrainerTable/lightbulb_selected", "Help", 1, 1 },
+        { "GTOTrainerTable/poker-cards", "", "Hands Played", 1, 1 },
+        { "GTOTrainerTable/fire", "", "Hot Streak: # of correct/best actions in a row", 1, 1 },
+        { "GTOTrainerTable/random", "", "Randomizer", 30.0 / 21.0, 0.7 },
+        { "GTOTrainerTable/next", "", "", 30.0 / 14.0, 0.7 },
     };
     for (const Tool& tool : tools) {
         auto* button = new CustomButtonWidget(tool.width / 12.0, tool.icon, m_tool_strip, tool.selected);
@@ -690,7 +699,7 @@ void GalleryWindow::showEvent(QShowEvent* event)
 
 QList<QGraphicsView*> GalleryWindow::views() const
 {
-    return {m_board_view, m_card_view, m_busy_view};
+    return { m_board_view, m_card_view, m_busy_view };
 }
 
 QList<QGraphicsTextItem*> GalleryWindow::text_items() const

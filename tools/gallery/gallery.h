@@ -13,7 +13,7 @@ class CustomSizeGrip;
 class HTabBarWidget;
 class VTabBarWidget;
 class CustomButtonWidget;
-}
+} // namespace tv
 
 namespace tv::gallery {
 

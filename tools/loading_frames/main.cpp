@@ -63,7 +63,8 @@ int main(int argc, char** argv)
         return 1;
     }
     for (int i = 0; i < kFrameCount; ++i) {
-        const QString name = QStringLiteral("%1/Tarva-loading-animation_%2.png").arg(folder).arg(i, 5, 10, QLatin1Char('0'));
+        const QString name
+            = QStringLiteral("%1/Tarva-loading-animation_%2.png").arg(folder).arg(i, 5, 10, QLatin1Char('0'));
         if (!draw_frame(i).save(name, "PNG")) {
             std::fprintf(stderr, "cannot write %s\n", qPrintable(name));
             return 1;
