@@ -88,6 +88,7 @@ void CustomDropShadowWidget::update_geometry()
     shadow->setBlurRadius(m_blur_radius);
     setGraphicsEffect(shadow);
     m_drop_shadow_effect = shadow;
+    m_blur_effect = nullptr;
 }
 
 void CustomDropShadowWidget::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
