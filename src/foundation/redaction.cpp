@@ -7,7 +7,7 @@
 namespace tv {
 namespace {
 
-const char* const kSecretWords[] = {"password", "passwd", "token", "secret", "authorization", "jwt"};
+const char* const kSecretWords[] = { "password", "passwd", "token", "secret", "authorization", "jwt" };
 
 const std::regex& signed_token_pattern()
 {
@@ -18,7 +18,7 @@ const std::regex& signed_token_pattern()
 
 const std::regex& bearer_pattern()
 {
-    static const std::regex pattern(R"((Bearer\s+)[^\s"',;]+)", std::regex::icase);
+    static const std::regex pattern(R"(Bearer\s+[^\s"',;]+)", std::regex::icase);
     return pattern;
 }
 
@@ -45,7 +45,8 @@ const std::regex& plain_value_pattern()
 bool is_secret_key(const std::string& key)
 {
     std::string lower = key;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     for (const char* word : kSecretWords) {
         if (lower.find(word) != std::string::npos)
             return true;
@@ -57,7 +58,7 @@ std::string redact_secrets(const std::string& text)
 {
     const std::string replacement = REDACTED_TEXT;
     std::string out = std::regex_replace(text, signed_token_pattern(), replacement);
-    out = std::regex_replace(out, bearer_pattern(), "$1" + replacement);
+    out = std::regex_replace(out, bearer_pattern(), replacement);
     out = std::regex_replace(out, quoted_value_pattern(), "$1\"" + replacement + "\"");
     out = std::regex_replace(out, plain_value_pattern(), "$1" + replacement);
     return out;
