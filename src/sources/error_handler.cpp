@@ -47,7 +47,7 @@ void ErrorHandler::set_controller(AppController* controller)
 }
 
 void ErrorHandler::show_error_message(const std::string& title, const std::string& message,
-                                      const ActionDict& f_action, const ActionDict& s_action)
+    const ActionDict& f_action, const ActionDict& s_action)
 {
     // Queued also on the interface thread itself, so that no call overtakes one made earlier elsewhere.
     QMetaObject::invokeMethod(
@@ -61,24 +61,29 @@ void ErrorHandler::show_error_message(const std::string& title, const std::strin
 
 void ErrorHandler::show_reconnect_message(SolverWorker* queue)
 {
-    const auto [title, description] = get_localized_string_for_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE);
+    const auto [title, description]
+        = get_localized_string_for_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE);
     const std::string message = Localizable::string("baseErrorDescription") + "\n" + description;
 
     const bool own_queue = queue != nullptr;
     QPointer<SolverWorker> target(queue);
-    ActionDict reconnect = ActionDict::button(Localizable::string("buttonReconnectTitle"), [own_queue, target] {
-        SolverWorker* worker = own_queue ? target.data() : get_solver_worker();
-        if (!worker) {
-            cprint("[ErrorHandler] No job queue left to reconnect on.");
-            return;
-        }
-        worker->queue_reconnect();
-    });
+    ActionDict reconnect
+        = ActionDict::button(Localizable::string("buttonReconnectTitle"), [own_queue, target] {
+              SolverWorker* worker = own_queue ? target.data() : get_solver_worker();
+              if (!worker) {
+                  cprint("[ErrorHandler] No job queue left to reconnect on.");
+                  return;
+              }
+              worker->queue_reconnect();
+          });
     show_error_message(title, message, ActionDict::button(Localizable::string("buttonOkTitle")), reconnect);
 }
 
 void init_error_handler(AppController* controller)
 {
+    // Without a controller there is nothing to show on; a later call with one still creates the reporter.
+    if (!controller)
+        return;
     std::lock_guard<std::mutex> lock(g_init_mutex);
     if (g_error_handler.load())
         return;
@@ -90,7 +95,7 @@ void init_error_handler(AppController* controller)
 }
 
 void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
-                        const ActionDict& s_action)
+    const ActionDict& s_action)
 {
     ErrorHandler* handler = g_error_handler.load();
     if (!handler) {

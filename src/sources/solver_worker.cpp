@@ -2,6 +2,7 @@
 
 #include "foundation/error.h"
 #include "foundation/logger.h"
+#include "foundation/redaction.h"
 #include "sources/error_handler.h"
 
 #include <QMetaObject>
@@ -15,24 +16,25 @@ namespace {
 std::atomic<SolverWorker*> g_application_worker { nullptr };
 std::mutex g_create_mutex;
 
+// Descriptions and server error texts both pass the redaction: neither should hold a secret, and a slip
+// must still not reach the logs.
 std::string entry_text(const nlohmann::ordered_json& entry)
 {
-    return entry.is_string() ? entry.get<std::string>() : entry.dump();
+    return redact_secrets(entry.is_string() ? entry.get<std::string>() : entry.dump());
 }
 
 // A throwing job or callback must not end the queue's thread.
-template <typename Call>
-bool guarded(const char* what, Call&& call)
+template <typename Call> bool guarded(const char* what, Call&& call)
 {
     try {
         call();
         return true;
     } catch (const std::exception& e) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::UNDEFINED, ErrorProperties::SHOULD_NOT_HAPPEN,
-                  std::string("[SOLVER-WORKER] ") + what + " failed: " + e.what());
+            std::string("[SOLVER-WORKER] ") + what + " failed: " + e.what());
     } catch (...) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::UNDEFINED, ErrorProperties::SHOULD_NOT_HAPPEN,
-                  std::string("[SOLVER-WORKER] ") + what + " failed.");
+            std::string("[SOLVER-WORKER] ") + what + " failed.");
     }
     return false;
 }
@@ -82,46 +84,50 @@ SolverWorker::~SolverWorker()
     SolverWorker* self = this;
     g_application_worker.compare_exchange_strong(self, nullptr);
 
-    std::size_t dropped = 0;
+    // Released outside the lock: whatever the jobs hold may want to queue work while it goes.
+    std::deque<Job> dropped;
+    std::vector<JobDoneCallback> dropped_done;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         m_stopping = true;
-        dropped = m_pending.size();
-        m_pending.clear();
-        m_dropped.clear();
+        dropped.swap(m_pending);
+        dropped_done.swap(m_dropped);
     }
     m_wake.notify_all();
     if (m_thread.joinable())
         m_thread.join();
-    if (dropped > 0)
-        cprint("[SOLVER-WORKER] Worker stopped; dropped", dropped, "waiting job(s).");
+    if (!dropped.empty())
+        cprint("[SOLVER-WORKER] Worker stopped; dropped", dropped.size(), "waiting job(s).");
 }
 
 void SolverWorker::add_work(Job job)
 {
+    std::optional<Job> oldest;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         if (m_stopping)
             return;
         if (static_cast<int>(m_pending.size()) >= MAX_PENDING_JOBS) {
-            Job oldest = std::move(m_pending.front());
+            oldest = std::move(m_pending.front());
             m_pending.pop_front();
             // Its done callback runs on the queue's thread, like every other callback, never inside
             // add_work: a caller that queues and then starts waiting must not miss it.
-            if (oldest.on_work_done)
-                m_dropped.push_back(std::move(oldest.on_work_done));
-            cprint("[SOLVER-WORKER] Queue is full; dropped waiting job (" + oldest.description + ")");
+            if (oldest->on_work_done)
+                m_dropped.push_back(std::move(oldest->on_work_done));
         }
         m_pending.push_back(std::move(job));
     }
     m_wake.notify_one();
+    if (oldest)
+        cprint("[SOLVER-WORKER] Queue is full; dropped waiting job (" + redact_secrets(oldest->description)
+            + ")");
 }
 
 void SolverWorker::add_work(JobTarget target, std::string description, JobDoneCallback on_work_done,
-                            JobReplyCallback on_response, JobReplyCallback on_error)
+    JobReplyCallback on_response, JobReplyCallback on_error)
 {
     add_work(Job { std::move(target), std::move(description), std::move(on_work_done), std::move(on_response),
-                   std::move(on_error) });
+        std::move(on_error) });
 }
 
 void SolverWorker::start_worker()
@@ -177,22 +183,26 @@ void SolverWorker::run()
             continue;
         }
         if (m_pending.empty()) {
-            QMetaObject::invokeMethod(this, [this] { on_work_finished(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { on_work_finished(); }, Qt::QueuedConnection);
             m_wake.wait(lock, [this] { return m_stopping || !m_pending.empty() || !m_dropped.empty(); });
             continue;
         }
-        Job job = std::move(m_pending.front());
-        m_pending.pop_front();
-        lock.unlock();
-        QMetaObject::invokeMethod(this, [this] { on_work_started(); }, Qt::QueuedConnection);
-        run_job(job);
+        {
+            Job job = std::move(m_pending.front());
+            m_pending.pop_front();
+            lock.unlock();
+            QMetaObject::invokeMethod(
+                this, [this] { on_work_started(); }, Qt::QueuedConnection);
+            run_job(job);
+        }
         lock.lock();
     }
 }
 
 void SolverWorker::run_job(Job& job)
 {
-    cprint("[SOLVER-WORKER] --> Executing job (" + job.description + ")");
+    cprint("[SOLVER-WORKER] --> Executing job (" + redact_secrets(job.description) + ")");
     int tries = 0;
     const JobReply reply = run_with_retries(job, tries);
     cprint("[SOLVER-WORKER] --> Finished job after", tries, "try/tries.");
@@ -200,7 +210,7 @@ void SolverWorker::run_job(Job& job)
     if (reply && is_error_reply(*reply)) {
         const std::string entry = entry_text(reply->at("error"));
         log_error(ErrorDomain::SERVER, ErrorCases::UNDEFINED, ErrorProperties::UNDEFINED,
-                  "[SOLVER-WORKER] Server responded with error: " + entry);
+            "[SOLVER-WORKER] Server responded with error: " + entry);
         cprint("[SOLVER-WORKER] Something went wrong:", entry);
         if (job.on_error)
             guarded("on_error", [&] { job.on_error(*reply); });
@@ -224,7 +234,7 @@ JobReply SolverWorker::run_with_retries(const Job& job, int& tries)
             return reply;
         if (tries >= 2) {
             log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
-                      "[SOLVER-WORKER] Server is not reachable.");
+                "[SOLVER-WORKER] Server is not reachable.");
             show_reconnect_message(this);
             return reply;
         }

@@ -70,7 +70,7 @@ public:
     // only its on_work_done, so that anyone waiting for it wakes.
     void add_work(Job job);
     void add_work(JobTarget target, std::string description, JobDoneCallback on_work_done = {},
-                  JobReplyCallback on_response = {}, JobReplyCallback on_error = {});
+        JobReplyCallback on_response = {}, JobReplyCallback on_error = {});
 
     // Starts the thread on the first call; later calls do nothing.
     void start_worker();

@@ -69,7 +69,7 @@ struct ShownMessage {
 class RecordingController : public AppController {
 public:
     void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
-                            const ActionDict& s_action) override
+        const ActionDict& s_action) override
     {
         messages.push_back({ title, message, f_action, s_action });
     }
@@ -134,16 +134,18 @@ void TestErrorHandler::before_init_only_a_line()
     ConsoleCapture console(m_dir.filePath("console.txt"));
     show_error_message("Title", "Message", ActionDict::button("OK"));
     show_reconnect_message();
+    init_error_handler(nullptr);
+    show_error_message("Still nothing", "Message");
     const QStringList lines = console.finish();
     init_path("");
 
     const QString line = "[ErrorHandler] Error Handler is uninitialized. ";
-    QCOMPARE(lines, (QStringList { line, line }));
+    QCOMPARE(lines, (QStringList { line, line, line }));
     const QStringList logged = ConsoleCapture::read_lines(log_path);
-    QCOMPARE(logged.size(), 2);
+    QCOMPARE(logged.size(), 3);
     QVERIFY(logged.at(0).endsWith(" " + line));
 
-    // From here on the reporter exists; a second init keeps the first controller.
+    // From the first controller on the reporter exists, and a later init keeps it.
     init_error_handler(&m_controller);
     RecordingController other;
     init_error_handler(&other);
@@ -176,21 +178,14 @@ void TestErrorHandler::button_descriptions()
     bool ran = false;
     ActionDict button;
     switch (kind) {
-    case 1:
-        button = ActionDict::button("Restart", [&ran] { ran = true; });
-        break;
-    case 2:
-        button.title = "Restart";
-        break;
-    case 3:
-        button = ActionDict::button("OK");
-        break;
+    case 1: button = ActionDict::button("Restart", [&ran] { ran = true; }); break;
+    case 2: button.title = "Restart"; break;
+    case 3: button = ActionDict::button("OK"); break;
     case 4:
         button.action = [&ran] { ran = true; };
         button.has_action_entry = true;
         break;
-    default:
-        break;
+    default: break;
     }
     m_controller.messages.clear();
     show_error_message("Title", "Message", button, button);
@@ -226,10 +221,13 @@ void TestErrorHandler::calls_arrive_in_order()
     for (int i = 0; i < threads.size(); ++i) {
         const std::string title = "Message " + std::to_string(i);
         const ActionDict first = ActionDict::button("First " + std::to_string(i));
+        // Every row ends on an odd message: the second button of the one before must not stay.
+        const ActionDict second
+            = i % 2 == 0 ? ActionDict::button("Second " + std::to_string(i)) : ActionDict {};
         if (threads.at(i) == 'j')
-            std::thread([&] { show_error_message(title, "text", first); }).join();
+            std::thread([&] { show_error_message(title, "text", first, second); }).join();
         else
-            show_error_message(title, "text", first);
+            show_error_message(title, "text", first, second);
         sent << QString::fromStdString(title);
     }
     flush_handed_over_calls();
@@ -249,8 +247,11 @@ void TestErrorHandler::reconnect_message_data()
     QTest::addColumn<QString>("language");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("reconnect");
-    QTest::newRow("en") << "en" << "An error occurred with the following response:\nUNREACHABLE" << "Reconnect";
-    QTest::newRow("de") << "de" << "Ein Fehler mit der folgenden Beschreibung ist aufgetreten:\nUNREACHABLE"
+    QTest::newRow("en") << "en"
+                        << "An error occurred with the following response:\nUNREACHABLE"
+                        << "Reconnect";
+    QTest::newRow("de") << "de"
+                        << "Ein Fehler mit der folgenden Beschreibung ist aufgetreten:\nUNREACHABLE"
                         << "Verbinden";
 }
 
@@ -306,7 +307,7 @@ void TestErrorHandler::reconnect_queues_one_job()
 void TestErrorHandler::standard_message_text()
 {
     QCOMPARE(QString::fromStdString(standard_error_message("UNREACHABLE", "request_activation_code")),
-             QString("An error occurred with the following response:\nUNREACHABLE(f:request_activation_code)"));
+        QString("An error occurred with the following response:\nUNREACHABLE(f:request_activation_code)"));
 }
 
 QTEST_GUILESS_MAIN(TestErrorHandler)

@@ -64,7 +64,7 @@ struct ShownMessage {
 class RecordingController : public AppController {
 public:
     void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
-                            const ActionDict& s_action) override
+        const ActionDict& s_action) override
     {
         messages.push_back({ title, message, f_action, s_action });
     }
@@ -211,8 +211,8 @@ void TestSolverWorker::job_outcomes_data()
         << QStringList { kNotConnected, ok } << QStringList { "2 try/tries.", "response", "done" } << false;
     QTest::newRow("not connected twice")
         << QStringList { kNotConnected, kNotConnected }
-        << QStringList { "unreachable", "2 try/tries.", "error Connection couldn't be established", "response",
-                         "done" }
+        << QStringList { "unreachable", "2 try/tries.", "error Connection couldn't be established",
+               "response", "done" }
         << true;
     QTest::newRow("not connected, then another error")
         << QStringList { kNotConnected, R"({"error": "Token expired"})" }
@@ -220,9 +220,10 @@ void TestSolverWorker::job_outcomes_data()
     QTest::newRow("other text about the connection runs once")
         << QStringList { "{\"error\": \"Connection couldn't be established (timeout)\"}" }
         << QStringList { "1 try/tries.", "error Connection couldn't be established (timeout)", "response",
-                         "done" }
+               "done" }
         << false;
-    QTest::newRow("nothing returned") << QStringList { "" } << QStringList { "1 try/tries.", "done" } << false;
+    QTest::newRow("nothing returned")
+        << QStringList { "" } << QStringList { "1 try/tries.", "done" } << false;
 }
 
 void TestSolverWorker::job_outcomes()
@@ -275,10 +276,12 @@ void TestSolverWorker::full_queue_drops_oldest_waiting()
     Events events;
     std::atomic<int> finished { 0 };
 
-    queue->add_work([&gate]() -> JobReply {
-        gate.wait_open();
-        return std::nullopt;
-    }, "blocker");
+    queue->add_work(
+        [&gate]() -> JobReply {
+            gate.wait_open();
+            return std::nullopt;
+        },
+        "blocker");
     QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), 20000);
 
     for (int i = 1; i <= 6; ++i) {
@@ -323,15 +326,19 @@ void TestSolverWorker::destroyed_with_jobs_waiting()
     std::atomic<int> first_tries { 0 };
     std::atomic<int> waiting_ran { 0 };
 
-    queue->add_work([&first_tries]() -> JobReply {
-        ++first_tries;
-        return json::parse(kNotConnected);
-    }, "unreachable job");
+    queue->add_work(
+        [&first_tries]() -> JobReply {
+            ++first_tries;
+            return json::parse(kNotConnected);
+        },
+        "unreachable job");
     for (int i = 0; i < 3; ++i)
-        queue->add_work([&waiting_ran]() -> JobReply {
-            ++waiting_ran;
-            return std::nullopt;
-        }, "waiting job");
+        queue->add_work(
+            [&waiting_ran]() -> JobReply {
+                ++waiting_ran;
+                return std::nullopt;
+            },
+            "waiting job");
 
     if (started) {
         queue->start_worker();
@@ -348,13 +355,28 @@ void TestSolverWorker::job_line_hides_secrets_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("secret");
     QTest::addColumn<QString>("reply");
-    QTest::newRow("password login") << "login_user (username: alice, keep: True)" << "Pa55word!x"
-                                    << R"({"success": true, "token": {"access-token": "eyJhbGciOiJSUzI1.A",
-                                          "refresh-token": "eyJhbGciOiJSUzI1.R"}})";
-    QTest::newRow("failed password login") << "login_user (username: alice, keep: False)" << "Pa55word!x"
-                                           << R"({"error": "Wrong username or password"})";
-    QTest::newRow("token login") << "login_user_with_token" << "eyJhbGciOiJSUzI1.A"
-                                 << R"({"success": true, "username": "alice"})";
+    QTest::addColumn<QString>("job_line");
+
+    const QString access = "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJhbGljZSJ9.c2lnbmF0dXJl";
+    const QString refresh = "eyJhbGciOiJSUzI1NiJ9.eyJyZWZyZXNoIjp0cnVlfQ.c2lnbg";
+    const QString login = "login_user (username: alice, keep: True)";
+    QTest::newRow("password login")
+        << login << "Pa55word!x"
+        << QString(R"({"success": true, "token": {"access-token": "%1", "refresh-token": "%2"}})")
+               .arg(access, refresh)
+        << login;
+    QTest::newRow("failed password login") << login << "Pa55word!x"
+                                           << R"({"error": "Wrong username or password"})" << login;
+    QTest::newRow("token login") << "login_user_with_token" << access
+                                 << R"({"success": true, "username": "alice"})"
+                                 << "login_user_with_token";
+    QTest::newRow("error text echoing the token")
+        << "login_user_with_token" << access << QString(R"({"error": "Token %1 is invalid"})").arg(access)
+        << "login_user_with_token";
+    QTest::newRow("careless description") << "login_user alice password=Pa55word!x"
+                                          << "Pa55word!x"
+                                          << R"({"success": true})"
+                                          << "login_user alice password=<redacted>";
 }
 
 void TestSolverWorker::job_line_hides_secrets()
@@ -362,16 +384,17 @@ void TestSolverWorker::job_line_hides_secrets()
     QFETCH(QString, description);
     QFETCH(QString, secret);
     QFETCH(QString, reply);
+    QFETCH(QString, job_line);
 
     RecordingController owner;
     auto queue = make_queue(owner);
     std::atomic<bool> done { false };
     ConsoleCapture console(capture_path());
-    const std::string password = secret.toStdString();
+    const std::string held = secret.toStdString();
     queue->add_work(
-        [password, reply]() -> JobReply {
+        [held, reply]() -> JobReply {
             // The target holds the secret; only the description may reach the line.
-            (void)password;
+            (void)held;
             return json::parse(reply.toStdString());
         },
         description.toStdString(), [&done] { done = true; });
@@ -379,10 +402,10 @@ void TestSolverWorker::job_line_hides_secrets()
     queue.reset();
     const QStringList lines = console.finish();
 
-    QVERIFY(lines.contains("[SOLVER-WORKER] --> Executing job (" + description + ")"));
+    QVERIFY(lines.contains("[SOLVER-WORKER] --> Executing job (" + job_line + ")"));
     for (const QString& line : lines) {
         QVERIFY2(!line.contains(secret), qPrintable(line));
-        QVERIFY2(!line.contains("eyJhbGciOiJSUzI1"), qPrintable(line));
+        QVERIFY2(!line.contains("eyJhbGciOiJSUzI1NiJ9"), qPrintable(line));
     }
 }
 
@@ -392,10 +415,12 @@ void TestSolverWorker::busy_overlay_follows_the_work()
     auto queue = make_queue(owner);
     Gate gate;
     std::atomic<int> finished { 0 };
-    queue->add_work([&gate]() -> JobReply {
-        gate.wait_open();
-        return std::nullopt;
-    }, "long job", [&finished] { ++finished; });
+    queue->add_work(
+        [&gate]() -> JobReply {
+            gate.wait_open();
+            return std::nullopt;
+        },
+        "long job", [&finished] { ++finished; });
     queue->add_work([]() -> JobReply { return std::nullopt; }, "short job", [&finished] { ++finished; });
 
     QTRY_VERIFY_WITH_TIMEOUT(owner.loading, 20000);
@@ -412,12 +437,13 @@ void TestSolverWorker::reconnect_reopens_failing_queue()
     RecordingController owner;
     auto queue = make_queue(owner);
     std::atomic<int> finished { 0 };
-    queue->add_work([]() -> JobReply { return json::parse(kNotConnected); }, "solver job",
-                    [&finished] { ++finished; });
+    queue->add_work(
+        []() -> JobReply { return json::parse(kNotConnected); }, "solver job", [&finished] { ++finished; });
     QTRY_COMPARE_WITH_TIMEOUT(m_reporter_controller.messages.size(), std::size_t(1), 20000);
 
     press(m_reporter_controller, m_reporter_controller.messages.front().second);
-    queue->add_work([]() -> JobReply { return std::nullopt; }, "after reconnect", [&finished] { ++finished; });
+    queue->add_work(
+        []() -> JobReply { return std::nullopt; }, "after reconnect", [&finished] { ++finished; });
     QTRY_COMPARE_WITH_TIMEOUT(finished.load(), 2, 20000);
 
     QCOMPARE(m_own_reconnects.load(), 1);
@@ -440,10 +466,12 @@ void TestSolverWorker::application_queue_lifecycle()
 
     // Jobs queued before the start wait for it.
     std::atomic<int> ran { 0 };
-    queue->add_work([&ran]() -> JobReply {
-        ++ran;
-        return std::nullopt;
-    }, "early job");
+    queue->add_work(
+        [&ran]() -> JobReply {
+            ++ran;
+            return std::nullopt;
+        },
+        "early job");
     queue->start_worker();
     queue->start_worker();
     QVERIFY(queue->is_running());
