@@ -198,7 +198,8 @@ SolverResponse show_strategy_response(const SampleTree& tree, std::string_view n
     if (server_extras) {
         response.position = position_text(s.acting);
         StrategyTable evs;
-        for (const auto& [child, values] : *tree.child_evs(node_id).value)
+        const auto child_evs = tree.child_evs(node_id);
+        for (const auto& [child, values] : *child_evs.value)
             evs.insert_or_assign(child, to_combination_values(values));
         response.child_evs = std::move(evs);
     }
