@@ -2,29 +2,18 @@
 #include "foundation/enums.h"
 #include "foundation/logger.h"
 #include "foundation/startup.h"
-
-#include <QFileInfo>
+#include "server/server_settings.h"
+#include "sources/preflop_files.h"
 
 #include <cstdio>
 
 namespace {
 
-// The three catalogues must be present; their reader in the sources layer takes over this step.
-bool read_preflop_catalogues()
+// The server's address is read once here; its host name is looked up at every connection.
+void resolve_server_host()
 {
-    for (const char* name :
-        { "preflop_to_postflop_situations.txt", "preflop_situations.txt", "preflop_to_postflop_map.txt" }) {
-        const QFileInfo info(QString::fromStdString(tv::monker_conversion_path() + "/" + name));
-        if (!info.isFile() || !info.isReadable()) {
-            tv::cprint("[STARTUP] Preflop catalogue missing:", info.filePath());
-            return false;
-        }
-    }
-    return true;
+    tv::set_server_settings(tv::read_server_settings(tv::basedir() + "/client_config.txt"));
 }
-
-// The server's host name is looked up by the server client at every connection.
-void resolve_server_host() { }
 
 int start_gui()
 {
@@ -43,7 +32,7 @@ int start_gui()
 int main(int argc, char** argv)
 {
     tv::StartupSteps steps;
-    steps.read_preflop_catalogues = read_preflop_catalogues;
+    steps.read_preflop_catalogues = [] { return tv::read_preflop_catalogues(); };
     steps.resolve_server_host = resolve_server_host;
     steps.start_gui = start_gui;
     return tv::run_program(argc, argv, steps);
