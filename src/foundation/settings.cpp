@@ -1,0 +1,261 @@
+#include "foundation/settings.h"
+
+#include "foundation/error.h"
+
+#include <QSaveFile>
+#include <QString>
+
+#include <fstream>
+#include <sstream>
+
+namespace tv {
+namespace {
+
+std::string& stored_config_path()
+{
+    static std::string path;
+    return path;
+}
+
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// Where the value part of a line sits, in the line as read (line end included).
+struct ValueSpan {
+    bool has_value = false;
+    std::size_t key_begin = 0;
+    std::size_t key_end = 0;
+    std::size_t value_begin = 0;
+    std::size_t value_end = 0;
+};
+
+ValueSpan locate_value(const std::string& line)
+{
+    ValueSpan span;
+    std::size_t begin = 0;
+    std::size_t end = line.size();
+    while (begin < end && is_blank(line[begin]))
+        ++begin;
+    while (end > begin && is_blank(line[end - 1]))
+        --end;
+    span.key_begin = begin;
+    const std::size_t first = line.find('=', begin);
+    if (first == std::string::npos || first >= end) {
+        span.key_end = end;
+        return span;
+    }
+    span.has_value = true;
+    span.key_end = first;
+    span.value_begin = first + 1;
+    const std::size_t second = line.find('=', span.value_begin);
+    span.value_end = (second == std::string::npos || second >= end) ? end : second;
+    return span;
+}
+
+bool span_matches(const std::string& line, const ValueSpan& span, const std::string& key)
+{
+    return line.substr(span.key_begin, span.key_end - span.key_begin).find(key) != std::string::npos;
+}
+
+// Lines with their line ends, as the file holds them.
+std::vector<std::string> split_lines_keeping_ends(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t nl = text.find('\n', start);
+        const std::size_t stop = nl == std::string::npos ? text.size() : nl + 1;
+        lines.push_back(text.substr(start, stop - start));
+        start = stop;
+    }
+    return lines;
+}
+
+std::optional<std::string> read_whole_file(const std::string& path)
+{
+    if (path.empty())
+        return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::ostringstream out;
+    out << file.rdbuf();
+    if (file.bad())
+        return std::nullopt;
+    return out.str();
+}
+
+void log_settings_error(const std::string& what)
+{
+    log_error(ErrorDomain::INTERNAL, ErrorCases::UNDEFINED, ErrorProperties::CRITICAL, "[SETTINGS] " + what);
+}
+
+} // namespace
+
+void set_config_file_path(const std::string& path)
+{
+    std::lock_guard<std::recursive_mutex> lock(config_file_mutex());
+    stored_config_path() = path;
+}
+
+std::string config_file_path()
+{
+    std::lock_guard<std::recursive_mutex> lock(config_file_mutex());
+    return stored_config_path();
+}
+
+std::recursive_mutex& config_file_mutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+ConfigLineParts split_config_line(const std::string& line)
+{
+    const ValueSpan span = locate_value(line);
+    ConfigLineParts parts;
+    parts.key_part = line.substr(span.key_begin, span.key_end - span.key_begin);
+    if (span.has_value)
+        parts.value = line.substr(span.value_begin, span.value_end - span.value_begin);
+    return parts;
+}
+
+bool config_line_matches(const std::string& line, const std::string& key)
+{
+    if (key.empty())
+        return false;
+    return span_matches(line, locate_value(line), key);
+}
+
+std::optional<std::string> read_config_value(const std::string& key)
+{
+    std::lock_guard<std::recursive_mutex> lock(config_file_mutex());
+    const std::optional<std::string> text = read_whole_file(stored_config_path());
+    if (!text)
+        return std::nullopt;
+    std::optional<std::string> found;
+    for (const std::string& line : split_lines_keeping_ends(*text)) {
+        if (!config_line_matches(line, key))
+            continue;
+        // A matching line without "=" is no setting; it does not clear an earlier value.
+        const ConfigLineParts parts = split_config_line(line);
+        if (parts.value)
+            found = parts.value;
+    }
+    return found;
+}
+
+std::string read_language()
+{
+    std::lock_guard<std::recursive_mutex> lock(config_file_mutex());
+    const std::optional<std::string> text = read_whole_file(stored_config_path());
+    if (!text)
+        return "en";
+    for (std::string line : split_lines_keeping_ends(*text)) {
+        if (line.find(CONFIG_KEY_LANGUAGE) == std::string::npos)
+            continue;
+        if (!line.empty() && line.back() == '\n')
+            line.pop_back();
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        const std::size_t first = line.find('=');
+        if (first == std::string::npos)
+            return {};
+        const std::size_t second = line.find('=', first + 1);
+        return line.substr(first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+    }
+    return "en";
+}
+
+bool read_keep_me_logged_in()
+{
+    const std::optional<std::string> value = read_config_value(CONFIG_KEY_KEEP_ME_LOGGED_IN);
+    return value && *value == "True";
+}
+
+std::string rewrite_config_text(const std::string& text,
+                                const std::vector<std::pair<std::string, ConfigValueRewrite>>& rewrites)
+{
+    std::vector<std::string> lines = split_lines_keeping_ends(text);
+    for (const auto& [key, rewrite] : rewrites) {
+        if (key.empty())
+            continue;
+        for (std::string& line : lines) {
+            const ValueSpan span = locate_value(line);
+            if (!span.has_value || !span_matches(line, span, key))
+                continue;
+            const std::string old_value = line.substr(span.value_begin, span.value_end - span.value_begin);
+            const std::optional<std::string> new_value = rewrite(old_value);
+            if (!new_value)
+                continue;
+            // An empty value sits right after the "=", which is the end of the line in the usual form.
+            line.replace(span.value_begin, span.value_end - span.value_begin, *new_value);
+        }
+    }
+    std::string out;
+    out.reserve(text.size() + 16);
+    for (const std::string& line : lines)
+        out += line;
+    return out;
+}
+
+bool rewrite_config_lines(const std::vector<std::pair<std::string, ConfigValueRewrite>>& rewrites)
+{
+    std::lock_guard<std::recursive_mutex> lock(config_file_mutex());
+    const std::string path = stored_config_path();
+    const std::optional<std::string> text = read_whole_file(path);
+    if (!text) {
+        log_settings_error("Could not read the settings file: " + (path.empty() ? std::string("(no path)") : path));
+        return false;
+    }
+    const std::string updated = rewrite_config_text(*text, rewrites);
+
+    // Temporary file and rename: a failed write leaves the old file as it was.
+    QSaveFile file(QString::fromStdString(path));
+    if (!file.open(QIODevice::WriteOnly)) {
+        log_settings_error("Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
+        return false;
+    }
+    const qint64 written = file.write(updated.data(), static_cast<qint64>(updated.size()));
+    if (written != static_cast<qint64>(updated.size())) {
+        // Not committing discards the temporary file.
+        log_settings_error("Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
+        return false;
+    }
+    if (!file.commit()) {
+        log_settings_error("Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
+        return false;
+    }
+    return true;
+}
+
+bool rewrite_config_value(const std::string& key, const std::string& value)
+{
+    return rewrite_config_lines({{key, [value](const std::string&) { return std::optional<std::string>(value); }}});
+}
+
+bool set_keep_me_logged_in_flag(bool value)
+{
+    return rewrite_config_value(CONFIG_KEY_KEEP_ME_LOGGED_IN, value ? "True" : "False");
+}
+
+bool update_config_values()
+{
+    auto replace_old = [](std::string old_default, std::string new_default) -> ConfigValueRewrite {
+        return [old_default = std::move(old_default),
+                new_default = std::move(new_default)](const std::string& value) -> std::optional<std::string> {
+            if (value == old_default)
+                return new_default;
+            return std::nullopt;
+        };
+    };
+    return rewrite_config_lines({
+        {CONFIG_KEY_BET_START_COLOR, replace_old("#f58175", "#e9967a")},
+        {CONFIG_KEY_BET_END_COLOR, replace_old("#c91f37", "#9f4236")},
+        {CONFIG_KEY_ALL_IN_COLOR, replace_old("#8f1d21", "#8b0000")},
+    });
+}
+
+} // namespace tv

@@ -1,0 +1,518 @@
+#include "sources/solver_response.h"
+
+#include "foundation/text_format.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace tv {
+
+using json = nlohmann::ordered_json;
+
+namespace {
+
+constexpr std::array<std::string_view, 4> STATUS_TEXTS = {"0", "1", "2", "3"};
+
+// Appends without the linear duplicate search of ordered_map (keys are known to be new).
+void append(json& object, std::string_view key, json value)
+{
+    if (!object.is_object())
+        object = json::object();
+    auto& items = static_cast<json::object_t::Container&>(object.get_ref<json::object_t&>());
+    items.emplace_back(std::string(key), std::move(value));
+}
+
+json combinations_to_json(const CombinationValues& values)
+{
+    json out = json::object();
+    auto& items = static_cast<json::object_t::Container&>(out.get_ref<json::object_t&>());
+    items.reserve(values.size());
+    for (const auto& [combination, value] : values)
+        items.emplace_back(combination, value);
+    return out;
+}
+
+json table_to_json(const StrategyTable& table)
+{
+    json out = json::object();
+    for (const auto& [key, values] : table)
+        append(out, key, combinations_to_json(values));
+    return out;
+}
+
+bool fail(std::string* problem, std::string text)
+{
+    if (problem)
+        *problem = std::move(text);
+    return false;
+}
+
+enum class ValueRule { NOT_NEGATIVE, ANY_FINITE };
+
+bool read_number(const json& value, double& out)
+{
+    if (!value.is_number())
+        return false;
+    out = value.get<double>();
+    return std::isfinite(out);
+}
+
+bool read_decimal(const json& value, Decimal& out)
+{
+    std::optional<Decimal> parsed;
+    if (value.is_string())
+        parsed = Decimal::from_string(value.get_ref<const std::string&>());
+    else if (value.is_number_integer())
+        parsed = Decimal(value.get<long long>());
+    else if (value.is_number_float() && std::isfinite(value.get<double>()))
+        parsed = Decimal::from_string(repr_double(value.get<double>()));
+    if (!parsed)
+        return false;
+    out = *parsed;
+    return true;
+}
+
+bool read_combinations(const json& value, ValueRule rule, CombinationValues& out, std::string* problem,
+                       std::string_view what)
+{
+    if (!value.is_object())
+        return fail(problem, std::string(what) + ": not an object");
+    out.clear();
+    out.reserve(value.size());
+    for (const auto& [key, item] : value.items()) {
+        double number = 0.0;
+        if (!read_number(item, number) || (rule == ValueRule::NOT_NEGATIVE && number < 0.0))
+            return fail(problem, std::string(what) + ": bad value for " + key);
+        if (!out.insert_or_assign(key, number))
+            return fail(problem, std::string(what) + ": not a combination: " + key);
+    }
+    if (out.size() != NUM_COMBINATIONS)
+        return fail(problem, std::string(what) + ": " + std::to_string(out.size()) + " combinations");
+    return true;
+}
+
+bool read_table(const json& value, ValueRule rule, StrategyTable& out, std::string* problem, std::string_view what)
+{
+    if (!value.is_object())
+        return fail(problem, std::string(what) + ": not an object");
+    out.clear();
+    for (const auto& [key, item] : value.items()) {
+        CombinationValues values;
+        if (!read_combinations(item, rule, values, problem, std::string(what) + " " + key))
+            return false;
+        out.insert_or_assign(key, std::move(values));
+    }
+    return true;
+}
+
+} // namespace
+
+std::string value_text(SolverResponseStatus status)
+{
+    const auto index = static_cast<std::size_t>(status);
+    return index < STATUS_TEXTS.size() ? std::string(STATUS_TEXTS[index]) : std::string();
+}
+
+std::optional<SolverResponseStatus> solver_response_status_from_text(std::string_view text)
+{
+    for (std::size_t i = 0; i < STATUS_TEXTS.size(); ++i)
+        if (STATUS_TEXTS[i] == text)
+            return static_cast<SolverResponseStatus>(i);
+    return std::nullopt;
+}
+
+std::string value_text(ResponseError error)
+{
+    switch (error) {
+    case ResponseError::INVALID_LENGTH: return "-1";
+    case ResponseError::INVALID_VALUE: return "-2";
+    }
+    return {};
+}
+
+std::optional<ResponseError> response_error_from_text(std::string_view text)
+{
+    if (text == "-1")
+        return ResponseError::INVALID_LENGTH;
+    if (text == "-2")
+        return ResponseError::INVALID_VALUE;
+    return std::nullopt;
+}
+
+bool NodeInfo::operator==(const NodeInfo& other) const
+{
+    for (std::size_t i = 0; i < betpotsizes.size(); ++i)
+        if (!betpotsizes[i].same_representation(other.betpotsizes[i]))
+            return false;
+    return node_id == other.node_id && node_type == other.node_type && board == other.board
+        && num_child == other.num_child && flags == other.flags;
+}
+
+bool SolverResponse::operator==(const SolverResponse& other) const
+{
+    const auto same_stack = [](const std::optional<Decimal>& a, const std::optional<Decimal>& b) {
+        return a.has_value() == b.has_value() && (!a || a->same_representation(*b));
+    };
+    return error == other.error && status == other.status && solver_time == other.solver_time
+        && same_stack(eff_stack, other.eff_stack) && node == other.node && children == other.children
+        && range == other.range && strategy == other.strategy && position == other.position
+        && equity == other.equity && ev == other.ev && child_evs == other.child_evs;
+}
+
+void to_json(json& out, const NodeInfo& node)
+{
+    out = json::object();
+    append(out, "nodeID", node.node_id);
+    append(out, "nodeType", node.node_type);
+    append(out, "board", node.board);
+    json sizes = json::array();
+    for (const auto& size : node.betpotsizes)
+        sizes.push_back(size.to_string());
+    append(out, "betpotsizes", std::move(sizes));
+    append(out, "numChild", node.num_child);
+    append(out, "flags", node.flags);
+}
+
+void to_json(json& out, const SolverResponse& response)
+{
+    out = json::object();
+    if (response.error) {
+        json lines = json::object();
+        append(lines, value_text(response.error->code), response.error->lines);
+        append(out, ResponseKeys::ERROR, std::move(lines));
+    }
+    if (response.status)
+        append(out, ResponseKeys::STATUS, value_text(*response.status));
+    if (response.solver_time)
+        append(out, ResponseKeys::SOLVER_TIME, *response.solver_time);
+    if (response.eff_stack)
+        append(out, ResponseKeys::EFF_STACK, response.eff_stack->to_string());
+    if (response.node)
+        append(out, ResponseKeys::NODE, json(*response.node));
+    if (response.children) {
+        json children = json::object();
+        for (const auto& [key, node] : *response.children)
+            append(children, key, json(node));
+        append(out, ResponseKeys::CHILDREN, std::move(children));
+    }
+    if (response.range)
+        append(out, ResponseKeys::RANGE, combinations_to_json(*response.range));
+    if (response.strategy)
+        append(out, ResponseKeys::STRATEGY, table_to_json(*response.strategy));
+    if (response.position)
+        append(out, ResponseKeys::POSITION, *response.position);
+    if (response.equity) {
+        json equity = json::object();
+        append(equity, "eqs", combinations_to_json(response.equity->eqs));
+        append(equity, "overall", response.equity->overall);
+        append(out, ResponseKeys::EQUITY, std::move(equity));
+    }
+    if (response.ev) {
+        json ev = json::object();
+        append(ev, "evs", combinations_to_json(response.ev->evs));
+        append(ev, "total-ev", response.ev->total_ev);
+        append(out, ResponseKeys::EV, std::move(ev));
+    } else if (response.child_evs) {
+        append(out, ResponseKeys::EV, table_to_json(*response.child_evs));
+    }
+}
+
+std::optional<NodeInfo> node_info_from_json(const json& value, std::string* problem)
+{
+    if (!value.is_object()) {
+        fail(problem, "node: not an object");
+        return std::nullopt;
+    }
+    NodeInfo node;
+    const auto text_field = [&](const char* key, std::string& field) {
+        const auto it = value.find(key);
+        if (it == value.end() || !it->is_string())
+            return fail(problem, std::string("node: bad ") + key);
+        field = it->get<std::string>();
+        return true;
+    };
+    if (!text_field("nodeID", node.node_id) || !text_field("nodeType", node.node_type)
+        || !text_field("flags", node.flags))
+        return std::nullopt;
+    if (std::find(NODE_TYPES.begin(), NODE_TYPES.end(), node.node_type) == NODE_TYPES.end()) {
+        fail(problem, "node: unknown type " + node.node_type);
+        return std::nullopt;
+    }
+    const auto board = value.find("board");
+    if (board == value.end() || !board->is_array()) {
+        fail(problem, "node: bad board");
+        return std::nullopt;
+    }
+    for (const auto& card : *board) {
+        if (!card.is_string() || card_index(card.get_ref<const std::string&>()) < 0) {
+            fail(problem, "node: bad card");
+            return std::nullopt;
+        }
+        node.board.push_back(card.get<std::string>());
+    }
+    const auto sizes = value.find("betpotsizes");
+    if (sizes == value.end() || !sizes->is_array() || sizes->size() != 3) {
+        fail(problem, "node: bad betpotsizes");
+        return std::nullopt;
+    }
+    for (std::size_t i = 0; i < 3; ++i) {
+        if (!read_decimal((*sizes)[i], node.betpotsizes[i])) {
+            fail(problem, "node: bad betpotsizes");
+            return std::nullopt;
+        }
+    }
+    const auto count = value.find("numChild");
+    if (count == value.end() || !count->is_number_integer() || count->get<long long>() < 0
+        || count->get<long long>() > 100000) {
+        fail(problem, "node: bad numChild");
+        return std::nullopt;
+    }
+    node.num_child = count->get<int>();
+    return node;
+}
+
+std::optional<SolverResponse> solver_response_from_json(const json& value, std::string* problem)
+{
+    try {
+        if (!value.is_object()) {
+            fail(problem, "answer: not an object");
+            return std::nullopt;
+        }
+        SolverResponse response;
+        for (const auto& [key, item] : value.items()) {
+            if (key == ResponseKeys::ERROR) {
+                if (!item.is_object() || item.size() != 1) {
+                    fail(problem, "Error: not one code");
+                    return std::nullopt;
+                }
+                const auto code = response_error_from_text(item.begin().key());
+                const auto& lines = item.begin().value();
+                if (!code || !lines.is_array()) {
+                    fail(problem, "Error: bad code or lines");
+                    return std::nullopt;
+                }
+                ResponseErrorItem error {*code, {}};
+                for (const auto& line : lines) {
+                    if (!line.is_string()) {
+                        fail(problem, "Error: bad line");
+                        return std::nullopt;
+                    }
+                    error.lines.push_back(line.get<std::string>());
+                }
+                response.error = std::move(error);
+            } else if (key == ResponseKeys::STATUS) {
+                std::optional<SolverResponseStatus> status;
+                if (item.is_string())
+                    status = solver_response_status_from_text(item.get_ref<const std::string&>());
+                else if (item.is_number_integer())
+                    status = solver_response_status_from_text(std::to_string(item.get<long long>()));
+                if (!status) {
+                    fail(problem, "Status: bad value");
+                    return std::nullopt;
+                }
+                response.status = status;
+            } else if (key == ResponseKeys::SOLVER_TIME) {
+                double time = 0.0;
+                if (!read_number(item, time)) {
+                    fail(problem, "SolverTime: bad value");
+                    return std::nullopt;
+                }
+                response.solver_time = time;
+            } else if (key == ResponseKeys::EFF_STACK) {
+                Decimal stack;
+                if (!read_decimal(item, stack) || stack.is_negative()) {
+                    fail(problem, "EffStack: bad value");
+                    return std::nullopt;
+                }
+                response.eff_stack = stack;
+            } else if (key == ResponseKeys::NODE) {
+                response.node = node_info_from_json(item, problem);
+                if (!response.node)
+                    return std::nullopt;
+            } else if (key == ResponseKeys::CHILDREN) {
+                if (!item.is_object()) {
+                    fail(problem, "Children: not an object");
+                    return std::nullopt;
+                }
+                ChildrenMap children;
+                for (const auto& [child_key, child] : item.items()) {
+                    auto node = node_info_from_json(child, problem);
+                    if (!node)
+                        return std::nullopt;
+                    children.insert_or_assign(child_key, std::move(*node));
+                }
+                response.children = std::move(children);
+            } else if (key == ResponseKeys::RANGE) {
+                CombinationValues range;
+                if (!read_combinations(item, ValueRule::NOT_NEGATIVE, range, problem, "Range"))
+                    return std::nullopt;
+                response.range = std::move(range);
+            } else if (key == ResponseKeys::STRATEGY) {
+                StrategyTable strategy;
+                if (!read_table(item, ValueRule::NOT_NEGATIVE, strategy, problem, "Strategy"))
+                    return std::nullopt;
+                response.strategy = std::move(strategy);
+            } else if (key == ResponseKeys::POSITION) {
+                if (!item.is_string() || (item != "IP" && item != "OOP")) {
+                    fail(problem, "Position: bad value");
+                    return std::nullopt;
+                }
+                response.position = item.get<std::string>();
+            } else if (key == ResponseKeys::EQUITY) {
+                const auto eqs = item.is_object() ? item.find("eqs") : item.end();
+                const auto overall = item.is_object() ? item.find("overall") : item.end();
+                EquityTable equity;
+                if (eqs == item.end() || overall == item.end() || !read_number(*overall, equity.overall)) {
+                    fail(problem, "Equity: bad layout");
+                    return std::nullopt;
+                }
+                if (!read_combinations(*eqs, ValueRule::NOT_NEGATIVE, equity.eqs, problem, "Equity"))
+                    return std::nullopt;
+                response.equity = std::move(equity);
+            } else if (key == ResponseKeys::EV) {
+                if (!item.is_object()) {
+                    fail(problem, "Ev: not an object");
+                    return std::nullopt;
+                }
+                if (item.contains("evs") || item.contains("total-ev")) {
+                    const auto evs = item.find("evs");
+                    const auto total = item.find("total-ev");
+                    EvTable ev;
+                    if (evs == item.end() || total == item.end() || !read_number(*total, ev.total_ev)) {
+                        fail(problem, "Ev: bad layout");
+                        return std::nullopt;
+                    }
+                    if (!read_combinations(*evs, ValueRule::ANY_FINITE, ev.evs, problem, "Ev"))
+                        return std::nullopt;
+                    response.ev = std::move(ev);
+                } else {
+                    StrategyTable child_evs;
+                    if (!read_table(item, ValueRule::ANY_FINITE, child_evs, problem, "Ev"))
+                        return std::nullopt;
+                    response.child_evs = std::move(child_evs);
+                }
+            }
+            // Other entries ("NodeType", "Solver", ...) carry nothing the program reads.
+        }
+        return response;
+    } catch (const std::exception& e) {
+        fail(problem, std::string("answer: ") + e.what());
+        return std::nullopt;
+    }
+}
+
+namespace {
+
+// Builds an ordered document from parse events, appending object members directly.
+class OrderedBuilder {
+public:
+    json root;
+    std::string error;
+
+    bool null() { return add(json(nullptr)); }
+    bool boolean(bool value) { return add(json(value)); }
+    bool number_integer(json::number_integer_t value) { return add(json(value)); }
+    bool number_unsigned(json::number_unsigned_t value) { return add(json(value)); }
+    bool number_float(json::number_float_t value, const json::string_t&) { return add(json(value)); }
+    bool string(json::string_t& value) { return add(json(std::move(value))); }
+    bool binary(json::binary_t& value) { return add(json::binary(std::move(value))); }
+    bool start_object(std::size_t)
+    {
+        json* at = place(json::object());
+        m_stack.push_back(at);
+        return true;
+    }
+    bool key(json::string_t& name)
+    {
+        auto& items = static_cast<json::object_t::Container&>(m_stack.back()->get_ref<json::object_t&>());
+        items.emplace_back(std::move(name), nullptr);
+        m_member = &items.back().second;
+        return true;
+    }
+    bool end_object()
+    {
+        remove_duplicates(*m_stack.back());
+        m_stack.pop_back();
+        return true;
+    }
+    bool start_array(std::size_t)
+    {
+        json* at = place(json::array());
+        m_stack.push_back(at);
+        return true;
+    }
+    bool end_array()
+    {
+        m_stack.pop_back();
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e)
+    {
+        error = e.what();
+        return false;
+    }
+
+private:
+    bool add(json value)
+    {
+        place(std::move(value));
+        return true;
+    }
+
+    // Parents do not grow while a child is open, so the pointers on the stack stay valid.
+    json* place(json value)
+    {
+        if (m_stack.empty()) {
+            root = std::move(value);
+            return &root;
+        }
+        json& parent = *m_stack.back();
+        if (parent.is_array()) {
+            auto& items = parent.get_ref<json::array_t&>();
+            items.push_back(std::move(value));
+            return &items.back();
+        }
+        *m_member = std::move(value);
+        return m_member;
+    }
+
+    static void remove_duplicates(json& object)
+    {
+        auto& items = static_cast<json::object_t::Container&>(object.get_ref<json::object_t&>());
+        if (items.size() < 2)
+            return;
+        std::vector<std::string_view> names;
+        names.reserve(items.size());
+        for (const auto& item : items)
+            names.emplace_back(item.first);
+        std::sort(names.begin(), names.end());
+        if (std::adjacent_find(names.begin(), names.end()) == names.end())
+            return;
+        json::object_t merged;
+        for (auto& item : items)
+            merged[item.first] = std::move(item.second);
+        object = json(std::move(merged));
+    }
+
+    std::vector<json*> m_stack;
+    json* m_member = nullptr;
+};
+
+} // namespace
+
+std::optional<json> read_ordered_json(std::string_view text, std::string* problem)
+{
+    try {
+        OrderedBuilder builder;
+        if (!json::sax_parse(text.begin(), text.end(), &builder)) {
+            fail(problem, builder.error.empty() ? "malformed JSON" : builder.error);
+            return std::nullopt;
+        }
+        return std::move(builder.root);
+    } catch (const std::exception& e) {
+        fail(problem, e.what());
+        return std::nullopt;
+    }
+}
+
+} // namespace tv

@@ -1,0 +1,154 @@
+#include "foundation/decimal.h"
+
+#include <QtTest>
+
+using namespace tv;
+
+namespace {
+
+Decimal dec(const QString& text)
+{
+    const auto value = Decimal::from_string(text.toStdString());
+    if (!value)
+        qFatal("bad decimal in test table: %s", qPrintable(text));
+    return *value;
+}
+
+QString text(const Decimal& value) { return QString::fromStdString(value.to_string()); }
+
+} // namespace
+
+class TestDecimal : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void divide_by_ten_data();
+    void divide_by_ten();
+    void format_data();
+    void format();
+    void add_subtract_data();
+    void add_subtract();
+    void compare_data();
+    void compare();
+    void rejects_data();
+    void rejects();
+};
+
+void TestDecimal::divide_by_ten_data()
+{
+    QTest::addColumn<QString>("chips");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("whole result keeps no point") << "20" << "2";
+    QTest::newRow("half") << "25" << "2.5";
+    QTest::newRow("written zero is kept") << "20.0" << "2.0";
+    QTest::newRow("below one") << "5" << "0.5";
+    QTest::newRow("ten times ten") << "100" << "10";
+    QTest::newRow("thousand") << "1000" << "100";
+    QTest::newRow("zero") << "0" << "0";
+    QTest::newRow("negative") << "-5" << "-0.5";
+    QTest::newRow("small") << "0.05" << "0.005";
+    QTest::newRow("trailing zero dropped only to ideal place") << "12.30" << "1.23";
+    QTest::newRow("positive exponent") << "1E+1" << "1";
+    QTest::newRow("tiny goes scientific") << "1e-7" << "1E-8";
+}
+
+void TestDecimal::divide_by_ten()
+{
+    QFETCH(QString, chips);
+    QFETCH(QString, expected);
+    QCOMPARE(text(dec(chips) / 10), expected);
+}
+
+void TestDecimal::format_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("integer") << "7" << "7";
+    QTest::newRow("leading zeros dropped") << "007.50" << "7.50";
+    QTest::newRow("plus sign") << "+2.5" << "2.5";
+    QTest::newRow("point first") << ".5" << "0.5";
+    QTest::newRow("point last") << "5." << "5";
+    QTest::newRow("zeros after point") << "0.00" << "0.00";
+    QTest::newRow("negative zero") << "-0" << "-0";
+    QTest::newRow("six places stays plain") << "0.000001" << "0.000001";
+    QTest::newRow("seven places goes scientific") << "0.0000001" << "1E-7";
+    QTest::newRow("positive exponent") << "1E+1" << "1E+1";
+    QTest::newRow("exponent folded in") << "25e-1" << "2.5";
+    QTest::newRow("blanks around") << "  3.25\n" << "3.25";
+}
+
+void TestDecimal::format()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, expected);
+    QCOMPARE(text(dec(input)), expected);
+}
+
+void TestDecimal::add_subtract_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<QString>("difference");
+    QTest::newRow("finer exponent wins") << "2.50" << "0.5" << "3.00" << "2.00";
+    QTest::newRow("equal values give zero with the finer exponent") << "3" << "3.0" << "6.0" << "0.0";
+    QTest::newRow("crossing zero") << "1.5" << "4" << "5.5" << "-2.5";
+    QTest::newRow("negatives") << "-1.25" << "-0.75" << "-2.00" << "-0.50";
+    QTest::newRow("bet minus earlier bet") << "8" << "3" << "11" << "5";
+}
+
+void TestDecimal::add_subtract()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(QString, sum);
+    QFETCH(QString, difference);
+    QCOMPARE(text(dec(left) + dec(right)), sum);
+    QCOMPARE(text(dec(left) - dec(right)), difference);
+}
+
+void TestDecimal::compare_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("same value, other exponent") << "2.0" << "2" << 0;
+    QTest::newRow("zero and negative zero") << "0.00" << "-0" << 0;
+    QTest::newRow("smaller") << "2.5" << "10" << -1;
+    QTest::newRow("larger by a hundredth") << "19.01" << "19" << 1;
+    QTest::newRow("negative below positive") << "-3" << "0.1" << -1;
+    QTest::newRow("more negative") << "-3" << "-2.99" << -1;
+    QTest::newRow("same leading place") << "0.125" << "0.13" << -1;
+}
+
+void TestDecimal::compare()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(int, expected);
+    QCOMPARE(dec(left).compare(dec(right)), expected);
+    QCOMPARE(dec(right).compare(dec(left)), -expected);
+}
+
+void TestDecimal::rejects_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::newRow("empty") << "";
+    QTest::newRow("word") << "abc";
+    QTest::newRow("nan") << "nan";
+    QTest::newRow("inf") << "inf";
+    QTest::newRow("two points") << "1.2.3";
+    QTest::newRow("trailing text") << "12bb";
+    QTest::newRow("exponent without digits") << "1e";
+    QTest::newRow("sign alone") << "-";
+    QTest::newRow("blank inside") << "1 2";
+    QTest::newRow("nineteen digits") << "1234567890123456789";
+}
+
+void TestDecimal::rejects()
+{
+    QFETCH(QString, input);
+    QVERIFY(!Decimal::from_string(input.toStdString()).has_value());
+}
+
+QTEST_APPLESS_MAIN(TestDecimal)
+#include "tst_decimal.moc"
