@@ -388,6 +388,8 @@ std::vector<std::string> SolverThread::execute(const std::string& line)
         return answer;
     }
     const bool is_exit = conditions->command == "exit";
+    if (is_exit)
+        m_exit_sent = true;
     if (m_console_ended) {
         // The child is gone: "exit" is answered as the end of the console, everything else fails at once.
         answer.push_back(is_exit ? std::string(CONSOLE_TERMINATED_LINE)
@@ -446,7 +448,8 @@ void SolverThread::shut_down_child()
             ::kill(m_pid, SIGKILL);
             ::waitpid(m_pid, &status, 0);
             cprint("[" + m_name + "] Child process was killed.");
-        } else {
+        } else if (!m_exit_sent) {
+            // After "exit" the child ends by itself; only an end nobody asked for is worth an error.
             log_error(ErrorDomain::INTERNAL, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::SHOULD_NOT_HAPPEN,
                       "[SOLVER-THREAD] Trying to kill an already dead process");
         }

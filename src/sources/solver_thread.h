@@ -143,6 +143,7 @@ private:
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_keep_running{true};
     std::atomic<bool> m_console_ended{false};
+    std::atomic<bool> m_exit_sent{false};
     pid_t m_pid = -1;
     int m_stdin_fd = -1;
     std::unique_ptr<PIOConsole> m_console;

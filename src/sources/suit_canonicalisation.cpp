@@ -1,26 +1,14 @@
 #include "sources/suit_canonicalisation.h"
 
 #include "foundation/error.h"
+#include "foundation/hand_tables.h"
 
 #include <algorithm>
 
 namespace tv {
 namespace {
 
-constexpr const char* RANKS = "23456789TJQKA";
 constexpr const char* SUITS = "cdhs";
-
-int rank_value(char rank)
-{
-    const char* found = std::char_traits<char>::find(RANKS, 13, rank);
-    return found ? static_cast<int>(found - RANKS) : -1;
-}
-
-int suit_index(char suit)
-{
-    const char* found = std::char_traits<char>::find(SUITS, 4, suit);
-    return found ? static_cast<int>(found - SUITS) : -1;
-}
 
 bool is_suit(char c) { return suit_index(c) >= 0; }
 
@@ -34,7 +22,7 @@ std::string joined(const std::vector<std::string>& cards)
 
 } // namespace
 
-bool is_card(const std::string& text) { return text.size() == 2 && rank_value(text[0]) >= 0 && is_suit(text[1]); }
+bool is_card(const std::string& text) { return card_index(text) >= 0; }
 
 std::optional<std::vector<std::string>> split_cards(const std::string& text)
 {
@@ -54,7 +42,7 @@ std::vector<std::string> order_flop(const std::vector<std::string>& flop)
 {
     std::vector<std::string> cards(flop.rbegin(), flop.rend());
     std::stable_sort(cards.begin(), cards.end(),
-                     [](const std::string& a, const std::string& b) { return rank_value(a[0]) > rank_value(b[0]); });
+                     [](const std::string& a, const std::string& b) { return rank_index(a[0]) > rank_index(b[0]); });
     return cards;
 }
 

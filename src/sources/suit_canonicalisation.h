@@ -1,14 +1,12 @@
 #pragma once
 
-#include <map>
+#include "sources/answer_parser.h"
+
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace tv {
-
-// Real suit to the solver's suit (a permutation of c, d, h, s), or its inverse.
-using SuitMap = std::map<char, char>;
 
 bool is_card(const std::string& text);
 // Splits "AhKd5c" into cards; no value unless the text is a whole number of cards.
@@ -20,6 +18,7 @@ std::vector<std::string> order_flop(const std::vector<std::string>& flop);
 SuitMap make_suit_map(const std::vector<std::string>& flop);
 // A permutation of the four suits, with its inverse; empty when the map is not one.
 SuitMap inverse_suit_map(const SuitMap& map);
+// True for a permutation of c, d, h, s.
 bool is_valid_suit_map(const SuitMap& map);
 
 // The first three cards ordered and mapped (turn and river follow as given); no value, and an error logged,
