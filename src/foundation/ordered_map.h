@@ -70,6 +70,13 @@ public:
         return m_items.back().second;
     }
 
+    // Appends without looking for the key: only for keys known to be absent.
+    V& append_new(std::string_view key, V value)
+    {
+        m_items.emplace_back(std::string(key), std::move(value));
+        return m_items.back().second;
+    }
+
     // The value for the key, default-inserted at the end when absent.
     V& operator[](std::string_view key)
     {
