@@ -1,7 +1,49 @@
+#include "foundation/constants.h"
+#include "foundation/enums.h"
 #include "foundation/logger.h"
+#include "foundation/startup.h"
 
-int main()
+#include <QFileInfo>
+
+#include <cstdio>
+
+namespace {
+
+// The three catalogues must be present; their reader in the sources layer takes over this step.
+bool read_preflop_catalogues()
 {
-    tv::cprint("[MAIN] The interface is not built yet; the foundation start-up is all this program runs.");
+    for (const char* name : {"preflop_to_postflop_situations.txt", "preflop_situations.txt",
+                             "preflop_to_postflop_map.txt"}) {
+        const QFileInfo info(QString::fromStdString(tv::monker_conversion_path() + "/" + name));
+        if (!info.isFile() || !info.isReadable()) {
+            tv::cprint("[STARTUP] Preflop catalogue missing:", info.filePath());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The server's host name is looked up by the server client at every connection.
+void resolve_server_host() {}
+
+int start_gui()
+{
+    tv::register_enum_metatypes();
+    const char* message = "[MAIN] The interface is not built yet: the foundation start-up ran and the program "
+                          "ends here.";
+    tv::cprint(message);
+    // Standard output now goes to stdout.txt; say it where the user is looking, too.
+    std::fprintf(stderr, "%s\n", message);
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    tv::StartupSteps steps;
+    steps.read_preflop_catalogues = read_preflop_catalogues;
+    steps.resolve_server_host = resolve_server_host;
+    steps.start_gui = start_gui;
+    return tv::run_program(argc, argv, steps);
 }
