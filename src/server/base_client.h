@@ -55,7 +55,7 @@ public:
     bool is_connected() const;
     // POSTs the request text to "/markdown". On a connection lost by a transport failure, the
     // connection is opened again once before the request goes out.
-    RequestResult send_request(const std::string& request);
+    virtual RequestResult send_request(const std::string& request);
     // Frames the object first.
     RequestResult send_request(const nlohmann::ordered_json& request);
     void disconnect();

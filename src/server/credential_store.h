@@ -1,14 +1,13 @@
 #pragma once
 
+#include "foundation/constants.h"
+
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
 
 namespace tv {
-
-inline constexpr const char* PRODUCT_NAME = "Tarnvale";
-inline constexpr const char* PRODUCT_USER_IDENTIFIER = "GenericUser";
 
 // Outcome of one credential-store operation.
 struct CredentialResult {

@@ -7,7 +7,6 @@
 
 #include <cmath>
 #include <memory>
-#include <mutex>
 #include <optional>
 
 namespace tv {
@@ -102,9 +101,6 @@ std::optional<double> numeric_date(const nlohmann::json& payload, const char* cl
     return value;
 }
 
-std::mutex key_mutex;
-std::string installed_key;
-
 } // namespace
 
 TokenCheckResult check_token(const std::string& token, const std::string& public_key_pem, std::time_t now)
@@ -175,18 +171,6 @@ TokenCheckResult check_token(const std::string& token, const std::string& public
 TokenCheckResult check_token(const std::string& token, const std::string& public_key_pem)
 {
     return check_token(token, public_key_pem, std::time(nullptr));
-}
-
-void set_token_public_key(const std::string& pem)
-{
-    std::lock_guard<std::mutex> lock(key_mutex);
-    installed_key = pem;
-}
-
-std::string token_public_key()
-{
-    std::lock_guard<std::mutex> lock(key_mutex);
-    return installed_key;
 }
 
 } // namespace tv

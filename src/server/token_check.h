@@ -26,8 +26,4 @@ struct TokenCheckResult {
 TokenCheckResult check_token(const std::string& token, const std::string& public_key_pem, std::time_t now);
 TokenCheckResult check_token(const std::string& token, const std::string& public_key_pem);
 
-// The verification key the clients use (the installed public key); set once at start.
-void set_token_public_key(const std::string& pem);
-std::string token_public_key();
-
 } // namespace tv
