@@ -12,8 +12,8 @@ namespace {
 // The three catalogues must be present; their reader in the sources layer takes over this step.
 bool read_preflop_catalogues()
 {
-    for (const char* name : {"preflop_to_postflop_situations.txt", "preflop_situations.txt",
-                             "preflop_to_postflop_map.txt"}) {
+    for (const char* name :
+        { "preflop_to_postflop_situations.txt", "preflop_situations.txt", "preflop_to_postflop_map.txt" }) {
         const QFileInfo info(QString::fromStdString(tv::monker_conversion_path() + "/" + name));
         if (!info.isFile() || !info.isReadable()) {
             tv::cprint("[STARTUP] Preflop catalogue missing:", info.filePath());
@@ -24,13 +24,14 @@ bool read_preflop_catalogues()
 }
 
 // The server's host name is looked up by the server client at every connection.
-void resolve_server_host() {}
+void resolve_server_host() { }
 
 int start_gui()
 {
     tv::register_enum_metatypes();
-    const char* message = "[MAIN] The interface is not built yet: the foundation start-up ran and the program "
-                          "ends here.";
+    const char* message
+        = "[MAIN] The interface is not built yet: the foundation start-up ran and the program "
+          "ends here.";
     tv::cprint(message);
     // Standard output now goes to stdout.txt; say it where the user is looking, too.
     std::fprintf(stderr, "%s\n", message);

@@ -70,32 +70,78 @@ void init_folders(const std::string& program_path)
     const FolderLayout layout = development ? FolderLayout::DEVELOPMENT_RUN : FolderLayout::INSTALLED_BUILD;
     cprint(development ? "[CONSTANTS] Development run from the build tree, program folder:"
                        : "[CONSTANTS] Installed build, program folder:",
-           folder);
+        folder);
     init_folders_at(folder, folder, layout);
 }
 
-void init_folders_at(const std::string& program_data_folder, const std::string& install_folder, FolderLayout layout)
+void init_folders_at(
+    const std::string& program_data_folder, const std::string& install_folder, FolderLayout layout)
 {
-    folders() = Folders {layout, program_data_folder, install_folder};
+    folders() = Folders { layout, program_data_folder, install_folder };
     set_config_file_path(settings_file_path());
 }
 
-FolderLayout folder_layout() { return folders().layout; }
-std::string basedir() { return folders().program_data; }
-std::string root_dir() { return folders().install; }
+FolderLayout folder_layout()
+{
+    return folders().layout;
+}
+std::string basedir()
+{
+    return folders().program_data;
+}
+std::string root_dir()
+{
+    return folders().install;
+}
 
-std::string MONKER_SOLUTIONS_PATH() { return in_folder(basedir(), MONKER_SOLUTIONS_RELATIVE_PATH); }
-std::string monker_conversion_path() { return in_folder(basedir(), MONKER_CONVERSION_RELATIVE_PATH); }
-std::string token_public_key_path() { return in_folder(basedir(), TOKEN_PUBLIC_KEY_RELATIVE_PATH); }
-std::string fonts_path() { return in_folder(basedir(), FONTS_RELATIVE_PATH); }
-std::string UPDATER_PATH() { return in_folder(basedir(), UPDATE_CLIENT_LOG_RELATIVE_PATH); }
-std::string settings_file_path() { return root_dir() + "/Resources/config.txt"; }
-std::string logs_path() { return root_dir() + "/Resources/Logs"; }
-std::string LOGGER_PATH() { return logs_path() + "/log.txt"; }
-std::string LOGGER_ERROR_PATH() { return logs_path() + "/errors.txt"; }
-std::string LOGGER_UPDATER_PATH() { return logs_path() + "/updater_log.txt"; }
-std::string PRINT_PATH() { return logs_path() + "/stdout.txt"; }
-std::string SESSION_HISTORIES_PATH() { return root_dir() + "/Resources/SessionHistories"; }
+std::string MONKER_SOLUTIONS_PATH()
+{
+    return in_folder(basedir(), MONKER_SOLUTIONS_RELATIVE_PATH);
+}
+std::string monker_conversion_path()
+{
+    return in_folder(basedir(), MONKER_CONVERSION_RELATIVE_PATH);
+}
+std::string token_public_key_path()
+{
+    return in_folder(basedir(), TOKEN_PUBLIC_KEY_RELATIVE_PATH);
+}
+std::string fonts_path()
+{
+    return in_folder(basedir(), FONTS_RELATIVE_PATH);
+}
+std::string UPDATER_PATH()
+{
+    return in_folder(basedir(), UPDATE_CLIENT_LOG_RELATIVE_PATH);
+}
+std::string settings_file_path()
+{
+    return root_dir() + "/Resources/config.txt";
+}
+std::string logs_path()
+{
+    return root_dir() + "/Resources/Logs";
+}
+std::string LOGGER_PATH()
+{
+    return logs_path() + "/log.txt";
+}
+std::string LOGGER_ERROR_PATH()
+{
+    return logs_path() + "/errors.txt";
+}
+std::string LOGGER_UPDATER_PATH()
+{
+    return logs_path() + "/updater_log.txt";
+}
+std::string PRINT_PATH()
+{
+    return logs_path() + "/stdout.txt";
+}
+std::string SESSION_HISTORIES_PATH()
+{
+    return root_dir() + "/Resources/SessionHistories";
+}
 
 bool load_public_token_key()
 {
@@ -106,13 +152,27 @@ bool load_public_token_key()
     return true;
 }
 
-std::string PUBLIC_RSA_TOKEN_KEY() { return token_key_text(); }
+std::string PUBLIC_RSA_TOKEN_KEY()
+{
+    return token_key_text();
+}
 
-void init_constants_from_config() { keep_logged_in_value() = read_keep_me_logged_in(); }
+namespace constants {
+void init_constants_from_config()
+{
+    keep_logged_in_value() = read_keep_me_logged_in();
+}
+} // namespace constants
 
-bool KEEP_ME_LOGGED_IN() { return keep_logged_in_value(); }
+bool KEEP_ME_LOGGED_IN()
+{
+    return keep_logged_in_value();
+}
 
-void set_root_dir() { oprint("ROOT_DIR:", root_dir()); }
+void set_root_dir()
+{
+    oprint("ROOT_DIR:", root_dir());
+}
 
 DeviceConstants compute_device_constants(int width, int height, double pixel_ratio, double logical_dpi)
 {
@@ -132,15 +192,39 @@ void init_device_constants(int width, int height, double pixel_ratio, double log
     device_values() = compute_device_constants(width, height, pixel_ratio, logical_dpi);
 }
 
-const DeviceConstants& device_constants() { return device_values(); }
+const DeviceConstants& device_constants()
+{
+    return device_values();
+}
 
-int SCREEN_WIDTH() { return device_values().screen_width; }
-int SCREEN_HEIGHT() { return device_values().screen_height; }
-int DEVICE_PIXEL_RATIO() { return device_values().device_pixel_ratio; }
-double DEVICE_DPI() { return device_values().device_dpi; }
-double DPI_SCALE_FACTOR() { return device_values().dpi_scale_factor; }
-double MIN_MAIN_WINDOW_WIDTH() { return device_values().min_main_window_width; }
-int MIN_MAIN_WINDOW_HEIGHT() { return device_values().min_main_window_height; }
+int SCREEN_WIDTH()
+{
+    return device_values().screen_width;
+}
+int SCREEN_HEIGHT()
+{
+    return device_values().screen_height;
+}
+int DEVICE_PIXEL_RATIO()
+{
+    return device_values().device_pixel_ratio;
+}
+double DEVICE_DPI()
+{
+    return device_values().device_dpi;
+}
+double DPI_SCALE_FACTOR()
+{
+    return device_values().dpi_scale_factor;
+}
+double MIN_MAIN_WINDOW_WIDTH()
+{
+    return device_values().min_main_window_width;
+}
+int MIN_MAIN_WINDOW_HEIGHT()
+{
+    return device_values().min_main_window_height;
+}
 
 int load_fonts()
 {
@@ -154,7 +238,7 @@ int load_fonts()
             ++registered;
         else
             log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::IGNORABLE,
-                      "[CONSTANTS] Font could not be registered: " + dir.filePath(name).toStdString());
+                "[CONSTANTS] Font could not be registered: " + dir.filePath(name).toStdString());
     }
     return registered;
 }

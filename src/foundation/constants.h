@@ -26,7 +26,8 @@ enum class FolderLayout { INSTALLED_BUILD, DEVELOPMENT_RUN };
 // console line naming it, and fixes both folders and the derived paths for the run.
 void init_folders(const std::string& program_path);
 // The same with the folders given (tests, tools).
-void init_folders_at(const std::string& program_data_folder, const std::string& install_folder, FolderLayout layout);
+void init_folders_at(
+    const std::string& program_data_folder, const std::string& install_folder, FolderLayout layout);
 
 FolderLayout folder_layout();
 // The program data folder (read-only data shipped with the program).
@@ -35,18 +36,18 @@ std::string basedir();
 std::string root_dir();
 
 // Derived paths; each is fixed once the folders are. Values fixed at run time are functions.
-std::string MONKER_SOLUTIONS_PATH();    // basedir + "/MonkerConversion/MonkerSolves/ConvertedRuns/"
+std::string MONKER_SOLUTIONS_PATH(); // basedir + "/MonkerConversion/MonkerSolves/ConvertedRuns/"
 std::string monker_conversion_path(); // basedir + "/MonkerConversion"
-std::string token_public_key_path();  // basedir + "/UserLoginSystem/Keys/jwtRS256.key.pub"
-std::string fonts_path();             // basedir + "/ViewerGUI/GFX/Fonts/Montserrat"
-std::string UPDATER_PATH();             // the update client's own log, in basedir + "/Build"
-std::string settings_file_path();     // root_dir + "/Resources/config.txt"
-std::string logs_path();              // root_dir + "/Resources/Logs"
-std::string LOGGER_PATH();              // .../log.txt
-std::string LOGGER_ERROR_PATH();        // .../errors.txt
-std::string LOGGER_UPDATER_PATH();      // .../updater_log.txt
-std::string PRINT_PATH();               // .../stdout.txt
-std::string SESSION_HISTORIES_PATH();   // root_dir + "/Resources/SessionHistories"
+std::string token_public_key_path(); // basedir + "/UserLoginSystem/Keys/jwtRS256.key.pub"
+std::string fonts_path(); // basedir + "/ViewerGUI/GFX/Fonts/Montserrat"
+std::string UPDATER_PATH(); // the update client's own log, in basedir + "/Build"
+std::string settings_file_path(); // root_dir + "/Resources/config.txt"
+std::string logs_path(); // root_dir + "/Resources/Logs"
+std::string LOGGER_PATH(); // .../log.txt
+std::string LOGGER_ERROR_PATH(); // .../errors.txt
+std::string LOGGER_UPDATER_PATH(); // .../updater_log.txt
+std::string PRINT_PATH(); // .../stdout.txt
+std::string SESSION_HISTORIES_PATH(); // root_dir + "/Resources/SessionHistories"
 
 // Load-time step: reads the token public key file whole. False when it cannot be read.
 bool load_public_token_key();
@@ -54,7 +55,10 @@ bool load_public_token_key();
 std::string PUBLIC_RSA_TOKEN_KEY();
 
 // Start step: reads keep_me_logged_in from the settings file into KEEP_ME_LOGGED_IN().
+// The solver settings have a reader of the same name; the nested namespace keeps the two apart.
+namespace constants {
 void init_constants_from_config();
+} // namespace constants
 // False until read at start; a later rewrite of the file does not change it.
 bool KEEP_ME_LOGGED_IN();
 

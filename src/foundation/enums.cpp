@@ -4,8 +4,8 @@ namespace tv {
 
 std::optional<BettingAction> betting_action_from_text(const std::string& text)
 {
-    for (BettingAction action : {BettingAction::FOLD, BettingAction::CHECK, BettingAction::CALL, BettingAction::BET,
-                                 BettingAction::RAISE, BettingAction::ALLIN}) {
+    for (BettingAction action : { BettingAction::FOLD, BettingAction::CHECK, BettingAction::CALL,
+             BettingAction::BET, BettingAction::RAISE, BettingAction::ALLIN }) {
         if (text == text_of(action))
             return action;
     }
@@ -14,7 +14,7 @@ std::optional<BettingAction> betting_action_from_text(const std::string& text)
 
 std::optional<PlayerName> player_name_from_text(const std::string& text)
 {
-    for (PlayerName name : {PlayerName::SB, PlayerName::BB, PlayerName::BTN}) {
+    for (PlayerName name : { PlayerName::SB, PlayerName::BB, PlayerName::BTN }) {
         if (text == text_of(name))
             return name;
     }

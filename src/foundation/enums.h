@@ -23,7 +23,14 @@ enum class ActionFrequencyMode : int { STRATEGY = 1, RANGE = 2, EQUITY = 3, EV =
 enum class TableType : int { PREFLOP_T = 0, POSTFLOP_T = 1 };
 
 // TH_ROUTING is the three-handed full game tree; UNDEFINED means no situation chosen yet.
-enum class Situation : int { HU = 0, SB_VS_BB = 1, BTN_VS_BB = 2, BTN_VS_SB = 3, TH_ROUTING = 4, UNDEFINED = 5 };
+enum class Situation : int {
+    HU = 0,
+    SB_VS_BB = 1,
+    BTN_VS_BB = 2,
+    BTN_VS_SB = 3,
+    TH_ROUTING = 4,
+    UNDEFINED = 5
+};
 
 enum class Player : int { SB = 0, BB = 1, BTN = 2 };
 
@@ -78,12 +85,11 @@ enum class PostflopNavigationMode : int {
 enum class CardSelectorMode : int { FLOP = 0, TURN = 1, RIVER = 2 };
 
 // The whole-number value of a numbered member.
-template <typename E>
-constexpr int value_of(E member)
+template <typename E> constexpr int value_of(E member)
 {
     static_assert(std::is_enum_v<E>, "value_of takes an enumeration member");
     static_assert(!std::is_same_v<E, BettingAction> && !std::is_same_v<E, PlayerName>,
-                  "text-valued enumerations have no number");
+        "text-valued enumerations have no number");
     return static_cast<int>(member);
 }
 

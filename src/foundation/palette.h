@@ -8,7 +8,10 @@ namespace palette_detail {
 
 constexpr int hex_digit(char c)
 {
-    return (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    return (c >= '0' && c <= '9') ? c - '0'
+        : (c >= 'a' && c <= 'f')  ? c - 'a' + 10
+        : (c >= 'A' && c <= 'F')  ? c - 'A' + 10
+                                  : -1;
 }
 
 // "#rrggbb" at compile time; anything else is a compile error when used in a constant.
@@ -16,7 +19,7 @@ constexpr QColor hex(const char (&text)[8])
 {
     if (text[0] != '#')
         throw "colour text must start with #";
-    int parts[3] = {0, 0, 0};
+    int parts[3] = { 0, 0, 0 };
     for (int i = 0; i < 3; ++i) {
         const int high = hex_digit(text[1 + 2 * i]);
         const int low = hex_digit(text[2 + 2 * i]);
@@ -30,9 +33,9 @@ constexpr QColor hex(const char (&text)[8])
 } // namespace palette_detail
 
 // The named colours of all drawing code. Constants: a widget that needs another alpha works on a copy.
-inline constexpr QColor COLOR_BLACK {0, 0, 0};
-inline constexpr QColor COLOR_WHITE {255, 255, 255};
-inline constexpr QColor COLOR_UI_TRANSPARENT {0, 0, 0, 0};
+inline constexpr QColor COLOR_BLACK { 0, 0, 0 };
+inline constexpr QColor COLOR_WHITE { 255, 255, 255 };
+inline constexpr QColor COLOR_UI_TRANSPARENT { 0, 0, 0, 0 };
 
 inline constexpr QColor COLOR_UI_BLUE_1 = palette_detail::hex("#d3e6ff");
 inline constexpr QColor COLOR_UI_BLUE_2 = palette_detail::hex("#98c5ff");
@@ -56,19 +59,19 @@ inline constexpr QColor COLOR_UI_RANKING_BLUNDER = palette_detail::hex("#ba2727"
 
 // Hand-matrix fills and the ends of the equity and expected-value scales.
 inline constexpr QColor COLOR_UI_MATRIX_CELL_RANGE = COLOR_UI_BLUE_3;
-inline constexpr QColor COLOR_UI_MATRIX_CELL_EQUITY_LOW {222, 51, 51};
-inline constexpr QColor COLOR_UI_MATRIX_CELL_EQUITY_HIGH {22, 140, 224};
+inline constexpr QColor COLOR_UI_MATRIX_CELL_EQUITY_LOW { 222, 51, 51 };
+inline constexpr QColor COLOR_UI_MATRIX_CELL_EQUITY_HIGH { 22, 140, 224 };
 inline constexpr QColor COLOR_UI_MATRIX_CELL_EV_LOW = COLOR_UI_YELLOW;
-inline constexpr QColor COLOR_UI_MATRIX_CELL_EV_HIGH {22, 140, 224};
+inline constexpr QColor COLOR_UI_MATRIX_CELL_EV_HIGH { 22, 140, 224 };
 
-inline constexpr QColor COLOR_UI_DROP_SHADOW {122, 122, 122, 60};
-inline constexpr QColor COLOR_UI_RED_ERROR {180, 0, 0, 255};
-inline constexpr QColor COLOR_UI_SEMI_TRANSPARENT_WHITE {222, 222, 222, 140};
+inline constexpr QColor COLOR_UI_DROP_SHADOW { 122, 122, 122, 60 };
+inline constexpr QColor COLOR_UI_RED_ERROR { 180, 0, 0, 255 };
+inline constexpr QColor COLOR_UI_SEMI_TRANSPARENT_WHITE { 222, 222, 222, 140 };
 
 // Default action colours; the settings file may override fold, check/call and all-in.
-inline constexpr QColor COLOR_FOLD {109, 162, 192};
-inline constexpr QColor COLOR_CHECK_CALL {143, 188, 139};
-inline constexpr QColor COLOR_BET_DEFAULT {99, 99, 99};
-inline constexpr QColor COLOR_ALL_IN_DEFAULT {251, 205, 72};
+inline constexpr QColor COLOR_FOLD { 109, 162, 192 };
+inline constexpr QColor COLOR_CHECK_CALL { 143, 188, 139 };
+inline constexpr QColor COLOR_BET_DEFAULT { 99, 99, 99 };
+inline constexpr QColor COLOR_ALL_IN_DEFAULT { 251, 205, 72 };
 
 } // namespace tv

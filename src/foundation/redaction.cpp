@@ -7,7 +7,7 @@
 namespace tv {
 namespace {
 
-const char* const kSecretWords[] = {"password", "passwd", "token", "secret", "authorization", "jwt"};
+const char* const kSecretWords[] = { "password", "passwd", "token", "secret", "authorization", "jwt" };
 
 const std::regex& signed_token_pattern()
 {
@@ -45,7 +45,8 @@ const std::regex& plain_value_pattern()
 bool is_secret_key(const std::string& key)
 {
     std::string lower = key;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     for (const char* word : kSecretWords) {
         if (lower.find(word) != std::string::npos)
             return true;

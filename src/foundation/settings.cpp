@@ -175,8 +175,8 @@ bool read_keep_me_logged_in()
     return value && *value == "True";
 }
 
-std::string rewrite_config_text(const std::string& text,
-                                const std::vector<std::pair<std::string, ConfigValueRewrite>>& rewrites)
+std::string rewrite_config_text(
+    const std::string& text, const std::vector<std::pair<std::string, ConfigValueRewrite>>& rewrites)
 {
     std::vector<std::string> lines = split_lines_keeping_ends(text);
     for (const auto& [key, rewrite] : rewrites) {
@@ -207,7 +207,8 @@ bool rewrite_config_lines(const std::vector<std::pair<std::string, ConfigValueRe
     const std::string path = stored_config_path();
     const std::optional<std::string> text = read_whole_file(path);
     if (!text) {
-        log_settings_error("Could not read the settings file: " + (path.empty() ? std::string("(no path)") : path));
+        log_settings_error(
+            "Could not read the settings file: " + (path.empty() ? std::string("(no path)") : path));
         return false;
     }
     const std::string updated = rewrite_config_text(*text, rewrites);
@@ -215,17 +216,20 @@ bool rewrite_config_lines(const std::vector<std::pair<std::string, ConfigValueRe
     // Temporary file and rename: a failed write leaves the old file as it was.
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
-        log_settings_error("Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
+        log_settings_error(
+            "Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
         return false;
     }
     const qint64 written = file.write(updated.data(), static_cast<qint64>(updated.size()));
     if (written != static_cast<qint64>(updated.size())) {
         // Not committing discards the temporary file.
-        log_settings_error("Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
+        log_settings_error(
+            "Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
         return false;
     }
     if (!file.commit()) {
-        log_settings_error("Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
+        log_settings_error(
+            "Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
         return false;
     }
     return true;
@@ -233,7 +237,8 @@ bool rewrite_config_lines(const std::vector<std::pair<std::string, ConfigValueRe
 
 bool rewrite_config_value(const std::string& key, const std::string& value)
 {
-    return rewrite_config_lines({{key, [value](const std::string&) { return std::optional<std::string>(value); }}});
+    return rewrite_config_lines(
+        { { key, [value](const std::string&) { return std::optional<std::string>(value); } } });
 }
 
 bool set_keep_me_logged_in_flag(bool value)
@@ -244,17 +249,17 @@ bool set_keep_me_logged_in_flag(bool value)
 bool update_config_values()
 {
     auto replace_old = [](std::string old_default, std::string new_default) -> ConfigValueRewrite {
-        return [old_default = std::move(old_default),
-                new_default = std::move(new_default)](const std::string& value) -> std::optional<std::string> {
+        return [old_default = std::move(old_default), new_default = std::move(new_default)](
+                   const std::string& value) -> std::optional<std::string> {
             if (value == old_default)
                 return new_default;
             return std::nullopt;
         };
     };
     return rewrite_config_lines({
-        {CONFIG_KEY_BET_START_COLOR, replace_old("#f58175", "#e9967a")},
-        {CONFIG_KEY_BET_END_COLOR, replace_old("#c91f37", "#9f4236")},
-        {CONFIG_KEY_ALL_IN_COLOR, replace_old("#8f1d21", "#8b0000")},
+        { CONFIG_KEY_BET_START_COLOR, replace_old("#f58175", "#e9967a") },
+        { CONFIG_KEY_BET_END_COLOR, replace_old("#c91f37", "#9f4236") },
+        { CONFIG_KEY_ALL_IN_COLOR, replace_old("#8f1d21", "#8b0000") },
     });
 }
 

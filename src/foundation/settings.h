@@ -64,7 +64,7 @@ bool set_keep_me_logged_in_flag(bool value);
 bool update_config_values();
 
 // The rewrite applied to text already in memory (exposed for tests): lines keep their line ends.
-std::string rewrite_config_text(const std::string& text,
-                                const std::vector<std::pair<std::string, ConfigValueRewrite>>& rewrites);
+std::string rewrite_config_text(
+    const std::string& text, const std::vector<std::pair<std::string, ConfigValueRewrite>>& rewrites);
 
 } // namespace tv

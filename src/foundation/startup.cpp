@@ -32,7 +32,7 @@ void empty_update_client_log()
     QFile file(QString::fromStdString(UPDATER_PATH()));
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
         oprint("[STARTUP] Could not empty the update client's log, going on:", UPDATER_PATH(),
-               file.errorString());
+            file.errorString());
         return;
     }
     file.close();
@@ -67,7 +67,7 @@ int start_program(const StartupSteps& steps)
     update_config_values();
     if (steps.init_solver_settings)
         steps.init_solver_settings(settings_file_path());
-    init_constants_from_config();
+    constants::init_constants_from_config();
     init_path(LOGGER_PATH());
     init_error_path(LOGGER_ERROR_PATH());
     set_root_dir();

@@ -107,7 +107,7 @@ void TestConstants::keep_me_logged_in_read_once()
     }
     init_folders_at(dir.path().toStdString(), dir.path().toStdString(), FolderLayout::INSTALLED_BUILD);
     QCOMPARE(KEEP_ME_LOGGED_IN(), false);
-    init_constants_from_config();
+    constants::init_constants_from_config();
     QCOMPARE(KEEP_ME_LOGGED_IN(), true);
     QVERIFY(set_keep_me_logged_in_flag(false));
     QCOMPARE(read_keep_me_logged_in(), false);
@@ -121,7 +121,7 @@ void TestConstants::fonts_of_the_program_folder()
     const QStringList families = QFontDatabase().families();
     QVERIFY2(families.contains("Montserrat"), qPrintable(families.join(", ")));
     const QStringList styles = QFontDatabase().styles("Montserrat");
-    for (const char* style : {"Regular", "Medium", "SemiBold", "Bold", "Light"})
+    for (const char* style : { "Regular", "Medium", "SemiBold", "Bold", "Light" })
         QVERIFY2(styles.contains(style), qPrintable(styles.join(", ")));
 }
 
@@ -134,7 +134,7 @@ void TestConstants::font_folder_rule()
     QVERIFY(QDir().mkpath(fonts));
     const QString source = TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/Fonts/Montserrat/Montserrat_700Bold.ttf";
     QVERIFY(QFile::copy(source, fonts + "/A.ttf"));
-    QVERIFY(QFile::copy(source, fonts + "/B.TTF"));   // not ".ttf": skipped
+    QVERIFY(QFile::copy(source, fonts + "/B.TTF")); // not ".ttf": skipped
     QVERIFY(QFile::copy(source, fonts + "/notes.txt")); // skipped
     {
         std::ofstream file((fonts + "/preview.ttf.png").toStdString());
@@ -148,9 +148,11 @@ void TestConstants::font_folder_rule()
     QVERIFY(errors.open(QIODevice::ReadOnly));
     const QString text = QString::fromUtf8(errors.readAll());
     QCOMPARE(text.count('\n'), 1);
-    QVERIFY2(text.contains("[CONSTANTS] Font could not be registered: " + fonts + "/preview.ttf.png"), qPrintable(text));
+    QVERIFY2(text.contains("[CONSTANTS] Font could not be registered: " + fonts + "/preview.ttf.png"),
+        qPrintable(text));
 
-    init_folders_at(dir.filePath("nowhere").toStdString(), dir.path().toStdString(), FolderLayout::INSTALLED_BUILD);
+    init_folders_at(
+        dir.filePath("nowhere").toStdString(), dir.path().toStdString(), FolderLayout::INSTALLED_BUILD);
     QCOMPARE(load_fonts(), 0);
 }
 

@@ -57,13 +57,20 @@ void TestEnums::texts_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<bool>("reads_back");
-    QTest::newRow("FOLD") << text_of(BettingAction::FOLD) << "FOLD" << (betting_action_from_text("FOLD") == BettingAction::FOLD);
-    QTest::newRow("ALLIN") << text_of(BettingAction::ALLIN) << "ALLIN" << (betting_action_from_text("ALLIN") == BettingAction::ALLIN);
-    QTest::newRow("RAISE") << text_of(BettingAction::RAISE) << "RAISE" << (betting_action_from_text("RAISE") == BettingAction::RAISE);
-    QTest::newRow("shown ALL-IN is no member") << QString("ALL-IN") << "ALL-IN" << !betting_action_from_text("ALL-IN").has_value();
-    QTest::newRow("lower case is no member") << QString("fold") << "fold" << !betting_action_from_text("fold").has_value();
-    QTest::newRow("BTN") << text_of(PlayerName::BTN) << "BTN" << (player_name_from_text("BTN") == PlayerName::BTN);
-    QTest::newRow("seat of BB") << text_of(player_name_of(Player::BB)) << "BB" << (player_of(PlayerName::BB) == Player::BB);
+    QTest::newRow("FOLD") << text_of(BettingAction::FOLD) << "FOLD"
+                          << (betting_action_from_text("FOLD") == BettingAction::FOLD);
+    QTest::newRow("ALLIN") << text_of(BettingAction::ALLIN) << "ALLIN"
+                           << (betting_action_from_text("ALLIN") == BettingAction::ALLIN);
+    QTest::newRow("RAISE") << text_of(BettingAction::RAISE) << "RAISE"
+                           << (betting_action_from_text("RAISE") == BettingAction::RAISE);
+    QTest::newRow("shown ALL-IN is no member")
+        << QString("ALL-IN") << "ALL-IN" << !betting_action_from_text("ALL-IN").has_value();
+    QTest::newRow("lower case is no member")
+        << QString("fold") << "fold" << !betting_action_from_text("fold").has_value();
+    QTest::newRow("BTN") << text_of(PlayerName::BTN) << "BTN"
+                         << (player_name_from_text("BTN") == PlayerName::BTN);
+    QTest::newRow("seat of BB") << text_of(player_name_of(Player::BB)) << "BB"
+                                << (player_of(PlayerName::BB) == Player::BB);
 }
 
 void TestEnums::texts()
@@ -106,7 +113,8 @@ void TestEnums::shared_colours_data()
     QTest::addColumn<QColor>("first");
     QTest::addColumn<QColor>("second");
     QTest::newRow("mistake is yellow") << COLOR_UI_RANKING_MISTAKE << COLOR_UI_YELLOW;
-    QTest::newRow("equity high is ev high") << COLOR_UI_MATRIX_CELL_EQUITY_HIGH << COLOR_UI_MATRIX_CELL_EV_HIGH;
+    QTest::newRow("equity high is ev high")
+        << COLOR_UI_MATRIX_CELL_EQUITY_HIGH << COLOR_UI_MATRIX_CELL_EV_HIGH;
     QTest::newRow("range is blue 3") << COLOR_UI_MATRIX_CELL_RANGE << COLOR_UI_BLUE_3;
     QTest::newRow("ev low is yellow") << COLOR_UI_MATRIX_CELL_EV_LOW << COLOR_UI_YELLOW;
 }
@@ -130,8 +138,9 @@ void TestEnums::queued_signal_values()
     register_enum_metatypes();
     EnumEmitter emitter;
     Situation received = Situation::UNDEFINED;
-    QObject::connect(&emitter, &EnumEmitter::situation_changed, &emitter,
-                     [&received](Situation s) { received = s; }, Qt::QueuedConnection);
+    QObject::connect(
+        &emitter, &EnumEmitter::situation_changed, &emitter, [&received](Situation s) { received = s; },
+        Qt::QueuedConnection);
     Q_EMIT emitter.situation_changed(Situation::BTN_VS_SB);
     QTRY_COMPARE(received, Situation::BTN_VS_SB);
 }

@@ -36,29 +36,49 @@ void TestLocalizable::lookup_data()
     QTest::addColumn<QString>("logged"); // text of the one error line expected, empty for none
 
     const QString en = "language=en\n", de = "keep_me_logged_in=False\nlanguage=de\n";
-    QTest::newRow("en all-in") << en << "bettingActionAllin" << "ALL-IN" << "";
-    QTest::newRow("en turn heading") << en << "navigationSelectCardsTurnTitle" << "Select Turn..." << "";
+    QTest::newRow("en all-in") << en << "bettingActionAllin"
+                               << "ALL-IN"
+                               << "";
+    QTest::newRow("en turn heading") << en << "navigationSelectCardsTurnTitle"
+                                     << "Select Turn..."
+                                     << "";
     QTest::newRow("de back") << de << "buttonBackTitle" << QString::fromUtf8("Zurück") << "";
-    QTest::newRow("de weighted mode") << de << "matrixWeightedModeTitle" << "Gewichteter Modus" << "";
-    QTest::newRow("de umlaut text")
-        << de << "registerPasswordMissmatch" << QString::fromUtf8("Passwörter stimmen nicht überein") << "";
+    QTest::newRow("de weighted mode") << de << "matrixWeightedModeTitle"
+                                      << "Gewichteter Modus"
+                                      << "";
+    QTest::newRow("de umlaut text") << de << "registerPasswordMissmatch"
+                                    << QString::fromUtf8("Passwörter stimmen nicht überein") << "";
     QTest::newRow("de turn heading falls back")
-        << de << "navigationSelectCardsTurnTitle" << "Select Turn..."
+        << de << "navigationSelectCardsTurnTitle"
+        << "Select Turn..."
         << "[LOCALIZABLE] Localized string not found: navigationSelectCardsTurnTitle";
     QTest::newRow("de river heading falls back")
-        << de << "navigationSelectCardsRiverTitle" << "Select River..."
+        << de << "navigationSelectCardsRiverTitle"
+        << "Select River..."
         << "[LOCALIZABLE] Localized string not found: navigationSelectCardsRiverTitle";
     QTest::newRow("de situation label as in English") << de << "postflopSituationSelectorPreflopSituationTH"
-                                                        << "3H" << "";
+                                                      << "3H"
+                                                      << "";
     QTest::newRow("de situation display label") << de << "PokerTableWidgetChooseSituationBoxBBvsSBLabelText"
-                                                << "Blind vs Blind" << "";
-    QTest::newRow("no language line is English") << "keep_me_logged_in=True\n" << "buttonBackTitle" << "Back" << "";
+                                                << "Blind vs Blind"
+                                                << "";
+    QTest::newRow("no language line is English") << "keep_me_logged_in=True\n"
+                                                 << "buttonBackTitle"
+                                                 << "Back"
+                                                 << "";
     QTest::newRow("leading blank is no language, English used")
-        << "language = de\n" << "buttonBackTitle" << "Back" << "[LOCALIZABLE] Unknown language \" de\", using English";
-    QTest::newRow("other language, English used")
-        << "language=fr\n" << "buttonNextTitle" << "Next" << "[LOCALIZABLE] Unknown language \"fr\", using English";
+        << "language = de\n"
+        << "buttonBackTitle"
+        << "Back"
+        << "[LOCALIZABLE] Unknown language \" de\", using English";
+    QTest::newRow("other language, English used") << "language=fr\n"
+                                                  << "buttonNextTitle"
+                                                  << "Next"
+                                                  << "[LOCALIZABLE] Unknown language \"fr\", using English";
     QTest::newRow("key in no table gives empty text")
-        << en << "noSuchKey" << "" << "[LOCALIZABLE] Localized string not found: noSuchKey";
+        << en << "noSuchKey"
+        << ""
+        << "[LOCALIZABLE] Localized string not found: noSuchKey";
 }
 
 // Each lookup runs twice: the text stays the same and its error is logged once.

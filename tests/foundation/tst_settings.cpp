@@ -82,10 +82,10 @@ void TestSettings::file_rules_data()
 
     // Reading keys: last matching line wins, containment on the key part.
     QTest::newRow("second of two fold lines wins")
-        << QByteArray("betting_option_fold_color=#111111\nbetting_option_fold_color=#222222\n") << read << fold
-        << QByteArray("#222222");
-    QTest::newRow("value before a second =")
-        << QByteArray("betting_option_fold_color=#123456=more text\n") << read << fold << QByteArray("#123456");
+        << QByteArray("betting_option_fold_color=#111111\nbetting_option_fold_color=#222222\n") << read
+        << fold << QByteArray("#222222");
+    QTest::newRow("value before a second =") << QByteArray("betting_option_fold_color=#123456=more text\n")
+                                             << read << fold << QByteArray("#123456");
     QTest::newRow("blanks around = keep a leading blank")
         << QByteArray("betting_option_fold_color = #123456\n") << read << fold << QByteArray(" #123456");
     QTest::newRow("surrounding blanks and CRLF dropped")
@@ -98,7 +98,8 @@ void TestSettings::file_rules_data()
     QTest::newRow("matching line without = is no setting")
         << QByteArray("betting_option_fold_color=#010101\nbetting_option_fold_color\n") << read << fold
         << QByteArray("#010101");
-    QTest::newRow("empty value") << QByteArray("betting_option_fold_color=\n") << read << fold << QByteArray("");
+    QTest::newRow("empty value") << QByteArray("betting_option_fold_color=\n") << read << fold
+                                 << QByteArray("");
 
     // keep_me_logged_in: only "True".
     QTest::newRow("keep True") << QByteArray("keep_me_logged_in=True\n") << keep << "" << QByteArray("True");
@@ -107,27 +108,27 @@ void TestSettings::file_rules_data()
     QTest::newRow("keep absent is false") << QByteArray("language=en\n") << keep << "" << QByteArray("False");
 
     // Language: the first line containing the word decides, value untrimmed.
-    QTest::newRow("first of two language lines") << QByteArray("language=de\nlanguage=en\n") << language << ""
-                                                 << QByteArray("de");
-    QTest::newRow("language inside a longer key") << QByteArray("ui_language_code=de\n") << language << ""
-                                                  << QByteArray("de");
+    QTest::newRow("first of two language lines")
+        << QByteArray("language=de\nlanguage=en\n") << language << "" << QByteArray("de");
+    QTest::newRow("language inside a longer key")
+        << QByteArray("ui_language_code=de\n") << language << "" << QByteArray("de");
     QTest::newRow("language word in a value decides")
         << QByteArray("note=language below\nlanguage=de\n") << language << "" << QByteArray("language below");
-    QTest::newRow("language blank before value kept") << QByteArray("language = de\n") << language << ""
-                                                      << QByteArray(" de");
+    QTest::newRow("language blank before value kept")
+        << QByteArray("language = de\n") << language << "" << QByteArray(" de");
     QTest::newRow("language trailing blanks kept, line end removed")
         << QByteArray("language=de  \r\n") << language << "" << QByteArray("de  ");
-    QTest::newRow("no language line gives en") << QByteArray("keep_me_logged_in=True\n") << language << ""
-                                               << QByteArray("en");
+    QTest::newRow("no language line gives en")
+        << QByteArray("keep_me_logged_in=True\n") << language << "" << QByteArray("en");
 
     // Rewriting keep_me_logged_in: only value parts of matching lines change.
-    QTest::newRow("empty keep value gets False") << QByteArray("keep_me_logged_in=\n") << set_false << ""
-                                                 << QByteArray("keep_me_logged_in=False\n");
+    QTest::newRow("empty keep value gets False")
+        << QByteArray("keep_me_logged_in=\n") << set_false << "" << QByteArray("keep_me_logged_in=False\n");
     QTest::newRow("True replaced by False")
         << QByteArray("language=en\nkeep_me_logged_in=True\nx=1\n") << set_false << ""
         << QByteArray("language=en\nkeep_me_logged_in=False\nx=1\n");
-    QTest::newRow("no keep line leaves file unchanged") << QByteArray("language=en\nfree text\n") << set_false << ""
-                                                        << QByteArray("language=en\nfree text\n");
+    QTest::newRow("no keep line leaves file unchanged") << QByteArray("language=en\nfree text\n") << set_false
+                                                        << "" << QByteArray("language=en\nfree text\n");
     QTest::newRow("last line without line end")
         << QByteArray("keep_me_logged_in=False") << set_true << "" << QByteArray("keep_me_logged_in=True");
     QTest::newRow("CRLF line ends kept")
@@ -147,7 +148,8 @@ void TestSettings::file_rules_data()
         << QByteArray("betting_option_bet_start_color=#f58175\n") << migrate << ""
         << QByteArray("betting_option_bet_start_color=#e9967a\n");
     QTest::newRow("old defaults of end and all-in replaced")
-        << QByteArray("betting_option_bet_end_color=#c91f37\nbetting_option_all_in_color=#8f1d21\n") << migrate << ""
+        << QByteArray("betting_option_bet_end_color=#c91f37\nbetting_option_all_in_color=#8f1d21\n")
+        << migrate << ""
         << QByteArray("betting_option_bet_end_color=#9f4236\nbetting_option_all_in_color=#8b0000\n");
     QTest::newRow("upper-case old default unchanged")
         << QByteArray("betting_option_bet_start_color=#F58175\n") << migrate << ""
@@ -156,9 +158,11 @@ void TestSettings::file_rules_data()
         << QByteArray("betting_option_fold_color=#f58175\n") << migrate << ""
         << QByteArray("betting_option_fold_color=#f58175\n");
     QTest::newRow("other lines byte for byte")
-        << QByteArray("  odd line == x \t\n\nunknown_key=#f58175\r\nbetting_option_bet_end_color=#c91f37\n==\n")
+        << QByteArray(
+               "  odd line == x \t\n\nunknown_key=#f58175\r\nbetting_option_bet_end_color=#c91f37\n==\n")
         << migrate << ""
-        << QByteArray("  odd line == x \t\n\nunknown_key=#f58175\r\nbetting_option_bet_end_color=#9f4236\n==\n");
+        << QByteArray(
+               "  odd line == x \t\n\nunknown_key=#f58175\r\nbetting_option_bet_end_color=#9f4236\n==\n");
 }
 
 void TestSettings::file_rules()
@@ -197,7 +201,8 @@ void TestSettings::missing_file()
     QCOMPARE(QString::fromStdString(read_language()), QString("en"));
     QVERIFY(!set_keep_me_logged_in_flag(true));
     QVERIFY(!QFile::exists(m_config));
-    QVERIFY(QString::fromStdString(read_file(m_errors)).contains("[SETTINGS] Could not read the settings file"));
+    QVERIFY(
+        QString::fromStdString(read_file(m_errors)).contains("[SETTINGS] Could not read the settings file"));
 }
 
 // Root ignores folder permissions but not the file-size limit, so the write of the temporary file
@@ -223,8 +228,9 @@ void TestSettings::failed_rewrite_keeps_old_file()
     QVERIFY(!ok);
     QCOMPARE(read_file(m_config), old_text);
     const QString errors = QString::fromStdString(read_file(m_errors));
-    QVERIFY2(errors.contains("Error Code: 0x010003, Error description: [SETTINGS] Could not rewrite the settings file"),
-             qPrintable(errors));
+    QVERIFY2(errors.contains(
+                 "Error Code: 0x010003, Error description: [SETTINGS] Could not rewrite the settings file"),
+        qPrintable(errors));
     // No temporary file is left beside the settings file.
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }

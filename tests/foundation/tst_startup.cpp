@@ -6,8 +6,8 @@
 
 namespace {
 
-const char* const kCatalogues[] = {"preflop_to_postflop_situations.txt", "preflop_situations.txt",
-                                   "preflop_to_postflop_map.txt"};
+const char* const kCatalogues[]
+    = { "preflop_to_postflop_situations.txt", "preflop_situations.txt", "preflop_to_postflop_map.txt" };
 
 void write_text(const QString& path, const QByteArray& text)
 {
@@ -27,7 +27,8 @@ QByteArray read_text(const QString& path)
 QMap<QString, QByteArray> snapshot(const QString& root)
 {
     QMap<QString, QByteArray> files;
-    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(
+        root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString relative = QDir(root).relativeFilePath(path);
@@ -85,7 +86,8 @@ void TestStartup::init()
     m_folder = m_dir->path();
     const QString exe = m_folder + "/tarnvale";
     QVERIFY(QFile::copy(TARNVALE_PROGRAM_DIR "/tarnvale", exe));
-    QVERIFY(QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
+    QVERIFY(
+        QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
     QByteArray config = read_text(TARNVALE_SOURCE_DIR "/data/Resources/config.txt");
     QVERIFY(!config.isEmpty());
@@ -93,10 +95,11 @@ void TestStartup::init()
     write_text(m_folder + "/Resources/config.txt", config);
     QVERIFY(QDir().mkpath(m_folder + "/Resources/Logs"));
     write_text(m_folder + "/UserLoginSystem/Keys/jwtRS256.key.pub",
-               "-----BEGIN PUBLIC KEY-----\nnot a real key\n-----END PUBLIC KEY-----\n");
+        "-----BEGIN PUBLIC KEY-----\nnot a real key\n-----END PUBLIC KEY-----\n");
     for (const char* name : kCatalogues) {
         const QString built = QString(TARNVALE_PROGRAM_DIR "/MonkerConversion/") + name;
-        write_text(m_folder + "/MonkerConversion/" + name, QFile::exists(built) ? read_text(built) : QByteArray());
+        write_text(
+            m_folder + "/MonkerConversion/" + name, QFile::exists(built) ? read_text(built) : QByteArray());
     }
     write_text(m_folder + "/Build/update_client_log.txt", "left over from the last run\n");
 }
@@ -107,13 +110,15 @@ void TestStartup::refused_start_data()
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("nothing_written");
 
-    QTest::newRow("no settings file") << "Resources/config.txt" << "the settings file is missing" << true;
+    QTest::newRow("no settings file") << "Resources/config.txt"
+                                      << "the settings file is missing" << true;
     QTest::newRow("no token key file") << "UserLoginSystem/Keys/jwtRS256.key.pub"
                                        << "the token public key file is missing" << true;
     QTest::newRow("no preflop catalogue") << "MonkerConversion/preflop_situations.txt"
                                           << "the preflop catalogues could not be read" << true;
     // Found only when stdout.txt is to be opened, after the earlier start steps.
-    QTest::newRow("no log folder") << "Resources/Logs" << "the log folder does not take stdout.txt" << false;
+    QTest::newRow("no log folder") << "Resources/Logs"
+                                   << "the log folder does not take stdout.txt" << false;
 }
 
 void TestStartup::refused_start()
@@ -150,13 +155,14 @@ void TestStartup::good_folder_runs_steps_in_order()
         QVERIFY(run.err.contains("interface is not built yet"));
 
         // log.txt got the ROOT_DIR line after its path was set; stdout.txt only what came later.
-        const QStringList log_lines = QString::fromUtf8(read_text(logs + "log.txt")).split('\n', Qt::SkipEmptyParts);
+        const QStringList log_lines
+            = QString::fromUtf8(read_text(logs + "log.txt")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(log_lines.size(), round);
-        QVERIFY2(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ROOT_DIR: " +
-                                    QRegularExpression::escape(m_folder) + "$")
+        QVERIFY2(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ROOT_DIR: "
+                     + QRegularExpression::escape(m_folder) + "$")
                      .match(log_lines.last())
                      .hasMatch(),
-                 qPrintable(log_lines.last()));
+            qPrintable(log_lines.last()));
         const QString stdout_file = QString::fromUtf8(read_text(logs + "stdout.txt"));
         QVERIFY(!stdout_file.contains("ROOT_DIR:"));
         QCOMPARE(stdout_file.count("interface is not built yet"), round);
@@ -178,7 +184,8 @@ void TestStartup::unusable_update_client_log_is_no_reason_to_stop()
     write_text(m_folder + "/Build", "a file, not a folder");
     const Run run = run_program(m_folder);
     QCOMPARE(run.exit_code, 0);
-    QVERIFY2(run.out.contains("[STARTUP] Could not empty the update client's log, going on:"), qPrintable(run.out));
+    QVERIFY2(run.out.contains("[STARTUP] Could not empty the update client's log, going on:"),
+        qPrintable(run.out));
     QVERIFY(run.out.contains("ROOT_DIR: " + m_folder));
     QCOMPARE(read_text(m_folder + "/Build"), QByteArray("a file, not a folder"));
 }
