@@ -2,6 +2,7 @@
 
 #include "foundation/error.h"
 #include "foundation/logger.h"
+#include "foundation/redaction.h"
 #include "sources/error_handler.h"
 
 #include <QMetaObject>
@@ -15,9 +16,11 @@ namespace {
 std::atomic<SolverWorker*> g_application_worker { nullptr };
 std::mutex g_create_mutex;
 
+// Descriptions and server error texts both pass the redaction: neither should hold a secret, and a slip
+// must still not reach the logs.
 std::string entry_text(const nlohmann::ordered_json& entry)
 {
-    return entry.is_string() ? entry.get<std::string>() : entry.dump();
+    return redact_secrets(entry.is_string() ? entry.get<std::string>() : entry.dump());
 }
 
 // A throwing job or callback must not end the queue's thread.
@@ -116,7 +119,8 @@ void SolverWorker::add_work(Job job)
     }
     m_wake.notify_one();
     if (oldest)
-        cprint("[SOLVER-WORKER] Queue is full; dropped waiting job (" + oldest->description + ")");
+        cprint("[SOLVER-WORKER] Queue is full; dropped waiting job (" + redact_secrets(oldest->description)
+            + ")");
 }
 
 void SolverWorker::add_work(JobTarget target, std::string description, JobDoneCallback on_work_done,
@@ -198,7 +202,7 @@ void SolverWorker::run()
 
 void SolverWorker::run_job(Job& job)
 {
-    cprint("[SOLVER-WORKER] --> Executing job (" + job.description + ")");
+    cprint("[SOLVER-WORKER] --> Executing job (" + redact_secrets(job.description) + ")");
     int tries = 0;
     const JobReply reply = run_with_retries(job, tries);
     cprint("[SOLVER-WORKER] --> Finished job after", tries, "try/tries.");

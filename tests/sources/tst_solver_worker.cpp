@@ -355,16 +355,28 @@ void TestSolverWorker::job_line_hides_secrets_data()
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("secret");
     QTest::addColumn<QString>("reply");
-    QTest::newRow("password login") << "login_user (username: alice, keep: True)"
-                                    << "Pa55word!x"
-                                    << R"({"success": true, "token": {"access-token": "eyJhbGciOiJSUzI1.A",
-                                          "refresh-token": "eyJhbGciOiJSUzI1.R"}})";
-    QTest::newRow("failed password login") << "login_user (username: alice, keep: False)"
-                                           << "Pa55word!x"
-                                           << R"({"error": "Wrong username or password"})";
-    QTest::newRow("token login") << "login_user_with_token"
-                                 << "eyJhbGciOiJSUzI1.A"
-                                 << R"({"success": true, "username": "alice"})";
+    QTest::addColumn<QString>("job_line");
+
+    const QString access = "eyJhbGciOiJSUzI1NiJ9.eyJzdWIiOiJhbGljZSJ9.c2lnbmF0dXJl";
+    const QString refresh = "eyJhbGciOiJSUzI1NiJ9.eyJyZWZyZXNoIjp0cnVlfQ.c2lnbg";
+    const QString login = "login_user (username: alice, keep: True)";
+    QTest::newRow("password login")
+        << login << "Pa55word!x"
+        << QString(R"({"success": true, "token": {"access-token": "%1", "refresh-token": "%2"}})")
+               .arg(access, refresh)
+        << login;
+    QTest::newRow("failed password login") << login << "Pa55word!x"
+                                           << R"({"error": "Wrong username or password"})" << login;
+    QTest::newRow("token login") << "login_user_with_token" << access
+                                 << R"({"success": true, "username": "alice"})"
+                                 << "login_user_with_token";
+    QTest::newRow("error text echoing the token")
+        << "login_user_with_token" << access << QString(R"({"error": "Token %1 is invalid"})").arg(access)
+        << "login_user_with_token";
+    QTest::newRow("careless description") << "login_user alice password=Pa55word!x"
+                                          << "Pa55word!x"
+                                          << R"({"success": true})"
+                                          << "login_user alice password=<redacted>";
 }
 
 void TestSolverWorker::job_line_hides_secrets()
@@ -372,16 +384,17 @@ void TestSolverWorker::job_line_hides_secrets()
     QFETCH(QString, description);
     QFETCH(QString, secret);
     QFETCH(QString, reply);
+    QFETCH(QString, job_line);
 
     RecordingController owner;
     auto queue = make_queue(owner);
     std::atomic<bool> done { false };
     ConsoleCapture console(capture_path());
-    const std::string password = secret.toStdString();
+    const std::string held = secret.toStdString();
     queue->add_work(
-        [password, reply]() -> JobReply {
+        [held, reply]() -> JobReply {
             // The target holds the secret; only the description may reach the line.
-            (void)password;
+            (void)held;
             return json::parse(reply.toStdString());
         },
         description.toStdString(), [&done] { done = true; });
@@ -389,10 +402,10 @@ void TestSolverWorker::job_line_hides_secrets()
     queue.reset();
     const QStringList lines = console.finish();
 
-    QVERIFY(lines.contains("[SOLVER-WORKER] --> Executing job (" + description + ")"));
+    QVERIFY(lines.contains("[SOLVER-WORKER] --> Executing job (" + job_line + ")"));
     for (const QString& line : lines) {
         QVERIFY2(!line.contains(secret), qPrintable(line));
-        QVERIFY2(!line.contains("eyJhbGciOiJSUzI1"), qPrintable(line));
+        QVERIFY2(!line.contains("eyJhbGciOiJSUzI1NiJ9"), qPrintable(line));
     }
 }
 
