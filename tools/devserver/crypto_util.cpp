@@ -37,19 +37,19 @@ int url_value(char c)
     return -1;
 }
 
-std::optional<std::string> scrypt(const std::string &password, const std::string &salt, std::uint64_t n,
-                                  std::uint64_t r, std::uint64_t p)
+std::optional<std::string> scrypt(
+    const std::string& password, const std::string& salt, std::uint64_t n, std::uint64_t r, std::uint64_t p)
 {
     std::string out(kHashBytes, '\0');
     const std::uint64_t max_mem = 128 * r * n + 1024 * 1024 * 16;
-    if (EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char *>(salt.data()),
-                       salt.size(), n, r, p, max_mem, reinterpret_cast<unsigned char *>(out.data()), out.size())
+    if (EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
+            salt.size(), n, r, p, max_mem, reinterpret_cast<unsigned char*>(out.data()), out.size())
         != 1)
         return std::nullopt;
     return out;
 }
 
-std::vector<std::string> split(const std::string &text, char sep)
+std::vector<std::string> split(const std::string& text, char sep)
 {
     std::vector<std::string> parts;
     std::string::size_type start = 0;
@@ -65,7 +65,7 @@ std::vector<std::string> split(const std::string &text, char sep)
 
 } // namespace
 
-std::string base64url_encode(const std::string &bytes)
+std::string base64url_encode(const std::string& bytes)
 {
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
@@ -91,7 +91,7 @@ std::string base64url_encode(const std::string &bytes)
     return out;
 }
 
-std::optional<std::string> base64url_decode(const std::string &text)
+std::optional<std::string> base64url_decode(const std::string& text)
 {
     if (text.size() % 4 == 1)
         return std::nullopt;
@@ -118,12 +118,12 @@ std::optional<std::string> base64url_decode(const std::string &text)
 std::string random_bytes(std::size_t count)
 {
     std::string out(count, '\0');
-    if (RAND_bytes(reinterpret_cast<unsigned char *>(out.data()), static_cast<int>(count)) != 1)
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(out.data()), static_cast<int>(count)) != 1)
         throw std::runtime_error("random source failed");
     return out;
 }
 
-std::string random_text(std::size_t length, const std::string &alphabet)
+std::string random_text(std::size_t length, const std::string& alphabet)
 {
     std::string out;
     // Rejection sampling keeps every character equally likely.
@@ -148,10 +148,10 @@ std::string random_hex(std::size_t bytes)
     return out;
 }
 
-std::string sha256_hex(const std::string &data)
+std::string sha256_hex(const std::string& data)
 {
     std::array<unsigned char, SHA256_DIGEST_LENGTH> digest {};
-    SHA256(reinterpret_cast<const unsigned char *>(data.data()), data.size(), digest.data());
+    SHA256(reinterpret_cast<const unsigned char*>(data.data()), data.size(), digest.data());
     static const char digits[] = "0123456789abcdef";
     std::string out;
     for (unsigned char b : digest) {
@@ -161,17 +161,17 @@ std::string sha256_hex(const std::string &data)
     return out;
 }
 
-std::string hash_password(const std::string &password)
+std::string hash_password(const std::string& password)
 {
     const std::string salt = random_bytes(kSaltBytes);
     const auto hash = scrypt(password, salt, kScryptN, kScryptR, kScryptP);
     if (!hash)
         throw std::runtime_error("password hashing failed");
-    return "scrypt$" + std::to_string(kScryptN) + "$" + std::to_string(kScryptR) + "$" + std::to_string(kScryptP)
-        + "$" + base64url_encode(salt) + "$" + base64url_encode(*hash);
+    return "scrypt$" + std::to_string(kScryptN) + "$" + std::to_string(kScryptR) + "$"
+        + std::to_string(kScryptP) + "$" + base64url_encode(salt) + "$" + base64url_encode(*hash);
 }
 
-bool verify_password(const std::string &password, const std::string &stored)
+bool verify_password(const std::string& password, const std::string& stored)
 {
     const auto parts = split(stored, '$');
     if (parts.size() != 6 || parts[0] != "scrypt")
@@ -181,7 +181,7 @@ bool verify_password(const std::string &password, const std::string &stored)
         n = std::stoull(parts[1]);
         r = std::stoull(parts[2]);
         p = std::stoull(parts[3]);
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return false;
     }
     // Bounds keep a tampered row from asking for absurd work.
@@ -195,7 +195,7 @@ bool verify_password(const std::string &password, const std::string &stored)
     return actual && CRYPTO_memcmp(actual->data(), expected->data(), kHashBytes) == 0;
 }
 
-void spend_password_check_time(const std::string &password)
+void spend_password_check_time(const std::string& password)
 {
     static const std::string dummy = hash_password("not a password of anyone");
     verify_password(password, dummy);

@@ -10,7 +10,7 @@ namespace tv::devserver {
 
 namespace {
 
-std::optional<std::string> read_file(const std::string &path)
+std::optional<std::string> read_file(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in)
@@ -40,7 +40,7 @@ std::string FaultScenario::check()
     return {};
 }
 
-std::optional<Fault> FaultScenario::match(const std::string &request_type)
+std::optional<Fault> FaultScenario::match(const std::string& request_type)
 {
     // A missing or empty file means no faults: tests create and delete it as they go.
     const auto content = read_file(m_path);
@@ -54,9 +54,9 @@ std::optional<Fault> FaultScenario::match(const std::string &request_type)
     const auto doc = nlohmann::json::parse(m_content, nullptr, false);
     if (!doc.is_object() || !doc.contains("faults") || !doc["faults"].is_array())
         return std::nullopt;
-    const auto &rules = doc["faults"];
+    const auto& rules = doc["faults"];
     for (std::size_t i = 0; i < rules.size(); ++i) {
-        const auto &rule = rules[i];
+        const auto& rule = rules[i];
         if (!rule.is_object() || !rule.contains("request_type") || !rule["request_type"].is_string())
             continue;
         const std::string type = rule["request_type"].get<std::string>();

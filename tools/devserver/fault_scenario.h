@@ -24,7 +24,7 @@ struct Fault {
 class FaultScenario {
 public:
     explicit FaultScenario(std::string path);
-    std::optional<Fault> match(const std::string &request_type);
+    std::optional<Fault> match(const std::string& request_type);
     // Last reading problem, for the start-up check.
     std::string check();
 

@@ -44,9 +44,9 @@ struct ConnectionSlot {
 };
 
 // Runs when the TLS session of a connection is freed: its solver state goes with it.
-void free_connection(void *, void *ptr, CRYPTO_EX_DATA *, int, long, void *)
+void free_connection(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*)
 {
-    auto *slot = static_cast<ConnectionSlot *>(ptr);
+    auto* slot = static_cast<ConnectionSlot*>(ptr);
     if (!slot)
         return;
     {
@@ -56,10 +56,10 @@ void free_connection(void *, void *ptr, CRYPTO_EX_DATA *, int, long, void *)
     delete slot;
 }
 
-Connection &connection_of(const httplib::Request &req)
+Connection& connection_of(const httplib::Request& req)
 {
-    SSL *ssl = const_cast<SSL *>(req.ssl);
-    auto *slot = static_cast<ConnectionSlot *>(SSL_get_ex_data(ssl, g_connection_index));
+    SSL* ssl = const_cast<SSL*>(req.ssl);
+    auto* slot = static_cast<ConnectionSlot*>(SSL_get_ex_data(ssl, g_connection_index));
     if (!slot) {
         slot = new ConnectionSlot;
         slot->connection.id = g_connections.next_id++;
@@ -72,14 +72,14 @@ Connection &connection_of(const httplib::Request &req)
 }
 
 // Ends the connection without a byte of answer; the library's own answer then fails to send.
-void drop_connection(const httplib::Request &req)
+void drop_connection(const httplib::Request& req)
 {
-    SSL *ssl = const_cast<SSL *>(req.ssl);
+    SSL* ssl = const_cast<SSL*>(req.ssl);
     SSL_shutdown(ssl);
     ::shutdown(SSL_get_fd(ssl), SHUT_RDWR);
 }
 
-std::string clean_reason(const std::string &reason)
+std::string clean_reason(const std::string& reason)
 {
     std::string out;
     for (unsigned char c : reason)
@@ -90,17 +90,17 @@ std::string clean_reason(const std::string &reason)
 
 // An answer with a reason phrase of the scenario's choosing, written past the library, which
 // always sends its standard phrase; the connection is closed afterwards.
-void send_raw(const httplib::Request &req, int status, const std::string &reason, const std::string &body)
+void send_raw(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
 {
     const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + clean_reason(reason)
         + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size())
         + "\r\nConnection: close\r\n\r\n";
     const std::string all = head + body;
-    SSL_write(const_cast<SSL *>(req.ssl), all.data(), static_cast<int>(all.size()));
+    SSL_write(const_cast<SSL*>(req.ssl), all.data(), static_cast<int>(all.size()));
     drop_connection(req);
 }
 
-std::string dump(const nlohmann::ordered_json &body)
+std::string dump(const nlohmann::ordered_json& body)
 {
     return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
@@ -114,16 +114,17 @@ struct Server {
     std::unique_ptr<FaultScenario> faults;
     std::unique_ptr<RequestLog> log;
 
-    std::optional<Fault> fault_for(const std::string &type)
+    std::optional<Fault> fault_for(const std::string& type)
     {
         return faults ? faults->match(type) : std::nullopt;
     }
 
-    void log_request(const Connection &c, const httplib::Request &req, const std::string &type, int status,
-                     const Reply *reply, const std::string &fault, std::chrono::steady_clock::time_point start)
+    void log_request(const Connection& c, const httplib::Request& req, const std::string& type, int status,
+        const Reply* reply, const std::string& fault, std::chrono::steady_clock::time_point start)
     {
         const auto ms
-            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count();
         std::string line = "conn=" + std::to_string(c.id) + " " + req.method + " " + log_safe(req.path, 32)
             + " type=" + log_safe(type, 32) + " status=" + std::to_string(status);
         if (reply && !reply->user.empty())
@@ -136,10 +137,10 @@ struct Server {
         log->line(line);
     }
 
-    void liveness(const httplib::Request &req, httplib::Response &res)
+    void liveness(const httplib::Request& req, httplib::Response& res)
     {
         const auto start = std::chrono::steady_clock::now();
-        Connection &c = connection_of(req);
+        Connection& c = connection_of(req);
         const auto fault = fault_for("liveness");
         if (fault && fault->delay_ms > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
@@ -160,10 +161,10 @@ struct Server {
         log_request(c, req, "liveness", status, nullptr, fault ? "answer" : "", start);
     }
 
-    void markdown(const httplib::Request &req, httplib::Response &res)
+    void markdown(const httplib::Request& req, httplib::Response& res)
     {
         const auto start = std::chrono::steady_clock::now();
-        Connection &c = connection_of(req);
+        Connection& c = connection_of(req);
         const auto request = nlohmann::json::parse(req.body, nullptr, false);
         std::string type = "-";
         if (request.is_object() && request.contains("request_type") && request["request_type"].is_string()) {
@@ -195,7 +196,7 @@ struct Server {
         } else {
             try {
                 reply = service->handle(request, c);
-            } catch (const std::exception &e) {
+            } catch (const std::exception& e) {
                 reply = Reply {};
                 reply.status = 500;
                 reply.body["error"] = "Internal server error";
@@ -217,9 +218,9 @@ struct Server {
     }
 };
 
-bool make_folder(const std::string &path)
+bool make_folder(const std::string& path)
 {
-    struct stat st {};
+    struct stat st { };
     if (stat(path.c_str(), &st) == 0)
         return S_ISDIR(st.st_mode);
     return mkdir(path.c_str(), 0700) == 0;
@@ -227,7 +228,7 @@ bool make_folder(const std::string &path)
 
 } // namespace
 
-int run(int argc, char **argv)
+int run(int argc, char** argv)
 {
     Server s;
     if (const auto problem = parse_options(argc, argv, s.options)) {
@@ -238,7 +239,7 @@ int run(int argc, char **argv)
         std::cout << usage_text();
         return 0;
     }
-    const Options &o = s.options;
+    const Options& o = s.options;
 
     std::string error;
     s.log = std::make_unique<RequestLog>(o.log_file);
@@ -258,7 +259,8 @@ int run(int argc, char **argv)
         return 1;
     }
     s.outbox = std::make_unique<Outbox>(o.outbox);
-    s.service = std::make_unique<Service>(ServiceSettings { o.software_version }, *s.accounts, *s.tokens, *s.outbox);
+    s.service = std::make_unique<Service>(
+        ServiceSettings { o.software_version }, *s.accounts, *s.tokens, *s.outbox);
     if (!o.faults_file.empty()) {
         s.faults = std::make_unique<FaultScenario>(o.faults_file);
         if (const auto problem = s.faults->check(); !problem.empty()) {
@@ -276,7 +278,8 @@ int run(int argc, char **argv)
         const std::string user = o.seed_demo.substr(0, first);
         const std::string password = o.seed_demo.substr(
             first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
-        const std::string email = second == std::string::npos ? user + "@example.com" : o.seed_demo.substr(second + 1);
+        const std::string email
+            = second == std::string::npos ? user + "@example.com" : o.seed_demo.substr(second + 1);
         if (!s.service->seed_account(user, password, email, error)) {
             std::cerr << "tarnvale-devserver: " << error << "\n";
             return 1;
@@ -284,15 +287,15 @@ int run(int argc, char **argv)
     }
 
     g_connection_index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, free_connection);
-    httplib::SSLServer server([&o](SSL_CTX &ctx) {
+    httplib::SSLServer server([&o](SSL_CTX& ctx) {
         SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
         return SSL_CTX_use_certificate_chain_file(&ctx, o.cert_file.c_str()) == 1
             && SSL_CTX_use_PrivateKey_file(&ctx, o.key_file.c_str(), SSL_FILETYPE_PEM) == 1
             && SSL_CTX_check_private_key(&ctx) == 1;
     });
     if (!server.is_valid()) {
-        std::cerr << "tarnvale-devserver: cannot use certificate " << o.cert_file << " with key " << o.key_file
-                  << "\n";
+        std::cerr << "tarnvale-devserver: cannot use certificate " << o.cert_file << " with key "
+                  << o.key_file << "\n";
         return 1;
     }
     const int threads = o.threads;
@@ -303,8 +306,9 @@ int run(int argc, char **argv)
     server.set_read_timeout(60, 0);
     server.set_write_timeout(60, 0);
     server.set_payload_max_length(1 << 20);
-    server.Get("/", [&s](const httplib::Request &req, httplib::Response &res) { s.liveness(req, res); });
-    server.Post("/markdown", [&s](const httplib::Request &req, httplib::Response &res) { s.markdown(req, res); });
+    server.Get("/", [&s](const httplib::Request& req, httplib::Response& res) { s.liveness(req, res); });
+    server.Post(
+        "/markdown", [&s](const httplib::Request& req, httplib::Response& res) { s.markdown(req, res); });
 
     const std::string bind_host = o.host == "localhost" ? "127.0.0.1" : o.host;
     int port = o.port;
@@ -356,7 +360,7 @@ int run(int argc, char **argv)
 
 } // namespace tv::devserver
 
-int main(int argc, char **argv)
+int main(int argc, char** argv)
 {
     return tv::devserver::run(argc, argv);
 }

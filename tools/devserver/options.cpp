@@ -10,7 +10,7 @@ namespace tv::devserver {
 
 namespace {
 
-std::optional<long long> whole_number(const std::string &text)
+std::optional<long long> whole_number(const std::string& text)
 {
     if (text.empty() || text.size() > 12)
         return std::nullopt;
@@ -20,7 +20,7 @@ std::optional<long long> whole_number(const std::string &text)
         if (used != text.size())
             return std::nullopt;
         return v;
-    } catch (const std::exception &) {
+    } catch (const std::exception&) {
         return std::nullopt;
     }
 }
@@ -39,8 +39,8 @@ std::string usage_text()
            "  --token-key FILE          PEM RSA private key that signs the tokens (required)\n"
            "  --db FILE                 SQLite file with accounts and votes (required; created)\n"
            "  --outbox DIR              folder that receives the mails as files (required)\n"
-           "  --software-version TEXT   version answered to \"version_num\" (default "
-        TARNVALE_DEFAULT_SOFTWARE_VERSION ")\n"
+           "  --software-version TEXT   version answered to \"version_num\" "
+           "(default " TARNVALE_DEFAULT_SOFTWARE_VERSION ")\n"
            "  --access-lifetime SECS    life of an access token (default 900)\n"
            "  --refresh-lifetime SECS   life of a refresh token (default 2592000)\n"
            "  --faults FILE             fault scenario (JSON, read again at every request)\n"
@@ -55,7 +55,7 @@ std::string usage_text()
            "SIGTERM or SIGINT stops the server cleanly.\n";
 }
 
-bool is_loopback_host(const std::string &host)
+bool is_loopback_host(const std::string& host)
 {
     if (host == "localhost")
         return true;
@@ -68,17 +68,17 @@ bool is_loopback_host(const std::string &host)
     return false;
 }
 
-std::optional<std::string> parse_options(int argc, char **argv, Options &o)
+std::optional<std::string> parse_options(int argc, char** argv, Options& o)
 {
-    using Setter = std::function<std::optional<std::string>(const std::string &)>;
-    const auto text = [](std::string &field) {
-        return Setter([&field](const std::string &v) -> std::optional<std::string> {
+    using Setter = std::function<std::optional<std::string>(const std::string&)>;
+    const auto text = [](std::string& field) {
+        return Setter([&field](const std::string& v) -> std::optional<std::string> {
             field = v;
             return std::nullopt;
         });
     };
-    const auto number = [](auto &field, long long low, long long high, const char *name) {
-        return Setter([&field, low, high, name](const std::string &v) -> std::optional<std::string> {
+    const auto number = [](auto& field, long long low, long long high, const char* name) {
+        return Setter([&field, low, high, name](const std::string& v) -> std::optional<std::string> {
             const auto n = whole_number(v);
             if (!n || *n < low || *n > high)
                 return std::string(name) + " needs a whole number from " + std::to_string(low) + " to "
@@ -130,11 +130,9 @@ std::optional<std::string> parse_options(int argc, char **argv, Options &o)
     }
     if (!is_loopback_host(o.host))
         return "--host must be a loopback address (127.0.0.0/8, ::1 or localhost)";
-    for (const auto &[name, field] : { std::pair<const char *, const std::string *> { "--cert", &o.cert_file },
-                                       { "--key", &o.key_file },
-                                       { "--token-key", &o.token_key_file },
-                                       { "--db", &o.database },
-                                       { "--outbox", &o.outbox } }) {
+    for (const auto& [name, field] :
+        { std::pair<const char*, const std::string*> { "--cert", &o.cert_file }, { "--key", &o.key_file },
+            { "--token-key", &o.token_key_file }, { "--db", &o.database }, { "--outbox", &o.outbox } }) {
         if (field->empty())
             return std::string(name) + " is required";
     }

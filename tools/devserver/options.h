@@ -26,8 +26,8 @@ struct Options {
 };
 
 // Fills `options` from the command line; on failure returns the message for the user.
-std::optional<std::string> parse_options(int argc, char **argv, Options &options);
+std::optional<std::string> parse_options(int argc, char** argv, Options& options);
 std::string usage_text();
-bool is_loopback_host(const std::string &host);
+bool is_loopback_host(const std::string& host);
 
 } // namespace tv::devserver

@@ -13,12 +13,12 @@ Outbox::Outbox(std::string folder)
 {
 }
 
-bool Outbox::write(const std::string &kind, const std::string &to, const std::string &subject,
-                   const std::string &text)
+bool Outbox::write(
+    const std::string& kind, const std::string& to, const std::string& subject, const std::string& text)
 {
     char name[96];
     std::snprintf(name, sizeof name, "%lld-%d-%05u-%s", static_cast<long long>(unix_now()),
-                  static_cast<int>(getpid()), ++m_sequence, kind.c_str());
+        static_cast<int>(getpid()), ++m_sequence, kind.c_str());
     const std::string final_path = m_folder + "/" + name + ".eml";
     const std::string temp_path = m_folder + "/." + name + ".tmp";
     {

@@ -10,7 +10,8 @@ namespace tv::devserver {
 class Outbox {
 public:
     explicit Outbox(std::string folder);
-    bool write(const std::string &kind, const std::string &to, const std::string &subject, const std::string &text);
+    bool write(
+        const std::string& kind, const std::string& to, const std::string& subject, const std::string& text);
 
 private:
     std::string m_folder;

@@ -5,7 +5,7 @@
 
 namespace tv::devserver {
 
-RequestLog::RequestLog(const std::string &path)
+RequestLog::RequestLog(const std::string& path)
     : m_path(path)
 {
     if (!path.empty())
@@ -18,7 +18,7 @@ RequestLog::~RequestLog()
         std::fclose(m_file);
 }
 
-void RequestLog::line(const std::string &text)
+void RequestLog::line(const std::string& text)
 {
     using namespace std::chrono;
     const auto now = system_clock::now();
@@ -27,8 +27,8 @@ void RequestLog::line(const std::string &text)
     std::tm tm {};
     gmtime_r(&seconds, &tm);
     char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900, tm.tm_mon + 1,
-                  tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
+    std::snprintf(stamp, sizeof stamp, "%04d-%02d-%02dT%02d:%02d:%02d.%03dZ", tm.tm_year + 1900,
+        tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, static_cast<int>(millis));
     std::lock_guard<std::mutex> lock(m_mutex);
     std::fprintf(stdout, "%s %s\n", stamp, text.c_str());
     std::fflush(stdout);
@@ -38,7 +38,7 @@ void RequestLog::line(const std::string &text)
     }
 }
 
-std::string log_safe(const std::string &text, std::size_t limit)
+std::string log_safe(const std::string& text, std::size_t limit)
 {
     std::string out;
     for (unsigned char c : text) {

@@ -17,19 +17,38 @@ const char kTokenInvalid[] = "Token is invalid";
 // Codes are typed by hand: no 0/O or 1/I.
 const char kCodeAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
-const std::set<std::string> &request_types()
+const std::set<std::string>& request_types()
 {
     static const std::set<std::string> types = {
-        "version_num", "check_user_existence", "create_activation_code", "resend_activation_code", "register",
-        "login_userdata", "login_token", "get_access_token", "password_forgotten", "change_password",
-        "get_feature_models", "vote_for_feature", "start_solver", "exit", "set_threads", "load_tree",
-        "show_node", "show_children", "solver_time", "effective_stack", "show_range", "show_equity", "show_ev",
+        "version_num",
+        "check_user_existence",
+        "create_activation_code",
+        "resend_activation_code",
+        "register",
+        "login_userdata",
+        "login_token",
+        "get_access_token",
+        "password_forgotten",
+        "change_password",
+        "get_feature_models",
+        "vote_for_feature",
+        "start_solver",
+        "exit",
+        "set_threads",
+        "load_tree",
+        "show_node",
+        "show_children",
+        "solver_time",
+        "effective_stack",
+        "show_range",
+        "show_equity",
+        "show_ev",
         "show_strategy",
     };
     return types;
 }
 
-Reply error_text(int status, const std::string &text)
+Reply error_text(int status, const std::string& text)
 {
     Reply r;
     r.status = status;
@@ -38,7 +57,7 @@ Reply error_text(int status, const std::string &text)
     return r;
 }
 
-Reply error_record(int status, const std::string &code, const std::string &message)
+Reply error_record(int status, const std::string& code, const std::string& message)
 {
     Reply r;
     r.status = status;
@@ -55,7 +74,7 @@ Reply success()
 }
 
 // Text field of the request, or nothing when it is absent or not a text.
-std::optional<std::string> text(const nlohmann::json &request, const char *key)
+std::optional<std::string> text(const nlohmann::json& request, const char* key)
 {
     const auto it = request.find(key);
     if (it == request.end() || !it->is_string())
@@ -63,9 +82,9 @@ std::optional<std::string> text(const nlohmann::json &request, const char *key)
     return it->get<std::string>();
 }
 
-bool has_texts(const nlohmann::json &request, std::initializer_list<const char *> keys)
+bool has_texts(const nlohmann::json& request, std::initializer_list<const char*> keys)
 {
-    return std::all_of(keys.begin(), keys.end(), [&](const char *k) { return text(request, k).has_value(); });
+    return std::all_of(keys.begin(), keys.end(), [&](const char* k) { return text(request, k).has_value(); });
 }
 
 std::string lower_ascii(std::string s)
@@ -80,12 +99,12 @@ std::string upper_ascii(std::string s)
     return s;
 }
 
-bool has_control_characters(const std::string &s)
+bool has_control_characters(const std::string& s)
 {
     return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
 }
 
-std::string code_hash(const std::string &email, const std::string &code)
+std::string code_hash(const std::string& email, const std::string& code)
 {
     return sha256_hex(lower_ascii(email) + "\n" + upper_ascii(code));
 }
@@ -93,8 +112,9 @@ std::string code_hash(const std::string &email, const std::string &code)
 // A generated password that passes the program's own policy: length, upper case, digit, special.
 std::string generate_password()
 {
-    std::string password = random_text(3, "ABCDEFGHJKLMNPQRSTUVWXYZ") + random_text(5, "abcdefghijkmnpqrstuvwxyz")
-        + random_text(3, "23456789") + random_text(1, "!#%+-=?@");
+    std::string password = random_text(3, "ABCDEFGHJKLMNPQRSTUVWXYZ")
+        + random_text(5, "abcdefghijkmnpqrstuvwxyz") + random_text(3, "23456789")
+        + random_text(1, "!#%+-=?@");
     // Shuffle with fresh random bytes so the classes are not in fixed places.
     const std::string order = random_bytes(password.size());
     for (std::size_t i = password.size() - 1; i > 0; --i)
@@ -106,19 +126,19 @@ std::string generate_password()
 
 Connection::~Connection() = default;
 
-bool is_known_request_type(const std::string &type)
+bool is_known_request_type(const std::string& type)
 {
     return request_types().count(type) > 0;
 }
 
-bool is_valid_username(const std::string &name)
+bool is_valid_username(const std::string& name)
 {
     if (name.empty() || name.size() > 64 || has_control_characters(name))
         return false;
     return name.front() != ' ' && name.back() != ' ';
 }
 
-bool is_valid_email(const std::string &email)
+bool is_valid_email(const std::string& email)
 {
     if (email.size() < 6 || email.size() > 254 || has_control_characters(email))
         return false;
@@ -131,12 +151,12 @@ bool is_valid_email(const std::string &email)
     return dot != std::string::npos && dot > at + 1 && email.size() - dot - 1 >= 2;
 }
 
-bool is_acceptable_password(const std::string &password)
+bool is_acceptable_password(const std::string& password)
 {
     return password.size() >= 8 && password.size() <= 256;
 }
 
-Service::Service(ServiceSettings settings, AccountStore &accounts, TokenService &tokens, Outbox &outbox)
+Service::Service(ServiceSettings settings, AccountStore& accounts, TokenService& tokens, Outbox& outbox)
     : m_settings(std::move(settings))
     , m_accounts(accounts)
     , m_tokens(tokens)
@@ -144,7 +164,7 @@ Service::Service(ServiceSettings settings, AccountStore &accounts, TokenService 
 {
 }
 
-Reply Service::handle(const nlohmann::json &request, Connection &connection)
+Reply Service::handle(const nlohmann::json& request, Connection& connection)
 {
     const auto type = text(request, "request_type");
     if (!type)
@@ -182,7 +202,7 @@ Reply Service::handle(const nlohmann::json &request, Connection &connection)
     return solver_operation(*type, request, connection);
 }
 
-Reply Service::check_user_existence(const nlohmann::json &request)
+Reply Service::check_user_existence(const nlohmann::json& request)
 {
     if (!has_texts(request, { "email", "username" }))
         return error_text(400, kMissing);
@@ -195,17 +215,17 @@ Reply Service::check_user_existence(const nlohmann::json &request)
     return success();
 }
 
-bool Service::send_code(const std::string &email)
+bool Service::send_code(const std::string& email)
 {
     const std::string code = random_text(6, kCodeAlphabet);
     if (!m_accounts.store_code(email, code_hash(email, code), unix_now() + m_settings.code_lifetime))
         return false;
     return m_outbox.write("activation", email, "Your Tarnvale activation code",
-                          "Your activation code is: " + code + "\r\nIt is valid for "
-                              + std::to_string(m_settings.code_lifetime / 60) + " minutes.");
+        "Your activation code is: " + code + "\r\nIt is valid for "
+            + std::to_string(m_settings.code_lifetime / 60) + " minutes.");
 }
 
-Reply Service::create_activation_code(const nlohmann::json &request, bool resend)
+Reply Service::create_activation_code(const nlohmann::json& request, bool resend)
 {
     const auto email = text(request, "email");
     if (!email)
@@ -223,7 +243,7 @@ Reply Service::create_activation_code(const nlohmann::json &request, bool resend
     return r;
 }
 
-Reply Service::register_user(const nlohmann::json &request)
+Reply Service::register_user(const nlohmann::json& request)
 {
     if (!has_texts(request, { "username", "pw", "email", "code" }))
         return error_text(400, kMissing);
@@ -237,10 +257,8 @@ Reply Service::register_user(const nlohmann::json &request)
     if (m_accounts.name_or_email_taken(username, email))
         return error_record(409, "101", "This user name or e-mail address is already registered");
     switch (m_accounts.consume_code(email, code_hash(email, *text(request, "code")), unix_now())) {
-    case CodeCheck::Accepted:
-        break;
-    case CodeCheck::Wrong:
-        return error_record(400, "103", "Wrong activation code");
+    case CodeCheck::Accepted: break;
+    case CodeCheck::Wrong: return error_record(400, "103", "Wrong activation code");
     case CodeCheck::Expired:
     case CodeCheck::Missing:
         return error_record(400, "106", "The activation code has expired; request a new one");
@@ -253,7 +271,7 @@ Reply Service::register_user(const nlohmann::json &request)
     return r;
 }
 
-Reply Service::login_userdata(const nlohmann::json &request)
+Reply Service::login_userdata(const nlohmann::json& request)
 {
     if (!has_texts(request, { "username", "pw" }))
         return error_text(400, kMissing);
@@ -267,13 +285,14 @@ Reply Service::login_userdata(const nlohmann::json &request)
     if (!verify_password(password, user->password_hash))
         return error_record(401, "201", "Wrong user name or password");
     Reply r = success();
-    r.body["token"] = { { "access-token", m_tokens.issue(TokenKind::Access, user->username, user->generation) },
-                        { "refresh-token", m_tokens.issue(TokenKind::Refresh, user->username, user->generation) } };
+    r.body["token"]
+        = { { "access-token", m_tokens.issue(TokenKind::Access, user->username, user->generation) },
+              { "refresh-token", m_tokens.issue(TokenKind::Refresh, user->username, user->generation) } };
     r.user = user->username;
     return r;
 }
 
-std::optional<UserRecord> Service::authenticate(const nlohmann::json &request, TokenKind kind, Reply &reply)
+std::optional<UserRecord> Service::authenticate(const nlohmann::json& request, TokenKind kind, Reply& reply)
 {
     const auto token = text(request, "token");
     if (!token || token->empty()) {
@@ -299,7 +318,7 @@ std::optional<UserRecord> Service::authenticate(const nlohmann::json &request, T
     return user;
 }
 
-Reply Service::login_token(const nlohmann::json &request)
+Reply Service::login_token(const nlohmann::json& request)
 {
     Reply r;
     const auto user = authenticate(request, TokenKind::Access, r);
@@ -311,19 +330,20 @@ Reply Service::login_token(const nlohmann::json &request)
     return r;
 }
 
-Reply Service::get_access_token(const nlohmann::json &request)
+Reply Service::get_access_token(const nlohmann::json& request)
 {
     Reply r;
     const auto user = authenticate(request, TokenKind::Refresh, r);
     if (!user)
         return r;
     r = success();
-    r.body["token"] = { { "access-token", m_tokens.issue(TokenKind::Access, user->username, user->generation) } };
+    r.body["token"]
+        = { { "access-token", m_tokens.issue(TokenKind::Access, user->username, user->generation) } };
     r.user = user->username;
     return r;
 }
 
-Reply Service::password_forgotten(const nlohmann::json &request)
+Reply Service::password_forgotten(const nlohmann::json& request)
 {
     const auto email = text(request, "email");
     if (!email)
@@ -337,15 +357,15 @@ Reply Service::password_forgotten(const nlohmann::json &request)
         if (!m_accounts.set_password(user->id, hash_password(password)))
             return error_text(500, "Unable to reset the password");
         m_outbox.write("password", user->email, "Your new Tarnvale password",
-                       "Your new password is: " + password
-                           + "\r\nPlease log in with it and change it to one of your own.");
+            "Your new password is: " + password
+                + "\r\nPlease log in with it and change it to one of your own.");
         r.user = user->username;
         r.note = "password reset";
     }
     return r;
 }
 
-Reply Service::change_password(const nlohmann::json &request)
+Reply Service::change_password(const nlohmann::json& request)
 {
     if (!has_texts(request, { "username", "pw", "new_pw" }))
         return error_text(400, kMissing);
@@ -368,7 +388,7 @@ Reply Service::change_password(const nlohmann::json &request)
     return r;
 }
 
-Reply Service::feature_models(const nlohmann::json &request, bool vote)
+Reply Service::feature_models(const nlohmann::json& request, bool vote)
 {
     if (!has_texts(request, { "username", "token" }) || (vote && !text(request, "feature_name")))
         return error_text(400, kMissing);
@@ -384,7 +404,8 @@ Reply Service::feature_models(const nlohmann::json &request, bool vote)
     }
     if (vote) {
         const std::string feature = *text(request, "feature_name");
-        const bool done = feature == "-1" ? m_accounts.withdraw_vote(user->id) : m_accounts.vote(user->id, feature);
+        const bool done
+            = feature == "-1" ? m_accounts.withdraw_vote(user->id) : m_accounts.vote(user->id, feature);
         if (!done) {
             r = error_text(404, "Unknown feature");
             r.user = user->username;
@@ -392,12 +413,11 @@ Reply Service::feature_models(const nlohmann::json &request, bool vote)
         }
     }
     nlohmann::ordered_json list = nlohmann::ordered_json::object();
-    for (const FeatureRow &f : m_accounts.features_for(user->id)) {
-        list[std::to_string(f.id)] = { { "name", f.name },
-                                       { "description", f.description },
-                                       { "icon", f.icon },
-                                       { "votes-required", std::to_string(f.votes) + "/" + std::to_string(f.required) },
-                                       { "active", f.active ? "Yes" : "No" } };
+    for (const FeatureRow& f : m_accounts.features_for(user->id)) {
+        list[std::to_string(f.id)]
+            = { { "name", f.name }, { "description", f.description }, { "icon", f.icon },
+                  { "votes-required", std::to_string(f.votes) + "/" + std::to_string(f.required) },
+                  { "active", f.active ? "Yes" : "No" } };
     }
     r = success();
     r.body["feature_models"] = { { "feature-models", list } };
@@ -405,7 +425,8 @@ Reply Service::feature_models(const nlohmann::json &request, bool vote)
     return r;
 }
 
-Reply Service::solver_operation(const std::string &type, const nlohmann::json &request, Connection &connection)
+Reply Service::solver_operation(
+    const std::string& type, const nlohmann::json& request, Connection& connection)
 {
     Reply r;
     const auto user = authenticate(request, TokenKind::Access, r);
@@ -419,8 +440,8 @@ Reply Service::solver_operation(const std::string &type, const nlohmann::json &r
     return r;
 }
 
-bool Service::seed_account(const std::string &username, const std::string &password, const std::string &email,
-                           std::string &error)
+bool Service::seed_account(
+    const std::string& username, const std::string& password, const std::string& email, std::string& error)
 {
     if (!is_valid_username(username) || !is_valid_email(email) || !is_acceptable_password(password)) {
         error = "demo account needs a user name, an e-mail address and a password of 8 or more characters";

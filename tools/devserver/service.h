@@ -28,7 +28,7 @@ struct Connection {
     ~Connection();
 };
 
-bool is_known_request_type(const std::string &type);
+bool is_known_request_type(const std::string& type);
 
 struct ServiceSettings {
     std::string software_version;
@@ -38,38 +38,38 @@ struct ServiceSettings {
 // Answers every operation of POST /markdown; transport, faults and logging live in the server.
 class Service {
 public:
-    Service(ServiceSettings settings, AccountStore &accounts, TokenService &tokens, Outbox &outbox);
-    Reply handle(const nlohmann::json &request, Connection &connection);
+    Service(ServiceSettings settings, AccountStore& accounts, TokenService& tokens, Outbox& outbox);
+    Reply handle(const nlohmann::json& request, Connection& connection);
 
     // Creates an account directly, for the demo account of a local run.
-    bool seed_account(const std::string &username, const std::string &password, const std::string &email,
-                      std::string &error);
+    bool seed_account(const std::string& username, const std::string& password, const std::string& email,
+        std::string& error);
 
 private:
-    Reply check_user_existence(const nlohmann::json &request);
-    Reply create_activation_code(const nlohmann::json &request, bool resend);
-    Reply register_user(const nlohmann::json &request);
-    Reply login_userdata(const nlohmann::json &request);
-    Reply login_token(const nlohmann::json &request);
-    Reply get_access_token(const nlohmann::json &request);
-    Reply password_forgotten(const nlohmann::json &request);
-    Reply change_password(const nlohmann::json &request);
-    Reply feature_models(const nlohmann::json &request, bool vote);
-    Reply solver_operation(const std::string &type, const nlohmann::json &request, Connection &connection);
+    Reply check_user_existence(const nlohmann::json& request);
+    Reply create_activation_code(const nlohmann::json& request, bool resend);
+    Reply register_user(const nlohmann::json& request);
+    Reply login_userdata(const nlohmann::json& request);
+    Reply login_token(const nlohmann::json& request);
+    Reply get_access_token(const nlohmann::json& request);
+    Reply password_forgotten(const nlohmann::json& request);
+    Reply change_password(const nlohmann::json& request);
+    Reply feature_models(const nlohmann::json& request, bool vote);
+    Reply solver_operation(const std::string& type, const nlohmann::json& request, Connection& connection);
 
     // Checks a token of the given kind and finds its account; on failure `reply` holds the answer.
-    std::optional<UserRecord> authenticate(const nlohmann::json &request, TokenKind kind, Reply &reply);
-    bool send_code(const std::string &email);
+    std::optional<UserRecord> authenticate(const nlohmann::json& request, TokenKind kind, Reply& reply);
+    bool send_code(const std::string& email);
 
     ServiceSettings m_settings;
-    AccountStore &m_accounts;
-    TokenService &m_tokens;
-    Outbox &m_outbox;
+    AccountStore& m_accounts;
+    TokenService& m_tokens;
+    Outbox& m_outbox;
 };
 
 // Input rules shared with the tests of the server.
-bool is_valid_username(const std::string &name);
-bool is_valid_email(const std::string &email);
-bool is_acceptable_password(const std::string &password);
+bool is_valid_username(const std::string& name);
+bool is_valid_email(const std::string& email);
+bool is_acceptable_password(const std::string& password);
 
 } // namespace tv::devserver

@@ -6,7 +6,7 @@ namespace tv::devserver {
 
 namespace {
 
-Reply error_text(int status, const std::string &text)
+Reply error_text(int status, const std::string& text)
 {
     Reply r;
     r.status = status;
@@ -23,14 +23,14 @@ Reply payload(nlohmann::ordered_json response, int status = 200)
     return r;
 }
 
-nlohmann::ordered_json status_payload(const char *status)
+nlohmann::ordered_json status_payload(const char* status)
 {
     return { { "Status", status } };
 }
 
 } // namespace
 
-bool is_valid_tree_name(const std::string &name)
+bool is_valid_tree_name(const std::string& name)
 {
     static const std::regex grammar("(HU|BBvsSB|BTNvsBB|BTNvsSB|3H)_[0-9]{2}bb_[A-Za-z0-9.\\-]{1,32}_"
                                     "([2-9TJQKA][cdhs])([2-9TJQKA][cdhs])([2-9TJQKA][cdhs])");
@@ -43,7 +43,7 @@ bool is_valid_tree_name(const std::string &name)
     return m[2] != m[3] && m[2] != m[4] && m[3] != m[4] && name.find("..") == std::string::npos;
 }
 
-bool is_valid_node_id(const std::string &node)
+bool is_valid_node_id(const std::string& node)
 {
     static const std::regex grammar("r:0(:(c|f|b[0-9]{1,6}|[2-9TJQKA][cdhs]))*");
     return node.size() <= 1024 && std::regex_match(node, grammar);
@@ -56,7 +56,7 @@ SolverSession::SolverSession(std::string user)
 
 SolverSession::~SolverSession() = default;
 
-Reply SolverSession::handle(const std::string &type, const nlohmann::json &request)
+Reply SolverSession::handle(const std::string& type, const nlohmann::json& request)
 {
     if (type == "start_solver") {
         m_running = true;
@@ -88,7 +88,7 @@ Reply SolverSession::handle(const std::string &type, const nlohmann::json &reque
     return show(type, request);
 }
 
-Reply SolverSession::show(const std::string &type, const nlohmann::json &request)
+Reply SolverSession::show(const std::string& type, const nlohmann::json& request)
 {
     (void)type;
     (void)request;

@@ -10,19 +10,19 @@
 namespace tv::devserver {
 
 // Tree names and node ids are checked before they reach the tree.
-bool is_valid_tree_name(const std::string &name);
-bool is_valid_node_id(const std::string &node);
+bool is_valid_tree_name(const std::string& name);
+bool is_valid_node_id(const std::string& node);
 
 // The solver of one connection: started, thread count, loaded tree.
 class SolverSession {
 public:
     explicit SolverSession(std::string user);
     ~SolverSession();
-    const std::string &user() const { return m_user; }
-    Reply handle(const std::string &type, const nlohmann::json &request);
+    const std::string& user() const { return m_user; }
+    Reply handle(const std::string& type, const nlohmann::json& request);
 
 private:
-    Reply show(const std::string &type, const nlohmann::json &request);
+    Reply show(const std::string& type, const nlohmann::json& request);
 
     std::string m_user;
     bool m_running = true;

@@ -13,7 +13,7 @@ namespace tv::devserver {
 
 namespace {
 
-const char *kind_name(TokenKind kind)
+const char* kind_name(TokenKind kind)
 {
     return kind == TokenKind::Access ? "access" : "refresh";
 }
@@ -26,7 +26,7 @@ TokenCheck refused(std::string reason)
     return check;
 }
 
-bool is_whole_number(const nlohmann::json &value)
+bool is_whole_number(const nlohmann::json& value)
 {
     return value.is_number_integer() || value.is_number_unsigned();
 }
@@ -35,19 +35,20 @@ bool is_whole_number(const nlohmann::json &value)
 
 std::int64_t unix_now()
 {
-    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+    return std::chrono::duration_cast<std::chrono::seconds>(
+        std::chrono::system_clock::now().time_since_epoch())
         .count();
 }
 
-std::unique_ptr<TokenService> TokenService::load(const std::string &private_key_path, std::int64_t access_lifetime,
-                                                 std::int64_t refresh_lifetime, std::string &error)
+std::unique_ptr<TokenService> TokenService::load(const std::string& private_key_path,
+    std::int64_t access_lifetime, std::int64_t refresh_lifetime, std::string& error)
 {
-    FILE *file = std::fopen(private_key_path.c_str(), "rb");
+    FILE* file = std::fopen(private_key_path.c_str(), "rb");
     if (!file) {
         error = "cannot open token key " + private_key_path;
         return nullptr;
     }
-    EVP_PKEY *key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
+    EVP_PKEY* key = PEM_read_PrivateKey(file, nullptr, nullptr, nullptr);
     std::fclose(file);
     if (!key) {
         error = "token key " + private_key_path + " is no PEM private key";
@@ -61,7 +62,7 @@ std::unique_ptr<TokenService> TokenService::load(const std::string &private_key_
     return std::unique_ptr<TokenService>(new TokenService(key, access_lifetime, refresh_lifetime));
 }
 
-TokenService::TokenService(EVP_PKEY *key, std::int64_t access_lifetime, std::int64_t refresh_lifetime)
+TokenService::TokenService(EVP_PKEY* key, std::int64_t access_lifetime, std::int64_t refresh_lifetime)
     : m_key(key)
     , m_access_lifetime(access_lifetime)
     , m_refresh_lifetime(refresh_lifetime)
@@ -73,7 +74,7 @@ TokenService::~TokenService()
     EVP_PKEY_free(m_key);
 }
 
-std::string TokenService::issue(TokenKind kind, const std::string &user, std::int64_t generation) const
+std::string TokenService::issue(TokenKind kind, const std::string& user, std::int64_t generation) const
 {
     const std::int64_t now = unix_now();
     nlohmann::ordered_json header = { { "alg", "RS256" }, { "typ", "JWT" } };
@@ -89,18 +90,18 @@ std::string TokenService::issue(TokenKind kind, const std::string &user, std::in
     return input + "." + base64url_encode(sign(input));
 }
 
-std::string TokenService::sign(const std::string &signing_input) const
+std::string TokenService::sign(const std::string& signing_input) const
 {
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
     std::string signature;
     std::size_t length = 0;
     if (ctx && EVP_DigestSignInit(ctx, nullptr, EVP_sha256(), nullptr, m_key) == 1
-        && EVP_DigestSign(ctx, nullptr, &length,
-                          reinterpret_cast<const unsigned char *>(signing_input.data()), signing_input.size())
+        && EVP_DigestSign(ctx, nullptr, &length, reinterpret_cast<const unsigned char*>(signing_input.data()),
+               signing_input.size())
             == 1) {
         signature.resize(length);
-        if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char *>(signature.data()), &length,
-                           reinterpret_cast<const unsigned char *>(signing_input.data()), signing_input.size())
+        if (EVP_DigestSign(ctx, reinterpret_cast<unsigned char*>(signature.data()), &length,
+                reinterpret_cast<const unsigned char*>(signing_input.data()), signing_input.size())
             != 1)
             signature.clear();
         signature.resize(length);
@@ -109,22 +110,22 @@ std::string TokenService::sign(const std::string &signing_input) const
     return signature;
 }
 
-bool TokenService::verify_signature(const std::string &signing_input, const std::string &signature) const
+bool TokenService::verify_signature(const std::string& signing_input, const std::string& signature) const
 {
     if (signature.size() != static_cast<std::size_t>(EVP_PKEY_get_size(m_key)))
         return false;
-    EVP_MD_CTX *ctx = EVP_MD_CTX_new();
-    EVP_PKEY_CTX *pctx = nullptr;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    EVP_PKEY_CTX* pctx = nullptr;
     bool ok = ctx && EVP_DigestVerifyInit(ctx, &pctx, EVP_sha256(), nullptr, m_key) == 1
         && EVP_PKEY_CTX_set_rsa_padding(pctx, RSA_PKCS1_PADDING) == 1
-        && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char *>(signature.data()), signature.size(),
-                            reinterpret_cast<const unsigned char *>(signing_input.data()), signing_input.size())
+        && EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(signature.data()), signature.size(),
+               reinterpret_cast<const unsigned char*>(signing_input.data()), signing_input.size())
             == 1;
     EVP_MD_CTX_free(ctx);
     return ok;
 }
 
-TokenCheck TokenService::check(const std::string &token, TokenKind expected) const
+TokenCheck TokenService::check(const std::string& token, TokenKind expected) const
 {
     if (token.empty() || token.size() > 8192)
         return refused("token missing or too long");

@@ -24,21 +24,21 @@ struct TokenCheck {
 // RS256 tokens only: the algorithm is pinned, "exp" is required and "nbf" honoured.
 class TokenService {
 public:
-    static std::unique_ptr<TokenService> load(const std::string &private_key_path, std::int64_t access_lifetime,
-                                              std::int64_t refresh_lifetime, std::string &error);
+    static std::unique_ptr<TokenService> load(const std::string& private_key_path,
+        std::int64_t access_lifetime, std::int64_t refresh_lifetime, std::string& error);
     ~TokenService();
-    TokenService(const TokenService &) = delete;
-    TokenService &operator=(const TokenService &) = delete;
+    TokenService(const TokenService&) = delete;
+    TokenService& operator=(const TokenService&) = delete;
 
-    std::string issue(TokenKind kind, const std::string &user, std::int64_t generation) const;
-    TokenCheck check(const std::string &token, TokenKind expected) const;
+    std::string issue(TokenKind kind, const std::string& user, std::int64_t generation) const;
+    TokenCheck check(const std::string& token, TokenKind expected) const;
 
 private:
-    TokenService(EVP_PKEY *key, std::int64_t access_lifetime, std::int64_t refresh_lifetime);
-    std::string sign(const std::string &signing_input) const;
-    bool verify_signature(const std::string &signing_input, const std::string &signature) const;
+    TokenService(EVP_PKEY* key, std::int64_t access_lifetime, std::int64_t refresh_lifetime);
+    std::string sign(const std::string& signing_input) const;
+    bool verify_signature(const std::string& signing_input, const std::string& signature) const;
 
-    EVP_PKEY *m_key;
+    EVP_PKEY* m_key;
     std::int64_t m_access_lifetime;
     std::int64_t m_refresh_lifetime;
 };
