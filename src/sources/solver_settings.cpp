@@ -53,7 +53,7 @@ int read_timeout()
 
 } // namespace
 
-void init_solver_constants_from_config()
+void init_constants_from_config()
 {
     SolverSettings values;
     values.solver_path = read_text(CONFIG_KEY_SOLVER_LOCAL_PATH);

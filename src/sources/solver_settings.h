@@ -15,7 +15,7 @@ inline constexpr const char* TREE_POSTFIX = ".cfr";
 inline constexpr int DEFAULT_SOLVER_ANSWER_TIMEOUT_SECONDS = 120;
 
 // Reads the solver keys once at start.
-void init_solver_constants_from_config();
+void init_constants_from_config();
 // Called at every solver start; the local source reads its folder and tree root again.
 void init_solver_path_and_tree(bool server_active);
 

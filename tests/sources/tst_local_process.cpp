@@ -122,7 +122,7 @@ void TestLocalProcess::answers_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("is_ready") << "is_ready\n" << QStringList{"is_ready ok!\n"};
     QTest::newRow("set_threads") << "set_threads 4\n" << QStringList{"set_threads ok!\n"};
-    QTest::newRow("solver_time") << "solver_time\n" << QStringList{"12.5\n"};
+    QTest::newRow("solver_time") << "solver_time\n" << QStringList{"0.0\n"};
     QTest::newRow("no tree yet") << "is_tree_present\n" << QStringList{"false\n"};
     QTest::newRow("unknown first word") << "dance\n" << QStringList{"ERROR: No break condition was found!\n"};
     QTest::newRow("exit") << "exit\n" << QStringList{"Console terminated!\n"};
@@ -151,7 +151,7 @@ void TestLocalProcess::sequence_answers_in_order()
     const auto answers = thread.poll(3);
     QCOMPARE(int(answers.size()), 3);
     QCOMPARE(answers[0], std::vector<std::string>{"is_ready ok!\n"});
-    QCOMPARE(answers[1], std::vector<std::string>{"12.5\n"});
+    QCOMPARE(answers[1], std::vector<std::string>{"0.0\n"});
     QCOMPARE(answers[2], std::vector<std::string>{"set_threads ok!\n"});
     thread.stop();
 }
@@ -164,7 +164,7 @@ void TestLocalProcess::failed_answer_and_what_follows_data()
     QTest::addColumn<QString>("lastLine");
     QTest::addColumn<QString>("nextAnswer");
     QTest::newRow("slow answer past the stuck line")
-        << "slow=400" << "solver_time\n" << "12.5\n" << "is_ready ok!\n";
+        << "slow=400" << "solver_time\n" << "0.0\n" << "is_ready ok!\n";
     QTest::newRow("ERROR answer") << "error=solver_time" << "solver_time\n"
                                   << "ERROR: stand-in failure for solver_time\n" << "is_ready ok!\n";
     QTest::newRow("no answer within the time-out")

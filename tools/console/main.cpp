@@ -10,7 +10,7 @@
 //   extra_row         "show_strategy" answers one strategy row more than the node has children
 //   die=<command>     half of that command's answer, then the process ends
 //   hang=<command>    that command is never answered
-#include "console_answers.h"
+#include "sampledata/sample_answers.h"
 
 #include <chrono>
 #include <cstdio>
@@ -87,6 +87,21 @@ Modes read_modes()
     return modes;
 }
 
+// The sample console's answer with the failure modes applied, as text with line ends.
+std::string answer_text(tv::sample::SampleConsole& console, const std::string& line, const std::string& command,
+                        const Modes& modes)
+{
+    std::vector<std::string> lines = console.answer(line);
+    if (command == "is_tree_present" && modes.no_tree)
+        lines = {"false"};
+    if (command == "show_strategy" && modes.extra_row && lines.size() > 1)
+        lines.insert(lines.end() - 1, lines.front());
+    std::string text;
+    for (const auto& answer_line : lines)
+        text += answer_line + "\n";
+    return text;
+}
+
 void write_out(const std::string& text)
 {
     std::fwrite(text.data(), 1, text.size(), stdout);
@@ -98,9 +113,7 @@ void write_out(const std::string& text)
 int main()
 {
     const Modes modes = read_modes();
-    tv::console::ConsoleAnswers answers;
-    answers.set_no_tree(modes.no_tree);
-    answers.set_extra_row(modes.extra_row);
+    tv::sample::SampleConsole console;
     if (modes.banner) {
         write_out("\n");
         write_out("PioSOLVER-standin console\n");
@@ -129,7 +142,7 @@ int main()
             write_out("ERROR: stand-in failure for " + command + "\n");
             continue;
         }
-        const std::string answer = answers.answer(line);
+        const std::string answer = answer_text(console, line, command, modes);
         if (Modes::listed(modes.die_commands, command)) {
             write_out(answer.substr(0, answer.size() / 2));
             std::_Exit(3);
