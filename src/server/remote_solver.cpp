@@ -1,6 +1,7 @@
 #include "server/remote_solver.h"
 
 #include "foundation/logger.h"
+#include "foundation/redaction.h"
 
 namespace tv::remote {
 
@@ -41,7 +42,7 @@ ServerReply Solver::run_operation(const std::string& operation, POST_TYPE type,
     // Only the error value goes back; the server's other keys are not passed on.
     const ServerReply error_value = reply_has_error(reply) ? reply.at(Request_KEYS::ERROR) : ServerReply("");
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-              "[SOLVER-CLIENT] error: " + reply_error_text(reply));
+              "[SOLVER-CLIENT] error: " + redact_secrets(reply_error_text(reply)));
     if (overlay_on_server_error)
         m_base_client->show_error_message(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, operation);
     ServerReply failure = ServerReply::object();

@@ -1,5 +1,7 @@
 #include "server/server_settings.h"
 
+#include "foundation/error.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,6 +43,10 @@ ServerSettings read_server_settings(const std::string& client_config_path)
             bool ok = false;
             const int port = QString::fromStdString(value).toInt(&ok);
             settings.port = ok && port > 0 && port < 65536 ? std::optional<int>(port) : std::nullopt;
+            // Without a usable port the client never connects, so the start shows the maintenance screen.
+            if (!settings.port)
+                log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::CRITICAL,
+                          "[BASECLIENT] server_port in client_config.txt is no port number: " + value);
         } else if (key == "server_ca_file") {
             settings.ca_file = value.empty() ? std::string()
                                              : QDir::cleanPath(folder.absoluteFilePath(QString::fromStdString(value)))

@@ -2,6 +2,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/logger.h"
+#include "foundation/redaction.h"
 #include "server/token_check.h"
 
 namespace tv {
@@ -27,7 +28,7 @@ ServerReply UserClient::run_operation(const std::string& operation, POST_TYPE ty
         return reply;
     }
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-              "[USER-CLIENT] error: " + reply_error_text(reply));
+              "[USER-CLIENT] error: " + redact_secrets(reply_error_text(reply)));
     if (overlay_on_server_error)
         show_error_message(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, operation);
     return reply;

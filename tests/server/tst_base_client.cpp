@@ -31,6 +31,7 @@ private Q_SLOTS:
     void reopens_once_after_transport_failure();
     void server_error_keeps_connection();
     void reply_that_is_no_object();
+    void connects_with_client_config();
     void empty_address_never_connects();
     void disconnect_without_connection();
 
@@ -186,6 +187,25 @@ void TestBaseClient::reply_that_is_no_object()
     QVERIFY(!reply_has_success(*result.reply));
     QVERIFY(errors.added().contains("0x030503"));
     QVERIFY(client.is_connected());
+}
+
+// The program's own road: client_config.txt names host, port and the extra authority.
+void TestBaseClient::connects_with_client_config()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("client_config.txt");
+    QVERIFY(m_server->write_client_config(path));
+    set_server_settings(read_server_settings(path.toStdString()));
+    const ServerSettings settings = server_settings();
+    BaseClient client(settings.host, settings.port, REQUEST_TIMEOUT);
+    client.init_connection();
+    QVERIFY(client.is_connected());
+    set_server_settings({});
+    // Without the authority the system's trusted ones do not cover the test server.
+    BaseClient untrusting(settings.host, settings.port, REQUEST_TIMEOUT);
+    untrusting.init_connection();
+    QVERIFY(!untrusting.is_connected());
 }
 
 void TestBaseClient::empty_address_never_connects()

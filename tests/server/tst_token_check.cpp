@@ -1,13 +1,24 @@
 #include "server/token_check.h"
 
-#include "token_minting.h"
+#include "support/devserver_fixture.h"
 
+#include <QDateTime>
+#include <QFile>
 #include <QtTest>
 
 using namespace tv;
 using namespace tv::test;
 
 Q_DECLARE_METATYPE(tv::TokenStatus)
+
+namespace {
+
+std::string segment(const std::string& token, int index)
+{
+    return QString::fromStdString(token).split('.').value(index).toStdString();
+}
+
+} // namespace
 
 class TestTokenCheck : public QObject {
     Q_OBJECT
@@ -18,48 +29,51 @@ private Q_SLOTS:
     void unusable_key_fails_the_check();
 
 private:
-    RsaKey m_key;
-    RsaKey m_other_key;
+    DevServerFixture m_minter; // mints only; never started
+    std::string m_public_key;
 };
 
 void TestTokenCheck::initTestCase()
 {
-    m_key = RsaKey::generate();
-    m_other_key = RsaKey::generate();
+    QFile key(m_minter.public_key_file());
+    QVERIFY(key.open(QIODevice::ReadOnly));
+    m_public_key = key.readAll().toStdString();
 }
 
 void TestTokenCheck::statuses_data()
 {
     QTest::addColumn<QString>("token");
     QTest::addColumn<TokenStatus>("expected");
-    const auto now = static_cast<long>(std::time(nullptr));
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const nlohmann::json live = { { "sub", "demo" }, { "exp", now + 600 } };
     const auto row = [](const char* name, const std::string& token, TokenStatus status) {
         QTest::newRow(name) << QString::fromStdString(token) << status;
     };
-    const std::string valid = rs256_token(m_key, claims_expiring_in(600));
+    const std::string valid = m_minter.token_for("demo", 600);
+    const std::string longer = m_minter.token_for("demo", 99999);
 
     row("valid", valid, TokenStatus::VALID);
     row("empty", "", TokenStatus::MISSING);
-    row("expired", rs256_token(m_key, claims_expiring_in(-5)), TokenStatus::EXPIRED);
-    row("expiring this second", rs256_token(m_key, { { "exp", now } }), TokenStatus::EXPIRED);
-    row("signed by another key", rs256_token(m_other_key, claims_expiring_in(600)), TokenStatus::INVALID);
-    row("expired and signed by another key", rs256_token(m_other_key, claims_expiring_in(-5)), TokenStatus::INVALID);
-    row("alg none", unsigned_token(claims_expiring_in(600)), TokenStatus::INVALID);
-    row("alg none with the valid signature",
-        unsigned_token(claims_expiring_in(600)) + valid.substr(valid.rfind('.') + 1), TokenStatus::INVALID);
-    row("HS256 keyed with the public key", hs256_token(m_key.public_pem, claims_expiring_in(600)),
+    row("expired", m_minter.token_for("demo", -5), TokenStatus::EXPIRED);
+    row("expiring this second", m_minter.mint_token({ { "exp", now } }), TokenStatus::EXPIRED);
+    row("signed by another key", m_minter.token_for("demo", 600, "access", TokenKey::Foreign), TokenStatus::INVALID);
+    row("expired and signed by another key", m_minter.token_for("demo", -5, "access", TokenKey::Foreign),
         TokenStatus::INVALID);
+    row("alg none", m_minter.mint_token(live, "none"), TokenStatus::INVALID);
+    row("alg none with a valid signature", segment(m_minter.mint_token(live, "none"), 0) + "." + segment(valid, 1) + "."
+            + segment(valid, 2), TokenStatus::INVALID);
+    row("HS256 keyed with the public key", m_minter.mint_token(live, "HS256"), TokenStatus::INVALID);
+    row("RS512", m_minter.mint_token(live, "RS512"), TokenStatus::INVALID);
     row("two segments", valid.substr(0, valid.rfind('.')), TokenStatus::INVALID);
     row("four segments", valid + ".x", TokenStatus::INVALID);
-    row("no exp", rs256_token(m_key, { { "sub", "tester" } }), TokenStatus::INVALID);
-    row("exp as text", rs256_token(m_key, { { "exp", std::to_string(now + 600) } }), TokenStatus::INVALID);
-    row("nbf in the future", rs256_token(m_key, { { "exp", now + 600 }, { "nbf", now + 300 } }), TokenStatus::INVALID);
-    row("nbf passed", rs256_token(m_key, { { "exp", now + 600 }, { "nbf", now - 1 } }), TokenStatus::VALID);
-    row("payload changed after signing",
-        signing_input({ { "alg", "RS256" } }, claims_expiring_in(9999)) + valid.substr(valid.rfind('.')),
+    row("no exp", m_minter.mint_token({ { "sub", "demo" } }), TokenStatus::INVALID);
+    row("exp as text", m_minter.mint_token({ { "exp", std::to_string(now + 600) } }), TokenStatus::INVALID);
+    row("nbf in the future", m_minter.mint_token({ { "exp", now + 600 }, { "nbf", now + 300 } }), TokenStatus::INVALID);
+    row("nbf passed", m_minter.mint_token({ { "exp", now + 600 }, { "nbf", now - 1 } }), TokenStatus::VALID);
+    row("payload swapped after signing", segment(valid, 0) + "." + segment(longer, 1) + "." + segment(valid, 2),
         TokenStatus::INVALID);
     row("not base64url", "a*b.c.d", TokenStatus::INVALID);
-    row("header not JSON", base64url("{alg") + "." + base64url("{}") + ".AAAA", TokenStatus::INVALID);
+    row("header not JSON", "e2FsZw.e30.AAAA", TokenStatus::INVALID);
 }
 
 void TestTokenCheck::statuses()
@@ -67,20 +81,20 @@ void TestTokenCheck::statuses()
     QFETCH(QString, token);
     QFETCH(TokenStatus, expected);
     const std::string text = token.toStdString();
-    const TokenCheckResult result = check_token(text, m_key.public_pem);
+    const TokenCheckResult result = check_token(text, m_public_key);
     QCOMPARE(result.status, expected);
     // The failure text is logged: no segment of the token may appear in it.
-    for (const auto& segment : QString::fromStdString(text).split('.', Qt::SkipEmptyParts))
-        if (segment.size() > 6)
-            QVERIFY(!QString::fromStdString(result.failure_text).contains(segment));
+    for (const auto& part : token.split('.', Qt::SkipEmptyParts))
+        if (part.size() > 6)
+            QVERIFY(!QString::fromStdString(result.failure_text).contains(part));
 }
 
 void TestTokenCheck::unusable_key_fails_the_check()
 {
-    const std::string token = rs256_token(m_key, claims_expiring_in(600));
+    const std::string token = m_minter.token_for("demo", 600);
     QCOMPARE(check_token(token, "not a key").status, TokenStatus::CHECK_FAILED);
     QCOMPARE(check_token(token, "").status, TokenStatus::CHECK_FAILED);
 }
 
-QTEST_APPLESS_MAIN(TestTokenCheck)
+QTEST_GUILESS_MAIN(TestTokenCheck)
 #include "tst_token_check.moc"
