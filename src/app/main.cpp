@@ -4,6 +4,7 @@
 #include "foundation/startup.h"
 #include "server/server_settings.h"
 #include "sources/preflop_files.h"
+#include "sources/solver_settings.h"
 
 #include <cstdio>
 
@@ -34,6 +35,10 @@ int main(int argc, char** argv)
     tv::StartupSteps steps;
     steps.read_preflop_catalogues = [] { return tv::read_preflop_catalogues(); };
     steps.resolve_server_host = resolve_server_host;
+    steps.init_solver_settings = [](const std::string& path) {
+        tv::set_config_file(path);
+        tv::init_constants_from_config();
+    };
     steps.start_gui = start_gui;
     return tv::run_program(argc, argv, steps);
 }
