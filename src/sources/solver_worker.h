@@ -1,0 +1,111 @@
+#pragma once
+
+#include "foundation/app_controller.h"
+
+#include <QObject>
+#include <QTimer>
+
+#include <nlohmann/json.hpp>
+
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace tv {
+
+// The error text of a reply whose request found no server connection; a job is tried again on it.
+inline constexpr const char* NOT_CONNECTED = "Connection couldn't be established";
+
+using JobReply = std::optional<nlohmann::ordered_json>;
+using JobTarget = std::function<JobReply()>;
+using JobDoneCallback = std::function<void()>;
+using JobReplyCallback = std::function<void(const nlohmann::ordered_json&)>;
+
+// A reply is an error reply when it is a dictionary with an "error" entry.
+bool is_error_reply(const nlohmann::ordered_json& reply);
+// An error reply whose "error" is exactly NOT_CONNECTED.
+bool is_not_connected_reply(const nlohmann::ordered_json& reply);
+
+struct Job {
+    JobTarget target;
+    // What the job log line shows: the operation and harmless arguments, never passwords or tokens.
+    std::string description;
+    JobDoneCallback on_work_done;
+    JobReplyCallback on_response;
+    JobReplyCallback on_error;
+};
+
+// A background thread that runs jobs one at a time, in arrival order. The object itself lives on the
+// thread that made it (the interface thread): the busy overlay requests are made there.
+class SolverWorker : public QObject {
+    Q_OBJECT
+public:
+    // What the queue needs of whoever owns it: its busy overlay, and how to reopen the connection
+    // that this queue's jobs use (the Reconnect button of the reconnect message queues that here).
+    struct Owner {
+        std::function<void()> show_loading_indicator;
+        std::function<void()> hide_loading_indicator;
+        std::function<void()> reconnect;
+    };
+    static Owner owner_for(AppController* controller);
+
+    static constexpr int MAX_PENDING_JOBS = 5;
+    static constexpr std::chrono::milliseconds DEFAULT_RETRY_PAUSE { 1000 };
+
+    // A queue of its own (trainer windows) starts at once; the application-wide one waits for start_worker.
+    SolverWorker(Owner owner, bool start_now, QObject* parent = nullptr);
+    // Stops and joins the thread: the job running finishes, the jobs still waiting are dropped.
+    ~SolverWorker() override;
+
+    SolverWorker(const SolverWorker&) = delete;
+    SolverWorker& operator=(const SolverWorker&) = delete;
+
+    // Any thread; returns at once. A sixth waiting job pushes out the oldest waiting one, which gets
+    // only its on_work_done, so that anyone waiting for it wakes.
+    void add_work(Job job);
+    void add_work(JobTarget target, std::string description, JobDoneCallback on_work_done = {},
+        JobReplyCallback on_response = {}, JobReplyCallback on_error = {});
+
+    // Starts the thread on the first call; later calls do nothing.
+    void start_worker();
+    bool is_running() const;
+
+    // Queues the owner's reconnect, without callbacks.
+    void queue_reconnect();
+
+    void set_retry_pause(std::chrono::milliseconds pause);
+
+private:
+    void run();
+    void run_job(Job& job);
+    JobReply run_with_retries(const Job& job, int& tries);
+    void on_work_started();
+    void on_work_finished();
+
+    Owner m_owner;
+    QTimer m_busy_timer;
+
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<Job> m_pending;
+    std::vector<JobDoneCallback> m_dropped;
+    bool m_running = false;
+    bool m_stopping = false;
+    std::chrono::milliseconds m_retry_pause = DEFAULT_RETRY_PAUSE;
+    std::thread m_thread;
+};
+
+// The application-wide queue, for the application controller; not started until start_worker.
+// Refuses a missing controller; a second call keeps the first queue and returns it. The queue is owned by
+// `parent` (or by the caller when there is none); destroying it ends its thread.
+SolverWorker* create_solver_worker(AppController* controller, QObject* parent = nullptr);
+// The application-wide queue, or null before it exists and after it has been destroyed.
+SolverWorker* get_solver_worker();
+
+} // namespace tv
