@@ -2,6 +2,7 @@
 #include "foundation/enums.h"
 #include "foundation/logger.h"
 #include "foundation/startup.h"
+#include "server/server_settings.h"
 #include "sources/preflop_files.h"
 
 #include <cstdio>
@@ -14,8 +15,12 @@ bool read_preflop_catalogues()
     return tv::read_preflop_catalogues();
 }
 
-// The server's host name is looked up by the server client at every connection.
-void resolve_server_host() { }
+// Load step: where the server is. Its host name is looked up again at every connection, so a
+// failed look-up does not outlast a Reconnect.
+void resolve_server_host()
+{
+    tv::set_server_settings(tv::read_server_settings(tv::basedir() + "/client_config.txt"));
+}
 
 int start_gui()
 {
