@@ -1,3 +1,4 @@
+#include "sources/solver_response.h"
 #include "support/devserver_fixture.h"
 
 #include <QProcess>
@@ -223,6 +224,9 @@ private Q_SLOTS:
         QTest::newRow("set_threads") << QByteArray(
             R"({"request_type": "set_threads", "num_threads": 4, "token": "@ACCESS@"})")
                                      << 200 << "response" << QByteArray(R"({"Status":"0"})");
+        QTest::newRow("load_tree") << QByteArray(
+            R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN_2x_AhKd5c", "token": "@ACCESS@"})")
+                                   << 200 << "response" << QByteArray(R"({"Status":"0"})");
         QTest::newRow("exit") << QByteArray(R"({"request_type": "exit", "token": "@ACCESS@"})") << 201
                               << "response" << QByteArray(R"({"Status":"0"})");
     }
@@ -243,6 +247,138 @@ private Q_SLOTS:
         QVERIFY2(!a.json.contains("error"), a.body.constData());
         QVERIFY2(a.json.contains(key.toStdString()), a.body.constData());
         QCOMPARE(QByteArray::fromStdString(a.json[key.toStdString()].dump()), expected);
+    }
+
+    void solver_operation_answers_data()
+    {
+        QTest::addColumn<QByteArray>("type");
+        QTest::addColumn<QByteArray>("fields");
+        QTest::addColumn<QStringList>("keys");
+
+        QTest::newRow("show_node") << QByteArray("show_node") << QByteArray(R"("node": "r:0")")
+                                   << QStringList { "Node" };
+        QTest::newRow("show_children")
+            << QByteArray("show_children") << QByteArray(R"("node": "r:0:c")") << QStringList { "Children" };
+        QTest::newRow("solver_time") << QByteArray("solver_time") << QByteArray()
+                                     << QStringList { "SolverTime" };
+        QTest::newRow("effective_stack")
+            << QByteArray("effective_stack") << QByteArray() << QStringList { "EffStack" };
+        QTest::newRow("show_range") << QByteArray("show_range")
+                                    << QByteArray(R"("position": "IP", "node": "r:0")")
+                                    << QStringList { "Position", "Range" };
+        QTest::newRow("show_equity") << QByteArray("show_equity")
+                                     << QByteArray(R"("position": "OOP", "node": "r:0:c")")
+                                     << QStringList { "Equity", "Position", "Range" };
+        QTest::newRow("show_ev") << QByteArray("show_ev") << QByteArray(R"("position": "OOP", "node": "r:0")")
+                                 << QStringList { "Ev", "Node", "Position", "Range" };
+        QTest::newRow("show_strategy")
+            << QByteArray("show_strategy") << QByteArray(R"("node": "r:0")")
+            << QStringList { "Children", "EffStack", "Ev", "Node", "Position", "Range", "Strategy" };
+        QTest::newRow("show_strategy at a dealt card")
+            << QByteArray("show_strategy") << QByteArray(R"("node": "r:0:c:c")")
+            << QStringList { "Node", "Status" };
+        QTest::newRow("node beyond the tree")
+            << QByteArray("show_node") << QByteArray(R"("node": "r:0:b999")") << QStringList { "Error" };
+        QTest::newRow("dealt card on the board")
+            << QByteArray("show_node") << QByteArray(R"("node": "r:0:c:c:Ah")") << QStringList { "Error" };
+    }
+
+    void solver_operation_answers()
+    {
+        QFETCH(QByteArray, type);
+        QFETCH(QByteArray, fields);
+        QFETCH(QStringList, keys);
+        Https https(*m_server);
+        auto load = request("load_tree");
+        load["tree_path"] = "HU_10bb_OPEN_2x_AhKd5c";
+        load["token"] = m_access;
+        QCOMPARE(QByteArray::fromStdString(https.post(load).json.dump()),
+            QByteArray(R"({"response":{"Status":"0"}})"));
+
+        QByteArray body = "{\"request_type\": \"" + type + "\", ";
+        if (!fields.isEmpty())
+            body += fields + ", ";
+        body += "\"token\": \"" + QByteArray::fromStdString(m_access) + "\"}";
+        const Answer a = https.post(body);
+        QVERIFY2(a.status == 200, a.body.left(200).constData());
+        QVERIFY2(a.json.contains("response"), a.body.left(200).constData());
+        QStringList got;
+        for (const auto& item : a.json["response"].items())
+            got << QString::fromStdString(item.key());
+        got.sort();
+        QCOMPARE(got, keys);
+        // The client reads the same layout: it must pass the program's own validating reader.
+        std::string problem;
+        const auto ordered = tv::read_ordered_json(a.body.toStdString());
+        QVERIFY(ordered);
+        QVERIFY2(tv::solver_response_from_json((*ordered)["response"], &problem), problem.c_str());
+    }
+
+    void solver_refusals_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("reply");
+
+        QTest::newRow("unknown tree")
+            << QByteArray(R"({"request_type": "load_tree", "tree_path": "HU_11bb_OPEN_2x_AhKd5c"})") << 200
+            << QByteArray(R"({"response":{"Status":"2"}})");
+        QTest::newRow("situation without postflop trees")
+            << QByteArray(R"({"request_type": "load_tree", "tree_path": "3H_10bb_OPEN_2x_AhKd5c"})") << 200
+            << QByteArray(R"({"response":{"Status":"2"}})");
+        QTest::newRow("tree name with a path")
+            << QByteArray(R"({"request_type": "load_tree", "tree_path": "../HU_10bb_OPEN_2x_AhKd5c"})") << 400
+            << QByteArray(R"({"error":"Invalid tree name"})");
+        QTest::newRow("flop with a repeated card")
+            << QByteArray(R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN_2x_AhAh5c"})") << 400
+            << QByteArray(R"({"error":"Invalid tree name"})");
+        QTest::newRow("tree name with a control character")
+            << QByteArray(R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN\n_2x_AhKd5c"})") << 400
+            << QByteArray(R"({"error":"Invalid tree name"})");
+        QTest::newRow("node id out of grammar")
+            << QByteArray(R"({"request_type": "show_node", "node": "r:0:x"})") << 400
+            << QByteArray(R"({"error":"Invalid node id"})");
+        QTest::newRow("node id with a command")
+            << QByteArray(R"({"request_type": "show_node", "node": "r:0\nexit"})") << 400
+            << QByteArray(R"({"error":"Invalid node id"})");
+        QTest::newRow("position out of range")
+            << QByteArray(R"({"request_type": "show_range", "position": "BTN", "node": "r:0"})") << 400
+            << QByteArray(R"({"error":"position must be IP or OOP"})");
+        QTest::newRow("no tree loaded")
+            << QByteArray(R"({"request_type": "show_node", "node": "r:0"})") << 200
+            << QByteArray(R"({"response":{"Error":{"-2":["ERROR: no tree loaded"]}}})");
+    }
+
+    void solver_refusals()
+    {
+        QFETCH(QByteArray, body);
+        QFETCH(int, status);
+        QFETCH(QByteArray, reply);
+        body.chop(1);
+        body += ", \"token\": \"" + QByteArray::fromStdString(m_access) + "\"}";
+        Https https(*m_server);
+        const Answer a = https.post(body);
+        QCOMPARE(a.status, long(status));
+        QCOMPARE(QByteArray::fromStdString(a.json.dump()), reply);
+    }
+
+    void solver_state_belongs_to_the_connection()
+    {
+        Https first(*m_server);
+        Https second(*m_server);
+        auto load = request("load_tree");
+        load["tree_path"] = "HU_10bb_OPEN_2x_AhKd5c";
+        load["token"] = m_access;
+        auto show = request("show_node");
+        show["node"] = "r:0";
+        show["token"] = m_access;
+        QCOMPARE(first.post(load).status, 200L);
+        QVERIFY(first.post(show).json["response"].contains("Node"));
+        QVERIFY(second.post(show).json["response"].contains("Error"));
+        // A tree that is not there replaces the loaded one, as the console does.
+        load["tree_path"] = "HU_11bb_OPEN_2x_AhKd5c";
+        QCOMPARE(first.post(load).json["response"]["Status"], "2");
+        QVERIFY(first.post(show).json["response"].contains("Error"));
     }
 
     void tokens_from_login_and_renewal()

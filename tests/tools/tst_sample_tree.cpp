@@ -6,6 +6,9 @@
 #include "sources/answer_parser.h"
 #include "sources/preflop_files.h"
 
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -33,7 +36,7 @@ bool blocked(std::size_t combination, const std::vector<std::string>& board)
 std::vector<std::string> sample_tree_names()
 {
     std::vector<std::string> names;
-    const std::vector<std::string> flops = {"AhKd5c", "7s7d2c", "9h8h6h", "Qc4d2s"};
+    const std::vector<std::string> flops = { "AhKd5c", "7s7d2c", "9h8h6h", "Qc4d2s" };
     std::size_t at = 0;
     for (const auto& spot : sample_solutions().spots) {
         std::string action = spot.action == "Limp" ? "LIMP" : spot.action;
@@ -43,7 +46,8 @@ std::vector<std::string> sample_tree_names()
             kind = kind == "Open" ? "OPEN" : kind == "Iso" ? "ISO" : "3BET";
             action = kind + "_" + action.substr(dash + 1);
         }
-        names.push_back(spot.situation + "_" + spot.stack + "bb_" + action + "_" + flops[at++ % flops.size()]);
+        names.push_back(
+            spot.situation + "_" + spot.stack + "bb_" + action + "_" + flops[at++ % flops.size()]);
     }
     return names;
 }
@@ -94,7 +98,7 @@ private Q_SLOTS:
         QCOMPARE(tree.has_value(), opens);
         QCOMPARE(error.empty(), opens);
         QCOMPARE(load_tree_response(name.toStdString()).status,
-                 std::optional(opens ? SolverResponseStatus::OK : SolverResponseStatus::TREE_NOT_PRESENT));
+            std::optional(opens ? SolverResponseStatus::OK : SolverResponseStatus::TREE_NOT_PRESENT));
     }
 
     void rejects_node_ids_data()
@@ -174,7 +178,7 @@ private Q_SLOTS:
                 if (info.value->node_type == "SPLIT_NODE") {
                     const std::string card = child.substr(child.size() - 2);
                     for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
-                        const bool gone = blocked(i, {card});
+                        const bool gone = blocked(i, { card });
                         QCOMPARE(child_oop[i], gone ? 0.0 : oop[i]);
                         QCOMPARE(child_ip[i], gone ? 0.0 : ip[i]);
                     }
@@ -196,15 +200,18 @@ private Q_SLOTS:
                         if (blocked(i, board))
                             QCOMPARE(sum, 0.0);
                         else if (std::abs(sum - 1.0) > 1e-6)
-                            QFAIL(qPrintable(QString("sum %1 at %2").arg(sum).arg(QString::fromStdString(node))));
+                            QFAIL(qPrintable(
+                                QString("sum %1 at %2").arg(sum).arg(QString::fromStdString(node))));
                         const double acting = oop_acts ? oop[i] : ip[i];
                         const double expected = acting * s.rows[pick][i];
                         QVERIFY(std::abs((oop_acts ? child_oop[i] : child_ip[i]) - expected) <= 1e-12);
                         QCOMPARE(oop_acts ? child_ip[i] : child_oop[i], oop_acts ? ip[i] : oop[i]);
                     }
-                    // The same node asked again.
+                    // The same node asked again, of the same tree and of the tree opened afresh.
                     const auto again = tree->strategy(node);
                     QVERIFY(again.value->rows == s.rows && again.value->labels == s.labels);
+                    const auto fresh = SampleTree::open(tree->tree_name())->strategy(node);
+                    QVERIFY(fresh.value->rows == s.rows && fresh.value->range == s.range);
                     QVERIFY(tree->equity(Position::OOP, node).value->eqs.size() == NUM_COMBINATIONS);
                     ++decisions;
                 }
@@ -212,7 +219,8 @@ private Q_SLOTS:
                 const auto equity_again = tree->equity(Position::IP, child);
                 for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
                     const double eq = equity.value->eqs[i];
-                    QVERIFY(std::isnan(eq) ? std::isnan(equity_again.value->eqs[i]) : eq == equity_again.value->eqs[i]);
+                    QVERIFY(std::isnan(eq) ? std::isnan(equity_again.value->eqs[i])
+                                           : eq == equity_again.value->eqs[i]);
                     QVERIFY(std::isnan(eq) || (eq >= 0.0 && eq <= 1.0));
                 }
                 node = child;
@@ -233,8 +241,8 @@ private Q_SLOTS:
             // Multiply the seats' frequencies along the line, read back from the generated files.
             const auto parts = QString::fromStdString(spot.base_name).split('_');
             const std::string family = parts[0].toStdString();
-            const std::string folder = GENERATED + "/MonkerSolves/ConvertedRuns/" + family + "/" + family + "_"
-                + parts[1].toStdString() + "/";
+            const std::string folder = GENERATED + "/MonkerSolves/ConvertedRuns/" + family + "/" + family
+                + "_" + parts[1].toStdString() + "/";
             std::string line = family + "_" + parts[1].toStdString();
             std::string file = line + "_" + parts[2].toStdString() + "_open";
             std::vector<double> oop(NUM_COMBINATIONS, 1.0), ip(NUM_COMBINATIONS, 1.0);
@@ -297,11 +305,11 @@ private Q_SLOTS:
         const auto tree = SampleTree::open(name);
         QVERIFY(tree);
         SampleConsole console;
-        QCOMPARE(console.answer("is_tree_present"), std::vector<std::string> {"false"});
-        QCOMPARE(console.answer("load_tree C:/trees/HU/HU_20bb_OPEN_2x/" + name + ".cfr"),
-                 std::vector<std::string> {"load_tree ok!"});
-        QCOMPARE(console.answer("is_tree_present"), std::vector<std::string> {"true"});
-        QCOMPARE(console.answer("show_effective_stack"), std::vector<std::string> {"180"});
+        QCOMPARE(console.answer("is_tree_present"), std::vector<std::string> { "false" });
+        QCOMPARE(console.answer("load_tree \"C:/solved trees/HU/HU_20bb_OPEN_2x/" + name + ".cfr\""),
+            std::vector<std::string> { "load_tree ok!" });
+        QCOMPARE(console.answer("is_tree_present"), std::vector<std::string> { "true" });
+        QCOMPARE(console.answer("show_effective_stack"), std::vector<std::string> { "180" });
         const auto parse = [&console](const std::string& key, const std::string& command) {
             return parse_answer(key, with_line_ends(console.answer(command)), {});
         };
@@ -326,7 +334,8 @@ private Q_SLOTS:
         };
         const auto parsed_range = parse("show_range", "show_range OOP " + id);
         QVERIFY(std::holds_alternative<CombinationValues>(parsed_range));
-        QVERIFY(close(std::get<CombinationValues>(parsed_range), *show_range_response(*tree, Position::OOP, id).range, 1e-8));
+        QVERIFY(close(std::get<CombinationValues>(parsed_range),
+            *show_range_response(*tree, Position::OOP, id).range, 1e-8));
 
         const auto equity = show_equity_response(*tree, Position::IP, id);
         const auto parsed_equity = parse("calc_eq_node", "calc_eq_node IP " + id);
@@ -356,21 +365,54 @@ private Q_SLOTS:
             QVERIFY2(close(rows[k++], values, 1e-8), label.c_str());
         QCOMPARE(strategy.children->size(), rows.size());
         QCOMPARE(strategy.child_evs->size(), rows.size());
-        QCOMPARE(strategy.position, std::optional<std::string>(node_answer.node->node_type == "OOP_DEC" ? "OOP" : "IP"));
+        QCOMPARE(strategy.position,
+            std::optional<std::string>(node_answer.node->node_type == "OOP_DEC" ? "OOP" : "IP"));
         QVERIFY(!show_strategy_response(*tree, id, false).child_evs);
+    }
+
+    // Same input, same bytes: a second run of the generator writes exactly the build's files.
+    void generator_is_deterministic()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess generator;
+        generator.start(QString(TARNVALE_TOOLS_DIR) + "/tarnvale-sampledata", { folder.path() });
+        QVERIFY(generator.waitForFinished(60000));
+        QCOMPARE(generator.exitCode(), 0);
+        const auto files = [](const QString& root) {
+            QStringList names;
+            QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                names << QDir(root).relativeFilePath(it.next());
+            names.sort();
+            return names;
+        };
+        const QString built = QString::fromStdString(GENERATED);
+        const auto names = files(folder.path());
+        QCOMPARE(names, files(built));
+        qint64 bytes = 0;
+        for (const auto& name : names) {
+            QFile a(folder.filePath(name)), b(built + "/" + name);
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            const QByteArray content = a.readAll();
+            QVERIFY2(content == b.readAll(), qPrintable(name));
+            bytes += content.size();
+        }
+        QVERIFY(bytes < 8 * 1024 * 1024);
     }
 
     void labels_children_as_actions()
     {
         const auto tree = SampleTree::open("HU_20bb_OPEN_2x_AhKd5c");
-        QCOMPARE(tree->strategy("r:0").value->labels, (std::vector<std::string> {"CHECK", "BET 1.3", "BET 3", "ALLIN"}));
+        QCOMPARE(tree->strategy("r:0").value->labels,
+            (std::vector<std::string> { "CHECK", "BET 1.3", "BET 3", "ALLIN" }));
         QCOMPARE(tree->strategy("r:0:b13").value->labels,
-                 (std::vector<std::string> {"FOLD", "CALL", "RAISE 3.9", "ALLIN"}));
+            (std::vector<std::string> { "FOLD", "CALL", "RAISE 3.9", "ALLIN" }));
         QCOMPARE(tree->strategy("r:0:c:b30:c:Ts").value->labels,
-                 (std::vector<std::string> {"CHECK", "BET 3.3", "BET 7.5", "ALLIN"}));
+            (std::vector<std::string> { "CHECK", "BET 3.3", "BET 7.5", "ALLIN" }));
         const auto node = tree->node("r:0:c:b30:c:Ts").value;
-        QCOMPARE(node->chips, (std::array<long, 3> {30, 30, 40}));
-        QCOMPARE(node->board, (std::vector<std::string> {"Ah", "Kd", "5c", "Ts"}));
+        QCOMPARE(node->chips, (std::array<long, 3> { 30, 30, 40 }));
+        QCOMPARE(node->board, (std::vector<std::string> { "Ah", "Kd", "5c", "Ts" }));
     }
 
     void equity_and_ev_at_the_end()

@@ -1,5 +1,8 @@
 #include "solver_session.h"
 
+#include "sampledata/sample_answers.h"
+#include "sources/solver_response.h"
+
 #include <regex>
 
 namespace tv::devserver {
@@ -32,7 +35,9 @@ nlohmann::ordered_json status_payload(const char* status)
 
 bool is_valid_tree_name(const std::string& name)
 {
-    static const std::regex grammar("(HU|BBvsSB|BTNvsBB|BTNvsSB|3H)_[0-9]{2}bb_[A-Za-z0-9.\\-]{1,32}_"
+    // The action part is one field ("LIMP") or a kind and a size ("OPEN_2x").
+    static const std::regex grammar("(HU|BBvsSB|BTNvsBB|BTNvsSB|3H)_[0-9]{2}bb_[A-Za-z0-9.\\-]{1,16}"
+                                    "(?:_[A-Za-z0-9.\\-]{1,16})?_"
                                     "([2-9TJQKA][cdhs])([2-9TJQKA][cdhs])([2-9TJQKA][cdhs])");
     if (name.size() > 80)
         return false;
@@ -90,9 +95,68 @@ Reply SolverSession::handle(const std::string& type, const nlohmann::json& reque
 
 Reply SolverSession::show(const std::string& type, const nlohmann::json& request)
 {
-    (void)type;
-    (void)request;
-    return error_text(501, "This server has no sample tree");
+    const auto text = [&](const char* key) -> std::optional<std::string> {
+        const auto it = request.find(key);
+        if (it == request.end() || !it->is_string())
+            return std::nullopt;
+        return it->get<std::string>();
+    };
+    const auto answer = [](const SolverResponse& response) {
+        nlohmann::ordered_json json;
+        to_json(json, response);
+        return payload(std::move(json));
+    };
+
+    if (type == "load_tree") {
+        const auto name = text("tree_path");
+        if (!name)
+            return error_text(400, "One or more parameters are missing");
+        if (!is_valid_tree_name(*name))
+            return error_text(400, "Invalid tree name");
+        m_tree = tv::sample::SampleTree::open(*name);
+        Reply r = payload(status_payload(m_tree ? "0" : "2"));
+        r.note = m_tree ? "tree loaded" : "tree not present";
+        return r;
+    }
+
+    const bool needs_node = type != "solver_time" && type != "effective_stack";
+    const bool needs_position = type == "show_range" || type == "show_equity" || type == "show_ev";
+    const auto node = text("node");
+    const auto position_text = text("position");
+    if ((needs_node && !node) || (needs_position && !position_text))
+        return error_text(400, "One or more parameters are missing");
+    if (needs_node && !is_valid_node_id(*node))
+        return error_text(400, "Invalid node id");
+    std::optional<tv::sample::Position> position;
+    if (needs_position) {
+        position = tv::sample::position_from_text(*position_text);
+        if (!position)
+            return error_text(400, "position must be IP or OOP");
+    }
+
+    if (type == "solver_time") {
+        SolverResponse response;
+        response.solver_time = 0.0;
+        return answer(response);
+    }
+    // Without a tree the answer is the solver's own failure, as a console without a tree gives it.
+    if (!m_tree)
+        return answer(tv::sample::error_response("no tree loaded"));
+    if (type == "effective_stack")
+        return answer(tv::sample::show_effective_stack_response(*m_tree));
+    if (type == "show_node")
+        return answer(tv::sample::show_node_response(*m_tree, *node));
+    if (type == "show_children")
+        return answer(tv::sample::show_children_response(*m_tree, *node));
+    if (type == "show_range")
+        return answer(tv::sample::show_range_response(*m_tree, *position, *node));
+    if (type == "show_equity")
+        return answer(tv::sample::show_equity_response(*m_tree, *position, *node));
+    if (type == "show_ev")
+        return answer(tv::sample::show_ev_response(*m_tree, *position, *node));
+    if (type == "show_strategy")
+        return answer(tv::sample::show_strategy_response(*m_tree, *node, true));
+    return error_text(400, "Unknown request_type");
 }
 
 } // namespace tv::devserver

@@ -2,6 +2,8 @@
 
 #include "service.h"
 
+#include "sampledata/sample_tree.h"
+
 #include <nlohmann/json.hpp>
 
 #include <optional>
@@ -27,7 +29,7 @@ private:
     std::string m_user;
     bool m_running = true;
     int m_threads = 1;
-    std::optional<std::string> m_tree;
+    std::optional<tv::sample::SampleTree> m_tree;
 };
 
 } // namespace tv::devserver
