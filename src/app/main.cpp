@@ -4,6 +4,7 @@
 #include "foundation/startup.h"
 #include "server/server_settings.h"
 #include "sources/preflop_files.h"
+#include "sources/solver_settings.h"
 
 #include <cstdio>
 
@@ -20,6 +21,13 @@ bool read_preflop_catalogues()
 void resolve_server_host()
 {
     tv::set_server_settings(tv::read_server_settings(tv::basedir() + "/client_config.txt"));
+}
+
+// Start step: the solver settings learn the settings file and read their keys.
+void init_solver_settings(const std::string& settings_path)
+{
+    tv::set_config_file(settings_path);
+    tv::init_constants_from_config();
 }
 
 int start_gui()
@@ -41,6 +49,7 @@ int main(int argc, char** argv)
     tv::StartupSteps steps;
     steps.read_preflop_catalogues = read_preflop_catalogues;
     steps.resolve_server_host = resolve_server_host;
+    steps.init_solver_settings = init_solver_settings;
     steps.start_gui = start_gui;
     return tv::run_program(argc, argv, steps);
 }
