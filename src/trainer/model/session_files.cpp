@@ -76,8 +76,9 @@ public:
     bool end_array() { return close(); }
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error)
     {
+        // 406: the parser refuses a number beyond the double range.
         if (failure.empty())
-            failure = error.what();
+            failure = error.id == 406 ? std::string("a number is not finite: ") + error.what() : error.what();
         return false;
     }
 

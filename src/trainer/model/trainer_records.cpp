@@ -18,7 +18,7 @@ struct FormatError {
 
 [[noreturn]] void fail(const std::string& path, const std::string& what)
 {
-    throw FormatError {path + ": " + what};
+    throw FormatError {(path.empty() ? std::string("the document") : path) + ": " + what};
 }
 
 std::string child(const std::string& path, std::string_view key) { return path + "/" + std::string(key); }
