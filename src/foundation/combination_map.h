@@ -11,12 +11,38 @@
 
 namespace tv {
 
+// The four characters of a combination, kept inline: a table of 1,326 entries stays one small block.
+class CombinationKey {
+public:
+    CombinationKey() = default;
+    explicit CombinationKey(std::string_view text)
+    {
+        for (std::size_t i = 0; i < m_chars.size() && i < text.size(); ++i)
+            m_chars[i] = text[i];
+    }
+
+    std::string_view view() const { return std::string_view(m_chars.data(), m_chars.size()); }
+    std::string str() const { return std::string(view()); }
+    operator std::string_view() const { return view(); }
+    operator std::string() const { return str(); }
+
+    friend bool operator==(const CombinationKey& a, const CombinationKey& b) { return a.m_chars == b.m_chars; }
+    friend bool operator!=(const CombinationKey& a, const CombinationKey& b) { return !(a == b); }
+    friend bool operator==(const CombinationKey& a, std::string_view b) { return a.view() == b; }
+    friend bool operator==(std::string_view a, const CombinationKey& b) { return a == b.view(); }
+    friend bool operator!=(const CombinationKey& a, std::string_view b) { return a.view() != b; }
+    friend bool operator!=(std::string_view a, const CombinationKey& b) { return a != b.view(); }
+
+private:
+    std::array<char, 4> m_chars {};
+};
+
 // A map from combination to value that keeps insertion order and finds any combination at once.
 // A combination is its two cards: "AhKd" and "KdAh" are the same key (the first text written stays).
 template <typename V>
 class CombinationMap {
 public:
-    using value_type = std::pair<std::string, V>;
+    using value_type = std::pair<CombinationKey, V>;
     using container = std::vector<value_type>;
     using iterator = typename container::iterator;
     using const_iterator = typename container::const_iterator;
@@ -65,7 +91,7 @@ public:
             return true;
         }
         at = static_cast<std::int16_t>(m_items.size());
-        m_items.emplace_back(std::string(combination), std::move(value));
+        m_items.emplace_back(CombinationKey(combination), std::move(value));
         return true;
     }
 
@@ -78,7 +104,7 @@ public:
             return;
         }
         at = static_cast<std::int16_t>(m_items.size());
-        m_items.emplace_back(std::string(combination), std::move(value));
+        m_items.emplace_back(CombinationKey(combination), std::move(value));
     }
 
     // Element-wise: same keys in the same order with the same values.

@@ -216,7 +216,7 @@ bool is_step(std::string_view step)
                 return false;
         return true;
     }
-    return card_index(step) >= 0 && step[0] != 'c';
+    return card_index(step) >= 0;
 }
 
 // The node path with its card steps in real suits; empty when it has not the path form.

@@ -28,7 +28,7 @@ json combinations_to_json(const CombinationValues& values)
     auto& items = static_cast<json::object_t::Container&>(out.get_ref<json::object_t&>());
     items.reserve(values.size());
     for (const auto& [combination, value] : values)
-        items.emplace_back(combination, value);
+        items.emplace_back(combination.str(), value);
     return out;
 }
 
@@ -425,6 +425,9 @@ public:
     bool key(json::string_t& name)
     {
         auto& items = static_cast<json::object_t::Container&>(m_stack.back()->get_ref<json::object_t&>());
+        // Entries have const keys and are copied on every regrowth: grow combination tables at once.
+        if (items.size() == 64 && items.capacity() < NUM_COMBINATIONS)
+            items.reserve(NUM_COMBINATIONS);
         items.emplace_back(std::move(name), nullptr);
         m_member = &items.back().second;
         return true;
@@ -476,10 +479,34 @@ private:
         return m_member;
     }
 
+    // Cheap first pass: combination keys against a bit per combination, other keys among
+    // themselves; only a possible repeat pays for the full check.
+    static bool may_repeat(const json::object_t::Container& items)
+    {
+        std::array<bool, NUM_COMBINATIONS> seen {};
+        std::vector<std::string_view> others;
+        for (const auto& item : items) {
+            const int index = item.first.size() == 4 ? combination_index(item.first) : -1;
+            if (index >= 0) {
+                if (seen[static_cast<std::size_t>(index)])
+                    return true;
+                seen[static_cast<std::size_t>(index)] = true;
+                continue;
+            }
+            if (others.size() >= 32)
+                return true;
+            for (const auto other : others)
+                if (other == item.first)
+                    return true;
+            others.emplace_back(item.first);
+        }
+        return false;
+    }
+
     static void remove_duplicates(json& object)
     {
         auto& items = static_cast<json::object_t::Container&>(object.get_ref<json::object_t&>());
-        if (items.size() < 2)
+        if (items.size() < 2 || !may_repeat(items))
             return;
         std::vector<std::string_view> names;
         names.reserve(items.size());

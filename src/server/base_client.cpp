@@ -1,0 +1,437 @@
+#include "server/base_client.h"
+
+#include "foundation/constants.h"
+#include "foundation/localizable.h"
+#include "foundation/logger.h"
+#include "foundation/settings.h"
+#include "server/server_settings.h"
+#include "server/token_check.h"
+#include "sources/error_handler.h"
+
+#include <curl/curl.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509.h>
+
+#include <arpa/inet.h>
+#include <netdb.h>
+#include <sys/socket.h>
+
+#include <cstring>
+#include <mutex>
+
+namespace tv {
+
+namespace {
+
+void global_curl_init()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+std::string red(const std::string& text)
+{
+    return std::string(RED_COLOR) + text + END_COLOR;
+}
+
+size_t collect_body(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+size_t collect_status_line(char* data, size_t size, size_t count, void* user)
+{
+    auto* response = static_cast<HttpResponse*>(user);
+    const std::string line(data, size * count);
+    // A new status line (after an interim 1xx answer) starts the record again.
+    if (line.rfind("HTTP/", 0) == 0) {
+        response->reason.clear();
+        const auto first_blank = line.find(' ');
+        const auto second_blank = first_blank == std::string::npos ? std::string::npos : line.find(' ', first_blank + 1);
+        if (second_blank != std::string::npos) {
+            std::string reason = line.substr(second_blank + 1);
+            while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n'))
+                reason.pop_back();
+            response->reason = reason;
+        }
+    }
+    return size * count;
+}
+
+// Adds the configured authorities to the ones the system trusts.
+CURLcode add_extra_authorities(CURL*, void* ssl_ctx, void* user)
+{
+    const auto* pem = static_cast<const std::string*>(user);
+    if (pem->empty())
+        return CURLE_OK;
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
+    if (bio == nullptr)
+        return CURLE_SSL_CERTPROBLEM;
+    int added = 0;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        if (X509_STORE_add_cert(store, cert) == 1)
+            ++added;
+        X509_free(cert);
+    }
+    BIO_free(bio);
+    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
+
+// The host's addresses for curl's resolve list ("host:port:a,b"); empty with the failure text set.
+std::string look_up_host(const std::string& host, int port, std::string& failure)
+{
+    addrinfo hints {};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+    if (rc != 0 || found == nullptr) {
+        failure = rc != 0 ? gai_strerror(rc) : "no address";
+        return {};
+    }
+    std::string addresses;
+    for (addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
+        char text[INET6_ADDRSTRLEN] = {};
+        std::string address;
+        if (entry->ai_family == AF_INET) {
+            inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr, text, sizeof text);
+            address = text;
+        } else if (entry->ai_family == AF_INET6) {
+            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(entry->ai_addr)->sin6_addr, text, sizeof text);
+            address = std::string("[") + text + "]";
+        }
+        if (address.empty() || addresses.find(address) != std::string::npos)
+            continue;
+        addresses += (addresses.empty() ? "" : ",") + address;
+    }
+    freeaddrinfo(found);
+    if (addresses.empty())
+        failure = "no address";
+    return addresses;
+}
+
+std::string read_text_file(const std::string& path, bool& ok)
+{
+    ok = false;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return {};
+    std::string text;
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, n);
+    ok = !std::ferror(file);
+    std::fclose(file);
+    return text;
+}
+
+} // namespace
+
+// One curl easy handle: curl keeps its connection open between transfers.
+struct BaseClient::Connection {
+    CURL* handle = nullptr;
+    curl_slist* resolve = nullptr;
+    curl_slist* post_headers = nullptr;
+    std::string base_url;
+    std::string extra_authorities;
+    char error_buffer[CURL_ERROR_SIZE] = {};
+
+    ~Connection()
+    {
+        if (handle != nullptr)
+            curl_easy_cleanup(handle);
+        curl_slist_free_all(resolve);
+        curl_slist_free_all(post_headers);
+    }
+
+    std::string failure_text(CURLcode code) const
+    {
+        return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
+    }
+
+    // Runs one transfer on the open handle; the response is filled as far as it came.
+    CURLcode perform(HttpResponse& response)
+    {
+        error_buffer[0] = '\0';
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response);
+        const CURLcode code = curl_easy_perform(handle);
+        long status = 0;
+        curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
+        response.status = status;
+        return code;
+    }
+};
+
+BaseClient::BaseClient(std::string server_address, std::optional<int> server_port, int timeout_seconds)
+    : BaseClient(std::move(server_address), server_port, timeout_seconds, server_settings().ca_file)
+{
+}
+
+BaseClient::BaseClient(std::string server_address, std::optional<int> server_port, int timeout_seconds,
+                       std::string ca_file)
+    : m_server_address(std::move(server_address))
+    , m_server_port(server_port)
+    , m_timeout_seconds(timeout_seconds)
+    , m_ca_file(std::move(ca_file))
+{
+    global_curl_init();
+}
+
+BaseClient::~BaseClient()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    delete m_connection;
+    m_connection = nullptr;
+}
+
+void BaseClient::set_app_controller(AppController* controller)
+{
+    m_app_controller = controller;
+}
+
+AppController* BaseClient::app_controller() const
+{
+    return m_app_controller;
+}
+
+bool BaseClient::is_connected() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_connection_established;
+}
+
+void BaseClient::init_connection()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connection_lost = false;
+    open_locked();
+}
+
+void BaseClient::close_locked()
+{
+    delete m_connection;
+    m_connection = nullptr;
+    m_connection_established = false;
+}
+
+void BaseClient::open_locked()
+{
+    if (m_server_address.empty() || !m_server_port || *m_server_port <= 0 || m_timeout_seconds <= 0)
+        return;
+    close_locked();
+    const std::string host_port = m_server_address + ":" + std::to_string(*m_server_port);
+
+    std::string failure;
+    auto connection = std::make_unique<Connection>();
+    // Looked up at every opening, so a later Reconnect can succeed after a failed look-up.
+    const std::string addresses = look_up_host(m_server_address, *m_server_port, failure);
+    if (addresses.empty()) {
+        log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::FATAL,
+                  "[MAIN] Unable to resolve host by name: " + failure);
+        connection.reset();
+    }
+    if (connection && !m_ca_file.empty()) {
+        bool ok = false;
+        connection->extra_authorities = read_text_file(m_ca_file, ok);
+        if (!ok)
+            failure = "The authorities file " + m_ca_file + " cannot be read";
+        if (!ok)
+            connection.reset();
+    }
+    if (connection)
+        connection->handle = curl_easy_init();
+    if (connection && connection->handle == nullptr) {
+        failure = "The connection object cannot be made";
+        connection.reset();
+    }
+    if (!connection) {
+        if (!failure.empty() && !addresses.empty()) {
+            log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
+                      "[BASECLIENT] Couldn't connect to Server: " + failure);
+            oprint(failure);
+        }
+        log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
+                  "[BASECLIENT] Connection couldn't be established!: " + failure);
+        oprint(red("[BASECLIENT] Connection couldn't be established!\n Error: " + failure));
+        return;
+    }
+
+    Connection& c = *connection;
+    CURL* h = c.handle;
+    c.resolve = curl_slist_append(nullptr, (host_port + ":" + addresses).c_str());
+    c.post_headers = curl_slist_append(nullptr, "Content-type: application/json");
+    // No "Expect: 100-continue" round trip for larger bodies.
+    c.post_headers = curl_slist_append(c.post_headers, "Expect:");
+    c.base_url = "https://" + host_port;
+    curl_easy_setopt(h, CURLOPT_RESOLVE, c.resolve);
+    curl_easy_setopt(h, CURLOPT_ERRORBUFFER, c.error_buffer);
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1));
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_MAXCONNECTS, 1L);
+    curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_timeout_seconds));
+    // A socket operation that makes no progress for the time-out ends the transfer.
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_timeout_seconds));
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect_body);
+    curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collect_status_line);
+    if (!c.extra_authorities.empty()) {
+        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_authorities);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &c.extra_authorities);
+    }
+    m_connection = connection.release();
+
+    // Liveness: "GET /" must answer 200 "OK".
+    curl_easy_setopt(h, CURLOPT_URL, (c.base_url + "/").c_str());
+    curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
+    HttpResponse response;
+    const CURLcode code = c.perform(response);
+    if (code == CURLE_OK) {
+        if (response.status == 200 && response.reason == "OK") {
+            m_connection_established = true;
+            oprint(red("[BASECLIENT] Connection SUCCESSFULLY established!\n"));
+        }
+        return;
+    }
+    const std::string text = c.failure_text(code);
+    if (code == CURLE_COULDNT_CONNECT)
+        oprint(red("[BASECLIENT] Connection was refused by the Server! " + text));
+    log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
+              "[BASECLIENT] Connection couldn't be established!: " + text);
+    oprint(red("[BASECLIENT] Connection couldn't be established!\n Error: " + text));
+}
+
+RequestResult BaseClient::send_request(const nlohmann::ordered_json& request)
+{
+    return send_request(frame_json(request));
+}
+
+RequestResult BaseClient::send_request(const std::string& request)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_connection_established && m_connection_lost) {
+        m_connection_lost = false;
+        open_locked();
+    }
+    if (!m_connection_established || m_connection == nullptr) {
+        // The braces belong to the fixed text.
+        log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
+                  "[BASECLIENT] Connection not established: {}");
+        return {};
+    }
+    Connection& c = *m_connection;
+    CURL* h = c.handle;
+    curl_easy_setopt(h, CURLOPT_URL, (c.base_url + "/markdown").c_str());
+    curl_easy_setopt(h, CURLOPT_POST, 1L);
+    curl_easy_setopt(h, CURLOPT_POSTFIELDS, request.data());
+    curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
+    curl_easy_setopt(h, CURLOPT_HTTPHEADER, c.post_headers);
+    HttpResponse response;
+    const CURLcode code = c.perform(response);
+    if (code != CURLE_OK)
+        return transport_failure_locked(code, c.failure_text(code));
+
+    ServerReply reply = ServerReply::parse(response.body, nullptr, false);
+    if (reply.is_discarded() || !reply.is_object()) {
+        const std::string text = "The server's reply is no JSON object (HTTP status " + std::to_string(response.status) + ")";
+        log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
+                  "[BASECLIENT] error: " + text);
+        reply = error_reply(text);
+    }
+    return { std::move(response), std::move(reply) };
+}
+
+RequestResult BaseClient::transport_failure_locked(int curl_code, const std::string& text)
+{
+    oprint("[BASECLIENT] ", text);
+    const ErrorCases error_case
+        = curl_code == CURLE_GOT_NOTHING ? ErrorCases::UNEXPECTED_RESPONSE : ErrorCases::UNREACHABLE;
+    log_error(ErrorDomain::SERVER, error_case, ErrorProperties::CRITICAL, "[BASECLIENT] error: " + text);
+    m_connection_established = false;
+    m_connection_lost = true;
+    return {};
+}
+
+void BaseClient::disconnect()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    oprint("[BASECLIENT] Closing connection ...");
+    close_locked();
+    m_connection_lost = false;
+}
+
+void BaseClient::show_error_message(ErrorDomain domain, ErrorCases error_case, const std::string& operation,
+                                    const ActionDict& f_action, const ActionDict& s_action) const
+{
+    const auto [title, description] = get_localized_string_for_error(domain, error_case);
+    const std::string message = standard_error_message(description, operation);
+    ActionDict first = f_action;
+    if (!first.is_button())
+        first = ActionDict::button(Localizable::string("buttonOkTitle"));
+    tv::show_error_message(title, message, first, s_action);
+}
+
+void BaseClient::access_token_failure(const std::string& log_description, const std::string& log_line)
+{
+    log_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR, ErrorProperties::CRITICAL, log_description);
+    // The next run starts at the login screen; the stored entry itself stays.
+    set_keep_me_logged_in_flag(false);
+    AppController* controller = m_app_controller;
+    show_error_message(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR, "get_access_token",
+                       ActionDict::button(Localizable::string("restartButtonTitle"), [controller] {
+                           if (controller != nullptr)
+                               controller->restart_application();
+                       }));
+    if (!log_line.empty())
+        oprint(log_line);
+}
+
+AccessTokenResult BaseClient::get_access_token()
+{
+    AppController* controller = m_app_controller;
+    if (controller == nullptr)
+        return { {}, ResponseError::ACCESS_TOKEN_INVALID };
+    const std::string access_token = controller->access_token();
+    const std::string refresh_token = controller->refresh_token();
+    const auto fail = [this] {
+        access_token_failure("[BASECLIENT] Unable to get access token.", {});
+        return AccessTokenResult { {}, ResponseError::ACCESS_TOKEN_INVALID };
+    };
+    if (access_token.empty())
+        return fail();
+
+    const TokenCheckResult check = check_token(access_token, PUBLIC_RSA_TOKEN_KEY());
+    if (check.status == TokenStatus::VALID)
+        return { access_token, {} };
+    if (check.status != TokenStatus::EXPIRED) {
+        access_token_failure("[BASECLIENT] Access token can't be decode. Maybe it is corrupted: " + check.failure_text,
+                             "[BASECLIENT] Access token can't be decode. Maybe it is corrupted. error: "
+                                 + check.failure_text);
+        return { {}, ResponseError::ACCESS_TOKEN_INVALID };
+    }
+
+    oprint("[SolverClient] Access token has expired.");
+    if (refresh_token.empty())
+        return fail();
+    oprint("[SolverClient] Refreshing access token...");
+    const ServerReply reply = controller->get_access_token(refresh_token);
+    const std::string renewed = controller->access_token();
+    if (reply_has_success(reply) && !renewed.empty() && renewed != access_token)
+        return { renewed, {} };
+    // An unreachable server is no reason to give up the session: the caller's retry and Reconnect follow.
+    if (reply_has_error(reply) && reply.at(Request_KEYS::ERROR) == ResponseError::NOT_CONNECTED)
+        return { {}, ResponseError::NOT_CONNECTED };
+    return fail();
+}
+
+} // namespace tv

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "foundation/app_controller.h"
+#include "foundation/error.h"
+#include "server/server_protocol.h"
+
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace tv {
+
+// The HTTP side of a reply: status, reason phrase of the status line, body as received.
+struct HttpResponse {
+    long status = 0;
+    std::string reason;
+    std::string body;
+};
+
+// What send_request gives: both parts, or neither when nothing could be sent or no reply came.
+struct RequestResult {
+    std::optional<HttpResponse> response;
+    std::optional<ServerReply> reply;
+
+    bool has_reply() const { return response.has_value() && reply.has_value(); }
+};
+
+// Outcome of get_access_token: a usable token, or the error text the operation answers with.
+struct AccessTokenResult {
+    std::string token;
+    std::string error;
+
+    bool ok() const { return error.empty(); }
+};
+
+// One persistent HTTPS connection (HTTP/1.1 keep-alive) to the account and solver server. Peer and
+// host name are always verified. One request at a time: a mutex is held from sending a request until
+// its reply is read, and by init_connection and disconnect.
+class BaseClient {
+public:
+    // An empty address or port means: never connect. The CA file (extra trusted authorities) defaults
+    // to the one of this run's server settings.
+    BaseClient(std::string server_address, std::optional<int> server_port, int timeout_seconds);
+    BaseClient(std::string server_address, std::optional<int> server_port, int timeout_seconds, std::string ca_file);
+    virtual ~BaseClient();
+
+    BaseClient(const BaseClient&) = delete;
+    BaseClient& operator=(const BaseClient&) = delete;
+
+    void set_app_controller(AppController* controller);
+    AppController* app_controller() const;
+
+    // Opens a new connection (replacing any previous one) and sends the liveness request.
+    void init_connection();
+    bool is_connected() const;
+    // POSTs the request text to "/markdown". On a connection lost by a transport failure, the
+    // connection is opened again once before the request goes out.
+    virtual RequestResult send_request(const std::string& request);
+    // Frames the object first.
+    RequestResult send_request(const nlohmann::ordered_json& request);
+    void disconnect();
+
+    // A usable access token from the application controller, renewed when it has expired.
+    AccessTokenResult get_access_token();
+
+    // Reports a failed operation on the message overlay; without actions, one OK button.
+    void show_error_message(ErrorDomain domain, ErrorCases error_case, const std::string& operation,
+                            const ActionDict& f_action = {}, const ActionDict& s_action = {}) const;
+
+    const std::string& server_address() const { return m_server_address; }
+    std::optional<int> server_port() const { return m_server_port; }
+
+private:
+    struct Connection;
+
+    void open_locked();
+    void close_locked();
+    RequestResult transport_failure_locked(int curl_code, const std::string& text);
+    void access_token_failure(const std::string& log_description, const std::string& log_line);
+
+    std::string m_server_address;
+    std::optional<int> m_server_port;
+    int m_timeout_seconds;
+    std::string m_ca_file;
+    AppController* m_app_controller = nullptr;
+
+    mutable std::mutex m_mutex;
+    Connection* m_connection = nullptr;
+    bool m_connection_established = false;
+    // Set by a transport failure; the next request re-opens the connection once.
+    bool m_connection_lost = false;
+};
+
+} // namespace tv

@@ -1,0 +1,234 @@
+#include "server/base_client.h"
+#include "server/server_settings.h"
+
+#include "client_test_env.h"
+#include "support/devserver_fixture.h"
+
+#include <QtTest>
+
+using namespace tv;
+using namespace tv::test;
+
+Q_DECLARE_METATYPE(tv::test::ServerCertificate)
+
+namespace {
+
+const std::string kVersionRequest = R"({"request_type": "version_num"})";
+
+} // namespace
+
+class TestBaseClient : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void certificates_data();
+    void certificates();
+    void liveness_data();
+    void liveness();
+    void reopens_once_after_transport_failure();
+    void server_error_keeps_connection();
+    void reply_that_is_no_object();
+    void connects_with_client_config();
+    void empty_address_never_connects();
+    void disconnect_without_connection();
+
+private:
+    BaseClient make_client() const;
+
+    ClientTestEnv m_env;
+    std::unique_ptr<DevServerFixture> m_server;
+};
+
+BaseClient TestBaseClient::make_client() const
+{
+    return BaseClient(m_server->host().toStdString(), m_server->port(), REQUEST_TIMEOUT,
+                      m_server->ca_file().toStdString());
+}
+
+void TestBaseClient::initTestCase()
+{
+    DevServerFixture probe;
+    QVERIFY2(probe.start(), qPrintable(probe.error()));
+    QVERIFY(m_env.set_up(probe.public_key_file()));
+}
+
+void TestBaseClient::init()
+{
+    m_server = std::make_unique<DevServerFixture>();
+}
+
+void TestBaseClient::cleanup()
+{
+    m_server.reset();
+}
+
+void TestBaseClient::certificates_data()
+{
+    QTest::addColumn<ServerCertificate>("certificate");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("trusted") << ServerCertificate::Trusted << true;
+    QTest::newRow("untrusted authority") << ServerCertificate::UntrustedAuthority << false;
+    QTest::newRow("other host name") << ServerCertificate::OtherHost << false;
+    QTest::newRow("expired") << ServerCertificate::Expired << false;
+}
+
+// A refused certificate ends the handshake: the stand-in sees no request at all, neither the
+// liveness request nor the request body that follows.
+void TestBaseClient::certificates()
+{
+    QFETCH(ServerCertificate, certificate);
+    QFETCH(bool, connects);
+    DevServerOptions options;
+    options.certificate = certificate;
+    m_server = std::make_unique<DevServerFixture>(options);
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+
+    BaseClient client = make_client();
+    client.init_connection();
+    QCOMPARE(client.is_connected(), connects);
+    const RequestResult result = client.send_request(kVersionRequest);
+    QCOMPARE(result.has_reply(), connects);
+    if (connects) {
+        QCOMPARE(m_server->request_count("liveness"), 1);
+        QCOMPARE(m_server->request_count("version_num"), 1);
+    } else {
+        QVERIFY2(m_server->request_log().isEmpty(), qPrintable(m_server->request_log().join('\n')));
+    }
+}
+
+void TestBaseClient::liveness_data()
+{
+    QTest::addColumn<QByteArray>("faults");
+    QTest::addColumn<bool>("connects");
+    QTest::newRow("200 OK") << QByteArray() << true;
+    QTest::newRow("200 with another phrase") << fault_rule("liveness", { { "status", 200 }, { "reason", "Fine" } }) << false;
+    QTest::newRow("200 with lower-case ok") << fault_rule("liveness", { { "status", 200 }, { "reason", "ok" } }) << false;
+    QTest::newRow("201 OK") << fault_rule("liveness", { { "status", 201 }, { "reason", "OK" } }) << false;
+    QTest::newRow("503") << fault_rule("liveness", { { "status", 503 } }) << false;
+    QTest::newRow("closed without answer") << fault_rule("liveness", { { "close", true } }) << false;
+}
+
+void TestBaseClient::liveness()
+{
+    QFETCH(QByteArray, faults);
+    QFETCH(bool, connects);
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    if (!faults.isEmpty())
+        QVERIFY(m_server->set_faults(faults));
+    BaseClient client = make_client();
+    client.init_connection();
+    QCOMPARE(client.is_connected(), connects);
+    // Unconnected, a request goes nowhere.
+    QVERIFY(m_server->clear_faults());
+    const int requests_before = m_server->request_count("version_num");
+    QCOMPARE(client.send_request(kVersionRequest).has_reply(), connects);
+    QCOMPARE(m_server->request_count("version_num") - requests_before, connects ? 1 : 0);
+}
+
+void TestBaseClient::reopens_once_after_transport_failure()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    BaseClient client = make_client();
+    client.init_connection();
+    QVERIFY(client.is_connected());
+    QCOMPARE(m_server->request_count("liveness"), 1);
+
+    // Every answer withheld: the request fails on the transport and the connection counts as lost.
+    QVERIFY(m_server->set_faults(fault_rule("version_num", { { "close", true } })));
+    const FileMark errors(m_env.error_file());
+    QVERIFY(!client.send_request(kVersionRequest).has_reply());
+    QVERIFY(!client.is_connected());
+    QVERIFY(errors.added().contains("[BASECLIENT] error: "));
+
+    // The next request opens the connection again (one liveness request) and goes through.
+    QVERIFY(m_server->clear_faults());
+    const RequestResult again = client.send_request(kVersionRequest);
+    QVERIFY(again.has_reply());
+    QVERIFY(client.is_connected());
+    QCOMPARE(m_server->request_count("liveness"), 2);
+
+    // With the server gone, the re-opening is tried once only; later requests fail at once.
+    QVERIFY(m_server->stop());
+    QVERIFY(!client.send_request(kVersionRequest).has_reply()); // lost
+    QVERIFY(!client.send_request(kVersionRequest).has_reply()); // the one re-opening fails
+    QVERIFY(m_server->restart());
+    QVERIFY(!client.send_request(kVersionRequest).has_reply()); // no further attempt
+    QVERIFY(m_server->request_log().isEmpty());
+    client.init_connection();
+    QVERIFY(client.is_connected());
+}
+
+void TestBaseClient::server_error_keeps_connection()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    BaseClient client = make_client();
+    client.init_connection();
+    QVERIFY(m_server->set_faults(answer_with("version_num", 200, R"({"error": "No version"})")));
+    const RequestResult result = client.send_request(kVersionRequest);
+    QVERIFY(result.has_reply());
+    QCOMPARE(result.response->status, 200L);
+    QCOMPARE(result.reply->value("error", ""), std::string("No version"));
+    QVERIFY(client.is_connected());
+}
+
+void TestBaseClient::reply_that_is_no_object()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    BaseClient client = make_client();
+    client.init_connection();
+    QVERIFY(m_server->set_faults(answer_with("version_num", 200, "[1, 2]")));
+    const FileMark errors(m_env.error_file());
+    const RequestResult result = client.send_request(kVersionRequest);
+    QVERIFY(result.has_reply());
+    QVERIFY(reply_has_error(*result.reply));
+    QVERIFY(!reply_has_success(*result.reply));
+    QVERIFY(errors.added().contains("0x030503"));
+    QVERIFY(client.is_connected());
+}
+
+// The program's own road: client_config.txt names host, port and the extra authority.
+void TestBaseClient::connects_with_client_config()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    QTemporaryDir dir;
+    const QString path = dir.filePath("client_config.txt");
+    QVERIFY(m_server->write_client_config(path));
+    set_server_settings(read_server_settings(path.toStdString()));
+    const ServerSettings settings = server_settings();
+    BaseClient client(settings.host, settings.port, REQUEST_TIMEOUT);
+    client.init_connection();
+    QVERIFY(client.is_connected());
+    set_server_settings({});
+    // Without the authority the system's trusted ones do not cover the test server.
+    BaseClient untrusting(settings.host, settings.port, REQUEST_TIMEOUT);
+    untrusting.init_connection();
+    QVERIFY(!untrusting.is_connected());
+}
+
+void TestBaseClient::empty_address_never_connects()
+{
+    const FileMark log(m_env.log_file());
+    const FileMark errors(m_env.error_file());
+    BaseClient client("", DEFAULT_SERVER_PORT, REQUEST_TIMEOUT);
+    client.init_connection();
+    QVERIFY(!client.is_connected());
+    QVERIFY(log.added().isEmpty());
+    QVERIFY(errors.added().isEmpty());
+    QVERIFY(!client.send_request(kVersionRequest).has_reply());
+    QVERIFY(errors.added().contains("[BASECLIENT] Connection not established: {}"));
+}
+
+void TestBaseClient::disconnect_without_connection()
+{
+    const FileMark log(m_env.log_file());
+    BaseClient client("localhost", closed_port(), REQUEST_TIMEOUT);
+    client.disconnect();
+    QVERIFY(log.added().contains("[BASECLIENT] Closing connection ..."));
+    QVERIFY(!client.is_connected());
+}
+
+QTEST_GUILESS_MAIN(TestBaseClient)
+#include "tst_base_client.moc"

@@ -1,0 +1,115 @@
+#include "server/credential_store.h"
+
+#include "foundation/logger.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <fstream>
+#include <sstream>
+
+using namespace tv;
+
+namespace {
+
+std::string read_file(const QString& path)
+{
+    std::ifstream file(path.toStdString());
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+} // namespace
+
+class TestCredentialStore : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void init();
+    void replace_entry_data();
+    void replace_entry();
+    void unreadable_store_gives_no_token();
+    void keyring_keeps_nothing_in_clear();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_log;
+};
+
+void TestCredentialStore::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    m_log = m_dir->filePath("log.txt");
+    init_path(m_log.toStdString());
+    init_error_path(m_dir->filePath("errors.txt").toStdString());
+}
+
+void TestCredentialStore::replace_entry_data()
+{
+    QTest::addColumn<QString>("before"); // "none", "entry", "unavailable"
+    QTest::addColumn<bool>("kept");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("no entry yet") << "none" << true
+                                  << QStringList { "[MyAppController] Unable to delete credential from Windows Credential Manager",
+                                                   "[MyAppController] Successfully set entry in Windows Credential Manager" };
+    QTest::newRow("entry replaced") << "entry" << true
+                                    << QStringList { "[MyAppController] Successfully set entry in Windows Credential Manager" };
+    QTest::newRow("store unavailable")
+        << "unavailable" << false
+        << QStringList { "[MyAppController] Unexpected expection while deleting cedentials from Windows Credential Manager:",
+                         "[MyAppController] Unable to access Windows Credential Manager:" };
+}
+
+void TestCredentialStore::replace_entry()
+{
+    QFETCH(QString, before);
+    QFETCH(bool, kept);
+    QFETCH(QStringList, lines);
+    MemoryCredentialStore store;
+    if (before == "entry")
+        store.write(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER, "old-refresh-secret");
+    if (before == "unavailable")
+        store.set_unavailable(true);
+
+    QCOMPARE(replace_stored_refresh_token(store, "new-refresh-secret"), kept);
+
+    store.set_unavailable(false);
+    QCOMPARE(read_stored_refresh_token(store), kept ? std::string("new-refresh-secret") : std::string());
+    const std::string log = read_file(m_log);
+    for (const QString& line : lines)
+        QVERIFY2(log.find(line.toStdString()) != std::string::npos, qPrintable(line));
+    QVERIFY(log.find("refresh-secret") == std::string::npos);
+}
+
+void TestCredentialStore::unreadable_store_gives_no_token()
+{
+    MemoryCredentialStore store;
+    store.write(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER, "stored-secret");
+    store.set_unavailable(true);
+    QCOMPARE(read_stored_refresh_token(store), std::string());
+    QVERIFY(read_file(m_log).find("[MyAppModel] Could not retrieve credential from WCM.") != std::string::npos);
+    QVERIFY(read_file(m_dir->filePath("errors.txt")).find("[MyAppModel] Could not retrieve credential from WCM")
+            != std::string::npos);
+}
+
+// Without a desktop keyring there is nowhere to keep the secret: every operation fails and nothing
+// is readable afterwards. With one, the entry goes there and nowhere else.
+void TestCredentialStore::keyring_keeps_nothing_in_clear()
+{
+    KeychainCredentialStore store;
+    const std::string service = "TarnvaleTest";
+    const CredentialResult written = store.write(service, "tester", "keyring-secret");
+    const CredentialResult read = store.read(service, "tester");
+    if (written.ok()) {
+        QVERIFY(read.ok());
+        QCOMPARE(read.secret, std::string("keyring-secret"));
+        QVERIFY(store.remove(service, "tester").ok());
+    } else {
+        QVERIFY(!read.ok());
+        QVERIFY(read.secret.empty());
+        QVERIFY(!written.error_text.empty());
+    }
+}
+
+QTEST_GUILESS_MAIN(TestCredentialStore)
+#include "tst_credential_store.moc"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace tv::devserver {
+
+std::string base64url_encode(const std::string& bytes);
+// Strict: only the URL alphabet, no padding, no stray characters.
+std::optional<std::string> base64url_decode(const std::string& text);
+
+std::string random_bytes(std::size_t count);
+// Random text over an alphabet without look-alike characters.
+std::string random_text(std::size_t length, const std::string& alphabet);
+std::string random_hex(std::size_t bytes);
+std::string sha256_hex(const std::string& data);
+
+// Salted scrypt hash in one self-describing text: "scrypt$N$r$p$salt$hash".
+std::string hash_password(const std::string& password);
+bool verify_password(const std::string& password, const std::string& stored);
+// Burns the same work as a real check so that unknown users answer as slowly as known ones.
+void spend_password_check_time(const std::string& password);
+
+} // namespace tv::devserver

@@ -1,0 +1,366 @@
+#include "account_store.h"
+#include "fault_scenario.h"
+#include "options.h"
+#include "outbox.h"
+#include "request_log.h"
+#include "service.h"
+#include "solver_session.h"
+#include "token_service.h"
+
+#include <httplib.h>
+#include <nlohmann/json.hpp>
+#include <openssl/ssl.h>
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace tv::devserver {
+
+namespace {
+
+// Open connections, so that a stop can end their idle waits at once.
+struct ConnectionRegistry {
+    std::mutex mutex;
+    std::set<int> sockets;
+    std::atomic<unsigned> next_id { 1 };
+};
+
+ConnectionRegistry g_connections;
+int g_connection_index = -1;
+
+struct ConnectionSlot {
+    Connection connection;
+    int socket = -1;
+};
+
+// Runs when the TLS session of a connection is freed: its solver state goes with it.
+void free_connection(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*)
+{
+    auto* slot = static_cast<ConnectionSlot*>(ptr);
+    if (!slot)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(g_connections.mutex);
+        g_connections.sockets.erase(slot->socket);
+    }
+    delete slot;
+}
+
+Connection& connection_of(const httplib::Request& req)
+{
+    SSL* ssl = const_cast<SSL*>(req.ssl);
+    auto* slot = static_cast<ConnectionSlot*>(SSL_get_ex_data(ssl, g_connection_index));
+    if (!slot) {
+        slot = new ConnectionSlot;
+        slot->connection.id = g_connections.next_id++;
+        slot->socket = SSL_get_fd(ssl);
+        SSL_set_ex_data(ssl, g_connection_index, slot);
+        std::lock_guard<std::mutex> lock(g_connections.mutex);
+        g_connections.sockets.insert(slot->socket);
+    }
+    return slot->connection;
+}
+
+// Ends the connection without a byte of answer; the library's own answer then fails to send.
+void drop_connection(const httplib::Request& req)
+{
+    SSL* ssl = const_cast<SSL*>(req.ssl);
+    SSL_shutdown(ssl);
+    ::shutdown(SSL_get_fd(ssl), SHUT_RDWR);
+}
+
+std::string clean_reason(const std::string& reason)
+{
+    std::string out;
+    for (unsigned char c : reason)
+        if (c >= 0x20 && c != 0x7f)
+            out += static_cast<char>(c);
+    return out;
+}
+
+// An answer with a reason phrase of the scenario's choosing, written past the library, which
+// always sends its standard phrase; the connection is closed afterwards.
+void send_raw(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
+{
+    const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + clean_reason(reason)
+        + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\nConnection: close\r\n\r\n";
+    const std::string all = head + body;
+    SSL_write(const_cast<SSL*>(req.ssl), all.data(), static_cast<int>(all.size()));
+    drop_connection(req);
+}
+
+std::string dump(const nlohmann::ordered_json& body)
+{
+    return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+struct Server {
+    Options options;
+    std::unique_ptr<AccountStore> accounts;
+    std::unique_ptr<TokenService> tokens;
+    std::unique_ptr<Outbox> outbox;
+    std::unique_ptr<Service> service;
+    std::unique_ptr<FaultScenario> faults;
+    std::unique_ptr<RequestLog> log;
+
+    std::optional<Fault> fault_for(const std::string& type)
+    {
+        return faults ? faults->match(type) : std::nullopt;
+    }
+
+    void log_request(const Connection& c, const httplib::Request& req, const std::string& type, int status,
+        const Reply* reply, const std::string& fault, std::chrono::steady_clock::time_point start)
+    {
+        const auto ms
+            = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
+                  .count();
+        std::string line = "conn=" + std::to_string(c.id) + " " + req.method + " " + log_safe(req.path, 32)
+            + " type=" + log_safe(type, 32) + " status=" + std::to_string(status);
+        if (reply && !reply->user.empty())
+            line += " user=" + log_safe(reply->user);
+        line += " ms=" + std::to_string(ms);
+        if (!fault.empty())
+            line += " fault=" + fault;
+        if (reply && !reply->note.empty())
+            line += " note=" + log_safe(reply->note, 80);
+        log->line(line);
+    }
+
+    void liveness(const httplib::Request& req, httplib::Response& res)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Connection& c = connection_of(req);
+        const auto fault = fault_for("liveness");
+        if (fault && fault->delay_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+        if (fault && fault->close) {
+            log_request(c, req, "liveness", 0, nullptr, "close", start);
+            drop_connection(req);
+            return;
+        }
+        const int status = fault && fault->status ? *fault->status : 200;
+        const std::string body = fault && fault->body ? *fault->body : "OK";
+        if (fault && fault->reason) {
+            log_request(c, req, "liveness", status, nullptr, "reason", start);
+            send_raw(req, status, *fault->reason, body);
+            return;
+        }
+        res.status = status;
+        res.set_content(body, "text/plain");
+        log_request(c, req, "liveness", status, nullptr, fault ? "answer" : "", start);
+    }
+
+    void markdown(const httplib::Request& req, httplib::Response& res)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Connection& c = connection_of(req);
+        const auto request = nlohmann::json::parse(req.body, nullptr, false);
+        std::string type = "-";
+        if (request.is_object() && request.contains("request_type") && request["request_type"].is_string()) {
+            type = request["request_type"].get<std::string>();
+            if (!is_known_request_type(type))
+                type = "unknown";
+        }
+
+        const auto fault = fault_for(type);
+        if (fault && fault->delay_ms > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
+        if (fault && fault->close) {
+            log_request(c, req, type, 0, nullptr, "close", start);
+            drop_connection(req);
+            return;
+        }
+
+        Reply reply;
+        if (fault && fault->body) {
+            // A scenario body replaces the operation entirely: nothing is changed on the server.
+            reply.status = 200;
+        } else if (request.is_discarded()) {
+            reply.status = 400;
+            reply.body["error"] = "Malformed JSON body";
+            reply.note = "malformed JSON";
+        } else if (!request.is_object()) {
+            reply.status = 400;
+            reply.body["error"] = "The body must be a JSON object";
+        } else {
+            try {
+                reply = service->handle(request, c);
+            } catch (const std::exception& e) {
+                reply = Reply {};
+                reply.status = 500;
+                reply.body["error"] = "Internal server error";
+                reply.note = e.what();
+            }
+        }
+        if (fault && fault->status)
+            reply.status = *fault->status;
+        const std::string body = fault && fault->body ? *fault->body : dump(reply.body);
+        const std::string fault_tag = fault ? "answer" : "";
+        if (fault && fault->reason) {
+            log_request(c, req, type, reply.status, &reply, "reason", start);
+            send_raw(req, reply.status, *fault->reason, body);
+            return;
+        }
+        res.status = reply.status;
+        res.set_content(body, "application/json");
+        log_request(c, req, type, reply.status, &reply, fault_tag, start);
+    }
+};
+
+bool make_folder(const std::string& path)
+{
+    struct stat st { };
+    if (stat(path.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode);
+    return mkdir(path.c_str(), 0700) == 0;
+}
+
+} // namespace
+
+int run(int argc, char** argv)
+{
+    Server s;
+    if (const auto problem = parse_options(argc, argv, s.options)) {
+        std::cerr << "tarnvale-devserver: " << *problem << "\n\n" << usage_text();
+        return 2;
+    }
+    if (s.options.help) {
+        std::cout << usage_text();
+        return 0;
+    }
+    const Options& o = s.options;
+
+    std::string error;
+    s.log = std::make_unique<RequestLog>(o.log_file);
+    if (!s.log->ok()) {
+        std::cerr << "tarnvale-devserver: cannot open log file " << o.log_file << "\n";
+        return 1;
+    }
+    s.accounts = AccountStore::open(o.database, error);
+    if (s.accounts)
+        s.tokens = TokenService::load(o.token_key_file, o.access_lifetime, o.refresh_lifetime, error);
+    if (!s.accounts || !s.tokens) {
+        std::cerr << "tarnvale-devserver: " << error << "\n";
+        return 1;
+    }
+    if (!make_folder(o.outbox)) {
+        std::cerr << "tarnvale-devserver: cannot use outbox folder " << o.outbox << "\n";
+        return 1;
+    }
+    s.outbox = std::make_unique<Outbox>(o.outbox);
+    s.service = std::make_unique<Service>(
+        ServiceSettings { o.software_version }, *s.accounts, *s.tokens, *s.outbox);
+    if (!o.faults_file.empty()) {
+        s.faults = std::make_unique<FaultScenario>(o.faults_file);
+        if (const auto problem = s.faults->check(); !problem.empty()) {
+            std::cerr << "tarnvale-devserver: " << problem << "\n";
+            return 1;
+        }
+    }
+    if (!o.seed_demo.empty()) {
+        const auto first = o.seed_demo.find(':');
+        const auto second = first == std::string::npos ? std::string::npos : o.seed_demo.find(':', first + 1);
+        if (first == std::string::npos) {
+            std::cerr << "tarnvale-devserver: --seed-demo needs USER:PASSWORD[:EMAIL]\n";
+            return 2;
+        }
+        const std::string user = o.seed_demo.substr(0, first);
+        const std::string password = o.seed_demo.substr(
+            first + 1, second == std::string::npos ? std::string::npos : second - first - 1);
+        const std::string email
+            = second == std::string::npos ? user + "@example.com" : o.seed_demo.substr(second + 1);
+        if (!s.service->seed_account(user, password, email, error)) {
+            std::cerr << "tarnvale-devserver: " << error << "\n";
+            return 1;
+        }
+    }
+
+    g_connection_index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, free_connection);
+    httplib::SSLServer server([&o](SSL_CTX& ctx) {
+        SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
+        return SSL_CTX_use_certificate_chain_file(&ctx, o.cert_file.c_str()) == 1
+            && SSL_CTX_use_PrivateKey_file(&ctx, o.key_file.c_str(), SSL_FILETYPE_PEM) == 1
+            && SSL_CTX_check_private_key(&ctx) == 1;
+    });
+    if (!server.is_valid()) {
+        std::cerr << "tarnvale-devserver: cannot use certificate " << o.cert_file << " with key "
+                  << o.key_file << "\n";
+        return 1;
+    }
+    const int threads = o.threads;
+    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    // Clients keep one connection for their whole run.
+    server.set_keep_alive_max_count(1000000000);
+    server.set_keep_alive_timeout(o.idle_timeout);
+    server.set_read_timeout(60, 0);
+    server.set_write_timeout(60, 0);
+    server.set_payload_max_length(1 << 20);
+    server.Get("/", [&s](const httplib::Request& req, httplib::Response& res) { s.liveness(req, res); });
+    server.Post(
+        "/markdown", [&s](const httplib::Request& req, httplib::Response& res) { s.markdown(req, res); });
+
+    const std::string bind_host = o.host == "localhost" ? "127.0.0.1" : o.host;
+    int port = o.port;
+    if (port == 0)
+        port = server.bind_to_any_port(bind_host);
+    else if (!server.bind_to_port(bind_host, port))
+        port = -1;
+    if (port <= 0) {
+        std::cerr << "tarnvale-devserver: cannot listen on " << bind_host << ":" << o.port << "\n";
+        return 1;
+    }
+
+    // Signals are taken by one thread; every other thread has them blocked.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::atomic<bool> stopping { false };
+    std::thread stopper([&] {
+        int sig = 0;
+        sigwait(&stop_signals, &sig);
+        stopping = true;
+        server.stop();
+        {
+            std::lock_guard<std::mutex> lock(g_connections.mutex);
+            for (int sock : g_connections.sockets)
+                ::shutdown(sock, SHUT_RDWR);
+        }
+        // A connection that never sent a request cannot be reached; do not wait for its idle time.
+        std::thread([] {
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+            std::fflush(stdout);
+            _exit(0);
+        }).detach();
+    });
+
+    std::string shown_host = bind_host.find(':') != std::string::npos ? "[" + bind_host + "]" : bind_host;
+    std::printf("tarnvale-devserver listening on https://%s:%d\n", shown_host.c_str(), port);
+    std::fflush(stdout);
+    const bool listened = server.listen_after_bind();
+    if (!stopping)
+        kill(getpid(), SIGTERM);
+    stopper.join();
+    s.log->line("stopped");
+    return listened || stopping ? 0 : 1;
+}
+
+} // namespace tv::devserver
+
+int main(int argc, char** argv)
+{
+    return tv::devserver::run(argc, argv);
+}

@@ -1,0 +1,466 @@
+#include "service.h"
+
+#include "crypto_util.h"
+#include "solver_session.h"
+
+#include <algorithm>
+#include <cctype>
+#include <set>
+
+namespace tv::devserver {
+
+namespace {
+
+const char kMissing[] = "One or more parameters are missing";
+const char kTokenExpired[] = "Token has expired";
+const char kTokenInvalid[] = "Token is invalid";
+// Codes are typed by hand: no 0/O or 1/I.
+const char kCodeAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
+
+const std::set<std::string>& request_types()
+{
+    static const std::set<std::string> types = {
+        "version_num",
+        "check_user_existence",
+        "create_activation_code",
+        "resend_activation_code",
+        "register",
+        "login_userdata",
+        "login_token",
+        "get_access_token",
+        "password_forgotten",
+        "change_password",
+        "get_feature_models",
+        "vote_for_feature",
+        "start_solver",
+        "exit",
+        "set_threads",
+        "load_tree",
+        "show_node",
+        "show_children",
+        "solver_time",
+        "effective_stack",
+        "show_range",
+        "show_equity",
+        "show_ev",
+        "show_strategy",
+    };
+    return types;
+}
+
+Reply error_text(int status, const std::string& text)
+{
+    Reply r;
+    r.status = status;
+    r.body["error"] = text;
+    r.note = text;
+    return r;
+}
+
+Reply error_record(int status, const std::string& code, const std::string& message)
+{
+    Reply r;
+    r.status = status;
+    r.body["error"] = { { "ReturnCode", code }, { "ReturnMessage", message } };
+    r.note = "code " + code;
+    return r;
+}
+
+Reply success()
+{
+    Reply r;
+    r.body["success"] = true;
+    return r;
+}
+
+// Text field of the request, or nothing when it is absent or not a text.
+std::optional<std::string> text(const nlohmann::json& request, const char* key)
+{
+    const auto it = request.find(key);
+    if (it == request.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+bool has_texts(const nlohmann::json& request, std::initializer_list<const char*> keys)
+{
+    return std::all_of(keys.begin(), keys.end(), [&](const char* k) { return text(request, k).has_value(); });
+}
+
+std::string lower_ascii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+std::string upper_ascii(std::string s)
+{
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
+    return s;
+}
+
+bool has_control_characters(const std::string& s)
+{
+    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+std::string code_hash(const std::string& email, const std::string& code)
+{
+    return sha256_hex(lower_ascii(email) + "\n" + upper_ascii(code));
+}
+
+// A generated password that passes the program's own policy: length, upper case, digit, special.
+std::string generate_password()
+{
+    std::string password = random_text(3, "ABCDEFGHJKLMNPQRSTUVWXYZ")
+        + random_text(5, "abcdefghijkmnpqrstuvwxyz") + random_text(3, "23456789")
+        + random_text(1, "!#%+-=?@");
+    // Shuffle with fresh random bytes so the classes are not in fixed places.
+    const std::string order = random_bytes(password.size());
+    for (std::size_t i = password.size() - 1; i > 0; --i)
+        std::swap(password[i], password[static_cast<unsigned char>(order[i]) % (i + 1)]);
+    return password;
+}
+
+} // namespace
+
+Connection::~Connection() = default;
+
+bool is_known_request_type(const std::string& type)
+{
+    return request_types().count(type) > 0;
+}
+
+bool is_valid_username(const std::string& name)
+{
+    if (name.empty() || name.size() > 64 || has_control_characters(name))
+        return false;
+    return name.front() != ' ' && name.back() != ' ';
+}
+
+bool is_valid_email(const std::string& email)
+{
+    if (email.size() < 6 || email.size() > 254 || has_control_characters(email))
+        return false;
+    if (email.find(' ') != std::string::npos || email.find('/') != std::string::npos)
+        return false;
+    const auto at = email.find('@');
+    if (at == 0 || at == std::string::npos || email.find('@', at + 1) != std::string::npos)
+        return false;
+    const auto dot = email.rfind('.');
+    return dot != std::string::npos && dot > at + 1 && email.size() - dot - 1 >= 2;
+}
+
+bool is_acceptable_password(const std::string& password)
+{
+    return password.size() >= 8 && password.size() <= 256;
+}
+
+Service::Service(ServiceSettings settings, AccountStore& accounts, TokenService& tokens, Outbox& outbox)
+    : m_settings(std::move(settings))
+    , m_accounts(accounts)
+    , m_tokens(tokens)
+    , m_outbox(outbox)
+{
+}
+
+Reply Service::handle(const nlohmann::json& request, Connection& connection)
+{
+    const auto type = text(request, "request_type");
+    if (!type)
+        return error_text(400, "Missing request_type");
+    if (!is_known_request_type(*type))
+        return error_text(400, "Unknown request_type");
+
+    if (*type == "version_num") {
+        Reply r = success();
+        r.body["software_version"] = m_settings.software_version;
+        return r;
+    }
+    if (*type == "check_user_existence")
+        return check_user_existence(request);
+    if (*type == "create_activation_code")
+        return create_activation_code(request, false);
+    if (*type == "resend_activation_code")
+        return create_activation_code(request, true);
+    if (*type == "register")
+        return register_user(request);
+    if (*type == "login_userdata")
+        return login_userdata(request);
+    if (*type == "login_token")
+        return login_token(request);
+    if (*type == "get_access_token")
+        return get_access_token(request);
+    if (*type == "password_forgotten")
+        return password_forgotten(request);
+    if (*type == "change_password")
+        return change_password(request);
+    if (*type == "get_feature_models")
+        return feature_models(request, false);
+    if (*type == "vote_for_feature")
+        return feature_models(request, true);
+    return solver_operation(*type, request, connection);
+}
+
+Reply Service::check_user_existence(const nlohmann::json& request)
+{
+    if (!has_texts(request, { "email", "username" }))
+        return error_text(400, kMissing);
+    const std::string email = *text(request, "email");
+    const std::string username = *text(request, "username");
+    if (!is_valid_email(email) || !is_valid_username(username))
+        return error_record(400, "104", "Invalid user name or e-mail address");
+    if (m_accounts.name_or_email_taken(username, email))
+        return error_record(409, "101", "This user name or e-mail address is already registered");
+    return success();
+}
+
+bool Service::send_code(const std::string& email)
+{
+    const std::string code = random_text(6, kCodeAlphabet);
+    if (!m_accounts.store_code(email, code_hash(email, code), unix_now() + m_settings.code_lifetime))
+        return false;
+    return m_outbox.write("activation", email, "Your Tarnvale activation code",
+        "Your activation code is: " + code + "\r\nIt is valid for "
+            + std::to_string(m_settings.code_lifetime / 60) + " minutes.");
+}
+
+Reply Service::create_activation_code(const nlohmann::json& request, bool resend)
+{
+    const auto email = text(request, "email");
+    if (!email)
+        return error_text(400, kMissing);
+    if (!is_valid_email(*email))
+        return error_record(400, "104", "Invalid e-mail address");
+    if (m_accounts.find_by_email(*email))
+        return error_record(409, "101", "This e-mail address is already registered");
+    if (!resend && m_accounts.has_pending_code(*email, unix_now()))
+        return error_record(409, "102", "An activation code was already sent to this e-mail address");
+    if (!send_code(*email))
+        return error_text(500, "Unable to send the activation code");
+    Reply r = success();
+    r.note = resend ? "code sent again" : "code sent";
+    return r;
+}
+
+Reply Service::register_user(const nlohmann::json& request)
+{
+    if (!has_texts(request, { "username", "pw", "email", "code" }))
+        return error_text(400, kMissing);
+    const std::string username = *text(request, "username");
+    const std::string email = *text(request, "email");
+    const std::string password = *text(request, "pw");
+    if (!is_valid_username(username) || !is_valid_email(email))
+        return error_record(400, "104", "Invalid user name or e-mail address");
+    if (!is_acceptable_password(password))
+        return error_record(400, "105", "The password does not meet the requirements");
+    if (m_accounts.name_or_email_taken(username, email))
+        return error_record(409, "101", "This user name or e-mail address is already registered");
+    switch (m_accounts.consume_code(email, code_hash(email, *text(request, "code")), unix_now())) {
+    case CodeCheck::Accepted: break;
+    case CodeCheck::Wrong: return error_record(400, "103", "Wrong activation code");
+    case CodeCheck::Expired:
+    case CodeCheck::Missing:
+        return error_record(400, "106", "The activation code has expired; request a new one");
+    }
+    if (!m_accounts.create_user(username, email, hash_password(password)))
+        return error_record(409, "101", "This user name or e-mail address is already registered");
+    Reply r = success();
+    r.user = username;
+    r.note = "registered";
+    return r;
+}
+
+Reply Service::login_userdata(const nlohmann::json& request)
+{
+    if (!has_texts(request, { "username", "pw" }))
+        return error_text(400, kMissing);
+    const std::string username = *text(request, "username");
+    const std::string password = *text(request, "pw");
+    const auto user = m_accounts.find_by_name(username);
+    if (!user) {
+        spend_password_check_time(password);
+        return error_record(401, "201", "Wrong user name or password");
+    }
+    if (!verify_password(password, user->password_hash))
+        return error_record(401, "201", "Wrong user name or password");
+    Reply r = success();
+    r.body["token"]
+        = { { "access-token", m_tokens.issue(TokenKind::Access, user->username, user->generation) },
+              { "refresh-token", m_tokens.issue(TokenKind::Refresh, user->username, user->generation) } };
+    r.user = user->username;
+    return r;
+}
+
+std::optional<UserRecord> Service::authenticate(const nlohmann::json& request, TokenKind kind, Reply& reply)
+{
+    const auto token = text(request, "token");
+    if (!token || token->empty()) {
+        reply = error_text(401, kMissing);
+        return std::nullopt;
+    }
+    const TokenCheck check = m_tokens.check(*token, kind);
+    if (check.result == TokenCheck::Result::Expired) {
+        reply = error_text(401, kTokenExpired);
+        return std::nullopt;
+    }
+    if (check.result != TokenCheck::Result::Valid) {
+        reply = error_text(401, kTokenInvalid);
+        reply.note = check.reason;
+        return std::nullopt;
+    }
+    const auto user = m_accounts.find_by_name(check.user);
+    if (!user || user->generation != check.generation) {
+        reply = error_text(401, kTokenInvalid);
+        reply.note = user ? "token from before a password change" : "token for an unknown account";
+        return std::nullopt;
+    }
+    return user;
+}
+
+Reply Service::login_token(const nlohmann::json& request)
+{
+    Reply r;
+    const auto user = authenticate(request, TokenKind::Access, r);
+    if (!user)
+        return r;
+    r = success();
+    r.body["username"] = user->username;
+    r.user = user->username;
+    return r;
+}
+
+Reply Service::get_access_token(const nlohmann::json& request)
+{
+    Reply r;
+    const auto user = authenticate(request, TokenKind::Refresh, r);
+    if (!user)
+        return r;
+    r = success();
+    r.body["token"]
+        = { { "access-token", m_tokens.issue(TokenKind::Access, user->username, user->generation) } };
+    r.user = user->username;
+    return r;
+}
+
+Reply Service::password_forgotten(const nlohmann::json& request)
+{
+    const auto email = text(request, "email");
+    if (!email)
+        return error_text(400, kMissing);
+    if (!is_valid_email(*email))
+        return error_record(400, "104", "Invalid e-mail address");
+    // The answer is the same whether or not the address has an account.
+    Reply r = success();
+    if (const auto user = m_accounts.find_by_email(*email)) {
+        const std::string password = generate_password();
+        if (!m_accounts.set_password(user->id, hash_password(password)))
+            return error_text(500, "Unable to reset the password");
+        m_outbox.write("password", user->email, "Your new Tarnvale password",
+            "Your new password is: " + password
+                + "\r\nPlease log in with it and change it to one of your own.");
+        r.user = user->username;
+        r.note = "password reset";
+    }
+    return r;
+}
+
+Reply Service::change_password(const nlohmann::json& request)
+{
+    if (!has_texts(request, { "username", "pw", "new_pw" }))
+        return error_text(400, kMissing);
+    const std::string password = *text(request, "pw");
+    const std::string new_password = *text(request, "new_pw");
+    const auto user = m_accounts.find_by_name(*text(request, "username"));
+    if (!user) {
+        spend_password_check_time(password);
+        return error_record(401, "201", "Wrong user name or password");
+    }
+    if (!verify_password(password, user->password_hash))
+        return error_record(401, "201", "Wrong user name or password");
+    if (!is_acceptable_password(new_password))
+        return error_record(400, "105", "The password does not meet the requirements");
+    if (!m_accounts.set_password(user->id, hash_password(new_password)))
+        return error_text(500, "Unable to change the password");
+    Reply r = success();
+    r.user = user->username;
+    r.note = "password changed";
+    return r;
+}
+
+Reply Service::feature_models(const nlohmann::json& request, bool vote)
+{
+    if (!has_texts(request, { "username", "token" }) || (vote && !text(request, "feature_name")))
+        return error_text(400, kMissing);
+    Reply r;
+    const auto user = authenticate(request, TokenKind::Access, r);
+    if (!user)
+        return r;
+    // The account is the token's; a different name in the request is refused, never acted on.
+    if (lower_ascii(*text(request, "username")) != lower_ascii(user->username)) {
+        r = error_text(403, "User name does not match the token");
+        r.user = user->username;
+        return r;
+    }
+    if (vote) {
+        const std::string feature = *text(request, "feature_name");
+        const bool done
+            = feature == "-1" ? m_accounts.withdraw_vote(user->id) : m_accounts.vote(user->id, feature);
+        if (!done) {
+            r = error_text(404, "Unknown feature");
+            r.user = user->username;
+            return r;
+        }
+    }
+    nlohmann::ordered_json list = nlohmann::ordered_json::object();
+    for (const FeatureRow& f : m_accounts.features_for(user->id)) {
+        list[std::to_string(f.id)]
+            = { { "name", f.name }, { "description", f.description }, { "icon", f.icon },
+                  { "votes-required", std::to_string(f.votes) + "/" + std::to_string(f.required) },
+                  { "active", f.active ? "Yes" : "No" } };
+    }
+    r = success();
+    r.body["feature_models"] = { { "feature-models", list } };
+    r.user = user->username;
+    return r;
+}
+
+Reply Service::solver_operation(
+    const std::string& type, const nlohmann::json& request, Connection& connection)
+{
+    Reply r;
+    const auto user = authenticate(request, TokenKind::Access, r);
+    if (!user)
+        return r;
+    // A connection's solver belongs to one account; another account's token starts afresh.
+    if (!connection.solver || connection.solver->user() != user->username)
+        connection.solver = std::make_unique<SolverSession>(user->username);
+    r = connection.solver->handle(type, request);
+    r.user = user->username;
+    return r;
+}
+
+bool Service::seed_account(
+    const std::string& username, const std::string& password, const std::string& email, std::string& error)
+{
+    if (!is_valid_username(username) || !is_valid_email(email) || !is_acceptable_password(password)) {
+        error = "demo account needs a user name, an e-mail address and a password of 8 or more characters";
+        return false;
+    }
+    if (const auto existing = m_accounts.find_by_name(username)) {
+        // Keep the seeded password current across runs on the same database.
+        if (verify_password(password, existing->password_hash))
+            return true;
+        if (m_accounts.set_password(existing->id, hash_password(password)))
+            return true;
+        error = "cannot update the demo account";
+        return false;
+    }
+    if (!m_accounts.create_user(username, email, hash_password(password))) {
+        error = "cannot create the demo account (the e-mail address may be taken)";
+        return false;
+    }
+    return true;
+}
+
+} // namespace tv::devserver

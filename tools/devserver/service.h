@@ -1,0 +1,75 @@
+#pragma once
+
+#include "account_store.h"
+#include "outbox.h"
+#include "token_service.h"
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+namespace tv::devserver {
+
+class SolverSession;
+
+struct Reply {
+    int status = 200;
+    nlohmann::ordered_json body = nlohmann::ordered_json::object();
+    // For the request log only: the account the request acted for, and a short note.
+    std::string user;
+    std::string note;
+};
+
+// What one connection carries between requests.
+struct Connection {
+    unsigned id = 0;
+    std::unique_ptr<SolverSession> solver;
+    ~Connection();
+};
+
+bool is_known_request_type(const std::string& type);
+
+struct ServiceSettings {
+    std::string software_version;
+    std::int64_t code_lifetime = 15 * 60;
+};
+
+// Answers every operation of POST /markdown; transport, faults and logging live in the server.
+class Service {
+public:
+    Service(ServiceSettings settings, AccountStore& accounts, TokenService& tokens, Outbox& outbox);
+    Reply handle(const nlohmann::json& request, Connection& connection);
+
+    // Creates an account directly, for the demo account of a local run.
+    bool seed_account(const std::string& username, const std::string& password, const std::string& email,
+        std::string& error);
+
+private:
+    Reply check_user_existence(const nlohmann::json& request);
+    Reply create_activation_code(const nlohmann::json& request, bool resend);
+    Reply register_user(const nlohmann::json& request);
+    Reply login_userdata(const nlohmann::json& request);
+    Reply login_token(const nlohmann::json& request);
+    Reply get_access_token(const nlohmann::json& request);
+    Reply password_forgotten(const nlohmann::json& request);
+    Reply change_password(const nlohmann::json& request);
+    Reply feature_models(const nlohmann::json& request, bool vote);
+    Reply solver_operation(const std::string& type, const nlohmann::json& request, Connection& connection);
+
+    // Checks a token of the given kind and finds its account; on failure `reply` holds the answer.
+    std::optional<UserRecord> authenticate(const nlohmann::json& request, TokenKind kind, Reply& reply);
+    bool send_code(const std::string& email);
+
+    ServiceSettings m_settings;
+    AccountStore& m_accounts;
+    TokenService& m_tokens;
+    Outbox& m_outbox;
+};
+
+// Input rules shared with the tests of the server.
+bool is_valid_username(const std::string& name);
+bool is_valid_email(const std::string& email);
+bool is_acceptable_password(const std::string& password);
+
+} // namespace tv::devserver
