@@ -98,22 +98,20 @@ std::optional<Cards> sample_hole_cards(const CombinationValues& range, const Car
 {
     // Drawing among the live combinations gives the same odds as drawing again after a dead one,
     // and ends even when no live combination is left.
-    std::vector<const std::string*> combinations;
+    std::vector<std::string_view> combinations;
     std::vector<double> weights;
-    for (const auto& [combination, weight] : range) {
-        if (combination.size() != 4)
+    for (const auto& [key, weight] : range) {
+        const std::string_view combination = key.view();
+        if (is_dead(combination.substr(0, 2), dead_cards) || is_dead(combination.substr(2, 2), dead_cards))
             continue;
-        if (is_dead(std::string_view(combination).substr(0, 2), dead_cards)
-            || is_dead(std::string_view(combination).substr(2, 2), dead_cards))
-            continue;
-        combinations.push_back(&combination);
+        combinations.push_back(combination);
         weights.push_back(weight);
     }
     const auto index = random.weighted_index(weights);
     if (!index)
         return std::nullopt;
-    const std::string& chosen = *combinations[*index];
-    return Cards {chosen.substr(0, 2), chosen.substr(2, 2)};
+    const std::string_view chosen = combinations[*index];
+    return Cards {std::string(chosen.substr(0, 2)), std::string(chosen.substr(2, 2))};
 }
 
 std::optional<std::string> sample_card(const Cards& dead_cards, TrainerRandom& random)
