@@ -42,9 +42,10 @@ std::optional<std::string> canonical_of(const std::array<Card, 3>& cards)
     };
     std::vector<Group> groups;
     for (const auto& card : cards) {
-        auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.suit == card.suit; });
+        auto it
+            = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.suit == card.suit; });
         if (it == groups.end()) {
-            groups.push_back({card.suit, 1, rank_value(card.rank)});
+            groups.push_back({ card.suit, 1, rank_value(card.rank) });
         } else {
             ++it->size;
             it->lowest = std::min(it->lowest, rank_value(card.rank));
@@ -56,7 +57,8 @@ std::optional<std::string> canonical_of(const std::array<Card, 3>& cards)
     });
     std::array<Card, 3> relabelled = cards;
     for (auto& card : relabelled) {
-        const auto it = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.suit == card.suit; });
+        const auto it
+            = std::find_if(groups.begin(), groups.end(), [&](const Group& g) { return g.suit == card.suit; });
         card.suit = CANONICAL_SUITS[static_cast<std::size_t>(it - groups.begin())];
     }
     std::sort(relabelled.begin(), relabelled.end(), [](const Card& a, const Card& b) {
@@ -74,20 +76,20 @@ std::optional<std::string> canonical_of(const std::array<Card, 3>& cards)
 
 std::array<int, 3> sorted_ranks(const std::string& flop)
 {
-    std::array<int, 3> values {rank_value(flop[0]), rank_value(flop[2]), rank_value(flop[4])};
+    std::array<int, 3> values { rank_value(flop[0]), rank_value(flop[2]), rank_value(flop[4]) };
     std::sort(values.begin(), values.end());
     return values;
 }
 
 int distinct_suits(const std::string& flop)
 {
-    const std::set<char> suits {flop[1], flop[3], flop[5]};
+    const std::set<char> suits { flop[1], flop[3], flop[5] };
     return static_cast<int>(suits.size());
 }
 
 int distinct_ranks(const std::string& flop)
 {
-    const std::set<char> ranks {flop[0], flop[2], flop[4]};
+    const std::set<char> ranks { flop[0], flop[2], flop[4] };
     return static_cast<int>(ranks.size());
 }
 
@@ -97,7 +99,8 @@ bool ranks_are(const std::array<int, 3>& v, int low, int mid, int high)
 }
 
 // Gaps between low and mid, and mid and high, in one of the given pairs; or the ace-low pattern.
-bool gaps_match(const std::string& flop, std::initializer_list<std::pair<int, int>> gaps, std::array<int, 3> ace_low)
+bool gaps_match(
+    const std::string& flop, std::initializer_list<std::pair<int, int>> gaps, std::array<int, 3> ace_low)
 {
     const auto v = sorted_ranks(flop);
     for (const auto& [first, second] : gaps)
@@ -106,7 +109,10 @@ bool gaps_match(const std::string& flop, std::initializer_list<std::pair<int, in
     return ranks_are(v, ace_low[0], ace_low[1], ace_low[2]);
 }
 
-bool is_straight(const std::string& flop) { return gaps_match(flop, {{1, 1}}, {2, 3, 14}); }
+bool is_straight(const std::string& flop)
+{
+    return gaps_match(flop, { { 1, 1 } }, { 2, 3, 14 });
+}
 
 using Test = std::function<bool(const std::string&)>;
 
@@ -160,7 +166,8 @@ std::optional<std::string> canonical_flop(std::string_view cards)
 {
     if (cards.size() != 6)
         return std::nullopt;
-    return canonical_of({Card {cards[0], cards[1]}, Card {cards[2], cards[3]}, Card {cards[4], cards[5]}});
+    return canonical_of(
+        { Card { cards[0], cards[1] }, Card { cards[2], cards[3] }, Card { cards[4], cards[5] } });
 }
 
 std::optional<std::string> canonical_flop(const std::vector<std::string>& cards)
@@ -182,12 +189,12 @@ const FlopList& all_boards()
         std::vector<Card> deck;
         for (char rank : RANKS)
             for (char suit : DECK_SUITS)
-                deck.push_back({rank, suit});
+                deck.push_back({ rank, suit });
         std::set<std::string> seen;
         for (std::size_t a = 0; a < deck.size(); ++a)
             for (std::size_t b = a + 1; b < deck.size(); ++b)
                 for (std::size_t c = b + 1; c < deck.size(); ++c)
-                    seen.insert(*canonical_of({deck[a], deck[b], deck[c]}));
+                    seen.insert(*canonical_of({ deck[a], deck[b], deck[c] }));
         return FlopList(seen.begin(), seen.end());
     }();
     return boards;
@@ -195,17 +202,19 @@ const FlopList& all_boards()
 
 OrderedMap<FlopList> split_into_suits(const FlopList& flops)
 {
-    return split(flops, {{"monotone", [](const std::string& f) { return distinct_suits(f) == 1; }},
-                         {"rainbow", [](const std::string& f) { return distinct_suits(f) == 3; }},
-                         {"twotone", [](const std::string& f) { return distinct_suits(f) == 2; }}});
+    return split(flops,
+        { { "monotone", [](const std::string& f) { return distinct_suits(f) == 1; } },
+            { "rainbow", [](const std::string& f) { return distinct_suits(f) == 3; } },
+            { "twotone", [](const std::string& f) { return distinct_suits(f) == 2; } } });
 }
 
 OrderedMap<FlopList> split_into_ranks(const FlopList& flops)
 {
-    return split(flops, {{"3-Straight", is_straight},
-                         {"Trips", [](const std::string& f) { return distinct_ranks(f) == 1; }},
-                         {"Paired", [](const std::string& f) { return distinct_ranks(f) == 2; }},
-                         {"High-Card", [](const std::string& f) { return distinct_ranks(f) == 3; }}});
+    return split(flops,
+        { { "3-Straight", is_straight },
+            { "Trips", [](const std::string& f) { return distinct_ranks(f) == 1; } },
+            { "Paired", [](const std::string& f) { return distinct_ranks(f) == 2; } },
+            { "High-Card", [](const std::string& f) { return distinct_ranks(f) == 3; } } });
 }
 
 OrderedMap<FlopList> split_into_pairs(const FlopList& flops)
@@ -213,7 +222,8 @@ OrderedMap<FlopList> split_into_pairs(const FlopList& flops)
     std::vector<std::pair<std::string, Test>> classes;
     for (char rank : ranks_from_ace_down_to('2')) {
         const int value = rank_value(rank);
-        classes.emplace_back(std::string(2, rank) + "x", [value](const std::string& f) { return paired_rank(f) == value; });
+        classes.emplace_back(
+            std::string(2, rank) + "x", [value](const std::string& f) { return paired_rank(f) == value; });
     }
     return split(flops, classes);
 }
@@ -224,18 +234,24 @@ OrderedMap<FlopList> split_into_high_cards(const FlopList& flops)
     for (char rank : ranks_from_ace_down_to('5')) {
         const int value = rank_value(rank);
         classes.emplace_back(std::string(1, rank) + "xx",
-                             [value](const std::string& f) { return sorted_ranks(f)[2] == value; });
+            [value](const std::string& f) { return sorted_ranks(f)[2] == value; });
     }
     return split(flops, classes);
 }
 
 void split_into_connections(ConnectednessClasses& target, FlopList flops)
 {
-    const auto classes = split(
-        flops, {{"Connected", is_straight},
-                {"1 Gap", [](const std::string& f) { return gaps_match(f, {{1, 2}, {2, 1}}, {3, 4, 14}); }},
-                {"2 Gap", [](const std::string& f) { return gaps_match(f, {{1, 3}, {3, 1}, {2, 2}}, {4, 5, 14}); }},
-                {"Unconnected", [](const std::string&) { return true; }}});
+    const auto classes = split(flops,
+        { { "Connected", is_straight },
+            { "1 Gap",
+                [](const std::string& f) {
+                    return gaps_match(f, { { 1, 2 }, { 2, 1 } }, { 3, 4, 14 });
+                } },
+            { "2 Gap",
+                [](const std::string& f) {
+                    return gaps_match(f, { { 1, 3 }, { 3, 1 }, { 2, 2 } }, { 4, 5, 14 });
+                } },
+            { "Unconnected", [](const std::string&) { return true; } } });
     for (const auto& [label, list] : classes)
         target.insert_or_assign(label, leaf(list));
 }
@@ -246,7 +262,8 @@ BoardTextureTree create_board_texture_dict()
     for (const auto& [suit_label, suit_flops] : split_into_suits(all_boards())) {
         RankClasses ranks;
         for (const auto& [rank_label, rank_flops] : split_into_ranks(suit_flops)) {
-            const auto cards = rank_label == "Paired" ? split_into_pairs(rank_flops) : split_into_high_cards(rank_flops);
+            const auto cards
+                = rank_label == "Paired" ? split_into_pairs(rank_flops) : split_into_high_cards(rank_flops);
             CardClasses card_classes;
             for (const auto& [card_label, card_flops] : cards)
                 card_classes.append_new(card_label, leaf(card_flops));

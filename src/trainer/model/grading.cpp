@@ -48,7 +48,8 @@ ActionValues get_ev_diffs_from_evs(const ActionValues& evs)
     ActionValues out;
     if (evs.empty())
         return out;
-    const auto best = std::max_element(evs.begin(), evs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+    const auto best = std::max_element(
+        evs.begin(), evs.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
     const double largest = best->second;
     for (const auto& [action, ev] : evs)
         out.append_new(action, ev - largest);
@@ -63,7 +64,7 @@ ActionValues get_ev_diffs_from_evs(const std::optional<ActionValues>& evs)
 bool hero_acted(const HandInfo& hand_info)
 {
     return std::any_of(hand_info.begin(), hand_info.end(),
-                       [](const auto& item) { return item.second.type == HandInfoCellType::HERO; });
+        [](const auto& item) { return item.second.type == HandInfoCellType::HERO; });
 }
 
 SessionStats update_session_stats(SessionStats stats, const HandInfo& hand_info)

@@ -121,8 +121,8 @@ const char* text_of(GTOTrainerModes mode)
 
 std::optional<GTOTrainerActionRanking> ranking_from_text(std::string_view text)
 {
-    for (auto ranking : {GTOTrainerActionRanking::BEST, GTOTrainerActionRanking::OK, GTOTrainerActionRanking::MISTAKE,
-                         GTOTrainerActionRanking::BLUNDER})
+    for (auto ranking : { GTOTrainerActionRanking::BEST, GTOTrainerActionRanking::OK,
+             GTOTrainerActionRanking::MISTAKE, GTOTrainerActionRanking::BLUNDER })
         if (text == text_of(ranking))
             return ranking;
     return std::nullopt;
@@ -130,7 +130,7 @@ std::optional<GTOTrainerActionRanking> ranking_from_text(std::string_view text)
 
 std::optional<GTOTrainerModes> mode_from_text(std::string_view text)
 {
-    for (auto mode : {GTOTrainerModes::TRAIN, GTOTrainerModes::REVIEW})
+    for (auto mode : { GTOTrainerModes::TRAIN, GTOTrainerModes::REVIEW })
         if (text == text_of(mode))
             return mode;
     return std::nullopt;

@@ -31,7 +31,19 @@ enum class GTOTrainerKeys {
 };
 
 // Cell types and cell fields of a hand record.
-enum class GTOTrainerHandInfoKeys { POS, FREQUENCIES, EVS, EV_DIFFS, RANKING, USED_ACTION, POT_SIZE, CARDS, STREET, HERO, VILLAIN };
+enum class GTOTrainerHandInfoKeys {
+    POS,
+    FREQUENCIES,
+    EVS,
+    EV_DIFFS,
+    RANKING,
+    USED_ACTION,
+    POT_SIZE,
+    CARDS,
+    STREET,
+    HERO,
+    VILLAIN
+};
 
 // Fields of a hand summary.
 enum class GTOTrainerHandHistoryKeys {
@@ -68,7 +80,13 @@ enum class GTOTrainerSessionStatsKeys {
 };
 
 // Fields of a session entry.
-enum class GTOTrainerSessionHistoryKeys { CURRENT_HAND_INFOS, HAND_HISTORY_ENTRY, SESSION_SETTINGS, SESSION_STATS, GAME_STATE };
+enum class GTOTrainerSessionHistoryKeys {
+    CURRENT_HAND_INFOS,
+    HAND_HISTORY_ENTRY,
+    SESSION_SETTINGS,
+    SESSION_STATS,
+    GAME_STATE
+};
 
 // Grade of one action.
 enum class GTOTrainerActionRanking { BEST, OK, MISTAKE, BLUNDER };

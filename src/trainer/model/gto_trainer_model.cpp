@@ -5,7 +5,8 @@
 
 namespace tv {
 
-GTOTrainerModel::GTOTrainerModel(QObject* parent) : QObject(parent)
+GTOTrainerModel::GTOTrainerModel(QObject* parent)
+    : QObject(parent)
 {
     const auto server = server_settings();
     m_client = std::make_unique<UserClient>(server.host, server.port, REQUEST_TIMEOUT);

@@ -24,7 +24,10 @@ public:
     const TrainerSettings& settings() const { return m_settings; }
     void set_settings(const TrainerSettings& settings);
 
-    const CurrentSituationProperties& current_situation_properties() const { return m_current_situation_properties; }
+    const CurrentSituationProperties& current_situation_properties() const
+    {
+        return m_current_situation_properties;
+    }
     void set_current_situation_properties(const CurrentSituationProperties& properties);
 
     const HandSummaries& hands_played() const { return m_hands_played; }

@@ -23,7 +23,8 @@ bool is_node_of(const std::string& node_type, const std::optional<std::string>& 
     return (node_type == "OOP_DEC" && *position == POS_OOP) || (node_type == "IP_DEC" && *position == POS_IP);
 }
 
-DecisionCell decision_at(const TableStep& step, const std::string& combination, const std::string& used_action)
+DecisionCell decision_at(
+    const TableStep& step, const std::string& combination, const std::string& used_action)
 {
     DecisionCell cell;
     cell.pos = text_of(player_name_of(step.state.player_to_act));
@@ -34,7 +35,8 @@ DecisionCell decision_at(const TableStep& step, const std::string& combination, 
         cell.ranking = get_ranking_for_frequencies(cell.frequencies);
     }
     const auto& evs_table = step.tables.evs_for_action();
-    if (evs_table.hand_dict_as<KeyedCombinationValues>() && evs_table.hand_type_dict_as<KeyedHandTypeValues>()) {
+    if (evs_table.hand_dict_as<KeyedCombinationValues>()
+        && evs_table.hand_type_dict_as<KeyedHandTypeValues>()) {
         cell.evs = get_evs_for_hand(evs_table, combination, step.state.eff_stack_size);
         cell.ev_diffs = get_ev_diffs_from_evs(cell.evs);
     }
@@ -43,7 +45,8 @@ DecisionCell decision_at(const TableStep& step, const std::string& combination, 
 
 } // namespace
 
-ActionValues get_evs_for_hand(const MatrixTable& evs_for_action, const std::string& combination, const Decimal& eff_stack)
+ActionValues get_evs_for_hand(
+    const MatrixTable& evs_for_action, const std::string& combination, const Decimal& eff_stack)
 {
     ActionValues out;
     const auto* by_combination = evs_for_action.hand_dict_as<KeyedCombinationValues>();
@@ -72,14 +75,14 @@ HandInfo build_hand_infos(const TableHistory& history, const CurrentSituationPro
         const std::string& used_action = next->second.label;
         const std::string& type = step.state.current_node_type;
         if (step.label == START_LABEL)
-            cells[k] = HandInfoCell::street({step.state.pot_size, step.state.board, "FLOP"});
+            cells[k] = HandInfoCell::street({ step.state.pot_size, step.state.board, "FLOP" });
         if (hero && is_node_of(type, properties.hero_pos))
             cells[k + 1] = HandInfoCell::hero(decision_at(step, *hero, used_action));
         else if (villain && is_node_of(type, properties.villain_pos))
             cells[k + 1] = HandInfoCell::villain(decision_at(step, *villain, used_action));
         else if (type == "SPLIT_NODE")
             cells[k + 1] = HandInfoCell::street(
-                {step.state.pot_size, {used_action}, step.state.board.size() == 3 ? "TURN" : "RIVER"});
+                { step.state.pot_size, { used_action }, step.state.board.size() == 3 ? "TURN" : "RIVER" });
     }
     return cells;
 }
@@ -88,7 +91,7 @@ GameStateHistory without_tables(const TableHistory& history)
 {
     GameStateHistory out;
     for (const auto& [index, step] : history)
-        out[index] = {step.label, step.state};
+        out[index] = { step.label, step.state };
     return out;
 }
 

@@ -20,8 +20,8 @@ using TableHistory = std::map<int, TableStep>;
 
 // Action key to the combination's EV, from the per-hand-type and per-combination EV tables; empty
 // unless both are present and the first entry of the per-combination table holds the combination.
-ActionValues get_evs_for_hand(const MatrixTable& evs_for_action, const std::string& combination,
-                              const Decimal& eff_stack);
+ActionValues get_evs_for_hand(
+    const MatrixTable& evs_for_action, const std::string& combination, const Decimal& eff_stack);
 
 // The cells of the hand in progress: the flop at 0, and for every step k with a successor a decision
 // or dealt-card cell at k+1.

@@ -22,8 +22,8 @@ namespace tv {
 
 namespace {
 
-constexpr std::array<const char*, 12> MONTHS {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+constexpr std::array<const char*, 12> MONTHS { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
+    "Oct", "Nov", "Dec" };
 constexpr std::size_t MAX_SESSION_NAME_BYTES = 200;
 constexpr std::size_t MAX_JSON_DEPTH = 64;
 constexpr const char* WRITER_TAG = "[GTOTrainer]";
@@ -139,7 +139,7 @@ bool all_numbers_finite(const Json& json)
 Error writer_error(ErrorCases error_case, const std::string& what)
 {
     return log_error(ErrorDomain::INTERNAL, error_case, ErrorProperties::CRITICAL,
-                     std::string(WRITER_TAG) + " Session file not written: " + what);
+        std::string(WRITER_TAG) + " Session file not written: " + what);
 }
 
 void set_failure(std::string* failure, std::string text)
@@ -148,11 +148,14 @@ void set_failure(std::string* failure, std::string text)
         *failure = std::move(text);
 }
 
-bool is_control(unsigned char c) { return c < 0x20 || c == 0x7f; }
+bool is_control(unsigned char c)
+{
+    return c < 0x20 || c == 0x7f;
+}
 
 // Names in one folder, files first, each group in name order; links and special files are left out.
-void collect_session_files(const std::filesystem::path& folder, std::map<std::string, std::filesystem::path>& found,
-                           std::vector<std::string>& skipped)
+void collect_session_files(const std::filesystem::path& folder,
+    std::map<std::string, std::filesystem::path>& found, std::vector<std::string>& skipped)
 {
     std::error_code ec;
     std::vector<std::filesystem::path> files;
@@ -183,7 +186,8 @@ void collect_session_files(const std::filesystem::path& folder, std::map<std::st
             continue;
         const auto size = std::filesystem::file_size(file, ec);
         if (ec || size > MAX_SESSION_FILE_SIZE) {
-            skipped.push_back(name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes, not read");
+            skipped.push_back(
+                name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes, not read");
             continue;
         }
         found[name] = file;
@@ -199,7 +203,8 @@ bool is_valid_session_name(std::string_view name)
     if (name.empty() || name.size() > MAX_SESSION_NAME_BYTES)
         return false;
     for (char c : name)
-        if (is_control(static_cast<unsigned char>(c)) || std::string_view("/\\,:.<>\"|?*").find(c) != std::string_view::npos)
+        if (is_control(static_cast<unsigned char>(c))
+            || std::string_view("/\\,:.<>\"|?*").find(c) != std::string_view::npos)
             return false;
     // Valid UTF-8 only, so the file name is the text the user typed.
     const QByteArray bytes(name.data(), static_cast<int>(name.size()));
@@ -209,8 +214,8 @@ bool is_valid_session_name(std::string_view name)
 std::string format_session_begin(int year, int month, int day, int hour, int minute, int second)
 {
     const char* month_name = month >= 1 && month <= 12 ? MONTHS[static_cast<std::size_t>(month - 1)] : "";
-    return std::string(month_name) + "-" + two_digits(day) + "-" + std::to_string(year) + " " + two_digits(hour)
-        + ":" + two_digits(minute) + ":" + two_digits(second);
+    return std::string(month_name) + "-" + two_digits(day) + "-" + std::to_string(year) + " "
+        + two_digits(hour) + ":" + two_digits(minute) + ":" + two_digits(second);
 }
 
 std::string format_session_duration(long long seconds)
@@ -221,8 +226,8 @@ std::string format_session_duration(long long seconds)
         + two_digits(static_cast<int>(seconds % 60));
 }
 
-std::optional<std::string> session_file_name(std::string_view session_name, std::string_view session_begin,
-                                             std::string* failure)
+std::optional<std::string> session_file_name(
+    std::string_view session_name, std::string_view session_begin, std::string* failure)
 {
     if (!is_valid_session_name(session_name)) {
         set_failure(failure, "session name \"" + std::string(session_name) + "\" is not allowed");
@@ -231,10 +236,12 @@ std::optional<std::string> session_file_name(std::string_view session_name, std:
     static const std::regex form(R"(^([A-Z][a-z]{2})-(\d{1,2})-(\d{4}) (\d{1,2}):(\d{1,2}):(\d{1,2})$)");
     std::match_results<std::string_view::const_iterator> match;
     if (!std::regex_match(session_begin.begin(), session_begin.end(), match, form)) {
-        set_failure(failure, "session begin \"" + std::string(session_begin) + "\" is not of the form Dec-14-2026 10:40:09");
+        set_failure(failure,
+            "session begin \"" + std::string(session_begin) + "\" is not of the form Dec-14-2026 10:40:09");
         return std::nullopt;
     }
-    const auto month = std::find_if(MONTHS.begin(), MONTHS.end(), [&](const char* m) { return match[1] == m; });
+    const auto month
+        = std::find_if(MONTHS.begin(), MONTHS.end(), [&](const char* m) { return match[1] == m; });
     const int day = std::stoi(match[2]);
     const int year = std::stoi(match[3]);
     const int hour = std::stoi(match[4]);
@@ -246,8 +253,8 @@ std::optional<std::string> session_file_name(std::string_view session_name, std:
     }
     const int month_number = static_cast<int>(month - MONTHS.begin()) + 1;
     return std::string(session_name) + "_" + two_digits(month_number) + "_" + two_digits(day) + "_"
-        + two_digits(year % 100) + "-" + two_digits(hour) + "_" + two_digits(minute) + "_" + two_digits(second)
-        + SESSION_FILE_SUFFIX;
+        + two_digits(year % 100) + "-" + two_digits(hour) + "_" + two_digits(minute) + "_"
+        + two_digits(second) + SESSION_FILE_SUFFIX;
 }
 
 std::optional<Json> parse_json_strictly(std::string_view text, std::string* failure)
@@ -255,7 +262,8 @@ std::optional<Json> parse_json_strictly(std::string_view text, std::string* fail
     StrictDomBuilder builder;
     bool ok = false;
     try {
-        ok = Json::sax_parse(text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
+        ok = Json::sax_parse(
+            text.begin(), text.end(), &builder, nlohmann::detail::input_format_t::json, true);
     } catch (const nlohmann::json::exception& error) {
         builder.failure = error.what();
     }
@@ -267,7 +275,7 @@ std::optional<Json> parse_json_strictly(std::string_view text, std::string* fail
 }
 
 std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
-                                        const std::optional<std::string>& session_begin, const std::string& folder)
+    const std::optional<std::string>& session_begin, const std::string& folder)
 {
     std::string failure;
     const auto name = session_file_name(session_name, session_begin.value_or(""), &failure);
@@ -277,7 +285,8 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
     const QString base = QDir::cleanPath(QDir(QString::fromStdString(folder)).absolutePath());
     const QString target = QDir::cleanPath(base + "/" + QString::fromStdString(*name));
     if (!target.startsWith(base + "/") || QFileInfo(target).fileName() != QString::fromStdString(*name))
-        return writer_error(ErrorCases::INVALID_PARAM, "path " + target.toStdString() + " leaves the session folder");
+        return writer_error(
+            ErrorCases::INVALID_PARAM, "path " + target.toStdString() + " leaves the session folder");
     if (!QDir().mkpath(base))
         return writer_error(ErrorCases::UNREACHABLE, "cannot create the folder " + base.toStdString());
     const QFileInfo existing(target);
@@ -297,15 +306,17 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
 
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
-        return writer_error(ErrorCases::UNREACHABLE, "cannot open " + target.toStdString() + ": " + file.errorString().toStdString());
+        return writer_error(ErrorCases::UNREACHABLE,
+            "cannot open " + target.toStdString() + ": " + file.errorString().toStdString());
     const auto size = static_cast<qint64>(text.size());
     if (file.write(text.data(), size) != size || !file.commit())
-        return writer_error(ErrorCases::UNREACHABLE, "cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
+        return writer_error(ErrorCases::UNREACHABLE,
+            "cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
     return std::nullopt;
 }
 
 std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
-                                        const std::optional<std::string>& session_begin)
+    const std::optional<std::string>& session_begin)
 {
     return write_session_file(history, session_name, session_begin, SESSION_HISTORIES_PATH());
 }
@@ -345,8 +356,9 @@ std::optional<SessionHistory> read_session_file(const std::string& path, std::st
     }
     for (const auto& [index, entry] : *history) {
         if (!is_valid_session_name(entry.session_settings.session_name)) {
-            set_failure(failure, name + ": /" + std::to_string(index) + "/session_settings/session_name \""
-                                     + entry.session_settings.session_name + "\" is not allowed");
+            set_failure(failure,
+                name + ": /" + std::to_string(index) + "/session_settings/session_name \""
+                    + entry.session_settings.session_name + "\" is not allowed");
             return std::nullopt;
         }
     }

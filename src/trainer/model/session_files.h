@@ -30,8 +30,8 @@ std::string format_session_duration(long long seconds);
 
 // Name, "_", the begin as %m_%d_%y-%H_%M_%S, ".txt": "Session-Default_12_14_26-10_40_09.txt".
 // No value (and the reason in failure) for a bad name or a begin not of the form above.
-std::optional<std::string> session_file_name(std::string_view session_name, std::string_view session_begin,
-                                             std::string* failure = nullptr);
+std::optional<std::string> session_file_name(
+    std::string_view session_name, std::string_view session_begin, std::string* failure = nullptr);
 
 // Parses one JSON document strictly: UTF-8, no duplicate key in any object, finite numbers only,
 // nesting at most 64 deep. No value (and the reason) otherwise.
@@ -41,11 +41,10 @@ std::optional<Json> parse_json_strictly(std::string_view text, std::string* fail
 // An Error (already logged) when the name or begin is bad, a number is not finite, or the file cannot
 // be written; the old file is then left as it was.
 std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
-                                        const std::optional<std::string>& session_begin,
-                                        const std::string& folder);
+    const std::optional<std::string>& session_begin, const std::string& folder);
 // The same in SESSION_HISTORIES_PATH.
 std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
-                                        const std::optional<std::string>& session_begin);
+    const std::optional<std::string>& session_begin);
 
 // One file read and checked: no value and the reason when it cannot be read or is no session history.
 std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure = nullptr);

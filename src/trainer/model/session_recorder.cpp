@@ -6,7 +6,9 @@
 
 namespace tv {
 
-SessionRecorder::SessionRecorder(std::uint64_t seed, std::string folder) : m_random(seed), m_folder(std::move(folder))
+SessionRecorder::SessionRecorder(std::uint64_t seed, std::string folder)
+    : m_random(seed)
+    , m_folder(std::move(folder))
 {
 }
 
@@ -19,7 +21,8 @@ void SessionRecorder::start_hand()
     m_random.start_hand(m_hand_number);
 }
 
-std::optional<HandSummary> build_hand_summary(const CurrentSituationProperties& properties, double ev_total_loss)
+std::optional<HandSummary> build_hand_summary(
+    const CurrentSituationProperties& properties, double ev_total_loss)
 {
     if (!properties.situation || !properties.hero_pos || !properties.hero_hand || !properties.board)
         return std::nullopt;
@@ -38,27 +41,30 @@ std::optional<HandSummary> build_hand_summary(const CurrentSituationProperties& 
     return summary;
 }
 
-SessionRecorder::Result SessionRecorder::update_hand_history(GTOTrainerModel& model, const GameStateHistory& history)
+SessionRecorder::Result SessionRecorder::update_hand_history(
+    GTOTrainerModel& model, const GameStateHistory& history)
 {
     if (!hero_acted(model.current_hand_info()))
-        return {Outcome::HERO_DID_NOT_ACT, std::nullopt};
+        return { Outcome::HERO_DID_NOT_ACT, std::nullopt };
     if (m_recorded)
-        return {Outcome::ALREADY_RECORDED, std::nullopt};
+        return { Outcome::ALREADY_RECORDED, std::nullopt };
 
     const SessionStats stats = update_session_stats(model.session_stats(), model.current_hand_info());
     const auto summary = build_hand_summary(model.current_situation_properties(), stats.current_hand_ev_loss);
     if (!summary) {
-        return {Outcome::FAILED, log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::CRITICAL,
-                                           "[GTOTrainer] The hand in progress lacks its situation, position, hand or board")};
+        return { Outcome::FAILED,
+            log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::CRITICAL,
+                "[GTOTrainer] The hand in progress lacks its situation, position, hand or board") };
     }
-    HandRecord record {model.current_hand_info(), history};
+    HandRecord record { model.current_hand_info(), history };
 
     const int index = static_cast<int>(model.hands_played().size());
-    SessionEntry entry {record, *summary, model.settings(), stats, m_random.seed()};
+    SessionEntry entry { record, *summary, model.settings(), stats, m_random.seed() };
     SessionHistory session = model.session_history();
     session[static_cast<int>(session.size())] = entry;
-    if (auto error = write_session_file(session, model.settings().session_name, stats.session_begin, m_folder))
-        return {Outcome::FAILED, std::move(error)};
+    if (auto error
+        = write_session_file(session, model.settings().session_name, stats.session_begin, m_folder))
+        return { Outcome::FAILED, std::move(error) };
 
     m_recorded = true;
     model.set_session_stats(stats);
@@ -69,7 +75,7 @@ SessionRecorder::Result SessionRecorder::update_hand_history(GTOTrainerModel& mo
     hands[index] = *summary;
     model.set_hands_played(hands);
     model.set_session_history(session);
-    return {Outcome::RECORDED, std::nullopt};
+    return { Outcome::RECORDED, std::nullopt };
 }
 
 } // namespace tv

@@ -43,6 +43,7 @@ private:
 
 // The summary of the hand in progress; no value when situation, hero position, hero hand or board
 // is missing or the situation string does not split.
-std::optional<HandSummary> build_hand_summary(const CurrentSituationProperties& properties, double ev_total_loss);
+std::optional<HandSummary> build_hand_summary(
+    const CurrentSituationProperties& properties, double ev_total_loss);
 
 } // namespace tv

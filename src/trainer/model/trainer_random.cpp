@@ -25,7 +25,11 @@ bool is_dead(std::string_view card, const Cards& dead_cards)
 
 } // namespace
 
-TrainerRandom::TrainerRandom(std::uint64_t seed) : m_seed(seed), m_engine(mix(seed)) {}
+TrainerRandom::TrainerRandom(std::uint64_t seed)
+    : m_seed(seed)
+    , m_engine(mix(seed))
+{
+}
 
 std::uint64_t TrainerRandom::fresh_seed()
 {
@@ -33,7 +37,10 @@ std::uint64_t TrainerRandom::fresh_seed()
     return (static_cast<std::uint64_t>(device()) << 32) ^ device();
 }
 
-void TrainerRandom::start_hand(std::uint64_t hand_number) { m_engine.seed(mix(m_seed ^ mix(hand_number))); }
+void TrainerRandom::start_hand(std::uint64_t hand_number)
+{
+    m_engine.seed(mix(m_seed ^ mix(hand_number)));
+}
 
 std::size_t TrainerRandom::uniform_index(std::size_t count)
 {
@@ -47,7 +54,10 @@ std::size_t TrainerRandom::uniform_index(std::size_t count)
     return static_cast<std::size_t>(value % n);
 }
 
-double TrainerRandom::unit() { return static_cast<double>(m_engine() >> 11) * 0x1.0p-53; }
+double TrainerRandom::unit()
+{
+    return static_cast<double>(m_engine() >> 11) * 0x1.0p-53;
+}
 
 std::optional<std::size_t> TrainerRandom::weighted_index(const std::vector<double>& weights)
 {
@@ -76,8 +86,8 @@ std::optional<std::size_t> TrainerRandom::weighted_index(const std::vector<doubl
 Cards split_flop(const std::string& flop)
 {
     if (flop.size() == 6)
-        return {flop.substr(0, 2), flop.substr(2, 2), flop.substr(4, 2)};
-    return {flop};
+        return { flop.substr(0, 2), flop.substr(2, 2), flop.substr(4, 2) };
+    return { flop };
 }
 
 Drill get_random_drill(const TrainerSettings& settings, TrainerRandom& random)
@@ -94,7 +104,8 @@ Drill get_random_drill(const TrainerSettings& settings, TrainerRandom& random)
     return drill;
 }
 
-std::optional<Cards> sample_hole_cards(const CombinationValues& range, const Cards& dead_cards, TrainerRandom& random)
+std::optional<Cards> sample_hole_cards(
+    const CombinationValues& range, const Cards& dead_cards, TrainerRandom& random)
 {
     // Drawing among the live combinations gives the same odds as drawing again after a dead one,
     // and ends even when no live combination is left.
@@ -111,7 +122,7 @@ std::optional<Cards> sample_hole_cards(const CombinationValues& range, const Car
     if (!index)
         return std::nullopt;
     const std::string_view chosen = combinations[*index];
-    return Cards {std::string(chosen.substr(0, 2)), std::string(chosen.substr(2, 2))};
+    return Cards { std::string(chosen.substr(0, 2)), std::string(chosen.substr(2, 2)) };
 }
 
 std::optional<std::string> sample_card(const Cards& dead_cards, TrainerRandom& random)
@@ -125,8 +136,8 @@ std::optional<std::string> sample_card(const Cards& dead_cards, TrainerRandom& r
     return live[random.uniform_index(live.size())];
 }
 
-std::optional<std::string> sample_villain_action(const ActionValues& frequencies, std::optional<int> mixing_threshold,
-                                                 TrainerRandom& random)
+std::optional<std::string> sample_villain_action(
+    const ActionValues& frequencies, std::optional<int> mixing_threshold, TrainerRandom& random)
 {
     if (frequencies.empty())
         return std::nullopt;

@@ -49,7 +49,8 @@ Cards split_flop(const std::string& flop);
 
 // A combination of the range drawn by weight among those without a dead card, as its two cards;
 // no value when none has weight (the dealing then has no outcome and the hand must end).
-std::optional<Cards> sample_hole_cards(const CombinationValues& range, const Cards& dead_cards, TrainerRandom& random);
+std::optional<Cards> sample_hole_cards(
+    const CombinationValues& range, const Cards& dead_cards, TrainerRandom& random);
 
 // A card of the deck that is not dead; no value when none is left.
 std::optional<std::string> sample_card(const Cards& dead_cards, TrainerRandom& random);
@@ -57,7 +58,7 @@ std::optional<std::string> sample_card(const Cards& dead_cards, TrainerRandom& r
 // The villain's action: with a threshold from 1 to 98, drawn by frequency among the actions whose
 // frequency times 100, truncated, is at least the threshold; otherwise (or with no such action) among
 // all. No value when nothing has a positive frequency.
-std::optional<std::string> sample_villain_action(const ActionValues& frequencies, std::optional<int> mixing_threshold,
-                                                 TrainerRandom& random);
+std::optional<std::string> sample_villain_action(
+    const ActionValues& frequencies, std::optional<int> mixing_threshold, TrainerRandom& random);
 
 } // namespace tv

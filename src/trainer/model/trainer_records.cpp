@@ -18,10 +18,13 @@ struct FormatError {
 
 [[noreturn]] void fail(const std::string& path, const std::string& what)
 {
-    throw FormatError {(path.empty() ? std::string("the document") : path) + ": " + what};
+    throw FormatError { (path.empty() ? std::string("the document") : path) + ": " + what };
 }
 
-std::string child(const std::string& path, std::string_view key) { return path + "/" + std::string(key); }
+std::string child(const std::string& path, std::string_view key)
+{
+    return path + "/" + std::string(key);
+}
 
 const Json& object_field(const Json& json, const char* key, const std::string& path)
 {
@@ -69,7 +72,8 @@ int read_whole(const Json& json, const std::string& path)
 
 Json decimal_json(const Decimal& value)
 {
-    if (value.exponent() == 0 && value.coefficient() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+    if (value.exponent() == 0
+        && value.coefficient() <= static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
         const auto magnitude = static_cast<std::int64_t>(value.coefficient());
         return Json(value.is_negative() ? -magnitude : magnitude);
     }
@@ -141,8 +145,7 @@ Json values_json(const ActionValues& values)
     return out;
 }
 
-template <typename T>
-Json optional_json(const std::optional<T>& value)
+template <typename T> Json optional_json(const std::optional<T>& value)
 {
     return value ? values_json(*value) : Json(nullptr);
 }
@@ -185,7 +188,10 @@ std::optional<ActionRankings> read_rankings(const Json& json, const std::string&
     return out;
 }
 
-Json cards_json(const Cards& cards) { return Json(cards); }
+Json cards_json(const Cards& cards)
+{
+    return Json(cards);
+}
 
 // Hand and history indexes: decimal text without sign or leading zero.
 int read_index(const std::string& key, const std::string& path)
@@ -212,8 +218,7 @@ std::map<int, V> read_indexed(const Json& json, const std::string& path, Read re
     return out;
 }
 
-template <typename V, typename Write>
-Json indexed_json(const std::map<int, V>& values, Write write)
+template <typename V, typename Write> Json indexed_json(const std::map<int, V>& values, Write write)
 {
     Json out = Json::object();
     for (const auto& [index, value] : values)
@@ -229,8 +234,10 @@ TrainerSettings read_settings(const Json& json, const std::string& path)
     out.hero_pos = read_text(object_field(json, "hero_pos", path), child(path, "hero_pos"));
     out.situation = read_texts(object_field(json, "situation", path), child(path, "situation"));
     out.board = read_texts(object_field(json, "board", path), child(path, "board"));
-    out.mixing_threshold = read_whole(object_field(json, "mixing_threshold", path), child(path, "mixing_threshold"));
-    out.stop_hand_after = read_text(object_field(json, "stop_hand_after", path), child(path, "stop_hand_after"));
+    out.mixing_threshold
+        = read_whole(object_field(json, "mixing_threshold", path), child(path, "mixing_threshold"));
+    out.stop_hand_after
+        = read_text(object_field(json, "stop_hand_after", path), child(path, "stop_hand_after"));
     return out;
 }
 
@@ -238,7 +245,8 @@ TrainerGameState read_game_state(const Json& json, const std::string& path)
 {
     TrainerGameState out;
     auto text = [&](const char* key) { return read_text(object_field(json, key, path), child(path, key)); };
-    auto decimal = [&](const char* key) { return read_decimal(object_field(json, key, path), child(path, key)); };
+    auto decimal
+        = [&](const char* key) { return read_decimal(object_field(json, key, path), child(path, key)); };
     out.current_node = text("current_node");
     out.current_node_type = text("current_node_type");
     const auto situation = situation_from_member_name(text("situation"));
@@ -311,15 +319,16 @@ GameStateStep read_step(const Json& json, const std::string& path)
 {
     if (!json.is_array() || json.size() != 2)
         fail(path, "is not a pair of label and game state");
-    return {read_text(json[0], child(path, "0")), read_game_state(json[1], child(path, "1"))};
+    return { read_text(json[0], child(path, "0")), read_game_state(json[1], child(path, "1")) };
 }
 
 HandRecord read_record(const Json& json, const std::string& path)
 {
     HandRecord out;
-    out.hand_info = read_indexed<HandInfoCell>(object_field(json, "hand_info", path), child(path, "hand_info"), read_cell);
-    out.game_states
-        = read_indexed<GameStateStep>(object_field(json, "game_states", path), child(path, "game_states"), read_step);
+    out.hand_info = read_indexed<HandInfoCell>(
+        object_field(json, "hand_info", path), child(path, "hand_info"), read_cell);
+    out.game_states = read_indexed<GameStateStep>(
+        object_field(json, "game_states", path), child(path, "game_states"), read_step);
     return out;
 }
 
@@ -353,7 +362,8 @@ SessionStats read_stats(const Json& json, const std::string& path)
     out.correct_actions = count("correct_actions");
     out.mistake_actions = count("mistake_actions");
     out.blunder_actions = count("blunder_actions");
-    out.current_hand_ev_loss = read_number(field("current_hand_ev_loss"), child(path, "current_hand_ev_loss"));
+    out.current_hand_ev_loss
+        = read_number(field("current_hand_ev_loss"), child(path, "current_hand_ev_loss"));
     out.avg_action_ev_loss = read_number(field("avg_action_ev_loss"), child(path, "avg_action_ev_loss"));
     out.avg_hand_ev_loss = read_number(field("avg_hand_ev_loss"), child(path, "avg_hand_ev_loss"));
     out.total_ev_loss = read_number(field("total_ev_loss"), child(path, "total_ev_loss"));
@@ -367,7 +377,9 @@ SessionStats read_stats(const Json& json, const std::string& path)
 SessionEntry read_entry(const Json& json, const std::string& path)
 {
     SessionEntry out;
-    auto field = [&](GTOTrainerSessionHistoryKeys key) -> const Json& { return object_field(json, text_of(key), path); };
+    auto field = [&](GTOTrainerSessionHistoryKeys key) -> const Json& {
+        return object_field(json, text_of(key), path);
+    };
     auto sub = [&](GTOTrainerSessionHistoryKeys key) { return child(path, text_of(key)); };
     using K = GTOTrainerSessionHistoryKeys;
     out.current_hand_infos = read_record(field(K::CURRENT_HAND_INFOS), sub(K::CURRENT_HAND_INFOS));
@@ -398,7 +410,10 @@ std::optional<T> guarded(const Json& json, std::string* failure, Read read)
     return std::nullopt;
 }
 
-bool same_values(const std::vector<double>& a, const std::vector<double>& b) { return a == b; }
+bool same_values(const std::vector<double>& a, const std::vector<double>& b)
+{
+    return a == b;
+}
 
 } // namespace
 
@@ -411,12 +426,12 @@ bool TrainerSettings::operator==(const TrainerSettings& o) const
 
 bool TrainerGameState::operator==(const TrainerGameState& o) const
 {
-    return current_node == o.current_node && current_node_type == o.current_node_type && situation == o.situation
-        && eff_stack_size == o.eff_stack_size && player_to_act == o.player_to_act
+    return current_node == o.current_node && current_node_type == o.current_node_type
+        && situation == o.situation && eff_stack_size == o.eff_stack_size && player_to_act == o.player_to_act
         && preflop_pot_size == o.preflop_pot_size && pot_size == o.pot_size && board == o.board
         && sb_bet_size == o.sb_bet_size && sb_stack_size == o.sb_stack_size && bb_bet_size == o.bb_bet_size
-        && bb_stack_size == o.bb_stack_size && btn_bet_size == o.btn_bet_size && btn_stack_size == o.btn_stack_size
-        && betting_actions == o.betting_actions;
+        && bb_stack_size == o.bb_stack_size && btn_bet_size == o.btn_bet_size
+        && btn_stack_size == o.btn_stack_size && betting_actions == o.betting_actions;
 }
 
 bool DecisionCell::operator==(const DecisionCell& o) const
@@ -433,8 +448,8 @@ bool StreetCell::operator==(const StreetCell& o) const
 bool HandSummary::operator==(const HandSummary& o) const
 {
     return situation == o.situation && preflop_action == o.preflop_action && eff_stack == o.eff_stack
-        && hero_pos == o.hero_pos && hero_hand == o.hero_hand && villain_hand == o.villain_hand && board == o.board
-        && ev_total_loss == o.ev_total_loss;
+        && hero_pos == o.hero_pos && hero_hand == o.hero_hand && villain_hand == o.villain_hand
+        && board == o.board && ev_total_loss == o.ev_total_loss;
 }
 
 bool SessionStats::operator==(const SessionStats& o) const
@@ -450,14 +465,16 @@ bool SessionStats::operator==(const SessionStats& o) const
 bool SessionEntry::operator==(const SessionEntry& o) const
 {
     return current_hand_infos == o.current_hand_infos && hand_history_entry == o.hand_history_entry
-        && session_settings == o.session_settings && session_stats == o.session_stats && random_seed == o.random_seed;
+        && session_settings == o.session_settings && session_stats == o.session_stats
+        && random_seed == o.random_seed;
 }
 
 bool CurrentSituationProperties::operator==(const CurrentSituationProperties& o) const
 {
-    return situation == o.situation && board == o.board && hero_pos == o.hero_pos && villain_pos == o.villain_pos
-        && hero_hand == o.hero_hand && villain_hand == o.villain_hand && hero_freq == o.hero_freq
-        && hero_evs == o.hero_evs && villain_freq == o.villain_freq && villain_evs == o.villain_evs;
+    return situation == o.situation && board == o.board && hero_pos == o.hero_pos
+        && villain_pos == o.villain_pos && hero_hand == o.hero_hand && villain_hand == o.villain_hand
+        && hero_freq == o.hero_freq && hero_evs == o.hero_evs && villain_freq == o.villain_freq
+        && villain_evs == o.villain_evs;
 }
 
 const char* situation_member_name(Situation situation)
@@ -475,14 +492,17 @@ const char* situation_member_name(Situation situation)
 
 std::optional<Situation> situation_from_member_name(std::string_view name)
 {
-    for (auto s : {Situation::HU, Situation::SB_VS_BB, Situation::BTN_VS_BB, Situation::BTN_VS_SB,
-                   Situation::TH_ROUTING, Situation::UNDEFINED})
+    for (auto s : { Situation::HU, Situation::SB_VS_BB, Situation::BTN_VS_BB, Situation::BTN_VS_SB,
+             Situation::TH_ROUTING, Situation::UNDEFINED })
         if (name == situation_member_name(s))
             return s;
     return std::nullopt;
 }
 
-const char* player_member_name(Player player) { return text_of(player_name_of(player)); }
+const char* player_member_name(Player player)
+{
+    return text_of(player_name_of(player));
+}
 
 std::optional<Player> player_from_member_name(std::string_view name)
 {
@@ -538,7 +558,8 @@ Json to_json(const HandInfoCell& cell)
         body[text_of(GTOTrainerHandInfoKeys::CARDS)] = cards_json(street->cards);
         body[text_of(GTOTrainerHandInfoKeys::STREET)] = street->street;
     } else if (const auto* decision = cell.decision()) {
-        type = text_of(cell.type == HandInfoCellType::HERO ? GTOTrainerHandInfoKeys::HERO : GTOTrainerHandInfoKeys::VILLAIN);
+        type = text_of(cell.type == HandInfoCellType::HERO ? GTOTrainerHandInfoKeys::HERO
+                                                           : GTOTrainerHandInfoKeys::VILLAIN);
         body[text_of(GTOTrainerHandInfoKeys::POS)] = decision->pos;
         body[text_of(GTOTrainerHandInfoKeys::FREQUENCIES)] = optional_json(decision->frequencies);
         body[text_of(GTOTrainerHandInfoKeys::RANKING)] = rankings_json(decision->ranking);
@@ -594,7 +615,8 @@ Json to_json(const SessionStats& stats)
     out[text_of(K::ACTION_EVS)] = stats.action_evs;
     out[text_of(K::HAND_EVS)] = stats.hand_evs;
     out[text_of(K::SESSION_BEGIN)] = stats.session_begin ? Json(*stats.session_begin) : Json(nullptr);
-    out[text_of(K::SESSION_DURATION)] = stats.session_duration ? Json(*stats.session_duration) : Json(nullptr);
+    out[text_of(K::SESSION_DURATION)]
+        = stats.session_duration ? Json(*stats.session_duration) : Json(nullptr);
     return out;
 }
 

@@ -94,9 +94,18 @@ struct HandInfoCell {
     HandInfoCellType type = HandInfoCellType::STREET;
     std::variant<StreetCell, DecisionCell> cell;
 
-    static HandInfoCell street(StreetCell street_cell) { return {HandInfoCellType::STREET, std::move(street_cell)}; }
-    static HandInfoCell hero(DecisionCell decision) { return {HandInfoCellType::HERO, std::move(decision)}; }
-    static HandInfoCell villain(DecisionCell decision) { return {HandInfoCellType::VILLAIN, std::move(decision)}; }
+    static HandInfoCell street(StreetCell street_cell)
+    {
+        return { HandInfoCellType::STREET, std::move(street_cell) };
+    }
+    static HandInfoCell hero(DecisionCell decision)
+    {
+        return { HandInfoCellType::HERO, std::move(decision) };
+    }
+    static HandInfoCell villain(DecisionCell decision)
+    {
+        return { HandInfoCellType::VILLAIN, std::move(decision) };
+    }
 
     const DecisionCell* decision() const { return std::get_if<DecisionCell>(&cell); }
     const StreetCell* street_cell() const { return std::get_if<StreetCell>(&cell); }

@@ -7,7 +7,10 @@
 
 namespace tv::test {
 
-inline Decimal dec(const char* text) { return *Decimal::from_string(text); }
+inline Decimal dec(const char* text)
+{
+    return *Decimal::from_string(text);
+}
 
 inline TrainerSettings sample_settings(const std::string& name = "Session-Default")
 {
@@ -15,8 +18,8 @@ inline TrainerSettings sample_settings(const std::string& name = "Session-Defaul
     settings.session_name = name;
     settings.pre_post = PRE_POST_POSTFLOP;
     settings.hero_pos = HERO_POS_ANY;
-    settings.situation = {"HU_25_Open-2.5", "BTNvsBB_20_Open-2.5"};
-    settings.board = {"AhKd7c", "Th9d8c"};
+    settings.situation = { "HU_25_Open-2.5", "BTNvsBB_20_Open-2.5" };
+    settings.board = { "AhKd7c", "Th9d8c" };
     settings.mixing_threshold = 10;
     settings.stop_hand_after = STOP_HAND_END;
     return settings;
@@ -50,12 +53,12 @@ inline SessionEntry sample_entry(int hand, const std::string& name = "Session-De
 {
     SessionEntry entry;
     auto& record = entry.current_hand_infos;
-    record.hand_info[0] = HandInfoCell::street({dec("5.5"), {"Ah", "Kd", "7c"}, "FLOP"});
+    record.hand_info[0] = HandInfoCell::street({ dec("5.5"), { "Ah", "Kd", "7c" }, "FLOP" });
     DecisionCell hero;
     hero.pos = "BB";
-    hero.frequencies = ActionValues {{"BET 2.5", 0.4}, {"CHECK", 0.6}};
+    hero.frequencies = ActionValues { { "BET 2.5", 0.4 }, { "CHECK", 0.6 } };
     hero.ranking = get_ranking_for_frequencies(hero.frequencies);
-    hero.evs = ActionValues {{"BET 2.5", 1.5}, {"CHECK", 1.2}};
+    hero.evs = ActionValues { { "BET 2.5", 1.5 }, { "CHECK", 1.2 } };
     hero.ev_diffs = get_ev_diffs_from_evs(hero.evs);
     hero.used_action = "CHECK";
     record.hand_info[1] = HandInfoCell::hero(hero);
@@ -66,19 +69,19 @@ inline SessionEntry sample_entry(int hand, const std::string& name = "Session-De
     villain.ev_diffs = ActionValues {};
     villain.used_action = "BET 2.5";
     record.hand_info[2] = HandInfoCell::villain(villain);
-    record.game_states[0] = {"Start", sample_state("r:0", "OOP_DEC", {"Ah", "Kd", "7c"})};
-    record.game_states[1] = {"CHECK", sample_state("r:0:c", "IP_DEC", {"Ah", "Kd", "7c"})};
-    record.game_states[2] = {"BET 2.5", sample_state("r:0:c:b25", "OOP_DEC", {"Ah", "Kd", "7c"})};
+    record.game_states[0] = { "Start", sample_state("r:0", "OOP_DEC", { "Ah", "Kd", "7c" }) };
+    record.game_states[1] = { "CHECK", sample_state("r:0:c", "IP_DEC", { "Ah", "Kd", "7c" }) };
+    record.game_states[2] = { "BET 2.5", sample_state("r:0:c:b25", "OOP_DEC", { "Ah", "Kd", "7c" }) };
 
     auto& summary = entry.hand_history_entry;
     summary.situation = "BTN vs BB";
     summary.preflop_action = "Open-2.5";
     summary.eff_stack = 20;
     summary.hero_pos = POS_OOP;
-    summary.hero_hand = {"Qs", "Js"};
+    summary.hero_hand = { "Qs", "Js" };
     if (hand % 2)
-        summary.villain_hand = Cards {"9h", "9d"};
-    summary.board = {"Ah", "Kd", "7c"};
+        summary.villain_hand = Cards { "9h", "9d" };
+    summary.board = { "Ah", "Kd", "7c" };
     summary.ev_total_loss = -0.3;
 
     entry.session_settings = sample_settings(name);

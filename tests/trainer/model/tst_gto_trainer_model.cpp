@@ -1,6 +1,6 @@
-#include "session_fixture.h"
 #include "server/server_settings.h"
 #include "server/user_client.h"
+#include "session_fixture.h"
 #include "support/devserver_fixture.h"
 #include "trainer/model/gto_trainer_model.h"
 
@@ -32,18 +32,18 @@ void TestGTOTrainerModel::hands_played_carries_the_records_set_before()
     GTOTrainerModel model;
     QSignalSpy spy(&model, &GTOTrainerModel::hands_played_changed_signal);
     const auto entry = sample_entry(0);
-    model.set_hand_infos(HandRecords {{0, entry.current_hand_infos}});
-    model.set_hands_played(HandSummaries {{0, entry.hand_history_entry}});
+    model.set_hand_infos(HandRecords { { 0, entry.current_hand_infos } });
+    model.set_hands_played(HandSummaries { { 0, entry.hand_history_entry } });
     QCOMPARE(spy.count(), 1);
-    QVERIFY(spy.at(0).at(0).value<HandSummaries>() == (HandSummaries {{0, entry.hand_history_entry}}));
-    QVERIFY(spy.at(0).at(1).value<HandRecords>() == (HandRecords {{0, entry.current_hand_infos}}));
+    QVERIFY(spy.at(0).at(0).value<HandSummaries>() == (HandSummaries { { 0, entry.hand_history_entry } }));
+    QVERIFY(spy.at(0).at(1).value<HandRecords>() == (HandRecords { { 0, entry.current_hand_infos } }));
 }
 
 void TestGTOTrainerModel::every_write_emits_data()
 {
     QTest::addColumn<QString>("property");
-    for (const char* name : {"settings", "current_situation_properties", "hand_infos", "current_hand_info",
-                             "session_stats", "session_history"})
+    for (const char* name : { "settings", "current_situation_properties", "hand_infos", "current_hand_info",
+             "session_stats", "session_history" })
         QTest::newRow(name) << name;
 }
 
@@ -85,7 +85,7 @@ void TestGTOTrainerModel::emitted_values_are_copies()
     GTOTrainerModel model;
     std::vector<SessionStats> received;
     connect(&model, &GTOTrainerModel::session_stats_changed_signal, this,
-            [&](const SessionStats& stats) { received.push_back(stats); });
+        [&](const SessionStats& stats) { received.push_back(stats); });
     SessionStats first;
     first.best_actions = 1;
     model.set_session_stats(first);
@@ -103,7 +103,8 @@ void TestGTOTrainerModel::connects_its_own_client()
 {
     DevServerFixture server;
     QVERIFY2(server.start(), qPrintable(server.error()));
-    set_server_settings(ServerSettings {server.host().toStdString(), server.port(), server.ca_file().toStdString()});
+    set_server_settings(
+        ServerSettings { server.host().toStdString(), server.port(), server.ca_file().toStdString() });
     {
         GTOTrainerModel model;
         QVERIFY(model.client());
@@ -122,7 +123,7 @@ void TestGTOTrainerModel::comes_into_being_without_server()
     QVERIFY2(server.start(), qPrintable(server.error()));
     const quint16 port = server.port();
     QVERIFY(server.stop());
-    set_server_settings(ServerSettings {"localhost", port, server.ca_file().toStdString()});
+    set_server_settings(ServerSettings { "localhost", port, server.ca_file().toStdString() });
     GTOTrainerModel model;
     QVERIFY(model.client() && !model.client()->is_connected());
     QVERIFY(model.session_stats() == SessionStats {});

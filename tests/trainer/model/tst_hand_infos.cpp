@@ -34,7 +34,7 @@ MatrixTable evs_for(const std::string& combination, const QList<QPair<QString, d
         CombinationValues values;
         values.insert_or_assign(combination, ev);
         by_combination.append_new(child.toStdString(), values);
-        by_hand_type.append_new(child.toStdString(), OrderedMap<double> {{"QJs", ev}});
+        by_hand_type.append_new(child.toStdString(), OrderedMap<double> { { "QJs", ev } });
     }
     MatrixTable out;
     out.hand_dict = by_combination;
@@ -54,22 +54,23 @@ private Q_SLOTS:
 // Hero out of position: Start, CHECK, "BET 2.5", CALL, and the dealt turn "7c".
 void TestHandInfos::cells_of_a_hand()
 {
-    const Cards flop {"Ah", "Kd", "7c"};
+    const Cards flop { "Ah", "Kd", "7c" };
     TableHistory history;
     history[0] = step("Start", "r:0", "OOP_DEC", Player::BB, flop);
-    history[0].tables.set_strategy(strategy_for("QsJs", ActionValues {{"CHECK", 0.6}, {"BET 2.5", 0.4}}));
-    history[0].tables.set_evs_for_action(evs_for("QsJs", {{"r:0:c", 1.2}, {"r:0:b25", 1.5}}));
+    history[0].tables.set_strategy(
+        strategy_for("QsJs", ActionValues { { "CHECK", 0.6 }, { "BET 2.5", 0.4 } }));
+    history[0].tables.set_evs_for_action(evs_for("QsJs", { { "r:0:c", 1.2 }, { "r:0:b25", 1.5 } }));
     history[1] = step("CHECK", "r:0:c", "IP_DEC", Player::BTN, flop);
-    history[1].tables.set_strategy(strategy_for("AsAd", ActionValues {{"CHECK", 1.0}}));
+    history[1].tables.set_strategy(strategy_for("AsAd", ActionValues { { "CHECK", 1.0 } }));
     history[2] = step("BET 2.5", "r:0:c:b25", "OOP_DEC", Player::BB, flop);
     history[3] = step("CALL", "r:0:c:b25:c", "SPLIT_NODE", Player::BB, flop);
-    history[4] = step("7c", "r:0:c:b25:c:7c", "OOP_DEC", Player::BB, {"Ah", "Kd", "7c", "7c"});
+    history[4] = step("7c", "r:0:c:b25:c:7c", "OOP_DEC", Player::BB, { "Ah", "Kd", "7c", "7c" });
 
     CurrentSituationProperties properties;
     properties.hero_pos = POS_OOP;
     properties.villain_pos = POS_IP;
-    properties.hero_hand = Cards {"Qs", "Js"};
-    properties.villain_hand = Cards {"9h", "9d"};
+    properties.hero_hand = Cards { "Qs", "Js" };
+    properties.villain_hand = Cards { "9h", "9d" };
     const auto cells = build_hand_infos(history, properties);
 
     QCOMPARE(cells.size(), std::size_t(5));
@@ -81,9 +82,9 @@ void TestHandInfos::cells_of_a_hand()
     QVERIFY(cells.at(1).type == HandInfoCellType::HERO && first);
     QCOMPARE(first->pos, std::string("BB"));
     QCOMPARE(first->used_action, std::string("CHECK"));
-    QCOMPARE(first->frequencies->keys(), (std::vector<std::string> {"CHECK", "BET 2.5"}));
+    QCOMPARE(first->frequencies->keys(), (std::vector<std::string> { "CHECK", "BET 2.5" }));
     QCOMPARE(first->ranking->get("BET 2.5") ? text_of(*first->ranking->get("BET 2.5")) : "", "Correct");
-    QCOMPARE(first->evs->keys(), (std::vector<std::string> {"CHECK", "BET 2.5"}));
+    QCOMPARE(first->evs->keys(), (std::vector<std::string> { "CHECK", "BET 2.5" }));
     QVERIFY(std::abs(*first->ev_diffs->get("CHECK") - -0.3) < 1e-12);
     QCOMPARE(*first->ev_diffs->get("BET 2.5"), 0.0);
 
@@ -103,7 +104,7 @@ void TestHandInfos::cells_of_a_hand()
 
     QVERIFY(cells.at(4).type == HandInfoCellType::STREET);
     QCOMPARE(cells.at(4).street_cell()->street, std::string("TURN"));
-    QCOMPARE(cells.at(4).street_cell()->cards, (Cards {"7c"}));
+    QCOMPARE(cells.at(4).street_cell()->cards, (Cards { "7c" }));
 
     // Before the hero is dealt no decision cell is built.
     CurrentSituationProperties undealt = properties;
@@ -117,9 +118,9 @@ void TestHandInfos::cells_of_a_hand()
 
 void TestHandInfos::evs_for_hand()
 {
-    const auto table = evs_for("QsJs", {{"r:0:c", 1.2}, {"r:0:b25", 1.5}});
+    const auto table = evs_for("QsJs", { { "r:0:c", 1.2 }, { "r:0:b25", 1.5 } });
     const auto evs = get_evs_for_hand(table, "JsQs", Decimal(20));
-    QCOMPARE(evs.keys(), (std::vector<std::string> {"CHECK", "BET 2.5"}));
+    QCOMPARE(evs.keys(), (std::vector<std::string> { "CHECK", "BET 2.5" }));
     QVERIFY(get_evs_for_hand(table, "AhAd", Decimal(20)).empty());
     MatrixTable only_combinations = table;
     only_combinations.hand_type_dict.reset();

@@ -24,7 +24,10 @@ void write_all(const QString& path, const QByteArray& bytes)
     QCOMPARE(file.write(bytes), qint64(bytes.size()));
 }
 
-QString text(const std::string& value) { return QString::fromStdString(value); }
+QString text(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
 
 const char* BEGIN = "Dec-14-2026 10:40:09";
 
@@ -58,17 +61,25 @@ void TestSessionFiles::file_name_data()
     QTest::addColumn<QString>("begin");
     QTest::addColumn<QString>("expected");
     QTest::newRow("default session") << "Session-Default" << BEGIN << "Session-Default_12_14_26-10_40_09.txt";
-    QTest::newRow("single-digit day") << "Evening" << "Jan-5-2027 09:03:00" << "Evening_01_05_27-09_03_00.txt";
-    QTest::newRow("blank and umlaut kept") << QString::fromUtf8("Übung 2") << BEGIN
-                                          << QString::fromUtf8("Übung 2_12_14_26-10_40_09.txt");
+    QTest::newRow("single-digit day") << "Evening"
+                                      << "Jan-5-2027 09:03:00"
+                                      << "Evening_01_05_27-09_03_00.txt";
+    QTest::newRow("blank and umlaut kept")
+        << QString::fromUtf8("Übung 2") << BEGIN << QString::fromUtf8("Übung 2_12_14_26-10_40_09.txt");
     QTest::newRow("slash") << "a/b" << BEGIN << "";
     QTest::newRow("dot dot") << ".." << BEGIN << "";
     QTest::newRow("backslash") << "a\\b" << BEGIN << "";
     QTest::newRow("empty name") << "" << BEGIN << "";
     QTest::newRow("control character") << "a\nb" << BEGIN << "";
-    QTest::newRow("no begin") << "Session-Default" << "" << "";
-    QTest::newRow("unknown month") << "Session-Default" << "Dez-14-2026 10:40:09" << "";
-    QTest::newRow("hour out of range") << "Session-Default" << "Dec-14-2026 25:40:09" << "";
+    QTest::newRow("no begin") << "Session-Default"
+                              << ""
+                              << "";
+    QTest::newRow("unknown month") << "Session-Default"
+                                   << "Dez-14-2026 10:40:09"
+                                   << "";
+    QTest::newRow("hour out of range") << "Session-Default"
+                                       << "Dec-14-2026 25:40:09"
+                                       << "";
 }
 
 void TestSessionFiles::file_name()
@@ -105,10 +116,10 @@ void TestSessionFiles::round_trip_keeps_values_and_key_order()
     std::vector<std::string> top;
     for (const auto& item : document->items())
         top.push_back(item.key());
-    QCOMPARE(top, (std::vector<std::string> {"0", "1", "2"}));
+    QCOMPARE(top, (std::vector<std::string> { "0", "1", "2" }));
 
     const auto& hero = *read->at(0).current_hand_infos.hand_info.at(1).decision();
-    QCOMPARE(hero.frequencies->keys(), (std::vector<std::string> {"BET 2.5", "CHECK"}));
+    QCOMPARE(hero.frequencies->keys(), (std::vector<std::string> { "BET 2.5", "CHECK" }));
     QCOMPARE(QString(text_of(*hero.ranking->get("BET 2.5"))), QString("Correct"));
     QVERIFY(!read->at(0).hand_history_entry.villain_hand);
     QVERIFY(read->at(1).hand_history_entry.villain_hand);
@@ -121,8 +132,9 @@ void TestSessionFiles::round_trip_keeps_values_and_key_order()
     QCOMPARE(text(state.btn_bet_size.to_string()), QString("2.5"));
     QCOMPARE(text(state.sb_bet_size.to_string()), QString("-1.0"));
     QCOMPARE(text(state.eff_stack_size.to_string()), QString("20"));
-    QCOMPARE(text((*document)["0"]["current_hand_infos"]["game_states"]["0"][1]["situation"].get<std::string>()),
-             QString("BTN_VS_BB"));
+    QCOMPARE(
+        text((*document)["0"]["current_hand_infos"]["game_states"]["0"][1]["situation"].get<std::string>()),
+        QString("BTN_VS_BB"));
     QCOMPARE(read->at(2).random_seed, history.at(2).random_seed);
 
     // A fourth hand rewrites the whole file.
@@ -147,15 +159,17 @@ void TestSessionFiles::refused_files_data()
     QTest::newRow("cut short") << good.left(good.size() / 2) << "parse error";
     QTest::newRow("invalid UTF-8") << replaced("\"BTN vs BB\"", "\"BTN \xc3\x28 vs BB\"")
                                    << "ill-formed UTF-8";
-    QTest::newRow("duplicate key") << replaced("\"pre_post\": \"POSTFLOP\"", "\"pre_post\": \"POSTFLOP\", \"pre_post\": \"X\"")
+    QTest::newRow("duplicate key") << replaced(
+        "\"pre_post\": \"POSTFLOP\"", "\"pre_post\": \"POSTFLOP\", \"pre_post\": \"X\"")
                                    << "key \"pre_post\" appears twice";
-    QTest::newRow("non-finite number") << replaced("\"ev_total_loss\": -0.3", "\"ev_total_loss\": -1e999")
-                                       << "is not finite";
-    QTest::newRow("NaN literal") << replaced("\"ev_total_loss\": -0.3", "\"ev_total_loss\": NaN") << "syntax error";
-    QTest::newRow("session name with slash") << replaced("\"session_name\": \"Broken\"", "\"session_name\": \"../x/y\"")
-                                             << "session_name \"../x/y\" is not allowed";
-    QTest::newRow("session name dot dot") << replaced("\"session_name\": \"Broken\"", "\"session_name\": \"..\"")
-                                          << "session_name \"..\" is not allowed";
+    QTest::newRow("non-finite number")
+        << replaced("\"ev_total_loss\": -0.3", "\"ev_total_loss\": -1e999") << "is not finite";
+    QTest::newRow("NaN literal") << replaced("\"ev_total_loss\": -0.3", "\"ev_total_loss\": NaN")
+                                 << "syntax error";
+    QTest::newRow("session name with slash") << replaced("\"session_name\": \"Broken\"",
+        "\"session_name\": \"../x/y\"") << "session_name \"../x/y\" is not allowed";
+    QTest::newRow("session name dot dot") << replaced("\"session_name\": \"Broken\"",
+        "\"session_name\": \"..\"") << "session_name \"..\" is not allowed";
     QTest::newRow("grade unknown") << replaced("\"Correct\"", "\"Great\"") << "is not a grade";
     QTest::newRow("field missing") << replaced("\"eff_stack\": 20,", "") << "lacks \"eff_stack\"";
     QTest::newRow("not an object") << QByteArray("[1, 2]") << "is not an object";
@@ -169,7 +183,8 @@ void TestSessionFiles::refused_files()
     const QString folder = root.path();
     const QString bad = folder + "/Broken_12_14_26-10_40_09.txt";
     write_all(bad, content);
-    QVERIFY(!write_session_file(sample_history(2), "Session-Default", std::string(BEGIN), folder.toStdString()));
+    QVERIFY(
+        !write_session_file(sample_history(2), "Session-Default", std::string(BEGIN), folder.toStdString()));
 
     const auto result = load_sessions_from(folder.toStdString());
     QCOMPARE(result.sessions.size(), std::size_t(1));
@@ -177,10 +192,11 @@ void TestSessionFiles::refused_files()
     const auto failures = failures_of(result);
     QCOMPARE(failures.size(), 1);
     QVERIFY2(failures[0].startsWith("Broken_12_14_26-10_40_09.txt: ") && failures[0].contains(reason),
-             qPrintable(failures[0]));
+        qPrintable(failures[0]));
 
     // Neither loading nor another session's write touches the refused file.
-    QVERIFY(!write_session_file(sample_history(3), "Session-Default", std::string(BEGIN), folder.toStdString()));
+    QVERIFY(
+        !write_session_file(sample_history(3), "Session-Default", std::string(BEGIN), folder.toStdString()));
     QCOMPARE(read_all(bad), content);
 }
 
@@ -199,7 +215,8 @@ void TestSessionFiles::writer_refuses_bad_names()
     QFETCH(QString, name);
     QTemporaryDir root;
     const QString folder = root.path() + "/inner/SessionHistories";
-    const auto error = write_session_file(sample_history(1), name.toStdString(), std::string(BEGIN), folder.toStdString());
+    const auto error
+        = write_session_file(sample_history(1), name.toStdString(), std::string(BEGIN), folder.toStdString());
     QVERIFY(error);
     QCOMPARE(error->error_case, ErrorCases::INVALID_PARAM);
     QVERIFY2(text(error->description).contains("is not allowed"), error->description.c_str());
@@ -253,7 +270,7 @@ void TestSessionFiles::folder_walk()
     QStringList names;
     for (const auto& [name, history] : result.sessions)
         names << text(name);
-    QCOMPARE(names, QStringList({"A_12_14_26-10_40_09.txt", "B_12_14_26-10_40_09.txt"}));
+    QCOMPARE(names, QStringList({ "A_12_14_26-10_40_09.txt", "B_12_14_26-10_40_09.txt" }));
     const auto failures = failures_of(result);
     QCOMPARE(failures.size(), 3);
     QVERIFY(failures.filter("Link_12_14_26-10_40_09.txt: is a link").size() == 1);

@@ -1,5 +1,5 @@
-#include "session_fixture.h"
 #include "server/server_settings.h"
+#include "session_fixture.h"
 #include "trainer/model/session_files.h"
 #include "trainer/model/session_recorder.h"
 
@@ -18,10 +18,10 @@ CurrentSituationProperties hand_state()
 {
     CurrentSituationProperties properties;
     properties.situation = "BTNvsBB_20_Open-2.5";
-    properties.board = Cards {"Ah", "Kd", "7c"};
+    properties.board = Cards { "Ah", "Kd", "7c" };
     properties.hero_pos = POS_OOP;
     properties.villain_pos = POS_IP;
-    properties.hero_hand = Cards {"Qs", "Js"};
+    properties.hero_hand = Cards { "Qs", "Js" };
     return properties;
 }
 
@@ -90,10 +90,12 @@ void TestSessionRecorder::records_a_played_hand()
     QVERIFY(hands_spy.at(0).at(1).value<HandRecords>().count(0));
 
     // A second Next Hand before the next hand starts finds the same cells: not recorded again.
-    QCOMPARE(recorder.update_hand_history(model, history).outcome, SessionRecorder::Outcome::ALREADY_RECORDED);
+    QCOMPARE(
+        recorder.update_hand_history(model, history).outcome, SessionRecorder::Outcome::ALREADY_RECORDED);
     QCOMPARE(model.session_stats().hand_evs.size(), std::size_t(1));
 
-    const auto read = read_session_file((folder.path() + "/Session-Default_12_14_26-10_40_09.txt").toStdString());
+    const auto read
+        = read_session_file((folder.path() + "/Session-Default_12_14_26-10_40_09.txt").toStdString());
     QVERIFY(read);
     QVERIFY(*read == model.session_history());
     QCOMPARE(*read->at(0).random_seed, std::uint64_t(77));
@@ -101,8 +103,9 @@ void TestSessionRecorder::records_a_played_hand()
     recorder.start_hand();
     model.set_current_hand_info(two_decisions());
     QCOMPARE(recorder.update_hand_history(model, history).outcome, SessionRecorder::Outcome::RECORDED);
-    QCOMPARE(read_session_file((folder.path() + "/Session-Default_12_14_26-10_40_09.txt").toStdString())->size(),
-             std::size_t(2));
+    QCOMPARE(
+        read_session_file((folder.path() + "/Session-Default_12_14_26-10_40_09.txt").toStdString())->size(),
+        std::size_t(2));
 }
 
 void TestSessionRecorder::hand_without_hero_decision_is_not_recorded()
