@@ -220,9 +220,6 @@ std::optional<SessionHistory> session_history_from_json(const Json& json, std::s
 
 } // namespace tv
 
-Q_DECLARE_METATYPE(tv::ActionValues)
-Q_DECLARE_METATYPE(tv::CombinationValues)
-Q_DECLARE_METATYPE(tv::ActionRankings)
 Q_DECLARE_METATYPE(tv::TrainerSettings)
 Q_DECLARE_METATYPE(tv::CurrentSituationProperties)
 Q_DECLARE_METATYPE(tv::HandSummaries)

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+// Test tables only; the library declares no metatype for these shared map types.
+Q_DECLARE_METATYPE(tv::ActionValues)
+
 using namespace tv;
 
 namespace {

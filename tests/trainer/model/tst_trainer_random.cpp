@@ -4,6 +4,10 @@
 
 #include <set>
 
+// Test tables only; the library declares no metatype for these shared map types.
+Q_DECLARE_METATYPE(tv::ActionValues)
+Q_DECLARE_METATYPE(tv::CombinationValues)
+
 using namespace tv;
 
 namespace {
