@@ -386,12 +386,16 @@ SessionEntry read_entry(const Json& json, const std::string& path)
     out.hand_history_entry = read_summary(field(K::HAND_HISTORY_ENTRY), sub(K::HAND_HISTORY_ENTRY));
     out.session_settings = read_settings(field(K::SESSION_SETTINGS), sub(K::SESSION_SETTINGS));
     out.session_stats = read_stats(field(K::SESSION_STATS), sub(K::SESSION_STATS));
-    const auto seed = json.find("random_seed");
-    if (seed != json.end() && !seed->is_null()) {
-        if (!seed->is_number_unsigned() && !(seed->is_number_integer() && seed->get<std::int64_t>() >= 0))
-            fail(child(path, "random_seed"), "is not a seed");
-        out.random_seed = seed->get<std::uint64_t>();
-    }
+    auto read_seed = [&](const char* key) -> std::optional<std::uint64_t> {
+        const auto it = json.find(key);
+        if (it == json.end() || it->is_null())
+            return std::nullopt;
+        if (!it->is_number_unsigned() && !(it->is_number_integer() && it->get<std::int64_t>() >= 0))
+            fail(child(path, key), "is not a whole number of at least 0");
+        return it->get<std::uint64_t>();
+    };
+    out.random_seed = read_seed("random_seed");
+    out.random_hand = read_seed("random_hand");
     return out;
 }
 
@@ -466,7 +470,7 @@ bool SessionEntry::operator==(const SessionEntry& o) const
 {
     return current_hand_infos == o.current_hand_infos && hand_history_entry == o.hand_history_entry
         && session_settings == o.session_settings && session_stats == o.session_stats
-        && random_seed == o.random_seed;
+        && random_seed == o.random_seed && random_hand == o.random_hand;
 }
 
 bool CurrentSituationProperties::operator==(const CurrentSituationProperties& o) const
@@ -630,6 +634,8 @@ Json to_json(const SessionEntry& entry)
     out[text_of(K::SESSION_STATS)] = to_json(entry.session_stats);
     if (entry.random_seed)
         out["random_seed"] = *entry.random_seed;
+    if (entry.random_hand)
+        out["random_hand"] = *entry.random_hand;
     return out;
 }
 

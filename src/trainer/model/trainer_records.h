@@ -166,6 +166,8 @@ struct SessionEntry {
     SessionStats session_stats;
     // Seed of the session's random source, so every hand of the session can be dealt again.
     std::optional<std::uint64_t> random_seed;
+    // The hand's draw number under that seed (hands left before the hero acted are counted too).
+    std::optional<std::uint64_t> random_hand;
 
     bool operator==(const SessionEntry& other) const;
     bool operator!=(const SessionEntry& other) const { return !(*this == other); }

@@ -92,6 +92,7 @@ inline SessionEntry sample_entry(int hand, const std::string& name = "Session-De
     stats.session_duration = "0:0" + std::to_string(hand) + ":15";
     entry.session_stats = stats;
     entry.random_seed = std::numeric_limits<std::uint64_t>::max() - 7;
+    entry.random_hand = static_cast<std::uint64_t>(hand) * 2;
     return entry;
 }
 

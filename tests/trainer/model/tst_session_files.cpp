@@ -136,6 +136,7 @@ void TestSessionFiles::round_trip_keeps_values_and_key_order()
         text((*document)["0"]["current_hand_infos"]["game_states"]["0"][1]["situation"].get<std::string>()),
         QString("BTN_VS_BB"));
     QCOMPARE(read->at(2).random_seed, history.at(2).random_seed);
+    QCOMPARE(read->at(2).random_hand, history.at(2).random_hand);
 
     // A fourth hand rewrites the whole file.
     auto longer = history;

@@ -103,9 +103,12 @@ void TestSessionRecorder::records_a_played_hand()
     recorder.start_hand();
     model.set_current_hand_info(two_decisions());
     QCOMPARE(recorder.update_hand_history(model, history).outcome, SessionRecorder::Outcome::RECORDED);
-    QCOMPARE(
-        read_session_file((folder.path() + "/Session-Default_12_14_26-10_40_09.txt").toStdString())->size(),
-        std::size_t(2));
+    const auto second
+        = read_session_file((folder.path() + "/Session-Default_12_14_26-10_40_09.txt").toStdString());
+    QCOMPARE(second->size(), std::size_t(2));
+    // Each entry names its hand's draw number, so the hand can be dealt again from the seed.
+    QCOMPARE(*second->at(0).random_hand, std::uint64_t(0));
+    QCOMPARE(*second->at(1).random_hand, std::uint64_t(1));
 }
 
 void TestSessionRecorder::hand_without_hero_decision_is_not_recorded()
@@ -165,6 +168,12 @@ void TestSessionRecorder::same_seed_draws_the_same_hands()
         return cards;
     };
     QCOMPARE(deal(2026), deal(2026));
+    // Any single hand is dealt again from the seed and its draw number alone.
+    TrainerRandom replay(2026);
+    replay.start_hand(13);
+    const auto drill = get_random_drill(sample_settings(), replay);
+    QCOMPARE(QString::fromStdString(*drill.situation + (*drill.board)[0] + *drill.hero_pos), deal(2026).at(26));
+    QCOMPARE(QString::fromStdString(*sample_card(*drill.board, replay)), deal(2026).at(27));
     QVERIFY(deal(2026) != deal(2027));
 }
 
