@@ -59,7 +59,7 @@ SessionRecorder::Result SessionRecorder::update_hand_history(
     HandRecord record { model.current_hand_info(), history };
 
     const int index = static_cast<int>(model.hands_played().size());
-    SessionEntry entry { record, *summary, model.settings(), stats, m_random.seed() };
+    SessionEntry entry { record, *summary, model.settings(), stats, m_random.seed(), m_hand_number };
     SessionHistory session = model.session_history();
     session[static_cast<int>(session.size())] = entry;
     if (auto error
