@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -11,30 +13,61 @@
 
 namespace tv {
 
-// The four characters of a combination, kept inline: a table of 1,326 entries stays one small block.
+// The four characters of a combination, kept inline: a table of 1,326 entries stays one small
+// block. Reads like a text: converts to std::string and std::string_view and joins with texts.
 class CombinationKey {
 public:
     CombinationKey() = default;
     explicit CombinationKey(std::string_view text)
     {
-        for (std::size_t i = 0; i < m_chars.size() && i < text.size(); ++i)
+        for (std::size_t i = 0; i < LENGTH && i < text.size(); ++i)
             m_chars[i] = text[i];
     }
 
-    std::string_view view() const { return std::string_view(m_chars.data(), m_chars.size()); }
+    std::string_view view() const { return std::string_view(m_chars.data(), size()); }
     std::string str() const { return std::string(view()); }
     operator std::string_view() const { return view(); }
     operator std::string() const { return str(); }
 
-    friend bool operator==(const CombinationKey& a, const CombinationKey& b) { return a.m_chars == b.m_chars; }
-    friend bool operator!=(const CombinationKey& a, const CombinationKey& b) { return !(a == b); }
+    const char* c_str() const { return m_chars.data(); }
+    const char* data() const { return m_chars.data(); }
+    std::size_t size() const { return m_chars[LENGTH - 1] ? LENGTH : std::string_view(m_chars.data()).size(); }
+    std::size_t length() const { return size(); }
+    bool empty() const { return m_chars[0] == '\0'; }
+    char operator[](std::size_t index) const { return m_chars[index]; }
+    std::string substr(std::size_t position, std::size_t count = std::string::npos) const
+    {
+        return std::string(view().substr(position, count));
+    }
+
+    friend bool operator==(const CombinationKey& a, const CombinationKey& b) { return a.view() == b.view(); }
+    friend bool operator!=(const CombinationKey& a, const CombinationKey& b) { return a.view() != b.view(); }
+    friend bool operator<(const CombinationKey& a, const CombinationKey& b) { return a.view() < b.view(); }
+    friend bool operator>(const CombinationKey& a, const CombinationKey& b) { return a.view() > b.view(); }
+    friend bool operator<=(const CombinationKey& a, const CombinationKey& b) { return a.view() <= b.view(); }
+    friend bool operator>=(const CombinationKey& a, const CombinationKey& b) { return a.view() >= b.view(); }
     friend bool operator==(const CombinationKey& a, std::string_view b) { return a.view() == b; }
     friend bool operator==(std::string_view a, const CombinationKey& b) { return a == b.view(); }
     friend bool operator!=(const CombinationKey& a, std::string_view b) { return a.view() != b; }
     friend bool operator!=(std::string_view a, const CombinationKey& b) { return a != b.view(); }
 
+    friend std::string operator+(const CombinationKey& a, std::string_view b) { return a.str().append(b); }
+    friend std::string operator+(std::string_view a, const CombinationKey& b)
+    {
+        return std::string(a).append(b.view());
+    }
+    friend std::string operator+(const CombinationKey& a, const char* b) { return a.str().append(b); }
+    friend std::string operator+(const char* a, const CombinationKey& b) { return std::string(a).append(b.view()); }
+    friend std::string operator+(const CombinationKey& a, const std::string& b) { return a.str().append(b); }
+    friend std::string operator+(const std::string& a, const CombinationKey& b) { return a + std::string(b.view()); }
+    friend std::string operator+(const CombinationKey& a, char b) { return a.str() + b; }
+    friend std::string operator+(char a, const CombinationKey& b) { return a + b.str(); }
+
+    friend std::ostream& operator<<(std::ostream& out, const CombinationKey& key) { return out << key.view(); }
+
 private:
-    std::array<char, 4> m_chars {};
+    static constexpr std::size_t LENGTH = 4;
+    std::array<char, LENGTH + 1> m_chars {}; // always ends in '\0'
 };
 
 // A map from combination to value that keeps insertion order and finds any combination at once.
@@ -120,3 +153,11 @@ private:
 using CombinationValues = CombinationMap<double>;
 
 } // namespace tv
+
+template <>
+struct std::hash<tv::CombinationKey> {
+    std::size_t operator()(const tv::CombinationKey& key) const noexcept
+    {
+        return std::hash<std::string_view>()(key.view());
+    }
+};

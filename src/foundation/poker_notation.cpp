@@ -190,10 +190,16 @@ OrderedMap<double> convert_hands_to_hand_types(const OrderedMap<double>& values)
 OrderedMap<double> convert_hands_to_hand_types(const OrderedMap<std::string>& values)
 {
     return hand_type_means(values, [](const std::string& text) {
+        std::string_view number(text);
+        while (!number.empty() && (number.front() == ' ' || number.front() == '\t'))
+            number.remove_prefix(1);
+        while (!number.empty() && (number.back() == ' ' || number.back() == '\t' || number.back() == '\r'))
+            number.remove_suffix(1);
+        if (!number.empty() && number.front() == '+')
+            number.remove_prefix(1);
         double value = 0.0;
-        const char* first = text.data();
-        const char* last = first + text.size();
-        const auto result = std::from_chars(first, last, value);
+        const char* last = number.data() + number.size();
+        const auto result = std::from_chars(number.data(), last, value);
         return result.ec == std::errc() && result.ptr == last ? value : 0.0;
     });
 }

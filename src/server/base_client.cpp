@@ -49,7 +49,8 @@ size_t collect_status_line(char* data, size_t size, size_t count, void* user)
     if (line.rfind("HTTP/", 0) == 0) {
         response->reason.clear();
         const auto first_blank = line.find(' ');
-        const auto second_blank = first_blank == std::string::npos ? std::string::npos : line.find(' ', first_blank + 1);
+        const auto second_blank
+            = first_blank == std::string::npos ? std::string::npos : line.find(' ', first_blank + 1);
         if (second_blank != std::string::npos) {
             std::string reason = line.substr(second_blank + 1);
             while (!reason.empty() && (reason.back() == '\r' || reason.back() == '\n'))
@@ -100,7 +101,8 @@ std::string look_up_host(const std::string& host, int port, std::string& failure
             inet_ntop(AF_INET, &reinterpret_cast<sockaddr_in*>(entry->ai_addr)->sin_addr, text, sizeof text);
             address = text;
         } else if (entry->ai_family == AF_INET6) {
-            inet_ntop(AF_INET6, &reinterpret_cast<sockaddr_in6*>(entry->ai_addr)->sin6_addr, text, sizeof text);
+            inet_ntop(
+                AF_INET6, &reinterpret_cast<sockaddr_in6*>(entry->ai_addr)->sin6_addr, text, sizeof text);
             address = std::string("[") + text + "]";
         }
         if (address.empty() || addresses.find(address) != std::string::npos)
@@ -172,8 +174,8 @@ BaseClient::BaseClient(std::string server_address, std::optional<int> server_por
 {
 }
 
-BaseClient::BaseClient(std::string server_address, std::optional<int> server_port, int timeout_seconds,
-                       std::string ca_file)
+BaseClient::BaseClient(
+    std::string server_address, std::optional<int> server_port, int timeout_seconds, std::string ca_file)
     : m_server_address(std::move(server_address))
     , m_server_port(server_port)
     , m_timeout_seconds(timeout_seconds)
@@ -232,7 +234,7 @@ void BaseClient::open_locked()
     const std::string addresses = look_up_host(m_server_address, *m_server_port, failure);
     if (addresses.empty()) {
         log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::FATAL,
-                  "[MAIN] Unable to resolve host by name: " + failure);
+            "[MAIN] Unable to resolve host by name: " + failure);
         connection.reset();
     }
     if (connection && !m_ca_file.empty()) {
@@ -252,11 +254,11 @@ void BaseClient::open_locked()
     if (!connection) {
         if (!failure.empty() && !addresses.empty()) {
             log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-                      "[BASECLIENT] Couldn't connect to Server: " + failure);
+                "[BASECLIENT] Couldn't connect to Server: " + failure);
             oprint(failure);
         }
         log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-                  "[BASECLIENT] Connection couldn't be established!: " + failure);
+            "[BASECLIENT] Connection couldn't be established!: " + failure);
         oprint(red("[BASECLIENT] Connection couldn't be established!\n Error: " + failure));
         return;
     }
@@ -307,7 +309,7 @@ void BaseClient::open_locked()
     if (code == CURLE_COULDNT_CONNECT)
         oprint(red("[BASECLIENT] Connection was refused by the Server! " + text));
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-              "[BASECLIENT] Connection couldn't be established!: " + text);
+        "[BASECLIENT] Connection couldn't be established!: " + text);
     oprint(red("[BASECLIENT] Connection couldn't be established!\n Error: " + text));
 }
 
@@ -326,7 +328,7 @@ RequestResult BaseClient::send_request(const std::string& request)
     if (!m_connection_established || m_connection == nullptr) {
         // The braces belong to the fixed text.
         log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
-                  "[BASECLIENT] Connection not established: {}");
+            "[BASECLIENT] Connection not established: {}");
         return {};
     }
     Connection& c = *m_connection;
@@ -343,9 +345,10 @@ RequestResult BaseClient::send_request(const std::string& request)
 
     ServerReply reply = ServerReply::parse(response.body, nullptr, false);
     if (reply.is_discarded() || !reply.is_object()) {
-        const std::string text = "The server's reply is no JSON object (HTTP status " + std::to_string(response.status) + ")";
+        const std::string text
+            = "The server's reply is no JSON object (HTTP status " + std::to_string(response.status) + ")";
         log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-                  "[BASECLIENT] error: " + text);
+            "[BASECLIENT] error: " + text);
         reply = error_reply(text);
     }
     return { std::move(response), std::move(reply) };
@@ -371,7 +374,7 @@ void BaseClient::disconnect()
 }
 
 void BaseClient::show_error_message(ErrorDomain domain, ErrorCases error_case, const std::string& operation,
-                                    const ActionDict& f_action, const ActionDict& s_action) const
+    const ActionDict& f_action, const ActionDict& s_action) const
 {
     const auto [title, description] = get_localized_string_for_error(domain, error_case);
     const std::string message = standard_error_message(description, operation);
@@ -388,10 +391,10 @@ void BaseClient::access_token_failure(const std::string& log_description, const 
     set_keep_me_logged_in_flag(false);
     AppController* controller = m_app_controller;
     show_error_message(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR, "get_access_token",
-                       ActionDict::button(Localizable::string("restartButtonTitle"), [controller] {
-                           if (controller != nullptr)
-                               controller->restart_application();
-                       }));
+        ActionDict::button(Localizable::string("restartButtonTitle"), [controller] {
+            if (controller != nullptr)
+                controller->restart_application();
+        }));
     if (!log_line.empty())
         oprint(log_line);
 }
@@ -414,9 +417,9 @@ AccessTokenResult BaseClient::get_access_token()
     if (check.status == TokenStatus::VALID)
         return { access_token, {} };
     if (check.status != TokenStatus::EXPIRED) {
-        access_token_failure("[BASECLIENT] Access token can't be decode. Maybe it is corrupted: " + check.failure_text,
-                             "[BASECLIENT] Access token can't be decode. Maybe it is corrupted. error: "
-                                 + check.failure_text);
+        access_token_failure(
+            "[BASECLIENT] Access token can't be decode. Maybe it is corrupted: " + check.failure_text,
+            "[BASECLIENT] Access token can't be decode. Maybe it is corrupted. error: " + check.failure_text);
         return { {}, ResponseError::ACCESS_TOKEN_INVALID };
     }
 

@@ -41,7 +41,8 @@ public:
     // An empty address or port means: never connect. The CA file (extra trusted authorities) defaults
     // to the one of this run's server settings.
     BaseClient(std::string server_address, std::optional<int> server_port, int timeout_seconds);
-    BaseClient(std::string server_address, std::optional<int> server_port, int timeout_seconds, std::string ca_file);
+    BaseClient(
+        std::string server_address, std::optional<int> server_port, int timeout_seconds, std::string ca_file);
     virtual ~BaseClient();
 
     BaseClient(const BaseClient&) = delete;
@@ -65,7 +66,7 @@ public:
 
     // Reports a failed operation on the message overlay; without actions, one OK button.
     void show_error_message(ErrorDomain domain, ErrorCases error_case, const std::string& operation,
-                            const ActionDict& f_action = {}, const ActionDict& s_action = {}) const;
+        const ActionDict& f_action = {}, const ActionDict& s_action = {}) const;
 
     const std::string& server_address() const { return m_server_address; }
     std::optional<int> server_port() const { return m_server_port; }

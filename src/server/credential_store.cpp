@@ -54,21 +54,25 @@ CredentialResult KeychainCredentialStore::read(const std::string& service, const
 {
     return run_job<QKeychain::ReadPasswordJob>(
         service, user, [](QKeychain::ReadPasswordJob&) {},
-        [](QKeychain::ReadPasswordJob& job, CredentialResult& result) { result.secret = job.textData().toStdString(); });
+        [](QKeychain::ReadPasswordJob& job, CredentialResult& result) {
+            result.secret = job.textData().toStdString();
+        });
 }
 
-CredentialResult KeychainCredentialStore::write(const std::string& service, const std::string& user,
-                                                const std::string& secret)
+CredentialResult KeychainCredentialStore::write(
+    const std::string& service, const std::string& user, const std::string& secret)
 {
     return run_job<QKeychain::WritePasswordJob>(
-        service, user, [&](QKeychain::WritePasswordJob& job) { job.setTextData(QString::fromStdString(secret)); },
+        service, user,
+        [&](QKeychain::WritePasswordJob& job) { job.setTextData(QString::fromStdString(secret)); },
         [](QKeychain::WritePasswordJob&, CredentialResult&) {});
 }
 
 CredentialResult KeychainCredentialStore::remove(const std::string& service, const std::string& user)
 {
-    return run_job<QKeychain::DeletePasswordJob>(service, user, [](QKeychain::DeletePasswordJob&) {},
-                                                 [](QKeychain::DeletePasswordJob&, CredentialResult&) {});
+    return run_job<QKeychain::DeletePasswordJob>(
+        service, user, [](QKeychain::DeletePasswordJob&) {},
+        [](QKeychain::DeletePasswordJob&, CredentialResult&) {});
 }
 
 CredentialResult MemoryCredentialStore::read(const std::string& service, const std::string& user)
@@ -82,8 +86,8 @@ CredentialResult MemoryCredentialStore::read(const std::string& service, const s
     return { Status::OK, it->second, {} };
 }
 
-CredentialResult MemoryCredentialStore::write(const std::string& service, const std::string& user,
-                                              const std::string& secret)
+CredentialResult MemoryCredentialStore::write(
+    const std::string& service, const std::string& user, const std::string& secret)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_unavailable)
@@ -115,7 +119,7 @@ std::string read_stored_refresh_token(CredentialStore& store)
         return result.secret;
     if (result.status == Status::FAILED) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::FATAL,
-                  "[MyAppModel] Could not retrieve credential from WCM");
+            "[MyAppModel] Could not retrieve credential from WCM");
         oprint("[MyAppModel] Could not retrieve credential from WCM.");
     }
     return {};
@@ -127,8 +131,9 @@ bool replace_stored_refresh_token(CredentialStore& store, const std::string& ref
     if (removed.status == Status::NOT_FOUND)
         oprint("[MyAppController] Unable to delete credential from Windows Credential Manager");
     else if (removed.status == Status::FAILED)
-        oprint("[MyAppController] Unexpected expection while deleting cedentials from Windows Credential Manager:\n"
-               + removed.error_text);
+        oprint("[MyAppController] Unexpected expection while deleting cedentials from Windows Credential "
+               "Manager:\n"
+            + removed.error_text);
 
     const CredentialResult written = store.write(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER, refresh_token);
     if (!written.ok()) {

@@ -13,7 +13,7 @@ namespace tv {
 struct CredentialResult {
     enum class Status { OK, NOT_FOUND, FAILED };
     Status status = Status::FAILED;
-    std::string secret;     // the secret, for a successful read
+    std::string secret; // the secret, for a successful read
     std::string error_text; // the store's failure text (never the secret)
 
     bool ok() const { return status == Status::OK; }
@@ -24,7 +24,9 @@ class CredentialStore {
 public:
     virtual ~CredentialStore() = default;
     virtual CredentialResult read(const std::string& service, const std::string& user) = 0;
-    virtual CredentialResult write(const std::string& service, const std::string& user, const std::string& secret) = 0;
+    virtual CredentialResult write(
+        const std::string& service, const std::string& user, const std::string& secret)
+        = 0;
     virtual CredentialResult remove(const std::string& service, const std::string& user) = 0;
 };
 
@@ -33,7 +35,8 @@ public:
 class KeychainCredentialStore : public CredentialStore {
 public:
     CredentialResult read(const std::string& service, const std::string& user) override;
-    CredentialResult write(const std::string& service, const std::string& user, const std::string& secret) override;
+    CredentialResult write(
+        const std::string& service, const std::string& user, const std::string& secret) override;
     CredentialResult remove(const std::string& service, const std::string& user) override;
 };
 
@@ -41,7 +44,8 @@ public:
 class MemoryCredentialStore : public CredentialStore {
 public:
     CredentialResult read(const std::string& service, const std::string& user) override;
-    CredentialResult write(const std::string& service, const std::string& user, const std::string& secret) override;
+    CredentialResult write(
+        const std::string& service, const std::string& user, const std::string& secret) override;
     CredentialResult remove(const std::string& service, const std::string& user) override;
 
     // Makes every following operation fail as an unavailable store would.

@@ -16,8 +16,7 @@ BaseClient* Solver::base_client() const
 }
 
 ServerReply Solver::run_operation(const std::string& operation, POST_TYPE type,
-                                  std::vector<nlohmann::ordered_json> values, long success_status,
-                                  bool overlay_on_server_error)
+    std::vector<nlohmann::ordered_json> values, long success_status, bool overlay_on_server_error)
 {
     const AccessTokenResult token = get_access_token();
     if (!token.ok())
@@ -29,7 +28,8 @@ ServerReply Solver::run_operation(const std::string& operation, POST_TYPE type,
         result = m_base_client->send_request(*request);
     if (!result.has_reply()) {
         log_error(ErrorDomain::SOLVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
-                  std::string("[SOLVER-CLIENT] Connection couldn't be established!: ") + ResponseError::NOT_CONNECTED);
+            std::string("[SOLVER-CLIENT] Connection couldn't be established!: ")
+                + ResponseError::NOT_CONNECTED);
         m_base_client->show_error_message(ErrorDomain::SOLVER, ErrorCases::UNREACHABLE, operation);
         return error_reply(ResponseError::NOT_CONNECTED);
     }
@@ -42,7 +42,7 @@ ServerReply Solver::run_operation(const std::string& operation, POST_TYPE type,
     // Only the error value goes back; the server's other keys are not passed on.
     const ServerReply error_value = reply_has_error(reply) ? reply.at(Request_KEYS::ERROR) : ServerReply("");
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-              "[SOLVER-CLIENT] error: " + redact_secrets(reply_error_text(reply)));
+        "[SOLVER-CLIENT] error: " + redact_secrets(reply_error_text(reply)));
     if (overlay_on_server_error)
         m_base_client->show_error_message(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, operation);
     ServerReply failure = ServerReply::object();

@@ -188,7 +188,8 @@ const std::vector<std::string>& request_keys(POST_TYPE type)
     return shape(type).keys;
 }
 
-std::optional<nlohmann::ordered_json> build_request(POST_TYPE type, const std::vector<nlohmann::ordered_json>& values)
+std::optional<nlohmann::ordered_json> build_request(
+    POST_TYPE type, const std::vector<nlohmann::ordered_json>& values)
 {
     const RequestShape& s = shape(type);
     if (values.size() != s.keys.size())

@@ -78,7 +78,8 @@ const std::vector<std::string>& request_keys(POST_TYPE type);
 
 // One request object: "request_type" first, then the values under the operation's keys in order.
 // Empty when the number of values does not match the operation's keys.
-std::optional<nlohmann::ordered_json> build_request(POST_TYPE type, const std::vector<nlohmann::ordered_json>& values);
+std::optional<nlohmann::ordered_json> build_request(
+    POST_TYPE type, const std::vector<nlohmann::ordered_json>& values);
 
 // The wire form of a JSON value: one line, ", " and ": " as separators, every character outside
 // ASCII as a \u escape (surrogate pairs above U+FFFF). Invalid UTF-8 becomes U+FFFD.

@@ -46,11 +46,11 @@ ServerSettings read_server_settings(const std::string& client_config_path)
             // Without a usable port the client never connects, so the start shows the maintenance screen.
             if (!settings.port)
                 log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::CRITICAL,
-                          "[BASECLIENT] server_port in client_config.txt is no port number: " + value);
+                    "[BASECLIENT] server_port in client_config.txt is no port number: " + value);
         } else if (key == "server_ca_file") {
-            settings.ca_file = value.empty() ? std::string()
-                                             : QDir::cleanPath(folder.absoluteFilePath(QString::fromStdString(value)))
-                                                   .toStdString();
+            settings.ca_file = value.empty()
+                ? std::string()
+                : QDir::cleanPath(folder.absoluteFilePath(QString::fromStdString(value))).toStdString();
         }
     }
     return settings;

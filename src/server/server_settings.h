@@ -11,9 +11,9 @@ inline constexpr int REQUEST_TIMEOUT = 60;
 
 // Where the account and solver server is: client_config.txt in the program data folder.
 struct ServerSettings {
-    std::string host;        // empty: no server configured, no connection is ever opened
+    std::string host; // empty: no server configured, no connection is ever opened
     std::optional<int> port; // DEFAULT_SERVER_PORT when the file names none
-    std::string ca_file;     // optional PEM of extra trusted authorities (absolute path), empty for none
+    std::string ca_file; // optional PEM of extra trusted authorities (absolute path), empty for none
 };
 
 // Reads "key=value" lines (server_host, server_port, server_ca_file); the last line of a key wins.

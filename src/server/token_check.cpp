@@ -109,7 +109,8 @@ TokenCheckResult check_token(const std::string& token, const std::string& public
         return { TokenStatus::MISSING, "No token" };
 
     const auto first_dot = token.find('.');
-    const auto second_dot = first_dot == std::string::npos ? std::string::npos : token.find('.', first_dot + 1);
+    const auto second_dot
+        = first_dot == std::string::npos ? std::string::npos : token.find('.', first_dot + 1);
     if (second_dot == std::string::npos || token.find('.', second_dot + 1) != std::string::npos)
         return invalid("Not enough or too many segments");
 
@@ -141,10 +142,9 @@ TokenCheckResult check_token(const std::string& token, const std::string& public
     if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, EVP_sha256(), nullptr, key.get()) != 1)
         return { TokenStatus::CHECK_FAILED, "The signature check could not be set up" };
     const std::string signing_input = header_part + "." + payload_part;
-    const int verified = EVP_DigestVerify(ctx.get(), reinterpret_cast<const unsigned char*>(signature->data()),
-                                          signature->size(),
-                                          reinterpret_cast<const unsigned char*>(signing_input.data()),
-                                          signing_input.size());
+    const int verified = EVP_DigestVerify(ctx.get(),
+        reinterpret_cast<const unsigned char*>(signature->data()), signature->size(),
+        reinterpret_cast<const unsigned char*>(signing_input.data()), signing_input.size());
     if (verified != 1)
         return invalid("Signature verification failed");
 

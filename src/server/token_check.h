@@ -9,9 +9,9 @@ namespace tv {
 // no other claim is read.
 enum class TokenStatus {
     VALID,
-    MISSING,     // empty text
-    EXPIRED,     // signature good, "exp" has passed
-    INVALID,     // format, algorithm, signature or claim validation failed
+    MISSING, // empty text
+    EXPIRED, // signature good, "exp" has passed
+    INVALID, // format, algorithm, signature or claim validation failed
     CHECK_FAILED // the check itself could not run (no usable verification key)
 };
 

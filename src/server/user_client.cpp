@@ -8,8 +8,7 @@
 namespace tv {
 
 ServerReply UserClient::run_operation(const std::string& operation, POST_TYPE type,
-                                      const std::vector<nlohmann::ordered_json>& values, bool overlay_on_server_error,
-                                      const char* success_line)
+    const std::vector<nlohmann::ordered_json>& values, bool overlay_on_server_error, const char* success_line)
 {
     const auto request = build_request(type, values);
     RequestResult result;
@@ -17,7 +16,8 @@ ServerReply UserClient::run_operation(const std::string& operation, POST_TYPE ty
         result = send_request(*request);
     if (!result.has_reply()) {
         log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
-                  std::string("[SOLVER-CLIENT] Connection couldn't be established!: ") + ResponseError::NOT_CONNECTED);
+            std::string("[SOLVER-CLIENT] Connection couldn't be established!: ")
+                + ResponseError::NOT_CONNECTED);
         show_error_message(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, operation);
         return error_reply(ResponseError::NOT_CONNECTED);
     }
@@ -28,7 +28,7 @@ ServerReply UserClient::run_operation(const std::string& operation, POST_TYPE ty
         return reply;
     }
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-              "[USER-CLIENT] error: " + redact_secrets(reply_error_text(reply)));
+        "[USER-CLIENT] error: " + redact_secrets(reply_error_text(reply)));
     if (overlay_on_server_error)
         show_error_message(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, operation);
     return reply;
@@ -45,7 +45,7 @@ std::optional<ServerReply> UserClient::refuse_token(const std::string& token, co
     case TokenStatus::CHECK_FAILED: break;
     }
     log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::FATAL,
-              "[USER-CLIENT] Access token corrupted!");
+        "[USER-CLIENT] Access token corrupted!");
     show_error_message(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, operation);
     return error_reply(ResponseError::ACCESS_TOKEN_CORRUPTED);
 }
@@ -71,22 +71,23 @@ ServerReply UserClient::resend_activation_code(const std::string& email)
 }
 
 ServerReply UserClient::register_user(const std::string& username, const std::string& password,
-                                      const std::string& email, const std::string& code)
+    const std::string& email, const std::string& code)
 {
     return run_operation("register_user", POST_TYPE::REGISTER, { username, password, email, code }, false);
 }
 
 ServerReply UserClient::login_user_with_userdata(const std::string& username, const std::string& password)
 {
-    return run_operation("login_user_with_userdata", POST_TYPE::LOGIN_USERDATA, { username, password, APP_VERSION },
-                         false);
+    return run_operation(
+        "login_user_with_userdata", POST_TYPE::LOGIN_USERDATA, { username, password, APP_VERSION }, false);
 }
 
 ServerReply UserClient::login_user_with_token(const std::string& access_token)
 {
     if (auto refused = refuse_token(access_token, "login_user_with_token"))
         return *refused;
-    return run_operation("login_user_with_token", POST_TYPE::LOGIN_TOKEN, { access_token, APP_VERSION }, false);
+    return run_operation(
+        "login_user_with_token", POST_TYPE::LOGIN_TOKEN, { access_token, APP_VERSION }, false);
 }
 
 ServerReply UserClient::get_new_access_token(const std::string& refresh_token)
@@ -101,8 +102,8 @@ ServerReply UserClient::fetch_feature_models(const std::string& username)
     const AccessTokenResult token = get_access_token();
     if (!token.ok())
         return error_reply(token.error);
-    return run_operation("fetch_feature_models", POST_TYPE::GET_FEATURE_MODELS, { username, token.token }, true,
-                         "Fetching feature models was: SUCCESSFUL");
+    return run_operation("fetch_feature_models", POST_TYPE::GET_FEATURE_MODELS, { username, token.token },
+        true, "Fetching feature models was: SUCCESSFUL");
 }
 
 ServerReply UserClient::vote_for_feature(const std::string& username, const std::string& feature_name)
@@ -110,8 +111,8 @@ ServerReply UserClient::vote_for_feature(const std::string& username, const std:
     const AccessTokenResult token = get_access_token();
     if (!token.ok())
         return error_reply(token.error);
-    return run_operation("vote_for_feature", POST_TYPE::VOTE_FOR_FEATURE, { username, feature_name, token.token },
-                         true, "Voting for feature was: SUCCESSFUL");
+    return run_operation("vote_for_feature", POST_TYPE::VOTE_FOR_FEATURE,
+        { username, feature_name, token.token }, true, "Voting for feature was: SUCCESSFUL");
 }
 
 ServerReply UserClient::forgot_password(const std::string& email)
@@ -119,11 +120,11 @@ ServerReply UserClient::forgot_password(const std::string& email)
     return run_operation("forgot_password", POST_TYPE::PASSWORD_FORGOTTEN, { email }, false);
 }
 
-ServerReply UserClient::change_password(const std::string& username, const std::string& old_password,
-                                        const std::string& new_password)
+ServerReply UserClient::change_password(
+    const std::string& username, const std::string& old_password, const std::string& new_password)
 {
-    return run_operation("change_password", POST_TYPE::CHANGE_PASSWORD, { username, old_password, new_password },
-                         false);
+    return run_operation(
+        "change_password", POST_TYPE::CHANGE_PASSWORD, { username, old_password, new_password }, false);
 }
 
 } // namespace tv

@@ -16,8 +16,8 @@ public:
     ServerReply check_if_user_exists(const std::string& email, const std::string& username);
     ServerReply request_activation_code(const std::string& email);
     ServerReply resend_activation_code(const std::string& email);
-    ServerReply register_user(const std::string& username, const std::string& password, const std::string& email,
-                              const std::string& code);
+    ServerReply register_user(const std::string& username, const std::string& password,
+        const std::string& email, const std::string& code);
     ServerReply login_user_with_userdata(const std::string& username, const std::string& password);
     ServerReply login_user_with_token(const std::string& access_token);
     ServerReply get_new_access_token(const std::string& refresh_token);
@@ -25,13 +25,13 @@ public:
     // "-1" as the feature name withdraws the user's vote.
     ServerReply vote_for_feature(const std::string& username, const std::string& feature_name);
     ServerReply forgot_password(const std::string& email);
-    ServerReply change_password(const std::string& username, const std::string& old_password,
-                                const std::string& new_password);
+    ServerReply change_password(
+        const std::string& username, const std::string& old_password, const std::string& new_password);
 
 private:
     ServerReply run_operation(const std::string& operation, POST_TYPE type,
-                              const std::vector<nlohmann::ordered_json>& values, bool overlay_on_server_error,
-                              const char* success_line = nullptr);
+        const std::vector<nlohmann::ordered_json>& values, bool overlay_on_server_error,
+        const char* success_line = nullptr);
     // The local check before a token is sent; empty when the token may go out.
     std::optional<ServerReply> refuse_token(const std::string& token, const std::string& operation);
 };

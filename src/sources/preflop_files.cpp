@@ -1,7 +1,7 @@
 #include "sources/preflop_files.h"
 
-#include "foundation/decimal.h"
 #include "foundation/constants.h"
+#include "foundation/decimal.h"
 #include "foundation/error.h"
 #include "foundation/hand_tables.h"
 #include "foundation/logger.h"
@@ -17,7 +17,7 @@ namespace tv {
 namespace {
 
 constexpr const char* PARSER_FAILED = "[Monker Parser] Something went wrong!";
-constexpr std::array<std::string_view, 5> HEADER_WORDS = {"FOLD", "CHECK", "CALL", "BET", "ALLIN"};
+constexpr std::array<std::string_view, 5> HEADER_WORDS = { "FOLD", "CHECK", "CALL", "BET", "ALLIN" };
 
 std::string file_name_of(const std::string& path)
 {
@@ -90,7 +90,10 @@ double number_of(const std::string& text)
     return value;
 }
 
-bool is_situation_label(const std::string& label) { return is_valid_situation_key(label); }
+bool is_situation_label(const std::string& label)
+{
+    return is_valid_situation_key(label);
+}
 
 bool is_whole_number(const std::string& text)
 {
@@ -108,8 +111,8 @@ bool is_plain_base_name(const std::string& name)
 PreflopFileResult corrupted(const std::string& description, const std::string& path)
 {
     log_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR, ErrorProperties::CORRUPTED,
-              description + file_name_of(path));
-    return {std::nullopt, PARSER_FAILED};
+        description + file_name_of(path));
+    return { std::nullopt, PARSER_FAILED };
 }
 
 std::optional<std::vector<std::string>> read_lines(const std::string& path, ErrorProperties missing)
@@ -117,7 +120,7 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path, Erro
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, missing,
-                  "[Monker_PARSER] File does not exist: " + file_name_of(path));
+            "[Monker_PARSER] File does not exist: " + file_name_of(path));
         return std::nullopt;
     }
     std::vector<std::string> lines;
@@ -132,7 +135,7 @@ std::optional<std::vector<std::string>> read_lines(const std::string& path, Erro
 void catalogue_error(const std::string& path, const std::string& what, const std::string& line)
 {
     log_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR, ErrorProperties::CORRUPTED,
-              "[Monker_PARSER] " + what + " in catalogue " + file_name_of(path) + ": " + line);
+        "[Monker_PARSER] " + what + " in catalogue " + file_name_of(path) + ": " + line);
 }
 
 // The text after a tag at the start of a line, when the line starts with it.
@@ -150,8 +153,8 @@ PreflopFileResult convert_file_to_matrix_input(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::IGNORABLE,
-                  "[Monker_PARSER] File does not exist: " + file_name_of(path));
-        return {std::nullopt, "[Monker_PARSER] File does not exist."};
+            "[Monker_PARSER] File does not exist: " + file_name_of(path));
+        return { std::nullopt, "[Monker_PARSER] File does not exist." };
     }
 
     using Block = std::vector<std::pair<std::string, std::string>>;
@@ -216,11 +219,11 @@ PreflopFileResult convert_file_to_matrix_input(const std::string& path)
     // Hand-type means of the non-zero frequencies, per action.
     std::array<std::vector<std::pair<double, int>>, NUM_HAND_TYPES> sums;
     for (auto& sum : sums)
-        sum.assign(blocks.size(), {0.0, 0});
+        sum.assign(blocks.size(), { 0.0, 0 });
     for (const auto& [combination, actions] : hands) {
         const int index = combination_index(combination);
-        const auto type = static_cast<std::size_t>(
-            MATRIX_CELL_PREFLOP_POSITION[static_cast<std::size_t>(COMBINATION_MATRIX_CELL[static_cast<std::size_t>(index)])]);
+        const auto type = static_cast<std::size_t>(MATRIX_CELL_PREFLOP_POSITION[static_cast<std::size_t>(
+            COMBINATION_MATRIX_CELL[static_cast<std::size_t>(index)])]);
         std::size_t a = 0;
         for (const auto& [action, frequency] : actions) {
             const double value = number_of(frequency);
@@ -241,7 +244,7 @@ PreflopFileResult convert_file_to_matrix_input(const std::string& path)
         }
         matrix.hand_type_dict.insert_or_assign(preflop_order[t], std::move(means));
     }
-    return {std::move(matrix), {}};
+    return { std::move(matrix), {} };
 }
 
 std::optional<PostflopSituationCatalogue> read_postflop_situations(const std::string& path)
@@ -300,7 +303,8 @@ std::optional<PreflopSituationCatalogue> read_preflop_situations(const std::stri
             continue;
         const auto parts = split(line, ':');
         if (parts.size() != 2 || !is_situation_label(parts[0])) {
-            catalogue_error(path, parts.size() != 2 ? "Line without one \":\"" : "Unknown situation label", line);
+            catalogue_error(
+                path, parts.size() != 2 ? "Line without one \":\"" : "Unknown situation label", line);
             return std::nullopt;
         }
         std::vector<std::string> stacks;
@@ -362,9 +366,18 @@ bool get_preflop_to_postflop_map(const std::string& folder)
     return map.has_value();
 }
 
-bool get_selector_dict() { return get_selector_dict(monker_conversion_path()); }
-bool get_selector_dict_preflop() { return get_selector_dict_preflop(monker_conversion_path()); }
-bool get_preflop_to_postflop_map() { return get_preflop_to_postflop_map(monker_conversion_path()); }
+bool get_selector_dict()
+{
+    return get_selector_dict(monker_conversion_path());
+}
+bool get_selector_dict_preflop()
+{
+    return get_selector_dict_preflop(monker_conversion_path());
+}
+bool get_preflop_to_postflop_map()
+{
+    return get_preflop_to_postflop_map(monker_conversion_path());
+}
 
 bool read_preflop_catalogues()
 {
@@ -383,9 +396,9 @@ PostflopSpot get_situation_from_last_preflop_file(const std::string& base_name)
     }
     const auto parts = split(*entry, '-');
     if (parts.size() == 3)
-        return {parts[0], parts[1], parts[2]};
+        return { parts[0], parts[1], parts[2] };
     if (parts.size() == 4)
-        return {parts[0], parts[1], parts[2] + "-" + parts[3]};
+        return { parts[0], parts[1], parts[2] + "-" + parts[3] };
     cprint("[HELPER] Length of mapped action is invalid:", *entry);
     return {};
 }
@@ -398,16 +411,16 @@ PostflopSwitch analyze_postflop_switch(const std::string& path)
 
     const auto read_on = [&path](const PostflopSpot& spot) {
         if (convert_file_to_matrix_input(path).ok())
-            return PostflopSwitch {{}, true};
+            return PostflopSwitch { {}, true };
         cprint("[HELPER] End of tree node reached:", spot.situation, spot.stack, spot.action);
-        return PostflopSwitch {{}, false};
+        return PostflopSwitch { {}, false };
     };
 
     if (base_name.find("call") != std::string::npos || base_name.find("check") != std::string::npos) {
         cprint("[HELPER] Postflop Switch needed.");
         const auto spot = get_situation_from_last_preflop_file(base_name);
         if (!spot.situation.empty() && !spot.stack.empty() && !spot.action.empty())
-            return {spot, true};
+            return { spot, true };
         return read_on(spot);
     }
     return read_on({});

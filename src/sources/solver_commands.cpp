@@ -155,8 +155,12 @@ bool is_condition_met(const std::string& line, const BreakConditions& conditions
         return has_line_end(line) && (contains(line, "true") || contains(line, "false"));
     } else {
         for (const auto& marker : END_MARKERS) {
-            if (command == marker.command && marker.marker)
-                return has_line_end(line) && contains(line, marker.marker);
+            if (command != marker.command || !marker.marker)
+                continue;
+            // The node type "END_NODE" contains the end marker too: the end line is the marker alone.
+            if (std::string(marker.marker) == "END")
+                return has_line_end(line) && trimmed(line) == "END";
+            return has_line_end(line) && contains(line, marker.marker);
         }
         return false;
     }

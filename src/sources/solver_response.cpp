@@ -217,7 +217,9 @@ void to_json(json& out, const SolverResponse& response)
     }
 }
 
-std::optional<NodeInfo> node_info_from_json(const json& value, std::string* problem)
+namespace {
+
+std::optional<NodeInfo> read_node_info(const json& value, std::string* problem)
 {
     if (!value.is_object()) {
         fail(problem, "node: not an object");
@@ -269,6 +271,18 @@ std::optional<NodeInfo> node_info_from_json(const json& value, std::string* prob
     }
     node.num_child = count->get<int>();
     return node;
+}
+
+} // namespace
+
+std::optional<NodeInfo> node_info_from_json(const json& value, std::string* problem)
+{
+    try {
+        return read_node_info(value, problem);
+    } catch (const std::exception& e) {
+        fail(problem, std::string("node: ") + e.what());
+        return std::nullopt;
+    }
 }
 
 std::optional<SolverResponse> solver_response_from_json(const json& value, std::string* problem)

@@ -53,6 +53,12 @@ int read_timeout()
 
 } // namespace
 
+void set_config_file(const std::string& path)
+{
+    if (config_file_path() != path)
+        set_config_file_path(path);
+}
+
 void init_constants_from_config()
 {
     SolverSettings values;

@@ -14,6 +14,8 @@ inline constexpr const char* CONFIG_KEY_SOLVER_ANSWER_TIMEOUT = "solver_answer_t
 inline constexpr const char* TREE_POSTFIX = ".cfr";
 inline constexpr int DEFAULT_SOLVER_ANSWER_TIMEOUT_SECONDS = 120;
 
+// The settings file the solver keys are read from (the program's one settings file).
+void set_config_file(const std::string& path);
 // Reads the solver keys once at start.
 void init_constants_from_config();
 // Called at every solver start; the local source reads its folder and tree root again.

@@ -1,3 +1,4 @@
+#include "foundation/combination_map.h"
 #include "foundation/hand_tables.h"
 
 #include <QtTest>
@@ -17,6 +18,7 @@ private Q_SLOTS:
     void matrix_cells();
     void preflop_order_matches_matrix();
     void cards();
+    void combination_map_keys();
 };
 
 void TestHandTables::pio_order_positions_data()
@@ -114,6 +116,27 @@ void TestHandTables::cards()
     QCOMPARE(QString::fromLatin1(all_possible_cards[51].data(), 2), QString("2s"));
     std::set<std::string_view> unique(all_possible_cards.begin(), all_possible_cards.end());
     QCOMPARE(unique.size(), NUM_CARDS);
+}
+
+void TestHandTables::combination_map_keys()
+{
+    CombinationValues map;
+    QVERIFY(map.insert_or_assign("KdAh", 0.5));
+    QVERIFY(map.insert_or_assign("2c2d", 0.25));
+    // The same two cards in the other order are the same entry; its first text and place stay.
+    QVERIFY(map.insert_or_assign("AhKd", 0.75));
+    QVERIFY(!map.insert_or_assign("AhAh", 1.0));
+    QVERIFY(!map.insert_or_assign("AhK", 1.0));
+    QCOMPARE(map.size(), std::size_t(2));
+    QCOMPARE(map.begin()->first.str(), std::string("KdAh"));
+    QCOMPARE(*map.get("AhKd"), 0.75);
+    QCOMPARE(map.get_by_index(0), map.get("2d2c"));
+    QVERIFY(!map.get("AsAh"));
+    // Keys read like texts.
+    const auto& key = map.begin()->first;
+    QCOMPARE(std::string("x") + key + "y", std::string("xKdAhy"));
+    QVERIFY(key == "KdAh");
+    QCOMPARE(key.substr(2), std::string("Ah"));
 }
 
 QTEST_APPLESS_MAIN(TestHandTables)

@@ -85,7 +85,8 @@ private:
 inline QByteArray fault_rule(const std::string& type, nlohmann::json fields)
 {
     fields["request_type"] = type;
-    return QByteArray::fromStdString(nlohmann::json { { "faults", nlohmann::json::array({ fields }) } }.dump());
+    return QByteArray::fromStdString(
+        nlohmann::json { { "faults", nlohmann::json::array({ fields }) } }.dump());
 }
 
 inline QByteArray answer_with(const std::string& type, int status, const std::string& body)

@@ -25,15 +25,16 @@ struct ShownMessage {
 class RecordingController : public AppController {
 public:
     void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
-                            const ActionDict& s_action) override
+        const ActionDict& s_action) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        shown.push_back({ title, message, f_action.title.value_or(""), s_action.title.value_or(""), f_action });
+        shown.push_back(
+            { title, message, f_action.title.value_or(""), s_action.title.value_or(""), f_action });
     }
-    void hide_error_message() override {}
-    void show_loading_indicator() override {}
-    void hide_loading_indicator() override {}
-    void reconnect_to_solver_and_server() override {}
+    void hide_error_message() override { }
+    void show_loading_indicator() override { }
+    void hide_loading_indicator() override { }
+    void reconnect_to_solver_and_server() override { }
 
     nlohmann::ordered_json get_access_token(const std::string& refresh_token) override
     {

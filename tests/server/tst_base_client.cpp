@@ -6,6 +6,9 @@
 
 #include <QtTest>
 
+#include <atomic>
+#include <thread>
+
 using namespace tv;
 using namespace tv::test;
 
@@ -29,6 +32,7 @@ private Q_SLOTS:
     void liveness_data();
     void liveness();
     void reopens_once_after_transport_failure();
+    void one_connection_serves_every_thread();
     void server_error_keeps_connection();
     void reply_that_is_no_object();
     void connects_with_client_config();
@@ -44,8 +48,8 @@ private:
 
 BaseClient TestBaseClient::make_client() const
 {
-    return BaseClient(m_server->host().toStdString(), m_server->port(), REQUEST_TIMEOUT,
-                      m_server->ca_file().toStdString());
+    return BaseClient(
+        m_server->host().toStdString(), m_server->port(), REQUEST_TIMEOUT, m_server->ca_file().toStdString());
 }
 
 void TestBaseClient::initTestCase()
@@ -104,8 +108,10 @@ void TestBaseClient::liveness_data()
     QTest::addColumn<QByteArray>("faults");
     QTest::addColumn<bool>("connects");
     QTest::newRow("200 OK") << QByteArray() << true;
-    QTest::newRow("200 with another phrase") << fault_rule("liveness", { { "status", 200 }, { "reason", "Fine" } }) << false;
-    QTest::newRow("200 with lower-case ok") << fault_rule("liveness", { { "status", 200 }, { "reason", "ok" } }) << false;
+    QTest::newRow("200 with another phrase")
+        << fault_rule("liveness", { { "status", 200 }, { "reason", "Fine" } }) << false;
+    QTest::newRow("200 with lower-case ok")
+        << fault_rule("liveness", { { "status", 200 }, { "reason", "ok" } }) << false;
     QTest::newRow("201 OK") << fault_rule("liveness", { { "status", 201 }, { "reason", "OK" } }) << false;
     QTest::newRow("503") << fault_rule("liveness", { { "status", 503 } }) << false;
     QTest::newRow("closed without answer") << fault_rule("liveness", { { "close", true } }) << false;
@@ -159,6 +165,36 @@ void TestBaseClient::reopens_once_after_transport_failure()
     QVERIFY(m_server->request_log().isEmpty());
     client.init_connection();
     QVERIFY(client.is_connected());
+}
+
+// Requests from two threads take turns on the one persistent connection.
+void TestBaseClient::one_connection_serves_every_thread()
+{
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    BaseClient client = make_client();
+    client.init_connection();
+    QVERIFY(client.is_connected());
+    std::atomic<int> answered { 0 };
+    const auto work = [&] {
+        for (int i = 0; i < 10; ++i) {
+            const RequestResult result = client.send_request(kVersionRequest);
+            if (result.has_reply() && result.response->status == 200
+                && result.reply->contains("software_version"))
+                ++answered;
+        }
+    };
+    std::thread first(work);
+    std::thread second(work);
+    first.join();
+    second.join();
+    QCOMPARE(answered.load(), 20);
+    const QStringList lines = m_server->request_log();
+    QCOMPARE(lines.size(), 21);
+    const QRegularExpression connection_field(" (conn=\\d+) ");
+    const QString connection = connection_field.match(lines.front()).captured(1);
+    QVERIFY(!connection.isEmpty());
+    for (const QString& line : lines)
+        QCOMPARE(connection_field.match(line).captured(1), connection);
 }
 
 void TestBaseClient::server_error_keeps_connection()

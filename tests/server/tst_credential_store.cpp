@@ -49,15 +49,18 @@ void TestCredentialStore::replace_entry_data()
     QTest::addColumn<QString>("before"); // "none", "entry", "unavailable"
     QTest::addColumn<bool>("kept");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("no entry yet") << "none" << true
-                                  << QStringList { "[MyAppController] Unable to delete credential from Windows Credential Manager",
-                                                   "[MyAppController] Successfully set entry in Windows Credential Manager" };
-    QTest::newRow("entry replaced") << "entry" << true
-                                    << QStringList { "[MyAppController] Successfully set entry in Windows Credential Manager" };
+    QTest::newRow("no entry yet")
+        << "none" << true
+        << QStringList { "[MyAppController] Unable to delete credential from Windows Credential Manager",
+               "[MyAppController] Successfully set entry in Windows Credential Manager" };
+    QTest::newRow("entry replaced")
+        << "entry" << true
+        << QStringList { "[MyAppController] Successfully set entry in Windows Credential Manager" };
     QTest::newRow("store unavailable")
         << "unavailable" << false
-        << QStringList { "[MyAppController] Unexpected expection while deleting cedentials from Windows Credential Manager:",
-                         "[MyAppController] Unable to access Windows Credential Manager:" };
+        << QStringList { "[MyAppController] Unexpected expection while deleting cedentials from Windows "
+                         "Credential Manager:",
+               "[MyAppController] Unable to access Windows Credential Manager:" };
 }
 
 void TestCredentialStore::replace_entry()
@@ -87,9 +90,11 @@ void TestCredentialStore::unreadable_store_gives_no_token()
     store.write(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER, "stored-secret");
     store.set_unavailable(true);
     QCOMPARE(read_stored_refresh_token(store), std::string());
-    QVERIFY(read_file(m_log).find("[MyAppModel] Could not retrieve credential from WCM.") != std::string::npos);
-    QVERIFY(read_file(m_dir->filePath("errors.txt")).find("[MyAppModel] Could not retrieve credential from WCM")
-            != std::string::npos);
+    QVERIFY(
+        read_file(m_log).find("[MyAppModel] Could not retrieve credential from WCM.") != std::string::npos);
+    QVERIFY(
+        read_file(m_dir->filePath("errors.txt")).find("[MyAppModel] Could not retrieve credential from WCM")
+        != std::string::npos);
 }
 
 // Without a desktop keyring there is nowhere to keep the secret: every operation fails and nothing

@@ -26,18 +26,19 @@ void TestRequestFraming::framing_data()
     ordered["a"] = 2;
     QTest::newRow("keys keep insertion order") << ordered << QByteArray(R"({"z": "1", "a": 2})");
     QTest::newRow("empty object") << json::object() << QByteArray("{}");
-    QTest::newRow("umlaut as escape") << json { { "username", "J\xc3\xb6rg" } }
-                                      << QByteArray(R"({"username": "J\u00f6rg"})");
+    QTest::newRow("umlaut as escape")
+        << json { { "username", "J\xc3\xb6rg" } } << QByteArray(R"({"username": "J\u00f6rg"})");
     QTest::newRow("euro sign") << json("\xe2\x82\xac") << QByteArray(R"("\u20ac")");
     QTest::newRow("outside the basic plane as surrogate pair")
         << json("\xf0\x9f\x82\xa1") << QByteArray(R"("\ud83c\udca1")");
     QTest::newRow("quote, backslash, slash") << json("a\"b\\c/d") << QByteArray(R"("a\"b\\c/d")");
-    QTest::newRow("control characters") << json(std::string("\n\r\t\b\f\x01\x1f", 7))
-                                        << QByteArray(R"("\n\r\t\b\f\u0001\u001f")");
-    QTest::newRow("invalid UTF-8 replaced") << json(std::string("a\xff" "b\xc3", 4))
-                                            << QByteArray(R"("a\ufffdb\ufffd")");
-    QTest::newRow("overlong encoding replaced") << json(std::string("\xc0\xaf", 2))
-                                                << QByteArray(R"("\ufffd\ufffd")");
+    QTest::newRow("control characters")
+        << json(std::string("\n\r\t\b\f\x01\x1f", 7)) << QByteArray(R"("\n\r\t\b\f\u0001\u001f")");
+    QTest::newRow("invalid UTF-8 replaced") << json(std::string("a\xff"
+                                                                "b\xc3",
+        4)) << QByteArray(R"("a\ufffdb\ufffd")");
+    QTest::newRow("overlong encoding replaced")
+        << json(std::string("\xc0\xaf", 2)) << QByteArray(R"("\ufffd\ufffd")");
     QTest::newRow("numbers, truth, null") << json::array({ 8, -3, 2.5, 1.0, true, false, nullptr })
                                           << QByteArray("[8, -3, 2.5, 1.0, true, false, null]");
     QTest::newRow("nested") << json { { "a", json::array({ json { { "b", json::array() } } }) } }
@@ -61,7 +62,7 @@ void TestRequestFraming::request_arity_is_checked()
     const auto request = build_request(POST_TYPE::SET_THREADS, { 8, "t" });
     QVERIFY(request.has_value());
     QCOMPARE(QByteArray::fromStdString(frame_json(*request)),
-             QByteArray(R"({"request_type": "set_threads", "num_threads": 8, "token": "t"})"));
+        QByteArray(R"({"request_type": "set_threads", "num_threads": 8, "token": "t"})"));
 }
 
 void TestRequestFraming::success_needs_true_data()

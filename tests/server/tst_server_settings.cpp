@@ -23,15 +23,19 @@ void TestServerSettings::reading_data()
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port"); // 0: none
     QTest::addColumn<QString>("ca_file"); // relative to the file's folder; empty: none
-    QTest::newRow("all three") << QByteArray("server_host=srv.example\nserver_port=2300\nserver_ca_file=/etc/ca.pem\n")
+    QTest::newRow("all three") << QByteArray(
+        "server_host=srv.example\nserver_port=2300\nserver_ca_file=/etc/ca.pem\n")
                                << "srv.example" << 2300 << "/etc/ca.pem";
-    QTest::newRow("port defaults") << QByteArray("server_host=localhost\n") << "localhost" << DEFAULT_SERVER_PORT << "";
-    QTest::newRow("relative authority file") << QByteArray("server_host=h\nserver_ca_file=Keys/ca.pem\n") << "h"
-                                             << DEFAULT_SERVER_PORT << "@/Keys/ca.pem";
-    QTest::newRow("empty authority file") << QByteArray("server_host=h\nserver_ca_file=\n") << "h" << DEFAULT_SERVER_PORT
-                                          << "";
-    QTest::newRow("blanks and CRLF") << QByteArray(" server_host = h \r\nserver_port= 2224\r\n") << "h" << 2224 << "";
-    QTest::newRow("last line wins") << QByteArray("server_host=a\nserver_host=b\n") << "b" << DEFAULT_SERVER_PORT << "";
+    QTest::newRow("port defaults") << QByteArray("server_host=localhost\n") << "localhost"
+                                   << DEFAULT_SERVER_PORT << "";
+    QTest::newRow("relative authority file") << QByteArray("server_host=h\nserver_ca_file=Keys/ca.pem\n")
+                                             << "h" << DEFAULT_SERVER_PORT << "@/Keys/ca.pem";
+    QTest::newRow("empty authority file")
+        << QByteArray("server_host=h\nserver_ca_file=\n") << "h" << DEFAULT_SERVER_PORT << "";
+    QTest::newRow("blanks and CRLF") << QByteArray(" server_host = h \r\nserver_port= 2224\r\n") << "h"
+                                     << 2224 << "";
+    QTest::newRow("last line wins") << QByteArray("server_host=a\nserver_host=b\n") << "b"
+                                    << DEFAULT_SERVER_PORT << "";
     QTest::newRow("port not a number") << QByteArray("server_host=h\nserver_port=22x\n") << "h" << 0 << "";
     QTest::newRow("port out of range") << QByteArray("server_host=h\nserver_port=70000\n") << "h" << 0 << "";
     QTest::newRow("no host") << QByteArray("server_port=2223\n") << "" << 2223 << "";

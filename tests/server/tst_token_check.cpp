@@ -56,22 +56,25 @@ void TestTokenCheck::statuses_data()
     row("empty", "", TokenStatus::MISSING);
     row("expired", m_minter.token_for("demo", -5), TokenStatus::EXPIRED);
     row("expiring this second", m_minter.mint_token({ { "exp", now } }), TokenStatus::EXPIRED);
-    row("signed by another key", m_minter.token_for("demo", 600, "access", TokenKey::Foreign), TokenStatus::INVALID);
+    row("signed by another key", m_minter.token_for("demo", 600, "access", TokenKey::Foreign),
+        TokenStatus::INVALID);
     row("expired and signed by another key", m_minter.token_for("demo", -5, "access", TokenKey::Foreign),
         TokenStatus::INVALID);
     row("alg none", m_minter.mint_token(live, "none"), TokenStatus::INVALID);
-    row("alg none with a valid signature", segment(m_minter.mint_token(live, "none"), 0) + "." + segment(valid, 1) + "."
-            + segment(valid, 2), TokenStatus::INVALID);
+    row("alg none with a valid signature",
+        segment(m_minter.mint_token(live, "none"), 0) + "." + segment(valid, 1) + "." + segment(valid, 2),
+        TokenStatus::INVALID);
     row("HS256 keyed with the public key", m_minter.mint_token(live, "HS256"), TokenStatus::INVALID);
     row("RS512", m_minter.mint_token(live, "RS512"), TokenStatus::INVALID);
     row("two segments", valid.substr(0, valid.rfind('.')), TokenStatus::INVALID);
     row("four segments", valid + ".x", TokenStatus::INVALID);
     row("no exp", m_minter.mint_token({ { "sub", "demo" } }), TokenStatus::INVALID);
     row("exp as text", m_minter.mint_token({ { "exp", std::to_string(now + 600) } }), TokenStatus::INVALID);
-    row("nbf in the future", m_minter.mint_token({ { "exp", now + 600 }, { "nbf", now + 300 } }), TokenStatus::INVALID);
-    row("nbf passed", m_minter.mint_token({ { "exp", now + 600 }, { "nbf", now - 1 } }), TokenStatus::VALID);
-    row("payload swapped after signing", segment(valid, 0) + "." + segment(longer, 1) + "." + segment(valid, 2),
+    row("nbf in the future", m_minter.mint_token({ { "exp", now + 600 }, { "nbf", now + 300 } }),
         TokenStatus::INVALID);
+    row("nbf passed", m_minter.mint_token({ { "exp", now + 600 }, { "nbf", now - 1 } }), TokenStatus::VALID);
+    row("payload swapped after signing",
+        segment(valid, 0) + "." + segment(longer, 1) + "." + segment(valid, 2), TokenStatus::INVALID);
     row("not base64url", "a*b.c.d", TokenStatus::INVALID);
     row("header not JSON", "e2FsZw.e30.AAAA", TokenStatus::INVALID);
 }

@@ -42,23 +42,49 @@ struct Call {
 const std::vector<Call>& account_operations()
 {
     static const std::vector<Call> calls = {
-        { "request_current_version", [](UserClient& c, remote::Solver&) { return c.request_current_version(); }, false },
-        { "check_if_user_exists", [](UserClient& c, remote::Solver&) { return c.check_if_user_exists("a@example.com", "anna"); }, false },
-        { "request_activation_code", [](UserClient& c, remote::Solver&) { return c.request_activation_code("a@example.com"); }, true },
-        { "resend_activation_code", [](UserClient& c, remote::Solver&) { return c.resend_activation_code("a@example.com"); }, true },
-        { "register_user", [](UserClient& c, remote::Solver&) { return c.register_user("anna", "Secret-pw-1", "a@example.com", "123456"); }, false },
-        { "login_user_with_userdata", [](UserClient& c, remote::Solver&) { return c.login_user_with_userdata("demo", "Tarnvale-demo-1"); }, false },
-        { "login_user_with_token", [](UserClient& c, remote::Solver&) { return c.login_user_with_token(c.app_controller()->access_token()); }, false },
-        { "get_new_access_token", [](UserClient& c, remote::Solver&) { return c.get_new_access_token(c.app_controller()->refresh_token()); }, true },
-        { "forgot_password", [](UserClient& c, remote::Solver&) { return c.forgot_password("a@example.com"); }, false },
-        { "change_password", [](UserClient& c, remote::Solver&) { return c.change_password("demo", "Tarnvale-demo-1", "New-pw-2"); }, false },
-        { "fetch_feature_models", [](UserClient& c, remote::Solver&) { return c.fetch_feature_models("demo"); }, true },
-        { "vote_for_feature", [](UserClient& c, remote::Solver&) { return c.vote_for_feature("demo", "-1"); }, true },
+        { "request_current_version",
+            [](UserClient& c, remote::Solver&) { return c.request_current_version(); }, false },
+        { "check_if_user_exists",
+            [](UserClient& c, remote::Solver&) { return c.check_if_user_exists("a@example.com", "anna"); },
+            false },
+        { "request_activation_code",
+            [](UserClient& c, remote::Solver&) { return c.request_activation_code("a@example.com"); }, true },
+        { "resend_activation_code",
+            [](UserClient& c, remote::Solver&) { return c.resend_activation_code("a@example.com"); }, true },
+        { "register_user",
+            [](UserClient& c, remote::Solver&) {
+                return c.register_user("anna", "Secret-pw-1", "a@example.com", "123456");
+            },
+            false },
+        { "login_user_with_userdata",
+            [](UserClient& c, remote::Solver&) {
+                return c.login_user_with_userdata("demo", "Tarnvale-demo-1");
+            },
+            false },
+        { "login_user_with_token",
+            [](UserClient& c, remote::Solver&) {
+                return c.login_user_with_token(c.app_controller()->access_token());
+            },
+            false },
+        { "get_new_access_token",
+            [](UserClient& c, remote::Solver&) {
+                return c.get_new_access_token(c.app_controller()->refresh_token());
+            },
+            true },
+        { "forgot_password",
+            [](UserClient& c, remote::Solver&) { return c.forgot_password("a@example.com"); }, false },
+        { "change_password",
+            [](UserClient& c, remote::Solver&) {
+                return c.change_password("demo", "Tarnvale-demo-1", "New-pw-2");
+            },
+            false },
+        { "fetch_feature_models",
+            [](UserClient& c, remote::Solver&) { return c.fetch_feature_models("demo"); }, true },
+        { "vote_for_feature", [](UserClient& c, remote::Solver&) { return c.vote_for_feature("demo", "-1"); },
+            true },
     };
     return calls;
 }
-
-
 
 } // namespace
 
@@ -119,18 +145,17 @@ void TestUserClient::cleanupTestCase()
 
 std::unique_ptr<RecordingClient> TestUserClient::connected_client()
 {
-    auto client = std::make_unique<RecordingClient>(m_server->host().toStdString(), m_server->port(), REQUEST_TIMEOUT,
-                                                    m_server->ca_file().toStdString());
+    auto client = std::make_unique<RecordingClient>(
+        m_server->host().toStdString(), m_server->port(), REQUEST_TIMEOUT, m_server->ca_file().toStdString());
     client->set_app_controller(&m_env.controller);
     client->init_connection();
     return client;
 }
 
-
 std::unique_ptr<RecordingClient> TestUserClient::unreachable_client()
 {
-    auto client = std::make_unique<RecordingClient>("localhost", closed_port(), REQUEST_TIMEOUT,
-                                                    m_server->ca_file().toStdString());
+    auto client = std::make_unique<RecordingClient>(
+        "localhost", closed_port(), REQUEST_TIMEOUT, m_server->ca_file().toStdString());
     client->set_app_controller(&m_env.controller);
     client->init_connection();
     return client;
@@ -139,7 +164,8 @@ std::unique_ptr<RecordingClient> TestUserClient::unreachable_client()
 std::unique_ptr<remote::Solver> TestUserClient::solver_on(UserClient& client)
 {
     // Its own connection is never opened; the account client's carries the requests.
-    auto solver = std::make_unique<remote::Solver>(m_server->host().toStdString(), m_server->port(), REQUEST_TIMEOUT);
+    auto solver
+        = std::make_unique<remote::Solver>(m_server->host().toStdString(), m_server->port(), REQUEST_TIMEOUT);
     solver->set_app_controller(&m_env.controller);
     solver->set_base_client(&client);
     return solver;
@@ -164,7 +190,8 @@ void TestUserClient::request_bytes()
     r.run(*client, *solver);
     QCOMPARE(static_cast<int>(client->sent.size()), 1);
     QString expected = QString::fromUtf8(r.body);
-    expected.replace("@T", QString::fromStdString(m_access_token)).replace("@R", QString::fromStdString(m_refresh_token));
+    expected.replace("@T", QString::fromStdString(m_access_token))
+        .replace("@R", QString::fromStdString(m_refresh_token));
     QCOMPARE(QString::fromStdString(client->sent.front()), expected);
     QCOMPARE(m_server->request_count(r.type) - before, 1);
 }
@@ -185,13 +212,13 @@ void TestUserClient::account_operation_outcomes_data()
     };
     const std::vector<Behaviour> behaviours = {
         { "success", answer_with("*", 200, R"({"success": true})"), R"({"success": true})", "", 0 },
-        { "error text", answer_with("*", 200, R"({"error": "Refused"})"),
-          R"({"error": "Refused"})", "0x030503", 1 },
+        { "error text", answer_with("*", 200, R"({"error": "Refused"})"), R"({"error": "Refused"})",
+            "0x030503", 1 },
         { "error object",
-          answer_with("*", 400, R"({"error": {"ReturnCode": "102", "ReturnMessage": "Code sent"}})"),
-          R"({"error": {"ReturnCode": "102", "ReturnMessage": "Code sent"}})", "0x030503", 1 },
-        { "500 without error", answer_with("*", 500, R"({"detail": "x"})"),
-          R"({"detail": "x"})", "0x030503", 1 },
+            answer_with("*", 400, R"({"error": {"ReturnCode": "102", "ReturnMessage": "Code sent"}})"),
+            R"({"error": {"ReturnCode": "102", "ReturnMessage": "Code sent"}})", "0x030503", 1 },
+        { "500 without error", answer_with("*", 500, R"({"detail": "x"})"), R"({"detail": "x"})", "0x030503",
+            1 },
         { "server down", QByteArray(), R"({"error": "Connection couldn't be established"})", "0x030403", 2 },
     };
     const auto& operations = account_operations();
@@ -219,7 +246,8 @@ void TestUserClient::account_operation_outcomes()
 
     const ServerReply result = call.run(*client, *solver);
 
-    QCOMPARE(QString::fromStdString(result.dump()), QString::fromStdString(nlohmann::ordered_json::parse(reply).dump()));
+    QCOMPARE(QString::fromStdString(result.dump()),
+        QString::fromStdString(nlohmann::ordered_json::parse(reply).dump()));
     const QByteArray logged = errors.added();
     if (logged_code.isEmpty())
         QVERIFY2(!logged.contains("Error Code"), logged.constData());
@@ -230,8 +258,10 @@ void TestUserClient::account_operation_outcomes()
     if (overlay) {
         const std::string ending = std::string("(f:") + call.name + ")";
         QVERIFY2(shown.front().message.size() >= ending.size()
-                     && shown.front().message.compare(shown.front().message.size() - ending.size(), ending.size(), ending) == 0,
-                 shown.front().message.c_str());
+                && shown.front().message.compare(
+                       shown.front().message.size() - ending.size(), ending.size(), ending)
+                    == 0,
+            shown.front().message.c_str());
         QCOMPARE(shown.front().first_button, std::string("OK"));
         QCOMPARE(shown.front().second_button, std::string());
     }
@@ -243,18 +273,20 @@ void TestUserClient::token_checks_data()
     QTest::addColumn<QString>("login_error"); // empty: the token goes out
     QTest::addColumn<QString>("access_road"); // "sent", "renewed", "restart"
     const qint64 now = QDateTime::currentSecsSinceEpoch();
-    const nlohmann::json live = { { "sub", "demo" }, { "type", "access" }, { "iat", now }, { "exp", now + 600 } };
+    const nlohmann::json live
+        = { { "sub", "demo" }, { "type", "access" }, { "iat", now }, { "exp", now + 600 } };
     const std::string valid = m_server->token_for("demo", 600);
-    const auto row = [](const char* name, const std::string& token, const char* login_error, const char* road) {
-        QTest::newRow(name) << QString::fromStdString(token) << QString(login_error) << QString(road);
-    };
+    const auto row
+        = [](const char* name, const std::string& token, const char* login_error, const char* road) {
+              QTest::newRow(name) << QString::fromStdString(token) << QString(login_error) << QString(road);
+          };
     row("valid", valid, "", "sent");
     row("expired", m_server->token_for("demo", -60), ResponseError::ACCESS_TOKEN_EXPIRED, "renewed");
     row("signed by another key", m_server->token_for("demo", 600, "access", TokenKey::Foreign),
         ResponseError::ACCESS_TOKEN_INVALID, "restart");
     row("alg none", m_server->mint_token(live, "none"), ResponseError::ACCESS_TOKEN_INVALID, "restart");
-    row("HS256 keyed with the public key", m_server->mint_token(live, "HS256"), ResponseError::ACCESS_TOKEN_INVALID,
-        "restart");
+    row("HS256 keyed with the public key", m_server->mint_token(live, "HS256"),
+        ResponseError::ACCESS_TOKEN_INVALID, "restart");
     row("two segments", valid.substr(0, valid.rfind('.')), ResponseError::ACCESS_TOKEN_INVALID, "restart");
     row("no exp", m_server->mint_token({ { "sub", "demo" }, { "type", "access" }, { "iat", now } }),
         ResponseError::ACCESS_TOKEN_INVALID, "restart");
@@ -351,28 +383,36 @@ void TestUserClient::remote_solver_outcomes_data()
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QByteArray>("faults"); // empty: the stand-in answers; "down": nothing listens
     QTest::addColumn<bool>("has_token");
-    QTest::addColumn<QByteArray>("reply");  // empty: a success reply with "response"
+    QTest::addColumn<QByteArray>("reply"); // empty: a success reply with "response"
     QTest::addColumn<QString>("logged_code");
     QTest::addColumn<QString>("overlay_ending"); // empty: no overlay
-    QTest::newRow("start") << "start" << QByteArray() << true << QByteArray() << "" << "";
-    QTest::newRow("exit answered 201") << "exit" << QByteArray() << true << QByteArray() << "" << "";
-    QTest::newRow("exit answered 200") << "exit" << answer_with("exit", 200, R"({"response": true})")
-                                       << true << QByteArray(R"({"error": ""})") << "0x030503" << "";
+    QTest::newRow("start") << "start" << QByteArray() << true << QByteArray() << ""
+                           << "";
+    QTest::newRow("exit answered 201") << "exit" << QByteArray() << true << QByteArray() << ""
+                                       << "";
+    QTest::newRow("exit answered 200") << "exit" << answer_with("exit", 200, R"({"response": true})") << true
+                                       << QByteArray(R"({"error": ""})") << "0x030503"
+                                       << "";
     QTest::newRow("response null") << "show_node" << answer_with("show_node", 200, R"({"response": null})")
-                                   << true << QByteArray(R"({"error": ""})") << "0x030503" << "(f:show_node)";
+                                   << true << QByteArray(R"({"error": ""})") << "0x030503"
+                                   << "(f:show_node)";
     QTest::newRow("error entry, other keys dropped")
         << "show_node" << answer_with("show_node", 200, R"({"error": "busy", "response": {}, "x": 1})")
-        << true << QByteArray(R"({"error": "busy"})") << "0x030503" << "(f:show_node)";
+        << true << QByteArray(R"({"error": "busy"})") << "0x030503"
+        << "(f:show_node)";
     QTest::newRow("dealt-card node is a success")
         << "show_strategy"
-        << answer_with("show_strategy", 200, R"({"response": {"Status": "1", "Node": "r:0:c:c"}})")
-        << true << QByteArray() << "" << "";
+        << answer_with("show_strategy", 200, R"({"response": {"Status": "1", "Node": "r:0:c:c"}})") << true
+        << QByteArray() << ""
+        << "";
     QTest::newRow("server down") << "show_node" << QByteArray("down") << true
-                                 << QByteArray(R"({"error": "Connection couldn't be established"})") << "0x020403"
+                                 << QByteArray(R"({"error": "Connection couldn't be established"})")
+                                 << "0x020403"
                                  << "(f:show_node)";
-    QTest::newRow("exit with server down") << "exit" << QByteArray("down") << true
-                                           << QByteArray(R"({"error": "Connection couldn't be established"})")
-                                           << "0x020403" << "(f:exit)";
+    QTest::newRow("exit with server down")
+        << "exit" << QByteArray("down") << true
+        << QByteArray(R"({"error": "Connection couldn't be established"})") << "0x020403"
+        << "(f:exit)";
     QTest::newRow("no access token") << "start" << QByteArray() << false
                                      << QByteArray(R"({"error": "Token is invalid"})") << "0x010303"
                                      << "(f:get_access_token)";
@@ -411,7 +451,8 @@ void TestUserClient::remote_solver_outcomes()
     if (reply.isEmpty()) {
         QVERIFY2(result.contains("response") && !result.contains("error"), result.dump().c_str());
     } else {
-        QCOMPARE(QString::fromStdString(result.dump()), QString::fromStdString(nlohmann::ordered_json::parse(reply).dump()));
+        QCOMPARE(QString::fromStdString(result.dump()),
+            QString::fromStdString(nlohmann::ordered_json::parse(reply).dump()));
     }
     if (!has_token)
         QCOMPARE(static_cast<int>(client->sent.size()), sent_before);
@@ -423,7 +464,8 @@ void TestUserClient::remote_solver_outcomes()
     const auto shown = m_env.controller.take_shown();
     QCOMPARE(static_cast<int>(shown.size()), overlay_ending.isEmpty() ? 0 : 1);
     if (!overlay_ending.isEmpty())
-        QVERIFY2(QString::fromStdString(shown.front().message).endsWith(overlay_ending), shown.front().message.c_str());
+        QVERIFY2(QString::fromStdString(shown.front().message).endsWith(overlay_ending),
+            shown.front().message.c_str());
     if (faults != "down" && operation != "exit")
         solver->exit();
 }

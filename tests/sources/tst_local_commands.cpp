@@ -105,6 +105,8 @@ void TestLocalCommands::answer_end_data()
     QTest::newRow("load_tree other") << "load_tree" << "loading...\n" << false;
     QTest::newRow("show_node END") << "show_node" << "END\n" << true;
     QTest::newRow("show_node path") << "show_node" << "r:0:c\n" << false;
+    QTest::newRow("show_node type END_NODE") << "show_node" << "END_NODE\n" << false;
+    QTest::newRow("show_children type END_NODE") << "show_children" << "END_NODE\n" << false;
     QTest::newRow("show_children END") << "show_children" << "END\n" << true;
     QTest::newRow("show_range 1326 values") << "show_range" << QString::fromStdString(values_line(1326)) << true;
     QTest::newRow("show_range 1325 values") << "show_range" << QString::fromStdString(values_line(1325))

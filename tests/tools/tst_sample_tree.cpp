@@ -6,6 +6,9 @@
 #include "sources/answer_parser.h"
 #include "sources/preflop_files.h"
 
+#include <QDirIterator>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
@@ -204,9 +207,11 @@ private Q_SLOTS:
                         QVERIFY(std::abs((oop_acts ? child_oop[i] : child_ip[i]) - expected) <= 1e-12);
                         QCOMPARE(oop_acts ? child_ip[i] : child_oop[i], oop_acts ? ip[i] : oop[i]);
                     }
-                    // The same node asked again.
+                    // The same node asked again, of the same tree and of the tree opened afresh.
                     const auto again = tree->strategy(node);
                     QVERIFY(again.value->rows == s.rows && again.value->labels == s.labels);
+                    const auto fresh = SampleTree::open(tree->tree_name())->strategy(node);
+                    QVERIFY(fresh.value->rows == s.rows && fresh.value->range == s.range);
                     QVERIFY(tree->equity(Position::OOP, node).value->eqs.size() == NUM_COMBINATIONS);
                     ++decisions;
                 }
@@ -301,7 +306,7 @@ private Q_SLOTS:
         QVERIFY(tree);
         SampleConsole console;
         QCOMPARE(console.answer("is_tree_present"), std::vector<std::string> { "false" });
-        QCOMPARE(console.answer("load_tree C:/trees/HU/HU_20bb_OPEN_2x/" + name + ".cfr"),
+        QCOMPARE(console.answer("load_tree \"C:/solved trees/HU/HU_20bb_OPEN_2x/" + name + ".cfr\""),
             std::vector<std::string> { "load_tree ok!" });
         QCOMPARE(console.answer("is_tree_present"), std::vector<std::string> { "true" });
         QCOMPARE(console.answer("show_effective_stack"), std::vector<std::string> { "180" });
@@ -363,6 +368,37 @@ private Q_SLOTS:
         QCOMPARE(strategy.position,
             std::optional<std::string>(node_answer.node->node_type == "OOP_DEC" ? "OOP" : "IP"));
         QVERIFY(!show_strategy_response(*tree, id, false).child_evs);
+    }
+
+    // Same input, same bytes: a second run of the generator writes exactly the build's files.
+    void generator_is_deterministic()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        QProcess generator;
+        generator.start(QString(TARNVALE_TOOLS_DIR) + "/tarnvale-sampledata", { folder.path() });
+        QVERIFY(generator.waitForFinished(60000));
+        QCOMPARE(generator.exitCode(), 0);
+        const auto files = [](const QString& root) {
+            QStringList names;
+            QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories);
+            while (it.hasNext())
+                names << QDir(root).relativeFilePath(it.next());
+            names.sort();
+            return names;
+        };
+        const QString built = QString::fromStdString(GENERATED);
+        const auto names = files(folder.path());
+        QCOMPARE(names, files(built));
+        qint64 bytes = 0;
+        for (const auto& name : names) {
+            QFile a(folder.filePath(name)), b(built + "/" + name);
+            QVERIFY(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+            const QByteArray content = a.readAll();
+            QVERIFY2(content == b.readAll(), qPrintable(name));
+            bytes += content.size();
+        }
+        QVERIFY(bytes < 8 * 1024 * 1024);
     }
 
     void labels_children_as_actions()

@@ -50,17 +50,17 @@ std::uint32_t hand_value(const int* cards, int count)
         ++suit_count[static_cast<std::size_t>(suit)];
         mask |= 1u << rank;
     }
-    std::array<int, 5> kickers {-1, -1, -1, -1, -1};
+    std::array<int, 5> kickers { -1, -1, -1, -1, -1 };
     for (int suit = 0; suit < 4; ++suit) {
         if (suit_count[static_cast<std::size_t>(suit)] >= 5) {
             const int high = straight_high(suits[static_cast<std::size_t>(suit)]);
             if (high >= 0)
-                return pack(8, {high, -1, -1, -1, -1});
+                return pack(8, { high, -1, -1, -1, -1 });
         }
     }
 
     int quads = -1, trips = -1, second_trips = -1;
-    std::array<int, 3> pairs {-1, -1, -1};
+    std::array<int, 3> pairs { -1, -1, -1 };
     int pair_count = 0;
     for (int rank = 12; rank >= 0; --rank) {
         const int n = ranks[static_cast<std::size_t>(rank)];
@@ -82,7 +82,7 @@ std::uint32_t hand_value(const int* cards, int count)
     }
     if (trips >= 0 && (second_trips >= 0 || pair_count > 0)) {
         const int pair = second_trips > pairs[0] ? second_trips : pairs[0];
-        return pack(6, {trips, pair, -1, -1, -1});
+        return pack(6, { trips, pair, -1, -1, -1 });
     }
     for (int suit = 0; suit < 4; ++suit)
         if (suit_count[static_cast<std::size_t>(suit)] >= 5) {
@@ -91,7 +91,7 @@ std::uint32_t hand_value(const int* cards, int count)
         }
     const int high = straight_high(mask);
     if (high >= 0)
-        return pack(4, {high, -1, -1, -1, -1});
+        return pack(4, { high, -1, -1, -1, -1 });
     if (trips >= 0) {
         kickers[0] = trips;
         fill_kickers(mask & ~(1u << trips), kickers, 1);
@@ -130,7 +130,7 @@ int draw_kind(int first, int second, const int* board, int board_count)
         ++suit_count[static_cast<std::size_t>(cards[static_cast<std::size_t>(i)] % 4)];
         mask |= 1u << (cards[static_cast<std::size_t>(i)] / 4);
     }
-    for (int suit : {first % 4, second % 4})
+    for (int suit : { first % 4, second % 4 })
         if (suit_count[static_cast<std::size_t>(suit)] == 4)
             return 2;
     const unsigned hole = (1u << (first / 4)) | (1u << (second / 4));

@@ -4,8 +4,8 @@
 
 #include <QDateTime>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 #include <cstdio>
@@ -39,15 +39,21 @@ int main(int argc, char** argv)
     const QString folder = QString::fromLocal8Bit(argv[1]);
     const auto& solutions = tv::sample::sample_solutions();
     bool ok = true;
-    ok = ok && write_file(folder + "/preflop_to_postflop_situations.txt", tv::sample::postflop_situations_text(solutions));
+    ok = ok
+        && write_file(
+            folder + "/preflop_to_postflop_situations.txt", tv::sample::postflop_situations_text(solutions));
     ok = ok && write_file(folder + "/preflop_situations.txt", tv::sample::preflop_situations_text(solutions));
-    ok = ok && write_file(folder + "/preflop_to_postflop_map.txt", tv::sample::preflop_to_postflop_map_text(solutions));
+    ok = ok
+        && write_file(
+            folder + "/preflop_to_postflop_map.txt", tv::sample::preflop_to_postflop_map_text(solutions));
     const QString runs = folder + "/MonkerSolves/ConvertedRuns/";
     for (const auto& file : solutions.files)
-        ok = ok && write_file(runs + QString::fromStdString(file.relative_path), tv::sample::run_file_text(file));
+        ok = ok
+            && write_file(runs + QString::fromStdString(file.relative_path), tv::sample::run_file_text(file));
     // The build's stamp: newer than the generator even when no byte changed.
     QFile stamp(folder + "/preflop_situations.txt");
-    ok = ok && stamp.open(QIODevice::ReadWrite) && stamp.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
+    ok = ok && stamp.open(QIODevice::ReadWrite)
+        && stamp.setFileTime(QDateTime::currentDateTime(), QFileDevice::FileModificationTime);
     if (!ok) {
         std::fprintf(stderr, "tarnvale-sampledata: cannot write below %s\n", argv[1]);
         return 1;

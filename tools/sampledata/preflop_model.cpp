@@ -10,7 +10,7 @@ namespace {
 
 // Seats in turn order of the three-handed game; heads-up uses SB and BB only.
 enum Seat { BTN = 0, SB = 1, BB = 2 };
-constexpr std::array<const char*, 3> SEAT_NAMES = {"BTN", "SB", "BB"};
+constexpr std::array<const char*, 3> SEAT_NAMES = { "BTN", "SB", "BB" };
 
 enum class Kind { FOLD, CHECK, CALL, BET, ALLIN };
 
@@ -19,7 +19,18 @@ struct Option {
     int to_chips = 0; // total bet of the seat after the action
 };
 
-enum class Decision { OPEN_HU, OPEN_BVB, OPEN_BTN, VS_LIMP, VS_OPEN, VS_OPEN_BEHIND, VS_OPEN_CALLED, VS_ISO, VS_3BET, VS_ALLIN };
+enum class Decision {
+    OPEN_HU,
+    OPEN_BVB,
+    OPEN_BTN,
+    VS_LIMP,
+    VS_OPEN,
+    VS_OPEN_BEHIND,
+    VS_OPEN_CALLED,
+    VS_ISO,
+    VS_3BET,
+    VS_ALLIN
+};
 
 struct State {
     bool three_handed = false;
@@ -74,9 +85,15 @@ std::string header_of(const Option& option)
     return {};
 }
 
-int max_bet(const State& s) { return *std::max_element(s.bets.begin(), s.bets.end()); }
+int max_bet(const State& s)
+{
+    return *std::max_element(s.bets.begin(), s.bets.end());
+}
 
-int players_in(const State& s) { return static_cast<int>(std::count(s.in_hand.begin(), s.in_hand.end(), true)); }
+int players_in(const State& s)
+{
+    return static_cast<int>(std::count(s.in_hand.begin(), s.in_hand.end(), true));
+}
 
 // Raise sizes by depth; 0 where the depth leaves no room for a raise short of all-in.
 int open_size(const State& s, int seat)
@@ -85,38 +102,45 @@ int open_size(const State& s, int seat)
         return s.depth >= 20 ? 30 : 25;
     return 20;
 }
-int iso_size(int depth) { return depth >= 20 ? 40 : (depth >= 15 ? 35 : 30); }
-int three_bet_size(int depth) { return depth >= 20 ? 60 : (depth >= 15 ? 50 : 0); }
+int iso_size(int depth)
+{
+    return depth >= 20 ? 40 : (depth >= 15 ? 35 : 30);
+}
+int three_bet_size(int depth)
+{
+    return depth >= 20 ? 60 : (depth >= 15 ? 50 : 0);
+}
 
 std::pair<Decision, std::vector<Option>> options_of(const State& s)
 {
     const int seat = s.to_act;
     const int facing = max_bet(s) - s.bets[static_cast<std::size_t>(seat)];
     const bool facing_all_in = max_bet(s) == s.stack;
-    const Option fold {Kind::FOLD}, call {Kind::CALL, max_bet(s)}, all_in {Kind::ALLIN, s.stack};
+    const Option fold { Kind::FOLD }, call { Kind::CALL, max_bet(s) }, all_in { Kind::ALLIN, s.stack };
 
     if (s.three_handed && seat == BTN && s.raises == 0 && !s.acted[BTN])
-        return {Decision::OPEN_BTN, {fold, {Kind::BET, open_size(s, BTN)}, all_in}};
+        return { Decision::OPEN_BTN, { fold, { Kind::BET, open_size(s, BTN) }, all_in } };
     if (facing == 0)
-        return {Decision::VS_LIMP, {{Kind::CHECK, max_bet(s)}, {Kind::BET, iso_size(s.depth)}, all_in}};
+        return { Decision::VS_LIMP,
+            { { Kind::CHECK, max_bet(s) }, { Kind::BET, iso_size(s.depth) }, all_in } };
     if (facing_all_in)
-        return {Decision::VS_ALLIN, {fold, call}};
+        return { Decision::VS_ALLIN, { fold, call } };
     if (s.raises == 0)
-        return {s.three_handed ? Decision::OPEN_BVB : Decision::OPEN_HU,
-                {fold, call, {Kind::BET, open_size(s, seat)}, all_in}};
+        return { s.three_handed ? Decision::OPEN_BVB : Decision::OPEN_HU,
+            { fold, call, { Kind::BET, open_size(s, seat) }, all_in } };
     if (s.raises == 1) {
         if (s.callers > 0)
-            return {Decision::VS_OPEN_CALLED, {fold, call}};
+            return { Decision::VS_OPEN_CALLED, { fold, call } };
         if (players_in(s) == 3)
-            return {Decision::VS_OPEN_BEHIND, {fold, call, all_in}};
+            return { Decision::VS_OPEN_BEHIND, { fold, call, all_in } };
         if (s.limped)
-            return {Decision::VS_ISO, {fold, call, all_in}};
+            return { Decision::VS_ISO, { fold, call, all_in } };
         const bool blind_battle = s.three_handed && !s.in_hand[BTN];
         if (three_bet_size(s.depth) > 0 && !blind_battle)
-            return {Decision::VS_OPEN, {fold, call, {Kind::BET, three_bet_size(s.depth)}, all_in}};
-        return {Decision::VS_OPEN, {fold, call, all_in}};
+            return { Decision::VS_OPEN, { fold, call, { Kind::BET, three_bet_size(s.depth) }, all_in } };
+        return { Decision::VS_OPEN, { fold, call, all_in } };
     }
-    return {Decision::VS_3BET, {fold, call, all_in}};
+    return { Decision::VS_3BET, { fold, call, all_in } };
 }
 
 // Share of the acting range that takes each kind of action, at the shallowest (10 bb) and the
@@ -130,21 +154,24 @@ Shares shares_of(Decision decision)
 {
     //                          FOLD  CHECK  CALL   BET  ALLIN
     switch (decision) {
-    case Decision::OPEN_HU: return {{.25, 0, .30, .15, .30}, {.18, 0, .42, .35, .05}};
-    case Decision::OPEN_BVB: return {{.35, 0, .30, .10, .25}, {.30, 0, .37, .28, .05}};
-    case Decision::OPEN_BTN: return {{.55, 0, 0, .15, .30}, {.52, 0, 0, .42, .06}};
-    case Decision::VS_LIMP: return {{0, .72, 0, .13, .15}, {0, .68, 0, .27, .05}};
-    case Decision::VS_OPEN: return {{.45, 0, .33, .05, .22}, {.40, 0, .45, .08, .07}};
-    case Decision::VS_OPEN_BEHIND: return {{.60, 0, .22, 0, .18}, {.58, 0, .32, 0, .10}};
-    case Decision::VS_OPEN_CALLED: return {{.55, 0, .45, 0, 0}, {.50, 0, .50, 0, 0}};
-    case Decision::VS_ISO: return {{.40, 0, .42, 0, .18}, {.38, 0, .50, 0, .12}};
-    case Decision::VS_3BET: return {{.45, 0, .33, 0, .22}, {.40, 0, .42, 0, .18}};
-    case Decision::VS_ALLIN: return {{.55, 0, .45, 0, 0}, {.68, 0, .32, 0, 0}};
+    case Decision::OPEN_HU: return { { .25, 0, .30, .15, .30 }, { .18, 0, .42, .35, .05 } };
+    case Decision::OPEN_BVB: return { { .35, 0, .30, .10, .25 }, { .30, 0, .37, .28, .05 } };
+    case Decision::OPEN_BTN: return { { .55, 0, 0, .15, .30 }, { .52, 0, 0, .42, .06 } };
+    case Decision::VS_LIMP: return { { 0, .72, 0, .13, .15 }, { 0, .68, 0, .27, .05 } };
+    case Decision::VS_OPEN: return { { .45, 0, .33, .05, .22 }, { .40, 0, .45, .08, .07 } };
+    case Decision::VS_OPEN_BEHIND: return { { .60, 0, .22, 0, .18 }, { .58, 0, .32, 0, .10 } };
+    case Decision::VS_OPEN_CALLED: return { { .55, 0, .45, 0, 0 }, { .50, 0, .50, 0, 0 } };
+    case Decision::VS_ISO: return { { .40, 0, .42, 0, .18 }, { .38, 0, .50, 0, .12 } };
+    case Decision::VS_3BET: return { { .45, 0, .33, 0, .22 }, { .40, 0, .42, 0, .18 } };
+    case Decision::VS_ALLIN: return { { .55, 0, .45, 0, 0 }, { .68, 0, .32, 0, 0 } };
     }
     return {};
 }
 
-int combos_of(std::string_view type) { return type.size() == 2 ? 6 : (type[2] == 's' ? 4 : 12); }
+int combos_of(std::string_view type)
+{
+    return type.size() == 2 ? 6 : (type[2] == 's' ? 4 : 12);
+}
 
 // A points score per hand type: high cards, pairs, suitedness and connectedness.
 double hand_score(std::string_view type)
@@ -214,8 +241,8 @@ double smooth_step(double x, double width)
 
 // Frequencies in thousandths that sum to 1000: the options split the strength axis in bands from
 // the most passive (bottom) to the most aggressive (top), with soft edges that make mixes.
-std::vector<std::array<int, NUM_HAND_TYPES>> strategy_of(const State& s, Decision decision,
-                                                         const std::vector<Option>& options)
+std::vector<std::array<int, NUM_HAND_TYPES>> strategy_of(
+    const State& s, Decision decision, const std::vector<Option>& options)
 {
     const Shares shares = shares_of(decision);
     const double x = std::clamp((s.depth - 10) / 15.0, 0.0, 1.0);
@@ -226,7 +253,7 @@ std::vector<std::array<int, NUM_HAND_TYPES>> strategy_of(const State& s, Decisio
         share.push_back(shares.shallow[k] + x * (shares.deep[k] - shares.shallow[k]));
         total += share.back();
     }
-    std::vector<double> bounds {0.0};
+    std::vector<double> bounds { 0.0 };
     for (double part : share)
         bounds.push_back(bounds.back() + part / total);
 
@@ -249,7 +276,8 @@ std::vector<std::array<int, NUM_HAND_TYPES>> strategy_of(const State& s, Decisio
             sum += whole[k];
             rest.emplace_back(freq[k] * 1000.0 - whole[k], k);
         }
-        std::stable_sort(rest.begin(), rest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::stable_sort(
+            rest.begin(), rest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
         for (std::size_t i = 0; sum < 1000; ++i, ++sum)
             ++whole[rest[i % rest.size()].second];
         for (std::size_t k = 0; k < options.size(); ++k)
@@ -281,7 +309,10 @@ std::string spot_situation(const State& s)
 
 class Builder {
 public:
-    explicit Builder(SampleSolutions& out) : m_out(out) {}
+    explicit Builder(SampleSolutions& out)
+        : m_out(out)
+    {
+    }
 
     void build(bool three_handed, int depth)
     {
@@ -289,8 +320,8 @@ public:
         s.three_handed = three_handed;
         s.depth = depth;
         s.stack = depth * 10;
-        s.bets = {0, 5, 10};
-        s.in_hand = {three_handed, true, true};
+        s.bets = { 0, 5, 10 };
+        s.in_hand = { three_handed, true, true };
         s.to_act = three_handed ? BTN : SB;
         const std::string family = three_handed ? "3H" : "HU";
         m_folder = family + "/" + family + "_" + (depth < 10 ? "0" : "") + std::to_string(depth) + "bb/";
@@ -313,9 +344,8 @@ private:
         file.thousandths = rows;
         m_out.files.push_back(std::move(file));
 
-        const std::string line_name = s.raises == 0 && !s.acted[BTN] && !s.acted[SB] && !s.acted[BB]
-            ? s.line_name
-            : base_name;
+        const std::string line_name
+            = s.raises == 0 && !s.acted[BTN] && !s.acted[SB] && !s.acted[BB] ? s.line_name : base_name;
         for (std::size_t k = 0; k < options.size(); ++k) {
             const auto& option = options[k];
             State next = s;
@@ -402,10 +432,10 @@ private:
         RunFile file;
         file.base_name = base_name;
         file.relative_path = m_folder + base_name + ".txt";
-        file.headers = {"CHECK"};
+        file.headers = { "CHECK" };
         std::array<int, NUM_HAND_TYPES> all {};
         all.fill(1000);
-        file.thousandths = {all};
+        file.thousandths = { all };
         m_out.files.push_back(std::move(file));
     }
 
@@ -433,7 +463,8 @@ const TypeValues& hand_type_strength()
 
 int type_of_combination(int combination)
 {
-    const auto cell = static_cast<std::size_t>(COMBINATION_MATRIX_CELL[static_cast<std::size_t>(combination)]);
+    const auto cell
+        = static_cast<std::size_t>(COMBINATION_MATRIX_CELL[static_cast<std::size_t>(combination)]);
     return MATRIX_CELL_PREFLOP_POSITION[cell];
 }
 
@@ -442,7 +473,7 @@ const SampleSolutions& sample_solutions()
     static const SampleSolutions solutions = [] {
         SampleSolutions out;
         Builder builder(out);
-        for (bool three_handed : {false, true})
+        for (bool three_handed : { false, true })
             for (int depth : SAMPLE_DEPTHS)
                 builder.build(three_handed, depth);
         return out;
@@ -474,7 +505,8 @@ std::string run_file_text(const RunFile& file)
         for (std::size_t i = NUM_COMBINATIONS; i-- > 0;) {
             text += pio_hand_order[i];
             text += ": ";
-            text += frequency_text(file.thousandths[k][static_cast<std::size_t>(type_of_combination(static_cast<int>(i)))]);
+            text += frequency_text(
+                file.thousandths[k][static_cast<std::size_t>(type_of_combination(static_cast<int>(i)))]);
             text += ",\n";
         }
     }
@@ -483,7 +515,7 @@ std::string run_file_text(const RunFile& file)
 
 namespace {
 
-const std::array<const char*, 5> CATALOGUE_LABELS = {"HU", "BBvsSB", "BTNvsBB", "BTNvsSB", "3H"};
+const std::array<const char*, 5> CATALOGUE_LABELS = { "HU", "BBvsSB", "BTNvsBB", "BTNvsSB", "3H" };
 
 int kind_rank(const std::string& action)
 {
@@ -506,7 +538,7 @@ std::string postflop_situations_text(const SampleSolutions& solutions)
             if (actions.empty())
                 continue;
             std::stable_sort(actions.begin(), actions.end(),
-                             [](const auto& a, const auto& b) { return kind_rank(a) < kind_rank(b); });
+                [](const auto& a, const auto& b) { return kind_rank(a) < kind_rank(b); });
             if (!opened)
                 text += std::string("<situ> ") + label + "\n";
             opened = true;
@@ -536,7 +568,8 @@ std::string preflop_to_postflop_map_text(const SampleSolutions& solutions)
 {
     std::string text;
     for (const auto& spot : solutions.spots)
-        text += "<act> " + spot.base_name + ":" + spot.situation + "-" + spot.stack + "-" + spot.action + "\n";
+        text
+            += "<act> " + spot.base_name + ":" + spot.situation + "-" + spot.stack + "-" + spot.action + "\n";
     return text;
 }
 

@@ -13,7 +13,7 @@ namespace {
 std::vector<std::string> words_of(std::string_view line)
 {
     std::vector<std::string> words;
-    std::istringstream in {std::string(line)};
+    std::istringstream in { std::string(line) };
     std::string word;
     while (in >> word)
         words.push_back(word);
@@ -41,12 +41,15 @@ void node_lines(const SampleNode& node, std::vector<std::string>& out)
         board += (board.empty() ? "" : " ") + card;
     out.push_back(board);
     out.push_back(std::to_string(node.chips[0]) + " " + std::to_string(node.chips[1]) + " "
-                  + std::to_string(node.chips[2]));
+        + std::to_string(node.chips[2]));
     out.push_back(std::to_string(node.num_children) + " children");
     out.push_back(node.flags);
 }
 
-Decimal chips_to_bb(long chips) { return Decimal(static_cast<long long>(chips)) / CHIP_VALUE_FACTOR; }
+Decimal chips_to_bb(long chips)
+{
+    return Decimal(static_cast<long long>(chips)) / CHIP_VALUE_FACTOR;
+}
 
 } // namespace
 
@@ -65,7 +68,7 @@ NodeInfo to_node_info(const SampleNode& node)
     info.node_id = node.node_id;
     info.node_type = node.node_type;
     info.board = node.board;
-    info.betpotsizes = {chips_to_bb(node.chips[0]), chips_to_bb(node.chips[1]), chips_to_bb(node.chips[2])};
+    info.betpotsizes = { chips_to_bb(node.chips[0]), chips_to_bb(node.chips[1]), chips_to_bb(node.chips[2]) };
     info.num_child = node.num_children;
     info.flags = node.flags;
     return info;
@@ -83,14 +86,15 @@ CombinationValues to_combination_values(const ComboRow& row)
 SolverResponse error_response(const std::string& message)
 {
     SolverResponse response;
-    response.error = ResponseErrorItem {ResponseError::INVALID_VALUE, {"ERROR: " + message}};
+    response.error = ResponseErrorItem { ResponseError::INVALID_VALUE, { "ERROR: " + message } };
     return response;
 }
 
 SolverResponse load_tree_response(std::string_view tree_name)
 {
     SolverResponse response;
-    response.status = SampleTree::open(tree_name) ? SolverResponseStatus::OK : SolverResponseStatus::TREE_NOT_PRESENT;
+    response.status
+        = SampleTree::open(tree_name) ? SolverResponseStatus::OK : SolverResponseStatus::TREE_NOT_PRESENT;
     return response;
 }
 
@@ -210,63 +214,66 @@ std::vector<std::string> SampleConsole::answer(std::string_view command_line)
 {
     const auto words = words_of(command_line);
     if (words.empty())
-        return {"ERROR: empty command"};
+        return { "ERROR: empty command" };
     const std::string& command = words[0];
     if (command == "is_ready")
-        return {"is_ready ok!"};
+        return { "is_ready ok!" };
     if (command == "set_threads")
-        return {"set_threads ok!"};
+        return { "set_threads ok!" };
     if (command == "solver_time")
-        return {"0.0"};
+        return { "0.0" };
     if (command == "exit") {
         m_exit = true;
         return {};
     }
     if (command == "load_tree") {
-        if (words.size() != 2)
-            return {"ERROR: load_tree needs one path"};
-        // The tree is named by the file's base name; the folder part is not looked at.
-        std::string name = words[1];
-        const auto slash = name.find_last_of("/\\");
-        if (slash != std::string::npos)
-            name = name.substr(slash + 1);
+        // The tree is named by the file's base name; the folder part (which may hold blanks and
+        // quotes) is not looked at.
+        std::string path(command_line.substr(command_line.find("load_tree") + 9));
+        const auto first = path.find_first_not_of(" \t\"");
+        const auto last = path.find_last_not_of(" \t\r\n\"");
+        if (first == std::string::npos)
+            return { "ERROR: load_tree needs a path" };
+        path = path.substr(first, last - first + 1);
+        const auto slash = path.find_last_of("/\\");
+        std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".cfr") == 0)
             name.resize(name.size() - 4);
         auto tree = SampleTree::open(name);
         m_tree = tree ? std::make_unique<SampleTree>(std::move(*tree)) : nullptr;
-        return {"load_tree ok!"};
+        return { "load_tree ok!" };
     }
     if (command == "is_tree_present")
-        return {m_tree ? "true" : "false"};
+        return { m_tree ? "true" : "false" };
     if (!m_tree)
-        return {"ERROR: no tree loaded"};
+        return { "ERROR: no tree loaded" };
     if (command == "show_effective_stack")
-        return {std::to_string(m_tree->effective_stack_chips())};
+        return { std::to_string(m_tree->effective_stack_chips()) };
 
     const bool with_position = command == "show_range" || command == "calc_eq_node" || command == "calc_ev";
     const bool node_only = command == "show_node" || command == "show_children" || command == "show_strategy";
     if (!with_position && !node_only)
-        return {"ERROR: unknown command " + command};
+        return { "ERROR: unknown command " + command };
     if (words.size() != (with_position ? 3u : 2u))
-        return {"ERROR: wrong number of arguments"};
+        return { "ERROR: wrong number of arguments" };
     std::optional<Position> position;
     if (with_position) {
         position = position_from_text(words[1]);
         if (!position)
-            return {"ERROR: position must be IP or OOP"};
+            return { "ERROR: position must be IP or OOP" };
     }
     const std::string& node_id = words.back();
     std::vector<std::string> out;
     if (command == "show_node") {
         const auto node = m_tree->node(node_id);
         if (!node.ok())
-            return {"ERROR: " + node.error};
+            return { "ERROR: " + node.error };
         node_lines(*node.value, out);
         out.push_back("END");
     } else if (command == "show_children") {
         const auto children = m_tree->children(node_id);
         if (!children.ok())
-            return {"ERROR: " + children.error};
+            return { "ERROR: " + children.error };
         for (std::size_t i = 0; i < children.value->size(); ++i) {
             out.push_back("child " + std::to_string(i) + ":");
             node_lines((*children.value)[i], out);
@@ -275,19 +282,19 @@ std::vector<std::string> SampleConsole::answer(std::string_view command_line)
     } else if (command == "show_strategy") {
         const auto strategy = m_tree->strategy(node_id);
         if (!strategy.ok())
-            return {"ERROR: " + strategy.error};
+            return { "ERROR: " + strategy.error };
         for (const auto& row : strategy.value->rows)
             out.push_back(row_line(row));
         out.push_back("END");
     } else if (command == "show_range") {
         const auto range = m_tree->range(*position, node_id);
         if (!range.ok())
-            return {"ERROR: " + range.error};
+            return { "ERROR: " + range.error };
         out.push_back(row_line(*range.value));
     } else if (command == "calc_eq_node") {
         const auto equity = m_tree->equity(*position, node_id);
         if (!equity.ok())
-            return {"ERROR: " + equity.error};
+            return { "ERROR: " + equity.error };
         out.push_back(row_line(equity.value->eqs));
         out.push_back(row_line(equity.value->matchups));
         out.push_back(console_number(equity.value->overall));
@@ -295,7 +302,7 @@ std::vector<std::string> SampleConsole::answer(std::string_view command_line)
     } else {
         const auto ev = m_tree->ev(*position, node_id);
         if (!ev.ok())
-            return {"ERROR: " + ev.error};
+            return { "ERROR: " + ev.error };
         out.push_back(row_line(ev.value->evs));
         out.push_back(row_line(ev.value->matchups));
         out.push_back("END");

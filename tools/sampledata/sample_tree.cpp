@@ -7,9 +7,13 @@
 #include "foundation/hand_tables.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <numeric>
 
 namespace tv::sample {
@@ -39,7 +43,7 @@ const std::array<CardPair, NUM_COMBINATIONS>& combination_cards()
         std::size_t at = 0;
         for (int i = 0; i < 52; ++i)
             for (int j = 0; j < i; ++j)
-                out[at++] = {i, j};
+                out[at++] = { i, j };
         return out;
     }();
     return cards;
@@ -47,7 +51,7 @@ const std::array<CardPair, NUM_COMBINATIONS>& combination_cards()
 
 std::string card_text(int card)
 {
-    return {RANK_CHARS[static_cast<std::size_t>(card / 4)], SUIT_CHARS[static_cast<std::size_t>(card % 4)]};
+    return { RANK_CHARS[static_cast<std::size_t>(card / 4)], SUIT_CHARS[static_cast<std::size_t>(card % 4)] };
 }
 
 std::uint64_t mix(std::uint64_t hash, std::string_view text)
@@ -75,10 +79,10 @@ struct BoardEval {
     std::vector<int> board;
     std::array<std::uint32_t, NUM_COMBINATIONS> value {};
     std::array<bool, NUM_COMBINATIONS> blocked {};
-    ComboRow strength {};                      // 0..1, made hand plus draws; NaN when blocked
-    ComboRow draw_bonus {};                    // share of the missing equity that draws bring
-    std::vector<int> by_value;                 // unblocked combinations, weakest made hand first
-    std::vector<int> by_strength;              // unblocked combinations, weakest first
+    ComboRow strength {}; // 0..1, made hand plus draws; NaN when blocked
+    ComboRow draw_bonus {}; // share of the missing equity that draws bring
+    std::vector<int> by_value; // unblocked combinations, weakest made hand first
+    std::vector<int> by_strength; // unblocked combinations, weakest first
 };
 
 BoardEval evaluate(const std::vector<int>& board)
@@ -100,8 +104,9 @@ BoardEval evaluate(const std::vector<int>& board)
         eval.value[i] = hand_value(hand.data(), count);
         eval.by_value.push_back(static_cast<int>(i));
     }
-    std::stable_sort(eval.by_value.begin(), eval.by_value.end(),
-                     [&](int x, int y) { return eval.value[static_cast<std::size_t>(x)] < eval.value[static_cast<std::size_t>(y)]; });
+    std::stable_sort(eval.by_value.begin(), eval.by_value.end(), [&](int x, int y) {
+        return eval.value[static_cast<std::size_t>(x)] < eval.value[static_cast<std::size_t>(y)];
+    });
     const double n = static_cast<double>(eval.by_value.size());
     const double draw_weight = board.size() == 3 ? 1.0 : (board.size() == 4 ? 0.5 : 0.0);
     eval.strength.fill(NOT_A_NUMBER);
@@ -114,7 +119,8 @@ BoardEval evaluate(const std::vector<int>& board)
         for (std::size_t k = at; k < end; ++k) {
             const auto i = static_cast<std::size_t>(eval.by_value[k]);
             if (draw_weight > 0.0) {
-                const int draw = draw_kind(cards[i][0], cards[i][1], board.data(), static_cast<int>(board.size()));
+                const int draw
+                    = draw_kind(cards[i][0], cards[i][1], board.data(), static_cast<int>(board.size()));
                 eval.draw_bonus[i] = draw_weight * (draw == 2 ? 0.30 : draw == 1 ? 0.18 : 0.0);
             }
             eval.strength[i] = made + eval.draw_bonus[i] * (1.0 - made);
@@ -128,16 +134,39 @@ BoardEval evaluate(const std::vector<int>& board)
     return eval;
 }
 
+// Boards asked for recently, so that the nodes of one tree share the evaluation of their streets.
+std::shared_ptr<const BoardEval> board_eval(const std::vector<int>& board)
+{
+    static std::mutex mutex;
+    static std::list<std::shared_ptr<const BoardEval>> recent;
+    constexpr std::size_t KEPT = 64;
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        for (auto it = recent.begin(); it != recent.end(); ++it) {
+            if ((*it)->board == board) {
+                recent.splice(recent.begin(), recent, it);
+                return recent.front();
+            }
+        }
+    }
+    auto eval = std::make_shared<const BoardEval>(evaluate(board));
+    const std::lock_guard<std::mutex> lock(mutex);
+    recent.push_front(eval);
+    if (recent.size() > KEPT)
+        recent.pop_back();
+    return eval;
+}
+
 enum class Kind { DECISION, SPLIT, END };
 
 struct State {
     std::vector<int> board;
     int street = FLOP;
-    std::array<long, 2> in {0, 0};
-    long base = 0;      // what both had put in when the street began
-    long cur = 0;       // the street's highest total
-    int to_act = 0;     // 0 out of position, 1 in position
-    int raises = 0;     // bets and raises on the street
+    std::array<long, 2> in { 0, 0 };
+    long base = 0; // what both had put in when the street began
+    long cur = 0; // the street's highest total
+    int to_act = 0; // 0 out of position, 1 in position
+    int raises = 0; // bets and raises on the street
     bool opened = false; // someone has acted on the street
     Kind kind = Kind::DECISION;
     bool runout = false;
@@ -153,7 +182,7 @@ std::vector<std::string> decision_steps(const State& s, long pot0, long stack)
     const bool facing = s.cur > s.in[static_cast<std::size_t>(s.to_act)];
     if (!facing) {
         steps.push_back("c");
-        for (double fraction : {0.33, 0.75}) {
+        for (double fraction : { 0.33, 0.75 }) {
             const long to = s.base + std::max(1L, std::lround(fraction * static_cast<double>(pot)));
             if (to < stack)
                 sizes.push_back(to);
@@ -242,7 +271,8 @@ std::vector<std::string> split(std::string_view text, char separator)
     std::size_t start = 0;
     while (true) {
         const auto at = text.find(separator, start);
-        parts.emplace_back(text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
+        parts.emplace_back(
+            text.substr(start, at == std::string_view::npos ? std::string_view::npos : at - start));
         if (at == std::string_view::npos)
             return parts;
         start = at + 1;
@@ -265,7 +295,8 @@ ComboRow percentiles(const BoardEval& eval, const ComboRow& range)
         total += range[static_cast<std::size_t>(i)];
     if (total <= 1e-12) {
         for (int i : eval.by_strength)
-            out[static_cast<std::size_t>(i)] = std::clamp(eval.strength[static_cast<std::size_t>(i)], 0.0, 1.0);
+            out[static_cast<std::size_t>(i)]
+                = std::clamp(eval.strength[static_cast<std::size_t>(i)], 0.0, 1.0);
         return out;
     }
     double below = 0.0;
@@ -273,7 +304,8 @@ ComboRow percentiles(const BoardEval& eval, const ComboRow& range)
         std::size_t end = at;
         const double s = eval.strength[static_cast<std::size_t>(eval.by_strength[at])];
         double group = 0.0;
-        while (end < eval.by_strength.size() && eval.strength[static_cast<std::size_t>(eval.by_strength[end])] == s)
+        while (end < eval.by_strength.size()
+            && eval.strength[static_cast<std::size_t>(eval.by_strength[end])] == s)
             group += range[static_cast<std::size_t>(eval.by_strength[end++])];
         const double u = (below + 0.5 * group) / total;
         for (std::size_t k = at; k < end; ++k)
@@ -286,9 +318,9 @@ ComboRow percentiles(const BoardEval& eval, const ComboRow& range)
 
 // Strategy rows of a decision node: the acting range is cut into bands from check or fold (weakest)
 // to the largest bet (strongest), the band widths set by the bet sizes and varied per node.
-std::vector<ComboRow> decision_rows(const State& s, const std::vector<std::string>& steps, const ComboRow& range,
-                                    const BoardEval& eval, const std::string& tree, std::string_view node,
-                                    long pot0, long stack)
+std::vector<ComboRow> decision_rows(const State& s, const std::vector<std::string>& steps,
+    const ComboRow& range, const BoardEval& eval, const std::string& tree, std::string_view node, long pot0,
+    long stack)
 {
     const long pot = pot0 + s.in[0] + s.in[1];
     const long own = s.in[static_cast<std::size_t>(s.to_act)];
@@ -298,7 +330,11 @@ std::vector<ComboRow> decision_rows(const State& s, const std::vector<std::strin
     for (const auto& step : steps) {
         double part = 0.0;
         if (step == "f")
-            part = 0.22 + 0.3 * std::min(1.0, static_cast<double>(s.cur - own) / static_cast<double>(std::max(1L, pot - (s.cur - own))));
+            part = 0.22
+                + 0.3
+                    * std::min(1.0,
+                        static_cast<double>(s.cur - own)
+                            / static_cast<double>(std::max(1L, pot - (s.cur - own))));
         else if (step == "c")
             part = facing ? 0.45 : 0.50;
         else {
@@ -313,7 +349,7 @@ std::vector<ComboRow> decision_rows(const State& s, const std::vector<std::strin
         share.push_back(part * (0.75 + 0.5 * node_noise(tree, node, share.size())));
     }
     const double total = std::accumulate(share.begin(), share.end(), 0.0);
-    std::vector<double> bounds {0.0};
+    std::vector<double> bounds { 0.0 };
     for (double part : share)
         bounds.push_back(bounds.back() + part / total);
 
@@ -349,7 +385,7 @@ std::optional<std::vector<std::string>> node_steps(std::string_view node_id)
 struct Walk {
     State state;
     std::array<ComboRow, 2> range {};
-    std::vector<BoardEval> evals; // one per street reached, when ranges are followed
+    std::vector<std::shared_ptr<const BoardEval>> evals; // one per street reached, when ranges are followed
 };
 
 SampleNode make_node(const SampleTree::Spot& spot, const State& s, std::string id)
@@ -357,12 +393,12 @@ SampleNode make_node(const SampleTree::Spot& spot, const State& s, std::string i
     SampleNode node;
     node.node_id = std::move(id);
     node.node_type = s.kind == Kind::DECISION ? (s.to_act == 0 ? "OOP_DEC" : "IP_DEC")
-        : s.kind == Kind::SPLIT                ? "SPLIT_NODE"
-                                               : "END_NODE";
+        : s.kind == Kind::SPLIT               ? "SPLIT_NODE"
+                                              : "END_NODE";
     node.board = spot.flop_text;
     for (std::size_t i = 3; i < s.board.size(); ++i)
         node.board.push_back(card_text(s.board[i]));
-    node.chips = {s.in[0], s.in[1], spot.pot};
+    node.chips = { s.in[0], s.in[1], spot.pot };
     if (s.kind == Kind::DECISION)
         node.num_children = static_cast<int>(decision_steps(s, spot.pot, spot.stack).size());
     else if (s.kind == Kind::SPLIT)
@@ -380,7 +416,8 @@ std::string label_of(const State& s, const std::string& step, long stack)
     const long to = std::stol(step.substr(1));
     if (to == stack)
         return "ALLIN";
-    return std::string(s.raises > 0 ? "RAISE " : "BET ") + (Decimal(static_cast<long long>(to - s.base)) / CHIP_VALUE_FACTOR).to_string();
+    return std::string(s.raises > 0 ? "RAISE " : "BET ")
+        + (Decimal(static_cast<long long>(to - s.base)) / CHIP_VALUE_FACTOR).to_string();
 }
 
 // Cards dealt at a split node, in the order of all_possible_cards.
@@ -474,7 +511,10 @@ std::optional<Position> position_from_text(std::string_view text)
     return std::nullopt;
 }
 
-const char* position_text(Position position) { return position == Position::OOP ? "OOP" : "IP"; }
+const char* position_text(Position position)
+{
+    return position == Position::OOP ? "OOP" : "IP";
+}
 
 bool is_node_id(std::string_view node_id)
 {
@@ -488,7 +528,8 @@ bool is_node_id(std::string_view node_id)
     for (const auto& step : steps) {
         if (step == "c" || step == "f")
             continue;
-        if (step.size() >= 2 && step[0] == 'b' && step.find_first_not_of("0123456789", 1) == std::string::npos)
+        if (step.size() >= 2 && step[0] == 'b'
+            && step.find_first_not_of("0123456789", 1) == std::string::npos)
             continue;
         if (step.size() == 2 && rank_index(step[0]) >= 0 && suit_index(step[1]) >= 0)
             continue;
@@ -556,7 +597,7 @@ std::optional<SampleTree> SampleTree::open(std::string_view tree_name, std::stri
     for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
         const auto type = static_cast<std::size_t>(type_of_combination(static_cast<int>(i)));
         const bool blocked = std::any_of(spot->flop.begin(), spot->flop.end(),
-                                         [&](int card) { return card == cards_of[i][0] || card == cards_of[i][1]; });
+            [&](int card) { return card == cards_of[i][0] || card == cards_of[i][1]; });
         spot->root_range[0][i] = blocked ? 0.0 : spot->line->oop_weights[type];
         spot->root_range[1][i] = blocked ? 0.0 : spot->line->ip_weights[type];
     }
@@ -565,15 +606,28 @@ std::optional<SampleTree> SampleTree::open(std::string_view tree_name, std::stri
     return tree;
 }
 
-const std::string& SampleTree::tree_name() const { return m_spot->tree_name; }
-const std::vector<std::string>& SampleTree::flop() const { return m_spot->flop_text; }
-long SampleTree::effective_stack_chips() const { return m_spot->stack; }
-long SampleTree::starting_pot_chips() const { return m_spot->pot; }
+const std::string& SampleTree::tree_name() const
+{
+    return m_spot->tree_name;
+}
+const std::vector<std::string>& SampleTree::flop() const
+{
+    return m_spot->flop_text;
+}
+long SampleTree::effective_stack_chips() const
+{
+    return m_spot->stack;
+}
+long SampleTree::starting_pot_chips() const
+{
+    return m_spot->pot;
+}
 
 namespace {
 
 // Follows a node id from the root; with ranges, multiplies the acting range by each action's row.
-std::optional<Walk> walk(const SampleTree::Spot& spot, std::string_view node_id, bool with_ranges, std::string& error)
+std::optional<Walk> walk(
+    const SampleTree::Spot& spot, std::string_view node_id, bool with_ranges, std::string& error)
 {
     const auto steps = node_steps(node_id);
     if (!steps) {
@@ -584,7 +638,7 @@ std::optional<Walk> walk(const SampleTree::Spot& spot, std::string_view node_id,
     w.state.board = spot.flop;
     if (with_ranges) {
         w.range = spot.root_range;
-        w.evals.push_back(evaluate(w.state.board));
+        w.evals.push_back(board_eval(w.state.board));
     }
     std::string prefix = "r:0";
     for (const auto& step : *steps) {
@@ -596,17 +650,18 @@ std::optional<Walk> walk(const SampleTree::Spot& spot, std::string_view node_id,
         if (with_ranges) {
             if (before.kind == Kind::DECISION) {
                 const auto options = decision_steps(before, spot.pot, spot.stack);
-                const auto k = static_cast<std::size_t>(std::find(options.begin(), options.end(), step) - options.begin());
+                const auto k = static_cast<std::size_t>(
+                    std::find(options.begin(), options.end(), step) - options.begin());
                 auto& acting = w.range[static_cast<std::size_t>(before.to_act)];
-                const auto rows = decision_rows(before, options, acting, w.evals.back(), spot.tree_name, prefix,
-                                                spot.pot, spot.stack);
+                const auto rows = decision_rows(
+                    before, options, acting, *w.evals.back(), spot.tree_name, prefix, spot.pot, spot.stack);
                 for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i)
                     acting[i] *= rows[k][i];
             } else {
                 const int card = card_index(step);
                 remove_card(w.range[0], card);
                 remove_card(w.range[1], card);
-                w.evals.push_back(evaluate(w.state.board));
+                w.evals.push_back(board_eval(w.state.board));
             }
         }
         prefix += ":" + step;
@@ -617,7 +672,7 @@ std::optional<Walk> walk(const SampleTree::Spot& spot, std::string_view node_id,
 SampleEquity equity_at(const Walk& w, Position position)
 {
     const auto p = static_cast<std::size_t>(position == Position::OOP ? 0 : 1);
-    const auto& eval = w.evals.back();
+    const auto& eval = *w.evals.back();
     SampleEquity out = showdown_equity(eval, w.range[p], w.range[1 - p]);
     if (w.state.folded >= 0) {
         const double result = static_cast<std::size_t>(w.state.folded) == p ? 0.0 : 1.0;
@@ -646,7 +701,8 @@ SampleEv ev_from(const SampleTree::Spot& spot, const Walk& w, Position position,
     SampleEv out;
     out.matchups = eq.matchups;
     for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i)
-        out.evs[i] = std::isnan(eq.eqs[i]) ? NOT_A_NUMBER : eq.eqs[i] * pot - static_cast<double>(w.state.in[p]);
+        out.evs[i]
+            = std::isnan(eq.eqs[i]) ? NOT_A_NUMBER : eq.eqs[i] * pot - static_cast<double>(w.state.in[p]);
     out.total = weighted_mean(out.evs, out.matchups);
     return out;
 }
@@ -659,7 +715,7 @@ Answer<SampleNode> SampleTree::node(std::string_view node_id) const
     const auto w = walk(*m_spot, node_id, false, error);
     if (!w)
         return Answer<SampleNode>::failure(error);
-    return {make_node(*m_spot, w->state, std::string(node_id)), {}};
+    return { make_node(*m_spot, w->state, std::string(node_id)), {} };
 }
 
 Answer<std::vector<SampleNode>> SampleTree::children(std::string_view node_id) const
@@ -681,7 +737,7 @@ Answer<std::vector<SampleNode>> SampleTree::children(std::string_view node_id) c
         apply(child, step, m_spot->pot, m_spot->stack, error);
         out.push_back(make_node(*m_spot, child, std::string(node_id) + ":" + step));
     }
-    return {std::move(out), {}};
+    return { std::move(out), {} };
 }
 
 Answer<ComboRow> SampleTree::range(Position position, std::string_view node_id) const
@@ -690,7 +746,7 @@ Answer<ComboRow> SampleTree::range(Position position, std::string_view node_id) 
     const auto w = walk(*m_spot, node_id, true, error);
     if (!w)
         return Answer<ComboRow>::failure(error);
-    return {w->range[position == Position::OOP ? 0 : 1], {}};
+    return { w->range[position == Position::OOP ? 0 : 1], {} };
 }
 
 Answer<SampleEquity> SampleTree::equity(Position position, std::string_view node_id) const
@@ -699,7 +755,7 @@ Answer<SampleEquity> SampleTree::equity(Position position, std::string_view node
     const auto w = walk(*m_spot, node_id, true, error);
     if (!w)
         return Answer<SampleEquity>::failure(error);
-    return {equity_at(*w, position), {}};
+    return { equity_at(*w, position), {} };
 }
 
 Answer<SampleEv> SampleTree::ev(Position position, std::string_view node_id) const
@@ -708,7 +764,7 @@ Answer<SampleEv> SampleTree::ev(Position position, std::string_view node_id) con
     const auto w = walk(*m_spot, node_id, true, error);
     if (!w)
         return Answer<SampleEv>::failure(error);
-    return {ev_from(*m_spot, *w, position, equity_at(*w, position)), {}};
+    return { ev_from(*m_spot, *w, position, equity_at(*w, position)), {} };
 }
 
 Answer<SampleStrategy> SampleTree::strategy(std::string_view node_id) const
@@ -725,15 +781,15 @@ Answer<SampleStrategy> SampleTree::strategy(std::string_view node_id) const
     out.acting = s.to_act == 0 ? Position::OOP : Position::IP;
     const auto steps = decision_steps(s, m_spot->pot, m_spot->stack);
     out.range = w->range[static_cast<std::size_t>(s.to_act)];
-    out.rows = decision_rows(s, steps, out.range, w->evals.back(), m_spot->tree_name, node_id, m_spot->pot,
-                             m_spot->stack);
+    out.rows = decision_rows(
+        s, steps, out.range, *w->evals.back(), m_spot->tree_name, node_id, m_spot->pot, m_spot->stack);
     for (const auto& step : steps) {
         State child = s;
         apply(child, step, m_spot->pot, m_spot->stack, error);
         out.children.push_back(make_node(*m_spot, child, std::string(node_id) + ":" + step));
         out.labels.push_back(label_of(s, step, m_spot->stack));
     }
-    return {std::move(out), {}};
+    return { std::move(out), {} };
 }
 
 Answer<std::vector<std::pair<std::string, ComboRow>>> SampleTree::child_evs(std::string_view node_id) const
@@ -756,7 +812,7 @@ Answer<std::vector<std::pair<std::string, ComboRow>>> SampleTree::child_evs(std:
         const auto eq = equity_at(child, acting);
         out.emplace_back(std::string(node_id) + ":" + steps[k], ev_from(*m_spot, child, acting, eq).evs);
     }
-    return {std::move(out), {}};
+    return { std::move(out), {} };
 }
 
 } // namespace tv::sample

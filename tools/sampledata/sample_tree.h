@@ -21,10 +21,10 @@ const char* position_text(Position position);
 using ComboRow = std::array<double, 1326>;
 
 struct SampleNode {
-    std::string node_id;             // "r:0:c:b30"
-    std::string node_type;           // "OOP_DEC", "IP_DEC", "SPLIT_NODE", "END_NODE"
-    std::vector<std::string> board;  // the tree's cards as named, dealt cards after them
-    std::array<long, 3> chips {};    // out of position put in, in position put in, starting pot
+    std::string node_id; // "r:0:c:b30"
+    std::string node_type; // "OOP_DEC", "IP_DEC", "SPLIT_NODE", "END_NODE"
+    std::vector<std::string> board; // the tree's cards as named, dealt cards after them
+    std::array<long, 3> chips {}; // out of position put in, in position put in, starting pot
     int num_children = 0;
     std::string flags;
 };
@@ -34,29 +34,28 @@ struct SampleStrategy {
     Position acting = Position::OOP;
     std::vector<SampleNode> children;
     std::vector<std::string> labels; // action key of each child ("CHECK", "BET 2.5", "ALLIN")
-    std::vector<ComboRow> rows;      // one per child: each combination's rows sum to 1 (0 when blocked)
-    ComboRow range {};               // the acting player's range at the node
+    std::vector<ComboRow> rows; // one per child: each combination's rows sum to 1 (0 when blocked)
+    ComboRow range {}; // the acting player's range at the node
 };
 
 struct SampleEquity {
-    ComboRow eqs {};      // fraction 0..1; NaN for a combination without a matchup (blocked)
+    ComboRow eqs {}; // fraction 0..1; NaN for a combination without a matchup (blocked)
     ComboRow matchups {}; // own weight times the opponent's weight that does not collide with it
     double overall = 0.0; // fraction 0..1
 };
 
 struct SampleEv {
-    ComboRow evs {};      // chips, counted like the solver's (the put-in amount not added back)
+    ComboRow evs {}; // chips, counted like the solver's (the put-in amount not added back)
     ComboRow matchups {};
     double total = 0.0;
 };
 
 // A value or the reason there is none.
-template <typename T>
-struct Answer {
+template <typename T> struct Answer {
     std::optional<T> value;
     std::string error;
     bool ok() const { return value.has_value(); }
-    static Answer failure(std::string why) { return {std::nullopt, std::move(why)}; }
+    static Answer failure(std::string why) { return { std::nullopt, std::move(why) }; }
 };
 
 class SampleTree {

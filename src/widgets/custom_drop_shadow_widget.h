@@ -1,0 +1,41 @@
+#pragma once
+
+#include "widgets/q_custom_graphics_widget.h"
+
+namespace tv {
+
+// A white rounded panel with a drop shadow, sized by explicit values rather than by factors.
+class CustomDropShadowWidget : public QCustomGraphicsWidget {
+    Q_OBJECT
+public:
+    explicit CustomDropShadowWidget(const QRectF& rect, QGraphicsItem* parent = nullptr);
+
+    void set_corner_radius(qreal factor);
+    qreal corner_radius() const;
+    void set_only_bottom_rounded(bool value);
+    void set_blur_radius(qreal value);
+    void set_offset(qreal x, qreal y);
+    qreal x_offset() const;
+    qreal y_offset() const;
+    void set_pos(qreal x, qreal y);
+    void set_width(qreal w);
+    void set_height(qreal h);
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public Q_SLOTS:
+    void update_geometry() override;
+
+private:
+    qreal m_corner_radius_factor = 0.0;
+    qreal m_blur_radius = 50.0;
+    qreal m_x_offset_factor = 0.0;
+    qreal m_y_offset_factor = 0.0;
+    qreal m_pos_x = 0.0;
+    qreal m_pos_y = 0.0;
+    qreal m_width = 0.0;
+    qreal m_height = 0.0;
+    bool m_only_bottom_rounded = false;
+};
+
+} // namespace tv

@@ -1,0 +1,263 @@
+#include "widgets/q_custom_graphics_widget.h"
+
+#include "foundation/logger.h"
+#include "foundation/palette.h"
+
+#include <QGraphicsBlurEffect>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsTextItem>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <cmath>
+
+namespace tv {
+
+namespace {
+
+QString hex_name(const QColor& color)
+{
+    return color.name(QColor::HexRgb);
+}
+
+// Escapes every character that rich text would read as markup, both quote marks included.
+QString escape_for_rich_text(const QString& text)
+{
+    QString escaped;
+    escaped.reserve(text.size());
+    for (const QChar ch : text) {
+        switch (ch.unicode()) {
+        case '&': escaped += QLatin1String("&amp;"); break;
+        case '<': escaped += QLatin1String("&lt;"); break;
+        case '>': escaped += QLatin1String("&gt;"); break;
+        case '"': escaped += QLatin1String("&quot;"); break;
+        case '\'': escaped += QLatin1String("&#39;"); break;
+        default: escaped += ch;
+        }
+    }
+    return escaped;
+}
+
+void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::Alignment alignment,
+    const QString& color_text, std::optional<qreal> letter_spacing, bool underline, const QString& html_plain)
+{
+    if (!label)
+        return;
+    QFont font(QStringLiteral("Montserrat"));
+    // Before the first layout sizes are zero; Qt refuses pixel sizes below one.
+    font.setPixelSize(std::max(1, pixel_size));
+    font.setWeight(font_weight);
+    font.setUnderline(underline);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    if (letter_spacing && *letter_spacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, *letter_spacing);
+
+    label->document()->setDocumentMargin(0);
+    if (alignment != Qt::Alignment()) {
+        QTextOption option = label->document()->defaultTextOption();
+        option.setAlignment(alignment);
+        label->document()->setDefaultTextOption(option);
+    }
+    if (!html_plain.isEmpty()) {
+        label->setHtml(html_plain);
+    } else {
+        const QString text = escape_for_rich_text(label->toPlainText());
+        // pre-wrap: runs of blanks and line breaks are shown as they are, not collapsed as markup.
+        label->setHtml(QStringLiteral("<font color='") + color_text
+            + QStringLiteral("'><span style='white-space:pre-wrap'>") + text
+            + QStringLiteral("</span></font>"));
+    }
+    label->setFont(font);
+}
+
+} // namespace
+
+int round_half_up(qreal value)
+{
+    return int(std::floor(value + 0.5));
+}
+
+QString TextColor::resolve(const QColor& fallback) const
+{
+    if (const auto* name = std::get_if<QString>(&m_value))
+        return *name;
+    if (const auto* color = std::get_if<QColor>(&m_value))
+        return hex_name(*color);
+    return hex_name(fallback);
+}
+
+void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::Alignment alignment,
+    const TextColor& color, std::optional<qreal> letter_spacing, bool underline, const QString& html_plain)
+{
+    style_label(label, int(font_size), font_weight, alignment, color.resolve(COLOR_BLACK), letter_spacing,
+        underline, html_plain);
+}
+
+bool follow_geometry_of(QObject* sender, QObject* receiver)
+{
+    if (!sender || !receiver)
+        return false;
+    if (sender->metaObject()->indexOfSignal("geometry_changed_signal()") < 0)
+        return false;
+    return QObject::connect(
+        sender, SIGNAL(geometry_changed_signal()), receiver, SLOT(update_geometry()), Qt::DirectConnection);
+}
+
+QCustomGraphicsWidget::QCustomGraphicsWidget(qreal relative_height_factor, QGraphicsItem* parent)
+    : QGraphicsWidget(parent)
+    , m_parent(parent)
+    , m_relative_height_factor(relative_height_factor)
+    , m_fill_color(COLOR_UI_TRANSPARENT)
+    , m_border_color(COLOR_UI_TRANSPARENT)
+    , m_text_color(COLOR_WHITE)
+{
+    if (parent)
+        follow_geometry_of(parent->toGraphicsObject(), this);
+}
+
+void QCustomGraphicsWidget::blur(bool value)
+{
+    if (value) {
+        m_blur_effect = new QGraphicsBlurEffect();
+        m_blur_effect->setBlurRadius(60);
+        setGraphicsEffect(m_blur_effect);
+        m_drop_shadow_effect = nullptr;
+        setEnabled(false);
+        m_blurred = true;
+    } else {
+        // The effect stays installed; only input comes back.
+        setEnabled(true);
+        m_blurred = false;
+    }
+}
+
+bool QCustomGraphicsWidget::is_blurred() const
+{
+    return m_blurred;
+}
+
+void QCustomGraphicsWidget::drop_shadow(bool value)
+{
+    if (!value)
+        return;
+    m_drop_shadow_effect = new QGraphicsDropShadowEffect();
+    m_drop_shadow_effect->setColor(COLOR_UI_DROP_SHADOW);
+    m_drop_shadow_effect->setOffset(0, height() / 60.0);
+    m_drop_shadow_effect->setBlurRadius(height() / 12.0);
+    setGraphicsEffect(m_drop_shadow_effect);
+    m_blur_effect = nullptr;
+}
+
+qreal QCustomGraphicsWidget::width() const
+{
+    return geometry().width();
+}
+
+qreal QCustomGraphicsWidget::height() const
+{
+    return geometry().height();
+}
+
+QGraphicsItem* QCustomGraphicsWidget::parent() const
+{
+    return m_parent;
+}
+
+bool QCustomGraphicsWidget::is_geometry_update_needed(
+    qreal new_width, qreal new_height, std::optional<qreal> new_pos_x, std::optional<qreal> new_pos_y) const
+{
+    if (new_width != width() || new_height != height())
+        return true;
+    if (!new_pos_x)
+        return false;
+    if (*new_pos_x != pos().x())
+        return true;
+    if (new_pos_y)
+        return *new_pos_y != pos().y();
+    return false;
+}
+
+void QCustomGraphicsWidget::set_relative_height_factor(qreal value)
+{
+    m_relative_height_factor = value;
+}
+
+qreal QCustomGraphicsWidget::relative_height_factor() const
+{
+    return m_relative_height_factor;
+}
+
+void QCustomGraphicsWidget::set_fill_color(const QColor& color)
+{
+    m_fill_color = color;
+    Q_EMIT color_changed_signal();
+}
+
+QColor QCustomGraphicsWidget::fill_color() const
+{
+    return m_fill_color;
+}
+
+void QCustomGraphicsWidget::set_border_color(const QColor& color)
+{
+    m_border_color = color;
+    Q_EMIT color_changed_signal();
+}
+
+QColor QCustomGraphicsWidget::border_color() const
+{
+    return m_border_color;
+}
+
+void QCustomGraphicsWidget::set_text_color(const QColor& color)
+{
+    m_text_color = color;
+    Q_EMIT color_changed_signal();
+}
+
+QColor QCustomGraphicsWidget::text_color() const
+{
+    return m_text_color;
+}
+
+void QCustomGraphicsWidget::set_aspect_ration(qreal value)
+{
+    m_aspect_ration = value;
+}
+
+qreal QCustomGraphicsWidget::aspect_ration() const
+{
+    return m_aspect_ration;
+}
+
+void QCustomGraphicsWidget::set_text_label(QGraphicsTextItem* item)
+{
+    m_text_label = item;
+}
+
+QGraphicsTextItem* QCustomGraphicsWidget::text_label() const
+{
+    return m_text_label;
+}
+
+void QCustomGraphicsWidget::apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight,
+    Qt::Alignment alignment, const TextColor& color, std::optional<qreal> letter_spacing, bool underline,
+    const QString& html_plain)
+{
+    style_label(label, round_half_up(font_size), font_weight, alignment, color.resolve(m_text_color),
+        letter_spacing, underline, html_plain);
+}
+
+QFont QCustomGraphicsWidget::font() const
+{
+    return QFont(QStringLiteral("Montserrat"));
+}
+
+void QCustomGraphicsWidget::paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) { }
+
+void QCustomGraphicsWidget::update_geometry()
+{
+    eprint("You need to define a update_geometry method");
+}
+
+} // namespace tv

@@ -1,0 +1,110 @@
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QGraphicsWidget>
+#include <QString>
+
+#include <optional>
+#include <variant>
+
+class QGraphicsTextItem;
+class QGraphicsBlurEffect;
+class QGraphicsDropShadowEffect;
+
+namespace tv {
+
+// The colour argument of apply_font: none (the default colour), a colour name used as it is, or a colour.
+class TextColor {
+public:
+    TextColor() = default;
+    TextColor(const QColor& color)
+        : m_value(color)
+    {
+    }
+    TextColor(const QString& name)
+        : m_value(name)
+    {
+    }
+    TextColor(const char* name)
+        : m_value(QString::fromUtf8(name))
+    {
+    }
+    // The colour as "#rrggbb" (alpha dropped), or fallback's form when none was given.
+    QString resolve(const QColor& fallback) const;
+
+private:
+    std::variant<std::monostate, QString, QColor> m_value;
+};
+
+// Styles a text item in the Montserrat family; the text keeps its plain characters whatever they are.
+// For text items of other bases: pixel size truncated, black when no colour is given.
+void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::Alignment alignment = {},
+    const TextColor& color = {}, std::optional<qreal> letter_spacing = std::nullopt, bool underline = false,
+    const QString& html_plain = {});
+
+// Connects sender's geometry_changed_signal to receiver's update_geometry when the sender has one.
+bool follow_geometry_of(QObject* sender, QObject* receiver);
+
+// The base of the drawn scene elements: sized from its parent item by factors, re-laid out when the
+// parent announces a geometry change, then announcing its own.
+class QCustomGraphicsWidget : public QGraphicsWidget {
+    Q_OBJECT
+public:
+    explicit QCustomGraphicsWidget(qreal relative_height_factor = 1.0, QGraphicsItem* parent = nullptr);
+
+    virtual void blur(bool value);
+    virtual bool is_blurred() const;
+    virtual void drop_shadow(bool value);
+    virtual qreal width() const;
+    virtual qreal height() const;
+    // The parent item given at construction.
+    virtual QGraphicsItem* parent() const;
+    virtual bool is_geometry_update_needed(qreal new_width, qreal new_height,
+        std::optional<qreal> new_pos_x = std::nullopt, std::optional<qreal> new_pos_y = std::nullopt) const;
+    virtual void set_relative_height_factor(qreal value);
+    virtual qreal relative_height_factor() const;
+    virtual void set_fill_color(const QColor& color);
+    virtual QColor fill_color() const;
+    virtual void set_border_color(const QColor& color);
+    virtual QColor border_color() const;
+    virtual void set_text_color(const QColor& color);
+    virtual QColor text_color() const;
+    virtual void set_aspect_ration(qreal value);
+    virtual qreal aspect_ration() const;
+    virtual void set_text_label(QGraphicsTextItem* item);
+    virtual QGraphicsTextItem* text_label() const;
+    virtual void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight,
+        Qt::Alignment alignment = {}, const TextColor& color = {},
+        std::optional<qreal> letter_spacing = std::nullopt, bool underline = false,
+        const QString& html_plain = {});
+    // Montserrat with every other property left default.
+    virtual QFont font() const;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public Q_SLOTS:
+    // Every laid-out subclass supplies its own; the base has no layout.
+    virtual void update_geometry();
+
+Q_SIGNALS:
+    void geometry_changed_signal();
+    void color_changed_signal();
+
+protected:
+    QGraphicsItem* m_parent = nullptr;
+    qreal m_relative_height_factor = 1.0;
+    QColor m_fill_color;
+    QColor m_border_color;
+    QColor m_text_color;
+    qreal m_aspect_ration = 0.2;
+    QGraphicsTextItem* m_text_label = nullptr;
+    QGraphicsBlurEffect* m_blur_effect = nullptr;
+    QGraphicsDropShadowEffect* m_drop_shadow_effect = nullptr;
+    bool m_blurred = false;
+};
+
+// Rounds half upward, as the font sizes and some positions need.
+int round_half_up(qreal value);
+
+} // namespace tv

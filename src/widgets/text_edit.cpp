@@ -1,0 +1,278 @@
+#include "widgets/text_edit.h"
+
+#include "foundation/palette.h"
+#include "widgets/svg_icons.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace tv {
+
+namespace {
+
+QString login_icon(const QString& name)
+{
+    return gfx_path(QStringLiteral("LoginIcons/") + name + QStringLiteral(".svg"));
+}
+
+} // namespace
+
+TextEdit::TextEdit(const QString& placeholder, qreal relative_height_factor, qreal width_factor,
+    const TextEditIcons& icons, QGraphicsItem* parent)
+    : QCustomGraphicsWidget(relative_height_factor, parent)
+    , m_placeholder(placeholder)
+    , m_width_factor(width_factor)
+    , m_icons(icons)
+{
+    setObjectName(QStringLiteral("TextEdit"));
+    m_fill_color = COLOR_UI_GRAY_0;
+    setAcceptedMouseButtons(Qt::LeftButton);
+    if (!m_icons.left.isEmpty())
+        m_left_icon = load_svg(login_icon(m_icons.left), this);
+    load_right_icon();
+
+    m_editor = new LineEdit(placeholder, this, this);
+    connect(m_editor, &LineEdit::is_editing_signal, this, [this] {
+        m_editing = true;
+        layout_icons();
+        update_font(m_editor);
+        update();
+    });
+    connect(m_editor, &LineEdit::stopped_editing_signal, this, [this](const QString& text) {
+        m_editing = false;
+        layout_icons();
+        update_font(m_editor);
+        update();
+        Q_EMIT stopped_editing_signal(text);
+    });
+    connect(m_editor, &LineEdit::user_input_changed_signal, this, [this](const QString& text) {
+        m_text = text;
+        if (is_valid(text))
+            Q_EMIT valid_user_input_changed_signal(text);
+        else
+            Q_EMIT invalid_user_input_changed_signal(text);
+        update();
+    });
+    connect(m_editor, &LineEdit::confirmed_input_signal, this, [this](const QString& text) {
+        if (is_valid(text))
+            Q_EMIT confirmed_input_signal(text);
+        else
+            Q_EMIT invalid_user_input_changed_signal(text);
+    });
+    connect(m_editor, &LineEdit::changed_focus_input_signal, this, &TextEdit::changed_focus_input_signal);
+    update_geometry();
+}
+
+void TextEdit::load_right_icon()
+{
+    if (m_right_icon)
+        m_right_icon->deleteLater();
+    if (m_selected_right_icon)
+        m_selected_right_icon->deleteLater();
+    m_right_icon = nullptr;
+    m_selected_right_icon = nullptr;
+    if (m_icons.right.isEmpty())
+        return;
+    m_right_icon = load_svg(login_icon(m_icons.right), this);
+    m_selected_right_icon = load_svg(login_icon(m_icons.right + QStringLiteral("_selected")), this);
+}
+
+bool TextEdit::is_valid(const QString& text) const
+{
+    return !text.isEmpty() && text != m_placeholder;
+}
+
+void TextEdit::set_text(const QString& value)
+{
+    m_editor->set_text(value);
+}
+
+void TextEdit::hide_text(bool flag)
+{
+    m_editor->set_should_hide_text(flag);
+}
+
+void TextEdit::set_confirm_on_return(bool flag)
+{
+    m_editor->set_confirm_on_return(flag);
+}
+
+void TextEdit::set_allow_space_bar(bool flag)
+{
+    m_editor->set_allow_spacebar(flag);
+}
+
+void TextEdit::set_unallowed_chars(const QStringList& characters)
+{
+    m_editor->set_unallowed_character(characters);
+}
+
+void TextEdit::set_allowed_chars(const QStringList& characters)
+{
+    m_editor->set_allowed_characters(characters);
+}
+
+void TextEdit::set_max_char_count(int count)
+{
+    m_editor->set_max_char_count(count);
+}
+
+void TextEdit::set_text_height_factor(qreal factor)
+{
+    m_text_height_factor = factor;
+}
+
+void TextEdit::set_use_rounded_corner_width_ref(bool flag)
+{
+    m_corner_radius_from_width = flag;
+}
+
+void TextEdit::focus()
+{
+    m_editor->setFocus(Qt::OtherFocusReason);
+}
+
+std::optional<QString> TextEdit::get_text() const
+{
+    return m_text;
+}
+
+void TextEdit::set_error(const QString& message)
+{
+    m_error = true;
+    m_error_message = message;
+    if (m_right_icon)
+        m_right_icon->deleteLater();
+    if (m_selected_right_icon)
+        m_selected_right_icon->deleteLater();
+    m_right_icon = load_svg(login_icon(QStringLiteral("error")), this);
+    m_selected_right_icon = nullptr;
+    layout_icons();
+    update();
+    update_font(m_editor);
+}
+
+void TextEdit::set_no_error()
+{
+    m_error = false;
+    m_error_message.clear();
+    load_right_icon();
+    layout_icons();
+    update();
+    update_font(m_editor);
+}
+
+QSvgRenderer* TextEdit::shown_right_icon() const
+{
+    if (m_right_icon_selected && m_selected_right_icon && m_selected_right_icon->isValid())
+        return m_selected_right_icon;
+    return m_right_icon;
+}
+
+qreal TextEdit::icon_width(QSvgRenderer* icon, qreal icon_height) const
+{
+    const QSize natural = icon ? icon->defaultSize() : QSize();
+    return natural.height() > 0 ? icon_height * natural.width() / natural.height() : icon_height;
+}
+
+void TextEdit::update_geometry()
+{
+    if (QGraphicsItem* parent_item = parent()) {
+        auto* parent_widget = dynamic_cast<QCustomGraphicsWidget*>(parent_item);
+        const QRectF parent_rect = parent_widget
+            ? QRectF(0, 0, parent_widget->width(), parent_widget->height())
+            : parent_item->boundingRect();
+        setGeometry(pos().x(), pos().y(), parent_rect.width() * m_width_factor,
+            parent_rect.height() * m_relative_height_factor);
+    }
+    Q_EMIT geometry_changed_signal();
+    layout_icons();
+    update_font(m_editor);
+}
+
+void TextEdit::layout_icons()
+{
+    const qreal w = width();
+    const qreal h = height();
+    const qreal ih = 0.45 * h;
+    m_left_icon_rect.reset();
+    m_right_icon_rect.reset();
+    if (m_left_icon)
+        m_left_icon_rect = QRectF(w * m_icon_margin, (h - ih) / 2, icon_width(m_left_icon, ih), ih);
+    if (m_right_icon) {
+        const qreal iw = icon_width(m_right_icon, ih);
+        m_right_icon_rect = QRectF(w * (1 - m_icon_margin) - iw, (h - ih) / 2, iw, ih);
+    }
+    place_text();
+}
+
+void TextEdit::update_font(LineEdit* editor)
+{
+    if (!editor)
+        return;
+    apply_font(editor, height() * m_text_height_factor, QFont::DemiBold, {},
+        m_error ? COLOR_UI_RED_ERROR : COLOR_UI_BLUE_3);
+    place_text();
+}
+
+void TextEdit::place_text()
+{
+    if (!m_editor)
+        return;
+    const QRectF text = m_editor->boundingRect();
+    const qreal w = width();
+    const qreal h = height();
+    qreal x = (w - text.width()) / 2;
+    if (m_left_icon_rect) {
+        const bool placeholder_shown = !m_editing && m_editor->is_showing_placeholder();
+        x = placeholder_shown ? w * 2 * m_icon_margin + m_left_icon_rect->width() : w * m_icon_margin;
+    }
+    m_editor->setPos(x, (h - text.height()) / 2);
+}
+
+void TextEdit::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const qreal w = width();
+    const qreal h = height();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(m_error ? QPen(COLOR_UI_RED_ERROR, 1) : QPen(Qt::NoPen));
+    painter->setBrush(m_fill_color);
+    const qreal radius = m_corner_radius_from_width ? w / 60 : h / 6;
+    painter->drawRoundedRect(QRectF(0, 0, w, h), radius, radius);
+    if (m_left_icon && m_left_icon_rect && !m_editing && m_editor->is_showing_placeholder())
+        m_left_icon->render(painter, *m_left_icon_rect);
+    if (QSvgRenderer* right = shown_right_icon(); right && m_right_icon_rect)
+        right->render(painter, *m_right_icon_rect);
+}
+
+void TextEdit::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    event->accept();
+    focus();
+}
+
+void TextEdit::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_right_icon_rect && m_right_icon_rect->contains(event->pos())) {
+        if (m_error) {
+            const QString message = m_error_message;
+            set_no_error();
+            m_editor->move_cursor_to_end();
+            update();
+            Q_EMIT error_present_signal(message);
+            return;
+        }
+        m_right_icon_selected = !m_right_icon_selected;
+        if (m_right_icon_selected) {
+            hide_text(false);
+            update();
+            Q_EMIT right_icon_clicked_signal();
+            return;
+        }
+        hide_text(true);
+    }
+    update();
+}
+
+} // namespace tv

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "widgets/line_edit.h"
+#include "widgets/q_custom_graphics_widget.h"
+
+#include <optional>
+
+class QSvgRenderer;
+
+namespace tv {
+
+// Names of the optional icons of a field, files under GFX/LoginIcons/ without ".svg".
+struct TextEditIcons {
+    QString left;
+    QString right;
+};
+
+// The standard input field: a rounded grey box with a placeholder, optional icons left and right
+// (the right one toggles the mask or, in the error state, shows the error) and validity signals.
+class TextEdit : public QCustomGraphicsWidget, public LineEditOwner {
+    Q_OBJECT
+public:
+    TextEdit(const QString& placeholder, qreal relative_height_factor, qreal width_factor,
+        const TextEditIcons& icons = {}, QGraphicsItem* parent = nullptr);
+
+    void set_text(const QString& value);
+    void hide_text(bool flag);
+    void set_confirm_on_return(bool flag);
+    void set_allow_space_bar(bool flag);
+    void set_unallowed_chars(const QStringList& characters);
+    void set_allowed_chars(const QStringList& characters);
+    void set_max_char_count(int count);
+    void set_text_height_factor(qreal factor);
+    void set_use_rounded_corner_width_ref(bool flag);
+    void focus();
+    std::optional<QString> get_text() const;
+    void set_error(const QString& message);
+    void set_no_error();
+    void update_font(LineEdit* editor) override;
+
+    LineEdit* editor() const { return m_editor; }
+    bool is_error() const { return m_error; }
+    bool is_right_icon_selected() const { return m_right_icon_selected; }
+    bool is_editing() const { return m_editing; }
+    std::optional<QRectF> left_icon_rect() const { return m_left_icon_rect; }
+    std::optional<QRectF> right_icon_rect() const { return m_right_icon_rect; }
+    // The icon the field draws on the right now (error, selected or normal form), or none.
+    QSvgRenderer* shown_right_icon() const;
+    bool is_valid(const QString& text) const;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public Q_SLOTS:
+    void update_geometry() override;
+
+Q_SIGNALS:
+    void valid_user_input_changed_signal(const QString& text);
+    void invalid_user_input_changed_signal(const QString& text);
+    void confirmed_input_signal(const QString& text);
+    void changed_focus_input_signal(const QString& text);
+    void stopped_editing_signal(const QString& text);
+    void right_icon_clicked_signal();
+    void error_present_signal(const QString& message);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    void load_right_icon();
+    void layout_icons();
+    void place_text();
+    qreal icon_width(QSvgRenderer* icon, qreal icon_height) const;
+
+    QString m_placeholder;
+    qreal m_width_factor;
+    TextEditIcons m_icons;
+    LineEdit* m_editor = nullptr;
+    QSvgRenderer* m_left_icon = nullptr;
+    QSvgRenderer* m_right_icon = nullptr;
+    QSvgRenderer* m_selected_right_icon = nullptr;
+    std::optional<QRectF> m_left_icon_rect;
+    std::optional<QRectF> m_right_icon_rect;
+    bool m_right_icon_selected = false;
+    std::optional<QString> m_text;
+    bool m_editing = false;
+    bool m_error = false;
+    QString m_error_message;
+    qreal m_icon_margin = 0.025;
+    qreal m_text_height_factor = 1.0 / 3.0;
+    bool m_corner_radius_from_width = true;
+};
+
+} // namespace tv

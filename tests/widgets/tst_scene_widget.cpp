@@ -1,0 +1,244 @@
+#include "widget_test_support.h"
+
+#include "foundation/palette.h"
+#include "widgets/animation_constants.h"
+#include "widgets/custom_button.h"
+#include "widgets/error_message_widget.h"
+#include "widgets/text_edit.h"
+
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsTextItem>
+#include <QParallelAnimationGroup>
+#include <QPropertyAnimation>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <memory>
+
+using namespace tv;
+
+class TestSceneWidget : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { test::use_program_folder(); }
+
+    void child_geometry_data();
+    void child_geometry();
+    void resize_relays_out_children();
+    void element_without_parent_does_not_follow();
+    void geometry_update_needed_data();
+    void geometry_update_needed();
+    void apply_font_keeps_plain_text_data();
+    void apply_font_keeps_plain_text();
+    void apply_font_pixel_size_data();
+    void apply_font_pixel_size();
+    void drop_shadow_stays_after_false();
+    void colour_setter_always_announces();
+    void click_pulse_path();
+};
+
+void TestSceneWidget::child_geometry_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QSizeF>("parent_size");
+    QTest::addColumn<qreal>("height_factor");
+    QTest::addColumn<qreal>("width_factor");
+    QTest::addColumn<QSizeF>("expected");
+
+    QTest::newRow("button, half width, third height")
+        << "button" << QSizeF(400, 300) << 1.0 / 3 << 0.5 << QSizeF(200, 100);
+    QTest::newRow("button, factors above one")
+        << "button" << QSizeF(100, 50) << 2.0 << 1.5 << QSizeF(150, 100);
+    QTest::newRow("button, parent not sized yet") << "button" << QSizeF(0, 0) << 0.5 << 0.5 << QSizeF(0, 0);
+    QTest::newRow("field, login form proportions")
+        << "field" << QSizeF(500, 600) << 0.08 << 0.8 << QSizeF(400, 48);
+    QTest::newRow("field, wide and flat") << "field" << QSizeF(1000, 100) << 0.5 << 0.25 << QSizeF(250, 50);
+}
+
+void TestSceneWidget::child_geometry()
+{
+    QFETCH(QString, kind);
+    QFETCH(QSizeF, parent_size);
+    QFETCH(qreal, height_factor);
+    QFETCH(qreal, width_factor);
+    QFETCH(QSizeF, expected);
+
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot();
+    scene.addItem(root);
+    QCustomGraphicsWidget* child = nullptr;
+    if (kind == "button")
+        child = new CustomButton("OK", height_factor, width_factor, root);
+    else
+        child = new TextEdit("Username", height_factor, width_factor, {}, root);
+    child->setPos(7, 9);
+    root->resize_to(parent_size);
+
+    QCOMPARE(child->geometry().size(), expected);
+    QCOMPARE(child->pos(), QPointF(7, 9)); // the parent places, the child only sizes itself
+}
+
+void TestSceneWidget::resize_relays_out_children()
+{
+    QGraphicsScene scene;
+    auto* card = new ErrorMessageWidget(0.42, 100.0 / 121.0, nullptr);
+    scene.addItem(card);
+    card->add_first_action("OK", {});
+    QSignalSpy card_spy(card, &QCustomGraphicsWidget::geometry_changed_signal);
+
+    scene.setSceneRect(0, 0, 1210, 1000);
+    QCOMPARE(card->height(), 420.0);
+    QVERIFY(qFuzzyCompare(card->width(), 508.2));
+    CustomButton* button = card->first_button();
+    QVERIFY(qFuzzyCompare(button->height(), 420.0 / 9));
+    QVERIFY(qFuzzyCompare(button->width(), 508.2 / 4));
+    QVERIFY(qFuzzyCompare(button->pos().x(), (508.2 - 508.2 / 4) / 2));
+    QVERIFY(qFuzzyCompare(button->pos().y(), 420.0 - 2 * 420.0 / 9));
+
+    scene.setSceneRect(0, 0, 605, 500);
+    QCOMPARE(card->height(), 210.0);
+    QVERIFY(qFuzzyCompare(button->height(), 210.0 / 9));
+    QVERIFY(qFuzzyCompare(button->width(), 254.1 / 4));
+    QVERIFY(qFuzzyCompare(button->pos().y(), 210.0 - 2 * 210.0 / 9));
+    QCOMPARE(card_spy.count(), 2);
+}
+
+void TestSceneWidget::element_without_parent_does_not_follow()
+{
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot();
+    scene.addItem(root);
+    auto* orphan = new CustomButton("OK", 0.5, 0.5);
+    orphan->setParentItem(root); // adopted later: no connection to the parent's announcements
+    root->resize_to(QSizeF(400, 200));
+    QCOMPARE(orphan->geometry().size(), QSizeF(0, 0));
+}
+
+void TestSceneWidget::geometry_update_needed_data()
+{
+    QTest::addColumn<QSizeF>("new_size");
+    QTest::addColumn<QVariant>("x");
+    QTest::addColumn<QVariant>("y");
+    QTest::addColumn<bool>("needed");
+
+    // The element is 100 x 40 at (10, 20).
+    QTest::newRow("other width") << QSizeF(101, 40) << QVariant() << QVariant() << true;
+    QTest::newRow("other height") << QSizeF(100, 41) << QVariant() << QVariant() << true;
+    QTest::newRow("same size, no x, though moved") << QSizeF(100, 40) << QVariant() << QVariant() << false;
+    QTest::newRow("same size, other x") << QSizeF(100, 40) << QVariant(11.0) << QVariant() << true;
+    QTest::newRow("same size, same x, other y")
+        << QSizeF(100, 40) << QVariant(10.0) << QVariant(21.0) << true;
+    QTest::newRow("same size, same x and y") << QSizeF(100, 40) << QVariant(10.0) << QVariant(20.0) << false;
+    QTest::newRow("same size, y without x") << QSizeF(100, 40) << QVariant() << QVariant(99.0) << false;
+}
+
+void TestSceneWidget::geometry_update_needed()
+{
+    QFETCH(QSizeF, new_size);
+    QFETCH(QVariant, x);
+    QFETCH(QVariant, y);
+    QFETCH(bool, needed);
+
+    QCustomGraphicsWidget element;
+    element.setGeometry(10, 20, 100, 40);
+    const std::optional<qreal> ox = x.isValid() ? std::optional<qreal>(x.toDouble()) : std::nullopt;
+    const std::optional<qreal> oy = y.isValid() ? std::optional<qreal>(y.toDouble()) : std::nullopt;
+    QCOMPARE(element.is_geometry_update_needed(new_size.width(), new_size.height(), ox, oy), needed);
+}
+
+void TestSceneWidget::apply_font_keeps_plain_text_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::newRow("markup characters") << QStringLiteral("a < b & \"c\" 'd' <b>not bold</b>");
+    QTest::newRow("runs of blanks") << QStringLiteral("two  blanks   three");
+    QTest::newRow("line break") << QStringLiteral("first line\nsecond line");
+}
+
+void TestSceneWidget::apply_font_keeps_plain_text()
+{
+    QFETCH(QString, text);
+    QCustomGraphicsWidget element;
+    QGraphicsTextItem label;
+    label.setPlainText(text);
+    element.apply_font(&label, 20, QFont::Bold, {}, COLOR_UI_BLUE_3);
+    QCOMPARE(label.toPlainText(), text);
+    QVERIFY(!label.toHtml().contains("<b>not bold"));
+    QVERIFY(label.toHtml().contains("#2684fe"));
+    tv::apply_font(&label, 20, QFont::Normal);
+    QCOMPARE(label.toPlainText(), text);
+}
+
+void TestSceneWidget::apply_font_pixel_size_data()
+{
+    QTest::addColumn<qreal>("size");
+    QTest::addColumn<int>("method_pixels");
+    QTest::addColumn<int>("free_pixels");
+    QTest::newRow("half rounds up in the method, truncates in the function") << 10.5 << 11 << 10;
+    QTest::newRow("below half") << 10.49 << 10 << 10;
+    QTest::newRow("whole") << 12.0 << 12 << 12;
+}
+
+void TestSceneWidget::apply_font_pixel_size()
+{
+    QFETCH(qreal, size);
+    QFETCH(int, method_pixels);
+    QFETCH(int, free_pixels);
+    QCustomGraphicsWidget element;
+    QGraphicsTextItem label("x");
+    element.apply_font(&label, size, QFont::Normal);
+    QCOMPARE(label.font().pixelSize(), method_pixels);
+    QCOMPARE(label.font().family(), QStringLiteral("Montserrat"));
+    tv::apply_font(&label, size, QFont::Normal);
+    QCOMPARE(label.font().pixelSize(), free_pixels);
+}
+
+void TestSceneWidget::drop_shadow_stays_after_false()
+{
+    QGraphicsScene scene;
+    auto* element = new QCustomGraphicsWidget();
+    scene.addItem(element);
+    element->setGeometry(0, 0, 120, 120);
+    element->drop_shadow(true);
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(element->graphicsEffect());
+    QVERIFY(shadow);
+    QCOMPARE(shadow->offset(), QPointF(0, 2));
+    QCOMPARE(shadow->blurRadius(), 10.0);
+    element->drop_shadow(false);
+    QCOMPARE(element->graphicsEffect(), shadow);
+}
+
+void TestSceneWidget::colour_setter_always_announces()
+{
+    QCustomGraphicsWidget element;
+    QSignalSpy spy(&element, &QCustomGraphicsWidget::color_changed_signal);
+    element.set_fill_color(element.fill_color());
+    element.set_border_color(element.border_color());
+    element.set_text_color(element.text_color());
+    QCOMPARE(spy.count(), 3);
+}
+
+void TestSceneWidget::click_pulse_path()
+{
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(1000, 400));
+    scene.addItem(root);
+    auto* button = new CustomButton("OK", 0.1, 0.1, root);
+    root->resize_to(QSizeF(1000, 400));
+    button->setPos(10, 20);
+    QCOMPARE(button->geometry(), QRectF(10, 20, 100, 40));
+
+    std::unique_ptr<QParallelAnimationGroup> pulse(button_click_animation(button));
+    auto* grow = qobject_cast<QPropertyAnimation*>(pulse->animationAt(0));
+    QVERIFY(grow);
+    QCOMPARE(pulse->duration(), 133);
+    const QRectF half = grow->keyValueAt(0.5).toRectF();
+    QVERIFY(qFuzzyCompare(half.x(), 6.0) && qFuzzyCompare(half.y(), 18.4));
+    QVERIFY(qFuzzyCompare(half.width(), 108.0) && qFuzzyCompare(half.height(), 43.2));
+    const QPointF label_at = button->text_label()->pos();
+    pulse->setCurrentTime(pulse->duration());
+    QCOMPARE(button->geometry(), QRectF(10, 20, 100, 40));
+    QCOMPARE(button->text_label()->pos(), label_at);
+}
+
+QTEST_MAIN(TestSceneWidget)
+#include "tst_scene_widget.moc"

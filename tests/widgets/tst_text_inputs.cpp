@@ -1,0 +1,381 @@
+#include "widget_test_support.h"
+
+#include "widgets/line_edit.h"
+#include "widgets/text_edit.h"
+
+#include <QClipboard>
+#include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QSignalSpy>
+#include <QSvgRenderer>
+#include <QTest>
+#include <QTextCursor>
+
+using namespace tv;
+
+namespace {
+
+const QString BULLET = QString(QChar(0x25CF));
+
+QStringList digits()
+{
+    QStringList list;
+    for (char c = '0'; c <= '9'; ++c)
+        list << QString(QChar(c));
+    return list;
+}
+
+// Field settings of one row.
+struct Flags {
+    QStringList allowed;
+    QStringList refused;
+    int limit = LineEdit::DEFAULT_MAX_CHAR_COUNT;
+    bool confirm_on_return = false;
+    bool space = false;
+    bool masked = false;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Flags)
+
+class TestTextInputs : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { test::use_program_folder(); }
+
+    void keys_data();
+    void keys();
+    void placeholder_text_is_invalid_data();
+    void placeholder_text_is_invalid();
+    void mask_toggled_by_the_eye();
+    void error_icon_reports_once();
+    void focus_shows_and_restores_placeholder();
+    void composed_input_goes_through_the_filters();
+};
+
+void TestTextInputs::keys_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("cursor");
+    QTest::addColumn<QPoint>("selection"); // start, end; (-1, -1) for none
+    QTest::addColumn<Flags>("flags");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("key_text");
+    QTest::addColumn<int>("modifiers");
+    QTest::addColumn<QString>("expected_text");
+    QTest::addColumn<int>("expected_cursor");
+    QTest::addColumn<QStringList>("expected_signals");
+    QTest::addColumn<QString>("expected_clipboard");
+
+    const QPoint none(-1, -1);
+    const Flags plain;
+    Flags two_digits;
+    two_digits.allowed = digits();
+    two_digits.limit = 2;
+    Flags two_digits_confirm = two_digits;
+    two_digits_confirm.confirm_on_return = true;
+    Flags confirm;
+    confirm.confirm_on_return = true;
+    Flags masked;
+    masked.masked = true;
+    Flags no_hash;
+    no_hash.refused = QStringList { "#" };
+    Flags no_space_refused;
+    no_space_refused.refused = QStringList { " " };
+    Flags spaces;
+    spaces.space = true;
+    const int ctrl = int(Qt::ControlModifier);
+    const int alt_gr = int(Qt::ControlModifier | Qt::AltModifier);
+
+    // Each row: field state and key, then the text, cursor, signals and clipboard that follow.
+    // clang-format off
+    QTest::newRow("typing replaces the selection")
+        << "abcd" << 3 << QPoint(1, 3) << plain << "" << int(Qt::Key_X) << "x" << 0
+        << "axd" << 2 << QStringList {"changed:axd"} << "";
+    QTest::newRow("then cut takes the selection to the clipboard")
+        << "axd" << 3 << QPoint(1, 3) << plain << "" << int(Qt::Key_X) << "\x18" << ctrl
+        << "a" << 1 << QStringList {"changed:a"} << "xd";
+    QTest::newRow("cut without selection does nothing")
+        << "abc" << 1 << none << plain << "keep" << int(Qt::Key_X) << "\x18" << ctrl
+        << "abc" << 1 << QStringList {} << "keep";
+    QTest::newRow("copy of a masked field gives bullets")
+        << "abcd" << 2 << QPoint(0, 2) << masked << "" << int(Qt::Key_C) << "\x03" << ctrl
+        << "abcd" << 2 << QStringList {} << BULLET + BULLET;
+    QTest::newRow("backspace at 0 keeps the text and still reports it")
+        << "abc" << 0 << none << plain << "" << int(Qt::Key_Backspace) << "\b" << 0
+        << "abc" << 0 << QStringList {"changed:abc"} << "";
+    QTest::newRow("delete removes the character before the cursor")
+        << "abc" << 2 << none << plain << "" << int(Qt::Key_Delete) << "\x7f" << 0
+        << "ac" << 1 << QStringList {"changed:ac"} << "";
+    QTest::newRow("backspace removes the selection")
+        << "abcd" << 3 << QPoint(1, 3) << plain << "" << int(Qt::Key_Backspace) << "\b" << 0
+        << "ad" << 1 << QStringList {"changed:ad"} << "";
+    QTest::newRow("left at 0 stays") << "abc" << 0 << none << plain << "" << int(Qt::Key_Left) << "" << 0
+                                     << "abc" << 0 << QStringList {} << "";
+    QTest::newRow("right at the end stays") << "abc" << 3 << none << plain << "" << int(Qt::Key_Right) << "" << 0
+                                            << "abc" << 3 << QStringList {} << "";
+    QTest::newRow("digits field takes a second digit")
+        << "4" << 1 << none << two_digits << "" << int(Qt::Key_2) << "2" << 0
+        << "42" << 2 << QStringList {"changed:42"} << "";
+    QTest::newRow("digits field at its limit refuses a third")
+        << "42" << 2 << none << two_digits << "" << int(Qt::Key_7) << "7" << 0
+        << "42" << 2 << QStringList {} << "";
+    QTest::newRow("digits field refuses a letter")
+        << "4" << 1 << none << two_digits << "" << int(Qt::Key_A) << "a" << 0
+        << "4" << 1 << QStringList {} << "";
+    QTest::newRow("digits field at its limit still deletes")
+        << "42" << 2 << none << two_digits << "" << int(Qt::Key_Backspace) << "\b" << 0
+        << "4" << 1 << QStringList {"changed:4"} << "";
+    QTest::newRow("return at the limit neither confirms nor moves focus")
+        << "42" << 2 << none << two_digits_confirm << "" << int(Qt::Key_Return) << "\r" << 0
+        << "42" << 2 << QStringList {} << "";
+    QTest::newRow("return confirms") << "ab" << 2 << none << confirm << "" << int(Qt::Key_Return) << "\r" << 0
+                                     << "ab" << 2 << QStringList {"confirmed:ab"} << "";
+    QTest::newRow("return moves focus") << "ab" << 2 << none << plain << "" << int(Qt::Key_Return) << "\r" << 0
+                                        << "ab" << 2 << QStringList {"focus:ab"} << "";
+    QTest::newRow("tab moves focus") << "ab" << 1 << none << plain << "" << int(Qt::Key_Tab) << "\t" << 0
+                                     << "ab" << 1 << QStringList {"focus:ab"} << "";
+    QTest::newRow("at sign with AltGr is accepted")
+        << "me" << 2 << none << plain << "" << int(Qt::Key_At) << "@" << alt_gr
+        << "me@" << 3 << QStringList {"changed:me@"} << "";
+    QTest::newRow("ctrl with a letter is ignored") << "a" << 1 << none << plain << "" << int(Qt::Key_B) << "\x02"
+                                                   << ctrl << "a" << 1 << QStringList {} << "";
+    QTest::newRow("accented letter is refused") << "a" << 1 << none << plain << "" << int(Qt::Key_Eacute)
+                                                << QString::fromUtf8("é") << 0 << "a" << 1 << QStringList {} << "";
+    QTest::newRow("escape is not text") << "a" << 1 << none << plain << "" << int(Qt::Key_Escape) << "\x1b" << 0
+                                        << "a" << 1 << QStringList {} << "";
+    QTest::newRow("refused character") << "a" << 1 << none << no_hash << "" << int(Qt::Key_NumberSign) << "#"
+                                       << 0 << "a" << 1 << QStringList {} << "";
+    QTest::newRow("space refused by default") << "a" << 1 << none << plain << "" << int(Qt::Key_Space) << " "
+                                              << 0 << "a" << 1 << QStringList {} << "";
+    QTest::newRow("space when allowed") << "ab" << 1 << none << spaces << "" << int(Qt::Key_Space) << " " << 0
+                                        << "a b" << 2 << QStringList {"changed:a b"} << "";
+    QTest::newRow("paste bypasses the filters")
+        << "ab" << 1 << none << no_space_refused << "x y" << int(Qt::Key_V) << "\x16" << ctrl
+        << "ax yb" << 4 << QStringList {"changed:ax yb"} << "x y";
+    QTest::newRow("paste bypasses the limit")
+        << "4" << 0 << none << two_digits << "123" << int(Qt::Key_V) << "\x16" << ctrl
+        << "1234" << 3 << QStringList {"changed:1234"} << "123";
+    // clang-format on
+}
+
+void TestTextInputs::keys()
+{
+    QFETCH(QString, text);
+    QFETCH(int, cursor);
+    QFETCH(QPoint, selection);
+    QFETCH(Flags, flags);
+    QFETCH(QString, clipboard);
+    QFETCH(int, key);
+    QFETCH(QString, key_text);
+    QFETCH(int, modifiers);
+    QFETCH(QString, expected_text);
+    QFETCH(int, expected_cursor);
+    QFETCH(QStringList, expected_signals);
+    QFETCH(QString, expected_clipboard);
+
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(500, 400));
+    scene.addItem(root);
+    auto* field = new TextEdit("Username", 0.1, 0.8, {}, root);
+    root->resize_to(QSizeF(500, 400));
+    field->set_allowed_chars(flags.allowed);
+    field->set_unallowed_chars(flags.refused);
+    field->set_max_char_count(flags.limit);
+    field->set_confirm_on_return(flags.confirm_on_return);
+    field->set_allow_space_bar(flags.space);
+    field->set_text(text);
+    field->hide_text(flags.masked);
+    LineEdit* editor = field->editor();
+    QTextCursor place(editor->document());
+    if (selection.x() >= 0) {
+        place.setPosition(selection.x());
+        place.setPosition(selection.y(), QTextCursor::KeepAnchor);
+    } else {
+        place.setPosition(cursor);
+    }
+    editor->setTextCursor(place);
+    QGuiApplication::clipboard()->setText(clipboard);
+
+    QStringList seen;
+    connect(editor, &LineEdit::user_input_changed_signal, this,
+        [&](const QString& t) { seen << "changed:" + t; });
+    connect(
+        editor, &LineEdit::confirmed_input_signal, this, [&](const QString& t) { seen << "confirmed:" + t; });
+    connect(
+        editor, &LineEdit::changed_focus_input_signal, this, [&](const QString& t) { seen << "focus:" + t; });
+
+    QKeyEvent press(QEvent::KeyPress, key, Qt::KeyboardModifiers(modifiers), key_text);
+    scene.sendEvent(editor, &press);
+
+    QCOMPARE(editor->text(), expected_text);
+    QCOMPARE(editor->textCursor().position(), expected_cursor);
+    QCOMPARE(seen, expected_signals);
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected_clipboard);
+    const QString shown = flags.masked ? QString(expected_text.size(), BULLET[0]) : expected_text;
+    QCOMPARE(editor->toPlainText(), shown);
+}
+
+void TestTextInputs::placeholder_text_is_invalid_data()
+{
+    QTest::addColumn<QString>("before");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("key_text");
+    QTest::addColumn<QString>("signal");
+
+    QTest::newRow("text becomes the placeholder") << "Usernam" << int(Qt::Key_E) << "e"
+                                                  << "invalid:Username";
+    QTest::newRow("text becomes empty") << "U" << int(Qt::Key_Backspace) << "\b"
+                                        << "invalid:";
+    QTest::newRow("text beyond the placeholder") << "Username" << int(Qt::Key_1) << "1"
+                                                 << "valid:Username1";
+    QTest::newRow("return on the placeholder text") << "Username" << int(Qt::Key_Return) << "\r"
+                                                    << "invalid:Username";
+    QTest::newRow("return on a good text") << "Ann" << int(Qt::Key_Return) << "\r"
+                                           << "confirmed:Ann";
+}
+
+void TestTextInputs::placeholder_text_is_invalid()
+{
+    QFETCH(QString, before);
+    QFETCH(int, key);
+    QFETCH(QString, key_text);
+    QFETCH(QString, signal);
+
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(500, 400));
+    scene.addItem(root);
+    auto* field = new TextEdit("Username", 0.1, 0.8, { "login_username", "" }, root);
+    field->set_confirm_on_return(true);
+    field->set_text(before);
+    field->editor()->move_cursor_to_end();
+    QVERIFY(!field->get_text().has_value()); // set_text is no user change
+
+    QStringList seen;
+    connect(field, &TextEdit::valid_user_input_changed_signal, this,
+        [&](const QString& t) { seen << "valid:" + t; });
+    connect(field, &TextEdit::invalid_user_input_changed_signal, this,
+        [&](const QString& t) { seen << "invalid:" + t; });
+    connect(
+        field, &TextEdit::confirmed_input_signal, this, [&](const QString& t) { seen << "confirmed:" + t; });
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, key_text);
+    scene.sendEvent(field->editor(), &press);
+    QCOMPARE(seen, QStringList { signal });
+}
+
+namespace {
+
+void click_at(QGraphicsScene& scene, QGraphicsItem* item, QPointF local)
+{
+    for (QEvent::Type type : { QEvent::GraphicsSceneMousePress, QEvent::GraphicsSceneMouseRelease }) {
+        QGraphicsSceneMouseEvent event(type);
+        event.setButton(Qt::LeftButton);
+        event.setButtons(type == QEvent::GraphicsSceneMousePress ? Qt::LeftButton : Qt::NoButton);
+        event.setPos(local);
+        event.setScenePos(item->mapToScene(local));
+        scene.sendEvent(item, &event);
+    }
+}
+
+} // namespace
+
+void TestTextInputs::mask_toggled_by_the_eye()
+{
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(500, 400));
+    scene.addItem(root);
+    auto* field = new TextEdit("Password", 0.1, 0.8, { "login_lock", "login_eye" }, root);
+    root->resize_to(QSizeF(500, 400));
+    field->hide_text(true);
+    field->set_text("abcd");
+    QCOMPARE(field->editor()->toPlainText(), QString(4, BULLET[0]));
+    QVERIFY(field->right_icon_rect());
+    const QPointF eye = field->right_icon_rect()->center();
+    QSignalSpy eye_spy(field, &TextEdit::right_icon_clicked_signal);
+
+    click_at(scene, field, eye);
+    QCOMPARE(field->editor()->toPlainText(), QStringLiteral("abcd"));
+    QVERIFY(field->is_right_icon_selected());
+    QCOMPARE(eye_spy.count(), 1);
+    click_at(scene, field, eye);
+    QCOMPARE(field->editor()->toPlainText(), QString(4, BULLET[0]));
+    QCOMPARE(eye_spy.count(), 1);
+}
+
+void TestTextInputs::error_icon_reports_once()
+{
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(500, 400));
+    scene.addItem(root);
+    auto* field = new TextEdit("Password", 0.1, 0.8, { "login_lock", "login_eye" }, root);
+    root->resize_to(QSizeF(500, 400));
+    field->hide_text(true);
+    field->set_text("abcd");
+    field->set_error("At least 8 characters");
+    QVERIFY(field->is_error());
+    QVERIFY(field->shown_right_icon() && field->shown_right_icon()->isValid());
+    QVERIFY(field->editor()->toHtml().contains("#b40000"));
+    QSignalSpy error_spy(field, &TextEdit::error_present_signal);
+    QSignalSpy eye_spy(field, &TextEdit::right_icon_clicked_signal);
+
+    click_at(scene, field, field->right_icon_rect()->center());
+    QCOMPARE(error_spy.count(), 1);
+    QCOMPARE(error_spy.at(0).at(0).toString(), QStringLiteral("At least 8 characters"));
+    QVERIFY(!field->is_error());
+    QCOMPARE(eye_spy.count(), 0);
+    QVERIFY(field->editor()->toHtml().contains("#2684fe"));
+
+    click_at(scene, field, field->right_icon_rect()->center());
+    QCOMPARE(error_spy.count(), 1);
+    QCOMPARE(eye_spy.count(), 1);
+    QCOMPARE(field->editor()->toPlainText(), QStringLiteral("abcd"));
+}
+
+void TestTextInputs::focus_shows_and_restores_placeholder()
+{
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(500, 400));
+    scene.addItem(root);
+    auto* field = new TextEdit("E-mail", 0.1, 0.8, { "login_mail", "" }, root);
+    root->resize_to(QSizeF(500, 400));
+    LineEdit* editor = field->editor();
+    QCOMPARE(editor->toPlainText(), QStringLiteral("E-mail"));
+    const qreal placeholder_x = editor->pos().x();
+    QSignalSpy stopped(field, &TextEdit::stopped_editing_signal);
+
+    QFocusEvent in(QEvent::FocusIn);
+    scene.sendEvent(editor, &in);
+    QCOMPARE(editor->toPlainText(), QString());
+    QVERIFY(field->is_editing());
+    QVERIFY(editor->pos().x() < placeholder_x); // text starts where the hidden icon was
+
+    QFocusEvent out(QEvent::FocusOut);
+    scene.sendEvent(editor, &out);
+    QCOMPARE(editor->toPlainText(), QStringLiteral("E-mail"));
+    QCOMPARE(stopped.count(), 1);
+    QCOMPARE(editor->pos().x(), placeholder_x);
+}
+
+void TestTextInputs::composed_input_goes_through_the_filters()
+{
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(500, 400));
+    scene.addItem(root);
+    auto* field = new TextEdit("Username", 0.1, 0.8, {}, root);
+    field->set_text("a");
+    field->editor()->move_cursor_to_end();
+    QSignalSpy changed(field->editor(), &LineEdit::user_input_changed_signal);
+    QInputMethodEvent composed(QString(), {});
+    composed.setCommitString(QString::fromUtf8("bé c"));
+    scene.sendEvent(field->editor(), &composed);
+    QCOMPARE(field->editor()->text(), QStringLiteral("abc"));
+    QCOMPARE(field->editor()->toPlainText(), QStringLiteral("abc"));
+    QCOMPARE(changed.count(), 2);
+}
+
+QTEST_MAIN(TestTextInputs)
+#include "tst_text_inputs.moc"
