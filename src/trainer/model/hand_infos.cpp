@@ -87,6 +87,11 @@ HandInfo build_hand_infos(const TableHistory& history, const CurrentSituationPro
     return cells;
 }
 
+TableStep table_step_of(const std::string& label, const GameStatePostflop& state)
+{
+    return { label, trainer_game_state_of(state), state.solver_state() };
+}
+
 GameStateHistory without_tables(const TableHistory& history)
 {
     GameStateHistory out;

@@ -23,6 +23,9 @@ using TableHistory = std::map<int, TableStep>;
 ActionValues get_evs_for_hand(
     const MatrixTable& evs_for_action, const std::string& combination, const Decimal& eff_stack);
 
+// A step of the table model's history: its label, its state and the tables stored with it.
+TableStep table_step_of(const std::string& label, const GameStatePostflop& state);
+
 // The cells of the hand in progress: the flop at 0, and for every step k with a successor a decision
 // or dealt-card cell at k+1.
 HandInfo build_hand_infos(const TableHistory& history, const CurrentSituationProperties& properties);

@@ -481,19 +481,6 @@ bool CurrentSituationProperties::operator==(const CurrentSituationProperties& o)
         && villain_evs == o.villain_evs;
 }
 
-const char* situation_member_name(Situation situation)
-{
-    switch (situation) {
-    case Situation::HU: return "HU";
-    case Situation::SB_VS_BB: return "SB_VS_BB";
-    case Situation::BTN_VS_BB: return "BTN_VS_BB";
-    case Situation::BTN_VS_SB: return "BTN_VS_SB";
-    case Situation::TH_ROUTING: return "TH_ROUTING";
-    case Situation::UNDEFINED: return "UNDEFINED";
-    }
-    return "";
-}
-
 std::optional<Situation> situation_from_member_name(std::string_view name)
 {
     for (auto s : { Situation::HU, Situation::SB_VS_BB, Situation::BTN_VS_BB, Situation::BTN_VS_SB,
@@ -501,6 +488,27 @@ std::optional<Situation> situation_from_member_name(std::string_view name)
         if (name == situation_member_name(s))
             return s;
     return std::nullopt;
+}
+
+TrainerGameState trainer_game_state_of(const GameStatePostflop& state)
+{
+    TrainerGameState out;
+    out.current_node = state.current_node();
+    out.current_node_type = state.current_node_type();
+    out.situation = state.situation();
+    out.eff_stack_size = state.eff_stack_size();
+    out.player_to_act = state.player_to_act();
+    out.preflop_pot_size = state.preflop_pot_size();
+    out.pot_size = state.pot_size();
+    out.board = state.board();
+    out.sb_bet_size = state.sb_bet_size();
+    out.sb_stack_size = state.sb_stack_size();
+    out.bb_bet_size = state.bb_bet_size();
+    out.bb_stack_size = state.bb_stack_size();
+    out.btn_bet_size = state.btn_bet_size();
+    out.btn_stack_size = state.btn_stack_size();
+    out.betting_actions = state.betting_actions();
+    return out;
 }
 
 const char* player_member_name(Player player)

@@ -5,6 +5,7 @@
 #include "foundation/enums.h"
 #include "foundation/ordered_map.h"
 #include "trainer/model/gto_trainer_keys.h"
+#include "viewer/model/game_state_postflop.h"
 
 #include <QMetaType>
 
@@ -61,6 +62,9 @@ struct TrainerGameState {
     bool operator==(const TrainerGameState& other) const;
     bool operator!=(const TrainerGameState& other) const { return !(*this == other); }
 };
+
+// The state as a record keeps it: every field but the solver tables.
+TrainerGameState trainer_game_state_of(const GameStatePostflop& state);
 
 // Label of the step and the state at that step.
 using GameStateStep = std::pair<std::string, TrainerGameState>;
@@ -196,7 +200,6 @@ struct CurrentSituationProperties {
 };
 
 // Member names as the file writes them ("SB_VS_BB", "BTN").
-const char* situation_member_name(Situation situation);
 std::optional<Situation> situation_from_member_name(std::string_view name);
 const char* player_member_name(Player player);
 std::optional<Player> player_from_member_name(std::string_view name);

@@ -48,6 +48,7 @@ class TestHandInfos : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void cells_of_a_hand();
+    void step_from_live_state();
     void evs_for_hand();
 };
 
@@ -114,6 +115,30 @@ void TestHandInfos::cells_of_a_hand()
     QCOMPARE(early.size(), std::size_t(2));
     QVERIFY(early.count(0) && early.count(4));
     QCOMPARE(without_tables(history).size(), std::size_t(5));
+}
+
+void TestHandInfos::step_from_live_state()
+{
+    GameStatePostflop live(Situation::BTN_VS_BB);
+    live.set_current_node("r:0");
+    live.set_current_node_type("OOP_DEC");
+    live.set_eff_stack_size(Decimal(20));
+    live.set_pot_size(dec("5.5"));
+    QVERIFY(live.set_stack_sizes({ Decimal(20), dec("17.5") }));
+    QVERIFY(live.set_bet_sizes({ Decimal(0), dec("2.5") }));
+    live.set_board({ "Ah", "Kd", "7c" });
+    SolverState tables;
+    tables.set_strategy(strategy_for("QsJs", ActionValues { { "CHECK", 1.0 } }));
+    live.set_solver_state(tables);
+    const auto step = table_step_of("Start", live);
+    QVERIFY(step.tables == tables);
+    QCOMPARE(step.state.sb_stack_size.to_string(), std::string("19.5"));
+    QCOMPARE(step.state.sb_bet_size.to_string(), live.sb_bet_size().to_string());
+    QCOMPARE(step.state.btn_bet_size.to_string(), std::string("2.5"));
+    QVERIFY(step.state.situation == Situation::BTN_VS_BB && step.state.board == live.board());
+    const auto json = to_json(step.state);
+    QVERIFY(!json.contains("solver_state"));
+    QCOMPARE(json["situation"].get<std::string>(), std::string("BTN_VS_BB"));
 }
 
 void TestHandInfos::evs_for_hand()
