@@ -1,0 +1,67 @@
+#pragma once
+
+#include "foundation/error.h"
+#include "trainer/model/trainer_records.h"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tv {
+
+// Files above this size are never read.
+inline constexpr std::uintmax_t MAX_SESSION_FILE_SIZE = 64ull * 1024 * 1024;
+inline constexpr const char* SESSION_FILE_SUFFIX = ".txt";
+
+// Session file name to its hands.
+using SessionHistories = std::map<std::string, SessionHistory>;
+
+// A name the settings page lets through: not empty, at most 200 bytes, no control character and none
+// of / \ , : . < > " | ? *, so it can never leave the session folder.
+bool is_valid_session_name(std::string_view name);
+
+// "Dec-14-2026 10:40:09", the month in English whatever the locale.
+std::string format_session_begin(int year, int month, int day, int hour, int minute, int second);
+// Running time as H:MM:SS.
+std::string format_session_duration(long long seconds);
+
+// Name, "_", the begin as %m_%d_%y-%H_%M_%S, ".txt": "Session-Default_12_14_26-10_40_09.txt".
+// No value (and the reason in failure) for a bad name or a begin not of the form above.
+std::optional<std::string> session_file_name(
+    std::string_view session_name, std::string_view session_begin, std::string* failure = nullptr);
+
+// Parses one JSON document strictly: UTF-8, no duplicate key in any object, finite numbers only,
+// nesting at most 64 deep. No value (and the reason) otherwise.
+std::optional<Json> parse_json_strictly(std::string_view text, std::string* failure = nullptr);
+
+// Rewrites the session's whole file in the folder (created when missing) in one atomic replace.
+// An Error (already logged) when the name or begin is bad, a number is not finite, or the file cannot
+// be written; the old file is then left as it was.
+std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
+    const std::optional<std::string>& session_begin, const std::string& folder);
+// The same in SESSION_HISTORIES_PATH.
+std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
+    const std::optional<std::string>& session_begin);
+
+// One file read and checked: no value and the reason when it cannot be read or is no session history.
+std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure = nullptr);
+
+struct SessionLoadResult {
+    SessionHistories sessions;
+    std::vector<std::string> failures; // one text per file left out
+};
+
+// Every ".txt" file of the folder and the folders below, by bare name (a later folder's file of the
+// same name wins). Links, special files and files over MAX_SESSION_FILE_SIZE are skipped; each file
+// that fails prints "Loading GTO Trainer sessions failed with: <reason>" and is left out.
+SessionLoadResult load_sessions_from(const std::string& folder);
+
+// Reads SESSION_HISTORIES_PATH, replaces SESSION_HISTORIES with the result and returns it.
+SessionHistories load_gto_trainer_sessions();
+// The sessions of the last load; empty before the first.
+SessionHistories SESSION_HISTORIES();
+
+} // namespace tv

@@ -1,0 +1,234 @@
+#pragma once
+
+#include "foundation/combination_map.h"
+#include "foundation/decimal.h"
+#include "foundation/enums.h"
+#include "foundation/ordered_map.h"
+#include "trainer/model/gto_trainer_keys.h"
+#include "viewer/model/game_state_postflop.h"
+
+#include <QMetaType>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
+
+namespace tv {
+
+using Json = nlohmann::ordered_json;
+using ActionValues = OrderedMap<double>;
+using ActionRankings = OrderedMap<GTOTrainerActionRanking>;
+using Cards = std::vector<std::string>;
+
+// The trainer settings that open a training window; field order is the file's key order.
+struct TrainerSettings {
+    std::string session_name;
+    std::string pre_post;
+    std::string hero_pos;
+    std::vector<std::string> situation;
+    std::vector<std::string> board;
+    int mixing_threshold = 0;
+    std::string stop_hand_after;
+
+    bool operator==(const TrainerSettings& other) const;
+    bool operator!=(const TrainerSettings& other) const { return !(*this == other); }
+};
+
+// The postflop game state of a recorded step, without solver tables.
+struct TrainerGameState {
+    std::string current_node;
+    std::string current_node_type;
+    Situation situation = Situation::UNDEFINED;
+    Decimal eff_stack_size;
+    Player player_to_act = Player::BB;
+    Decimal preflop_pot_size;
+    Decimal pot_size;
+    Cards board;
+    Decimal sb_bet_size;
+    Decimal sb_stack_size;
+    Decimal bb_bet_size;
+    Decimal bb_stack_size;
+    Decimal btn_bet_size;
+    Decimal btn_stack_size;
+    OrderedMap<std::string> betting_actions;
+
+    // Exact decimals compare by value ("2.0" equals "2").
+    bool operator==(const TrainerGameState& other) const;
+    bool operator!=(const TrainerGameState& other) const { return !(*this == other); }
+};
+
+// The state as a record keeps it: every field but the solver tables.
+TrainerGameState trainer_game_state_of(const GameStatePostflop& state);
+
+// Label of the step and the state at that step.
+using GameStateStep = std::pair<std::string, TrainerGameState>;
+using GameStateHistory = std::map<int, GameStateStep>;
+
+// One decision of the hero or the villain. Absent tables stay absent; empty ones stay empty.
+struct DecisionCell {
+    std::string pos;
+    std::optional<ActionValues> frequencies;
+    std::optional<ActionRankings> ranking;
+    std::optional<ActionValues> evs;
+    std::optional<ActionValues> ev_diffs;
+    std::string used_action;
+
+    bool operator==(const DecisionCell& other) const;
+    bool operator!=(const DecisionCell& other) const { return !(*this == other); }
+};
+
+struct StreetCell {
+    Decimal pot_size;
+    Cards cards;
+    std::string street; // "FLOP", "TURN" or "RIVER"
+
+    bool operator==(const StreetCell& other) const;
+    bool operator!=(const StreetCell& other) const { return !(*this == other); }
+};
+
+enum class HandInfoCellType { STREET, HERO, VILLAIN };
+
+struct HandInfoCell {
+    HandInfoCellType type = HandInfoCellType::STREET;
+    std::variant<StreetCell, DecisionCell> cell;
+
+    static HandInfoCell street(StreetCell street_cell)
+    {
+        return { HandInfoCellType::STREET, std::move(street_cell) };
+    }
+    static HandInfoCell hero(DecisionCell decision)
+    {
+        return { HandInfoCellType::HERO, std::move(decision) };
+    }
+    static HandInfoCell villain(DecisionCell decision)
+    {
+        return { HandInfoCellType::VILLAIN, std::move(decision) };
+    }
+
+    const DecisionCell* decision() const { return std::get_if<DecisionCell>(&cell); }
+    const StreetCell* street_cell() const { return std::get_if<StreetCell>(&cell); }
+    bool operator==(const HandInfoCell& other) const { return type == other.type && cell == other.cell; }
+    bool operator!=(const HandInfoCell& other) const { return !(*this == other); }
+};
+
+// History index to the cell shown for that step.
+using HandInfo = std::map<int, HandInfoCell>;
+
+struct HandRecord {
+    HandInfo hand_info;
+    GameStateHistory game_states;
+
+    bool operator==(const HandRecord& other) const
+    {
+        return hand_info == other.hand_info && game_states == other.game_states;
+    }
+    bool operator!=(const HandRecord& other) const { return !(*this == other); }
+};
+
+struct HandSummary {
+    std::string situation;
+    std::string preflop_action;
+    int eff_stack = 0;
+    std::string hero_pos;
+    Cards hero_hand;
+    std::optional<Cards> villain_hand;
+    Cards board;
+    double ev_total_loss = 0.0;
+
+    bool operator==(const HandSummary& other) const;
+    bool operator!=(const HandSummary& other) const { return !(*this == other); }
+};
+
+struct SessionStats {
+    int best_actions = 0;
+    int correct_actions = 0;
+    int mistake_actions = 0;
+    int blunder_actions = 0;
+    double current_hand_ev_loss = 0.0;
+    double avg_action_ev_loss = 0.0;
+    double avg_hand_ev_loss = 0.0;
+    double total_ev_loss = 0.0;
+    std::vector<double> action_evs;
+    std::vector<double> hand_evs;
+    std::optional<std::string> session_begin;
+    std::optional<std::string> session_duration;
+
+    bool operator==(const SessionStats& other) const;
+    bool operator!=(const SessionStats& other) const { return !(*this == other); }
+};
+
+struct SessionEntry {
+    HandRecord current_hand_infos;
+    HandSummary hand_history_entry;
+    TrainerSettings session_settings;
+    SessionStats session_stats;
+    // Seed of the session's random source, so every hand of the session can be dealt again.
+    std::optional<std::uint64_t> random_seed;
+    // The hand's draw number under that seed (hands left before the hero acted are counted too).
+    std::optional<std::uint64_t> random_hand;
+
+    bool operator==(const SessionEntry& other) const;
+    bool operator!=(const SessionEntry& other) const { return !(*this == other); }
+};
+
+// Hand index to entry: the content of one session file.
+using SessionHistory = std::map<int, SessionEntry>;
+using HandSummaries = std::map<int, HandSummary>;
+using HandRecords = std::map<int, HandRecord>;
+
+// The state of the hand in progress; an absent field has not been set in this hand.
+struct CurrentSituationProperties {
+    std::optional<std::string> situation;
+    std::optional<Cards> board;
+    std::optional<std::string> hero_pos;
+    std::optional<std::string> villain_pos;
+    std::optional<Cards> hero_hand;
+    std::optional<Cards> villain_hand;
+    std::optional<ActionValues> hero_freq;
+    std::optional<ActionValues> hero_evs;
+    std::optional<ActionValues> villain_freq;
+    std::optional<ActionValues> villain_evs;
+
+    bool operator==(const CurrentSituationProperties& other) const;
+    bool operator!=(const CurrentSituationProperties& other) const { return !(*this == other); }
+};
+
+// Member names as the file writes them ("SB_VS_BB", "BTN").
+std::optional<Situation> situation_from_member_name(std::string_view name);
+const char* player_member_name(Player player);
+std::optional<Player> player_from_member_name(std::string_view name);
+
+// JSON forms. The readers check every field and throw nothing: a bad value gives no result and
+// the reason in `failure`, with the path of the offending value.
+Json to_json(const TrainerSettings& settings);
+Json to_json(const TrainerGameState& state);
+Json to_json(const HandInfoCell& cell);
+Json to_json(const HandRecord& record);
+Json to_json(const HandSummary& summary);
+Json to_json(const SessionStats& stats);
+Json to_json(const SessionEntry& entry);
+Json to_json(const SessionHistory& history);
+
+std::optional<TrainerSettings> trainer_settings_from_json(const Json& json, std::string* failure = nullptr);
+std::optional<TrainerGameState> game_state_from_json(const Json& json, std::string* failure = nullptr);
+std::optional<HandRecord> hand_record_from_json(const Json& json, std::string* failure = nullptr);
+std::optional<HandSummary> hand_summary_from_json(const Json& json, std::string* failure = nullptr);
+std::optional<SessionStats> session_stats_from_json(const Json& json, std::string* failure = nullptr);
+std::optional<SessionEntry> session_entry_from_json(const Json& json, std::string* failure = nullptr);
+std::optional<SessionHistory> session_history_from_json(const Json& json, std::string* failure = nullptr);
+
+} // namespace tv
+
+Q_DECLARE_METATYPE(tv::TrainerSettings)
+Q_DECLARE_METATYPE(tv::CurrentSituationProperties)
+Q_DECLARE_METATYPE(tv::HandSummaries)
+Q_DECLARE_METATYPE(tv::HandRecords)
+Q_DECLARE_METATYPE(tv::HandInfo)
+Q_DECLARE_METATYPE(tv::SessionStats)
+Q_DECLARE_METATYPE(tv::SessionHistory)

@@ -1,0 +1,155 @@
+#include "viewer/model/game_state_postflop.h"
+
+#include "foundation/error.h"
+#include "sources/error_handler.h"
+
+namespace tv {
+
+namespace {
+
+std::string list_text(const std::vector<Decimal>& values)
+{
+    std::string text = "[";
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (i > 0)
+            text += ", ";
+        text += values[i].to_string();
+    }
+    return text + "]";
+}
+
+} // namespace
+
+Player out_of_position_seat(Situation situation)
+{
+    return situation == Situation::SB_VS_BB || situation == Situation::BTN_VS_SB ? Player::SB : Player::BB;
+}
+
+std::string situation_member_name(Situation situation)
+{
+    switch (situation) {
+    case Situation::HU: return "HU";
+    case Situation::SB_VS_BB: return "SB_VS_BB";
+    case Situation::BTN_VS_BB: return "BTN_VS_BB";
+    case Situation::BTN_VS_SB: return "BTN_VS_SB";
+    case Situation::TH_ROUTING: return "TH_ROUTING";
+    case Situation::UNDEFINED: return "UNDEFINED";
+    }
+    return std::to_string(static_cast<int>(situation));
+}
+
+GameStatePostflop::GameStatePostflop(Situation situation)
+    : m_situation(situation), m_player_to_act(out_of_position_seat(situation))
+{
+}
+
+SeatAmounts GameStatePostflop::stack_sizes() const
+{
+    return {{Player::SB, m_sb_stack_size}, {Player::BB, m_bb_stack_size}, {Player::BTN, m_btn_stack_size}};
+}
+
+SeatAmounts GameStatePostflop::bet_sizes() const
+{
+    return {{Player::SB, m_sb_bet_size}, {Player::BB, m_bb_bet_size}, {Player::BTN, m_btn_bet_size}};
+}
+
+bool GameStatePostflop::check_pair(const char* writer, const std::vector<Decimal>& oop_ip) const
+{
+    std::string description;
+    const std::string name(writer);
+    if (oop_ip.size() != 2) {
+        description = std::string("[PokerTable(Controller)] ") + (name == "stack_sizes" ? "Stack" : "Bet")
+            + " size invalid length: " + list_text(oop_ip);
+    } else if (m_situation == Situation::UNDEFINED || m_situation == Situation::TH_ROUTING) {
+        description = "[PokerTable(Controller)] Not a valid SITUATION: " + situation_member_name(m_situation);
+    } else {
+        return true;
+    }
+    log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::FATAL, description);
+    const auto [title, base] = get_localized_string_for_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM);
+    (void)base;
+    show_error_message(title,
+        standard_error_message(description,
+            name + " - i: " + situation_member_name(m_situation) + "/" + list_text(oop_ip)),
+        ActionDict::button("Ok"));
+    return false;
+}
+
+bool GameStatePostflop::set_stack_sizes(const std::vector<Decimal>& oop_ip)
+{
+    if (!check_pair("stack_sizes", oop_ip))
+        return false;
+    const Decimal& oop = oop_ip[0];
+    const Decimal& ip = oop_ip[1];
+    switch (m_situation) {
+    case Situation::HU:
+        m_sb_stack_size = ip;
+        m_bb_stack_size = oop;
+        m_btn_stack_size = m_eff_stack_size;
+        break;
+    case Situation::SB_VS_BB:
+        m_sb_stack_size = oop;
+        m_bb_stack_size = ip;
+        m_btn_stack_size = m_eff_stack_size;
+        break;
+    case Situation::BTN_VS_SB:
+        m_sb_stack_size = oop;
+        m_bb_stack_size = m_eff_stack_size - Decimal(1);
+        m_btn_stack_size = ip;
+        break;
+    case Situation::BTN_VS_BB:
+        m_sb_stack_size = m_eff_stack_size - *Decimal::from_string("0.5");
+        m_bb_stack_size = oop;
+        m_btn_stack_size = ip;
+        break;
+    default: return false;
+    }
+    return true;
+}
+
+bool GameStatePostflop::set_bet_sizes(const std::vector<Decimal>& oop_ip)
+{
+    if (!check_pair("bet_sizes", oop_ip))
+        return false;
+    const Decimal& oop = oop_ip[0];
+    const Decimal& ip = oop_ip[1];
+    const Decimal out(-1);
+    switch (m_situation) {
+    case Situation::HU:
+        m_sb_bet_size = ip;
+        m_bb_bet_size = oop;
+        m_btn_bet_size = out;
+        break;
+    case Situation::SB_VS_BB:
+        m_sb_bet_size = oop;
+        m_bb_bet_size = ip;
+        m_btn_bet_size = out;
+        break;
+    case Situation::BTN_VS_SB:
+        m_sb_bet_size = oop;
+        m_bb_bet_size = out;
+        m_btn_bet_size = ip;
+        break;
+    case Situation::BTN_VS_BB:
+        m_sb_bet_size = out;
+        m_bb_bet_size = oop;
+        m_btn_bet_size = ip;
+        break;
+    default: return false;
+    }
+    return true;
+}
+
+bool GameStatePostflop::operator==(const GameStatePostflop& other) const
+{
+    return m_current_node == other.m_current_node && m_current_node_type == other.m_current_node_type
+        && m_situation == other.m_situation && m_eff_stack_size == other.m_eff_stack_size
+        && m_player_to_act == other.m_player_to_act && m_preflop_pot_size == other.m_preflop_pot_size
+        && m_pot_size == other.m_pot_size && m_board == other.m_board && m_sb_bet_size == other.m_sb_bet_size
+        && m_sb_stack_size == other.m_sb_stack_size && m_bb_bet_size == other.m_bb_bet_size
+        && m_bb_stack_size == other.m_bb_stack_size && m_btn_bet_size == other.m_btn_bet_size
+        && m_btn_stack_size == other.m_btn_stack_size && m_betting_actions == other.m_betting_actions
+        && m_solver_state == other.m_solver_state;
+}
+
+} // namespace tv

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "foundation/decimal.h"
+#include "foundation/enums.h"
+#include "foundation/ordered_map.h"
+#include "solver/solver_state.h"
+
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tv {
+
+// Seat to amount, always the three entries SB, BB and BTN.
+using SeatAmounts = std::map<Player, Decimal>;
+// Action key ("CHECK", "BET 2.5", "ALLIN") to the child's node id, in the solver's order.
+using BettingActions = OrderedMap<std::string>;
+
+// The out-of-position seat of a two-player spot; BB for anything else.
+Player out_of_position_seat(Situation situation);
+// "HU", "SB_VS_BB", ... as the member is named.
+std::string situation_member_name(Situation situation);
+
+// The postflop hand at one node of a solved tree, amounts in big blinds. A plain value: copies own
+// everything, tables included.
+class GameStatePostflop {
+public:
+    explicit GameStatePostflop(Situation situation = Situation::UNDEFINED);
+
+    const std::string& current_node() const { return m_current_node; }
+    void set_current_node(std::string node) { m_current_node = std::move(node); }
+    const std::string& current_node_type() const { return m_current_node_type; }
+    void set_current_node_type(std::string type) { m_current_node_type = std::move(type); }
+    Situation situation() const { return m_situation; }
+    void set_situation(Situation situation) { m_situation = situation; }
+    const Decimal& eff_stack_size() const { return m_eff_stack_size; }
+    void set_eff_stack_size(const Decimal& stack) { m_eff_stack_size = stack; }
+    Player player_to_act() const { return m_player_to_act; }
+    void set_player_to_act(Player player) { m_player_to_act = player; }
+    const Decimal& preflop_pot_size() const { return m_preflop_pot_size; }
+    void set_preflop_pot_size(const Decimal& pot) { m_preflop_pot_size = pot; }
+    const Decimal& pot_size() const { return m_pot_size; }
+    void set_pot_size(const Decimal& pot) { m_pot_size = pot; }
+    const std::vector<std::string>& board() const { return m_board; }
+    void set_board(std::vector<std::string> board) { m_board = std::move(board); }
+    const BettingActions& betting_actions() const { return m_betting_actions; }
+    void set_betting_actions(BettingActions actions) { m_betting_actions = std::move(actions); }
+    const SolverState& solver_state() const { return m_solver_state; }
+    void set_solver_state(SolverState state) { m_solver_state = std::move(state); }
+
+    const Decimal& sb_bet_size() const { return m_sb_bet_size; }
+    const Decimal& sb_stack_size() const { return m_sb_stack_size; }
+    const Decimal& bb_bet_size() const { return m_bb_bet_size; }
+    const Decimal& bb_stack_size() const { return m_bb_stack_size; }
+    const Decimal& btn_bet_size() const { return m_btn_bet_size; }
+    const Decimal& btn_stack_size() const { return m_btn_stack_size; }
+
+    SeatAmounts stack_sizes() const;
+    SeatAmounts bet_sizes() const;
+    // Take (OOP, IP) and spread it over the seats by situation. Bad input changes nothing, is logged and
+    // shown; the result says whether anything was stored.
+    bool set_stack_sizes(const std::vector<Decimal>& oop_ip);
+    bool set_bet_sizes(const std::vector<Decimal>& oop_ip);
+
+    bool operator==(const GameStatePostflop& other) const;
+    bool operator!=(const GameStatePostflop& other) const { return !(*this == other); }
+
+private:
+    bool check_pair(const char* writer, const std::vector<Decimal>& oop_ip) const;
+
+    std::string m_current_node;
+    std::string m_current_node_type;
+    Situation m_situation;
+    Decimal m_eff_stack_size;
+    Player m_player_to_act;
+    Decimal m_preflop_pot_size;
+    Decimal m_pot_size;
+    std::vector<std::string> m_board;
+    Decimal m_sb_bet_size;
+    Decimal m_sb_stack_size;
+    Decimal m_bb_bet_size;
+    Decimal m_bb_stack_size;
+    Decimal m_btn_bet_size;
+    Decimal m_btn_stack_size;
+    BettingActions m_betting_actions;
+    SolverState m_solver_state;
+};
+
+} // namespace tv
+
+Q_DECLARE_METATYPE(tv::GameStatePostflop)

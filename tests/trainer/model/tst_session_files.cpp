@@ -1,0 +1,283 @@
+#include "session_fixture.h"
+#include "trainer/model/session_files.h"
+
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace tv;
+using namespace tv::test;
+
+namespace {
+
+QByteArray read_all(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+void write_all(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    QCOMPARE(file.write(bytes), qint64(bytes.size()));
+}
+
+QString text(const std::string& value)
+{
+    return QString::fromStdString(value);
+}
+
+const char* BEGIN = "Dec-14-2026 10:40:09";
+
+QStringList failures_of(const SessionLoadResult& result)
+{
+    QStringList out;
+    for (const auto& failure : result.failures)
+        out << text(failure);
+    return out;
+}
+
+} // namespace
+
+class TestSessionFiles : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void file_name_data();
+    void file_name();
+    void round_trip_keeps_values_and_key_order();
+    void refused_files_data();
+    void refused_files();
+    void writer_refuses_bad_names_data();
+    void writer_refuses_bad_names();
+    void failed_write_keeps_the_old_file();
+    void folder_walk();
+};
+
+void TestSessionFiles::file_name_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("begin");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("default session") << "Session-Default" << BEGIN << "Session-Default_12_14_26-10_40_09.txt";
+    QTest::newRow("single-digit day") << "Evening"
+                                      << "Jan-5-2027 09:03:00"
+                                      << "Evening_01_05_27-09_03_00.txt";
+    QTest::newRow("blank and umlaut kept")
+        << QString::fromUtf8("Übung 2") << BEGIN << QString::fromUtf8("Übung 2_12_14_26-10_40_09.txt");
+    QTest::newRow("slash") << "a/b" << BEGIN << "";
+    QTest::newRow("dot dot") << ".." << BEGIN << "";
+    QTest::newRow("backslash") << "a\\b" << BEGIN << "";
+    QTest::newRow("empty name") << "" << BEGIN << "";
+    QTest::newRow("control character") << "a\nb" << BEGIN << "";
+    QTest::newRow("no begin") << "Session-Default"
+                              << ""
+                              << "";
+    QTest::newRow("unknown month") << "Session-Default"
+                                   << "Dez-14-2026 10:40:09"
+                                   << "";
+    QTest::newRow("hour out of range") << "Session-Default"
+                                       << "Dec-14-2026 25:40:09"
+                                       << "";
+}
+
+void TestSessionFiles::file_name()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, begin);
+    QFETCH(QString, expected);
+    std::string failure;
+    const auto file = session_file_name(name.toStdString(), begin.toStdString(), &failure);
+    QCOMPARE(text(file.value_or("")), expected);
+    QCOMPARE(failure.empty(), !expected.isEmpty());
+}
+
+void TestSessionFiles::round_trip_keeps_values_and_key_order()
+{
+    QTemporaryDir root;
+    const QString folder = root.path() + "/Resources/SessionHistories";
+    const auto history = sample_history(3);
+    QVERIFY(!write_session_file(history, "Session-Default", std::string(BEGIN), folder.toStdString()));
+    const QString path = folder + "/Session-Default_12_14_26-10_40_09.txt";
+    const QByteArray bytes = read_all(path);
+    QVERIFY(!bytes.isEmpty());
+
+    std::string failure;
+    const auto read = read_session_file(path.toStdString(), &failure);
+    QVERIFY2(read, failure.c_str());
+    QVERIFY(*read == history);
+    QCOMPARE(read->size(), std::size_t(3));
+
+    // Written again, the read-back history gives the same bytes: every object kept its key order.
+    QCOMPARE(QByteArray::fromStdString(to_json(*read).dump(2) + "\n"), bytes);
+    const auto document = parse_json_strictly(bytes.toStdString());
+    QVERIFY(document);
+    std::vector<std::string> top;
+    for (const auto& item : document->items())
+        top.push_back(item.key());
+    QCOMPARE(top, (std::vector<std::string> { "0", "1", "2" }));
+
+    const auto& hero = *read->at(0).current_hand_infos.hand_info.at(1).decision();
+    QCOMPARE(hero.frequencies->keys(), (std::vector<std::string> { "BET 2.5", "CHECK" }));
+    QCOMPARE(QString(text_of(*hero.ranking->get("BET 2.5"))), QString("Correct"));
+    QVERIFY(!read->at(0).hand_history_entry.villain_hand);
+    QVERIFY(read->at(1).hand_history_entry.villain_hand);
+    QVERIFY((*document)["0"]["hand_history_entry"]["villain_hand"].is_null());
+    const auto& villain = *read->at(0).current_hand_infos.hand_info.at(2).decision();
+    QVERIFY(!villain.frequencies && villain.ranking && villain.ranking->empty());
+
+    const auto& state = read->at(0).current_hand_infos.game_states.at(0).second;
+    QCOMPARE(text(state.pot_size.to_string()), QString("12.5"));
+    QCOMPARE(text(state.btn_bet_size.to_string()), QString("2.5"));
+    QCOMPARE(text(state.sb_bet_size.to_string()), QString("-1.0"));
+    QCOMPARE(text(state.eff_stack_size.to_string()), QString("20"));
+    QCOMPARE(
+        text((*document)["0"]["current_hand_infos"]["game_states"]["0"][1]["situation"].get<std::string>()),
+        QString("BTN_VS_BB"));
+    QCOMPARE(read->at(2).random_seed, history.at(2).random_seed);
+    QCOMPARE(read->at(2).random_hand, history.at(2).random_hand);
+
+    // A fourth hand rewrites the whole file.
+    auto longer = history;
+    longer[3] = sample_entry(3);
+    QVERIFY(!write_session_file(longer, "Session-Default", std::string(BEGIN), folder.toStdString()));
+    QCOMPARE(read_session_file(path.toStdString())->size(), std::size_t(4));
+}
+
+void TestSessionFiles::refused_files_data()
+{
+    const QByteArray good = QByteArray::fromStdString(to_json(sample_history(2, "Broken")).dump(2));
+    auto replaced = [&](const char* from, const QByteArray& to) {
+        QByteArray copy = good;
+        const int at = copy.indexOf(from);
+        if (at < 0)
+            qFatal("fixture text not found: %s", from);
+        return copy.replace(at, int(qstrlen(from)), to);
+    };
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("cut short") << good.left(good.size() / 2) << "parse error";
+    QTest::newRow("invalid UTF-8") << replaced("\"BTN vs BB\"", "\"BTN \xc3\x28 vs BB\"")
+                                   << "ill-formed UTF-8";
+    QTest::newRow("duplicate key") << replaced(
+        "\"pre_post\": \"POSTFLOP\"", "\"pre_post\": \"POSTFLOP\", \"pre_post\": \"X\"")
+                                   << "key \"pre_post\" appears twice";
+    QTest::newRow("non-finite number")
+        << replaced("\"ev_total_loss\": -0.3", "\"ev_total_loss\": -1e999") << "is not finite";
+    QTest::newRow("NaN literal") << replaced("\"ev_total_loss\": -0.3", "\"ev_total_loss\": NaN")
+                                 << "syntax error";
+    QTest::newRow("session name with slash") << replaced("\"session_name\": \"Broken\"",
+        "\"session_name\": \"../x/y\"") << "session_name \"../x/y\" is not allowed";
+    QTest::newRow("session name dot dot") << replaced("\"session_name\": \"Broken\"",
+        "\"session_name\": \"..\"") << "session_name \"..\" is not allowed";
+    QTest::newRow("grade unknown") << replaced("\"Correct\"", "\"Great\"") << "is not a grade";
+    QTest::newRow("field missing") << replaced("\"eff_stack\": 20,", "") << "lacks \"eff_stack\"";
+    QTest::newRow("not an object") << QByteArray("[1, 2]") << "is not an object";
+}
+
+void TestSessionFiles::refused_files()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    const QString folder = root.path();
+    const QString bad = folder + "/Broken_12_14_26-10_40_09.txt";
+    write_all(bad, content);
+    QVERIFY(
+        !write_session_file(sample_history(2), "Session-Default", std::string(BEGIN), folder.toStdString()));
+
+    const auto result = load_sessions_from(folder.toStdString());
+    QCOMPARE(result.sessions.size(), std::size_t(1));
+    QVERIFY(result.sessions.count("Session-Default_12_14_26-10_40_09.txt"));
+    const auto failures = failures_of(result);
+    QCOMPARE(failures.size(), 1);
+    QVERIFY2(failures[0].startsWith("Broken_12_14_26-10_40_09.txt: ") && failures[0].contains(reason),
+        qPrintable(failures[0]));
+
+    // Neither loading nor another session's write touches the refused file.
+    QVERIFY(
+        !write_session_file(sample_history(3), "Session-Default", std::string(BEGIN), folder.toStdString()));
+    QCOMPARE(read_all(bad), content);
+}
+
+void TestSessionFiles::writer_refuses_bad_names_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("slash") << "a/b";
+    QTest::newRow("dot dot") << "..";
+    QTest::newRow("climbing out") << "../../escape";
+    QTest::newRow("backslash") << "a\\b";
+    QTest::newRow("absolute") << "/tmp/x";
+}
+
+void TestSessionFiles::writer_refuses_bad_names()
+{
+    QFETCH(QString, name);
+    QTemporaryDir root;
+    const QString folder = root.path() + "/inner/SessionHistories";
+    const auto error
+        = write_session_file(sample_history(1), name.toStdString(), std::string(BEGIN), folder.toStdString());
+    QVERIFY(error);
+    QCOMPARE(error->error_case, ErrorCases::INVALID_PARAM);
+    QVERIFY2(text(error->description).contains("is not allowed"), error->description.c_str());
+    QDirIterator it(root.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    QVERIFY(!it.hasNext());
+}
+
+void TestSessionFiles::failed_write_keeps_the_old_file()
+{
+    QTemporaryDir root;
+    const std::string folder = root.path().toStdString();
+    const QString path = root.path() + "/Session-Default_12_14_26-10_40_09.txt";
+    QVERIFY(!write_session_file(sample_history(2), "Session-Default", std::string(BEGIN), folder));
+    const QByteArray before = read_all(path);
+
+    auto broken = sample_history(3);
+    broken[2].session_stats.avg_action_ev_loss = std::numeric_limits<double>::quiet_NaN();
+    const auto error = write_session_file(broken, "Session-Default", std::string(BEGIN), folder);
+    QVERIFY(error);
+    QVERIFY(text(error->description).contains("not finite"));
+    QCOMPARE(read_all(path), before);
+
+    // The target taken by a folder is refused too, and nothing else is written.
+    QDir(root.path()).mkpath("Other_12_14_26-10_40_09.txt");
+    QVERIFY(write_session_file(sample_history(1), "Other", std::string(BEGIN), folder));
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files).size(), 1);
+}
+
+void TestSessionFiles::folder_walk()
+{
+    QTemporaryDir root;
+    const QString folder = root.path() + "/SessionHistories";
+    QCOMPARE(load_sessions_from(folder.toStdString()).sessions.size(), std::size_t(0));
+
+    const std::string good = to_json(sample_history(1)).dump();
+    write_all(folder + "/A_12_14_26-10_40_09.txt", QByteArray::fromStdString(good));
+    write_all(folder + "/old/B_12_14_26-10_40_09.txt", QByteArray::fromStdString(good));
+    write_all(folder + "/notes.log", "not a session");
+    write_all(folder + "/C_12_14_26-10_40_09.txt", "this is not JSON");
+    // Same bare name in a subfolder: the later folder's file wins.
+    write_all(folder + "/A_12_14_26-10_40_09.txt.bak", "ignored");
+    QVERIFY(QFile::link(folder + "/A_12_14_26-10_40_09.txt", folder + "/Link_12_14_26-10_40_09.txt"));
+    QVERIFY(::mkfifo(qPrintable(folder + "/Pipe_12_14_26-10_40_09.txt"), 0600) == 0);
+    {
+        QFile big(folder + "/Big_12_14_26-10_40_09.txt");
+        QVERIFY(big.open(QIODevice::WriteOnly));
+        QVERIFY(big.resize(qint64(MAX_SESSION_FILE_SIZE) + 1));
+    }
+
+    const auto result = load_sessions_from(folder.toStdString());
+    QStringList names;
+    for (const auto& [name, history] : result.sessions)
+        names << text(name);
+    QCOMPARE(names, QStringList({ "A_12_14_26-10_40_09.txt", "B_12_14_26-10_40_09.txt" }));
+    const auto failures = failures_of(result);
+    QCOMPARE(failures.size(), 3);
+    QVERIFY(failures.filter("Link_12_14_26-10_40_09.txt: is a link").size() == 1);
+    QVERIFY(failures.filter("Big_12_14_26-10_40_09.txt: larger than").size() == 1);
+    QVERIFY(failures.filter("C_12_14_26-10_40_09.txt: ").size() == 1);
+}
+
+QTEST_APPLESS_MAIN(TestSessionFiles)
+#include "tst_session_files.moc"

@@ -1,0 +1,182 @@
+#include "server/server_settings.h"
+#include "session_fixture.h"
+#include "trainer/model/session_files.h"
+#include "trainer/model/session_recorder.h"
+
+#include <QtTest>
+
+#include <cmath>
+
+using namespace tv;
+using namespace tv::test;
+
+namespace {
+
+const char* BEGIN = "Dec-14-2026 10:40:09";
+
+CurrentSituationProperties hand_state()
+{
+    CurrentSituationProperties properties;
+    properties.situation = "BTNvsBB_20_Open-2.5";
+    properties.board = Cards { "Ah", "Kd", "7c" };
+    properties.hero_pos = POS_OOP;
+    properties.villain_pos = POS_IP;
+    properties.hero_hand = Cards { "Qs", "Js" };
+    return properties;
+}
+
+// Two hero decisions with EV differences -0.3 and 0.
+HandInfo two_decisions()
+{
+    HandInfo hand = sample_entry(0).current_hand_infos.hand_info;
+    DecisionCell second = *hand.at(1).decision();
+    second.used_action = "BET 2.5";
+    hand[3] = HandInfoCell::hero(second);
+    return hand;
+}
+
+void prepare(GTOTrainerModel& model, const std::string& name = "Session-Default")
+{
+    model.set_settings(sample_settings(name));
+    SessionStats stats;
+    stats.session_begin = BEGIN;
+    model.set_session_stats(stats);
+    model.set_current_situation_properties(hand_state());
+}
+
+} // namespace
+
+class TestSessionRecorder : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void records_a_played_hand();
+    void hand_without_hero_decision_is_not_recorded();
+    void failed_write_counts_the_hand_once();
+    void same_seed_draws_the_same_hands();
+};
+
+void TestSessionRecorder::initTestCase()
+{
+    register_trainer_metatypes();
+    set_server_settings(ServerSettings {});
+}
+
+void TestSessionRecorder::records_a_played_hand()
+{
+    QTemporaryDir folder;
+    GTOTrainerModel model;
+    prepare(model);
+    SessionRecorder recorder(77, folder.path().toStdString());
+    recorder.start_hand();
+    model.set_current_hand_info(two_decisions());
+    QSignalSpy stats_spy(&model, &GTOTrainerModel::session_stats_changed_signal);
+    QSignalSpy hands_spy(&model, &GTOTrainerModel::hands_played_changed_signal);
+
+    const auto history = sample_entry(0).current_hand_infos.game_states;
+    QCOMPARE(recorder.update_hand_history(model, history).outcome, SessionRecorder::Outcome::RECORDED);
+    QCOMPARE(stats_spy.count(), 1);
+    QCOMPARE(hands_spy.count(), 1);
+    const auto& stats = model.session_stats();
+    QVERIFY(std::abs(stats.current_hand_ev_loss - -0.3) < 1e-12);
+    QVERIFY(std::abs(stats.avg_action_ev_loss - -0.15) < 1e-12);
+    QVERIFY(std::abs(stats.avg_hand_ev_loss - -0.3) < 1e-12);
+    QVERIFY(std::abs(stats.total_ev_loss - -0.3) < 1e-12);
+    const auto& summary = model.hands_played().at(0);
+    QCOMPARE(summary.situation, std::string("BTN vs BB"));
+    QCOMPARE(summary.preflop_action, std::string("Open-2.5"));
+    QCOMPARE(summary.eff_stack, 20);
+    QVERIFY(!summary.villain_hand);
+    QVERIFY(hands_spy.at(0).at(1).value<HandRecords>().count(0));
+
+    // A second Next Hand before the next hand starts finds the same cells: not recorded again.
+    QCOMPARE(
+        recorder.update_hand_history(model, history).outcome, SessionRecorder::Outcome::ALREADY_RECORDED);
+    QCOMPARE(model.session_stats().hand_evs.size(), std::size_t(1));
+
+    const auto read
+        = read_session_file((folder.path() + "/Session-Default_12_14_26-10_40_09.txt").toStdString());
+    QVERIFY(read);
+    QVERIFY(*read == model.session_history());
+    QCOMPARE(*read->at(0).random_seed, std::uint64_t(77));
+
+    recorder.start_hand();
+    model.set_current_hand_info(two_decisions());
+    QCOMPARE(recorder.update_hand_history(model, history).outcome, SessionRecorder::Outcome::RECORDED);
+    const auto second
+        = read_session_file((folder.path() + "/Session-Default_12_14_26-10_40_09.txt").toStdString());
+    QCOMPARE(second->size(), std::size_t(2));
+    // Each entry names its hand's draw number, so the hand can be dealt again from the seed.
+    QCOMPARE(*second->at(0).random_hand, std::uint64_t(0));
+    QCOMPARE(*second->at(1).random_hand, std::uint64_t(1));
+}
+
+void TestSessionRecorder::hand_without_hero_decision_is_not_recorded()
+{
+    QTemporaryDir folder;
+    GTOTrainerModel model;
+    prepare(model);
+    SessionRecorder recorder(1, folder.path().toStdString());
+    recorder.start_hand();
+    HandInfo only_flop;
+    only_flop[0] = two_decisions().at(0);
+    model.set_current_hand_info(only_flop);
+    QSignalSpy stats_spy(&model, &GTOTrainerModel::session_stats_changed_signal);
+    QCOMPARE(recorder.update_hand_history(model, {}).outcome, SessionRecorder::Outcome::HERO_DID_NOT_ACT);
+    QCOMPARE(stats_spy.count(), 0);
+    QVERIFY(model.hands_played().empty());
+    QVERIFY(QDir(folder.path()).entryList(QDir::Files).isEmpty());
+}
+
+void TestSessionRecorder::failed_write_counts_the_hand_once()
+{
+    QTemporaryDir folder;
+    GTOTrainerModel model;
+    // A name the writer refuses stands in for any failed write.
+    prepare(model, "bad/name");
+    SessionRecorder recorder(5, folder.path().toStdString());
+    recorder.start_hand();
+    model.set_current_hand_info(two_decisions());
+    const SessionStats before = model.session_stats();
+
+    const auto failed = recorder.update_hand_history(model, {});
+    QCOMPARE(failed.outcome, SessionRecorder::Outcome::FAILED);
+    QVERIFY(failed.error);
+    QVERIFY(model.session_stats() == before);
+    QVERIFY(model.hands_played().empty() && model.hand_infos().empty() && model.session_history().empty());
+
+    TrainerSettings fixed = model.settings();
+    fixed.session_name = "Session-Default";
+    model.set_settings(fixed);
+    QCOMPARE(recorder.update_hand_history(model, {}).outcome, SessionRecorder::Outcome::RECORDED);
+    QCOMPARE(model.session_stats().hand_evs.size(), std::size_t(1));
+    QCOMPARE(model.session_stats().best_actions, 1);
+    QCOMPARE(model.session_stats().correct_actions, 1);
+}
+
+void TestSessionRecorder::same_seed_draws_the_same_hands()
+{
+    auto deal = [](std::uint64_t seed) {
+        SessionRecorder recorder(seed, QDir::tempPath().toStdString());
+        QStringList cards;
+        for (int hand = 0; hand < 20; ++hand) {
+            recorder.start_hand();
+            const auto drill = get_random_drill(sample_settings(), recorder.random());
+            cards << QString::fromStdString(*drill.situation + (*drill.board)[0] + *drill.hero_pos)
+                  << QString::fromStdString(*sample_card(*drill.board, recorder.random()));
+        }
+        return cards;
+    };
+    QCOMPARE(deal(2026), deal(2026));
+    // Any single hand is dealt again from the seed and its draw number alone.
+    TrainerRandom replay(2026);
+    replay.start_hand(13);
+    const auto drill = get_random_drill(sample_settings(), replay);
+    QCOMPARE(
+        QString::fromStdString(*drill.situation + (*drill.board)[0] + *drill.hero_pos), deal(2026).at(26));
+    QCOMPARE(QString::fromStdString(*sample_card(*drill.board, replay)), deal(2026).at(27));
+    QVERIFY(deal(2026) != deal(2027));
+}
+
+QTEST_GUILESS_MAIN(TestSessionRecorder)
+#include "tst_session_recorder.moc"
