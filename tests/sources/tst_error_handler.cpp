@@ -2,6 +2,8 @@
 #include "foundation/logger.h"
 #include "sources/error_handler.h"
 #include "sources/solver_worker.h"
+#include "support/console_capture.h"
+#include "support/recording_controller.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -18,74 +20,9 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-// Sends standard output to a file until finished, then gives back its lines.
-class ConsoleCapture {
-public:
-    explicit ConsoleCapture(const QString& path)
-        : m_path(path.toStdString())
-    {
-        std::fflush(stdout);
-        m_saved = ::dup(STDOUT_FILENO);
-        redirect_stdout_to(m_path);
-    }
-    ~ConsoleCapture() { restore(); }
-
-    QStringList finish()
-    {
-        restore();
-        return read_lines(m_path);
-    }
-
-    static QStringList read_lines(const std::string& path)
-    {
-        QStringList lines;
-        std::ifstream file(path);
-        for (std::string line; std::getline(file, line);)
-            lines << QString::fromStdString(line);
-        return lines;
-    }
-
-private:
-    void restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(m_saved, STDOUT_FILENO);
-        ::close(m_saved);
-        m_saved = -1;
-    }
-    std::string m_path;
-    int m_saved = -1;
-};
-
-struct ShownMessage {
-    std::string title;
-    std::string message;
-    ActionDict first;
-    ActionDict second;
-};
-
-class RecordingController : public AppController {
-public:
-    void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
-        const ActionDict& s_action) override
-    {
-        messages.push_back({ title, message, f_action, s_action });
-    }
-    void hide_error_message() override { ++hides; }
-    void show_loading_indicator() override { }
-    void hide_loading_indicator() override { }
-    void reconnect_to_solver_and_server() override { ++reconnects; }
-    json get_access_token(const std::string&) override { return json::object(); }
-    void restart_application() override { }
-    std::string access_token() const override { return {}; }
-    std::string refresh_token() const override { return {}; }
-
-    std::vector<ShownMessage> messages;
-    int hides = 0;
-    std::atomic<int> reconnects { 0 };
-};
+using test::ConsoleCapture;
+using test::RecordingController;
+using test::ShownMessage;
 
 void press(RecordingController& controller, const ActionDict& button)
 {
