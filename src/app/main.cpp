@@ -2,25 +2,16 @@
 #include "foundation/enums.h"
 #include "foundation/logger.h"
 #include "foundation/startup.h"
-
-#include <QFileInfo>
+#include "sources/preflop_files.h"
 
 #include <cstdio>
 
 namespace {
 
-// The three catalogues must be present; their reader in the sources layer takes over this step.
+// Load step: the three preflop catalogues of the program data folder into the shared tables.
 bool read_preflop_catalogues()
 {
-    for (const char* name :
-        { "preflop_to_postflop_situations.txt", "preflop_situations.txt", "preflop_to_postflop_map.txt" }) {
-        const QFileInfo info(QString::fromStdString(tv::monker_conversion_path() + "/" + name));
-        if (!info.isFile() || !info.isReadable()) {
-            tv::cprint("[STARTUP] Preflop catalogue missing:", info.filePath());
-            return false;
-        }
-    }
-    return true;
+    return tv::read_preflop_catalogues();
 }
 
 // The server's host name is looked up by the server client at every connection.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "server/base_client.h"
+#include "sources/solver_backend.h"
 
 #include <string>
 
@@ -8,7 +9,7 @@ namespace tv::remote {
 
 // The server's solver: each operation is one request with the access token on the base client's
 // connection. The reply's "response" holds the operation's answer layout; a failure is {"error": ...}.
-class Solver : public BaseClient {
+class Solver : public BaseClient, public SolverBackend {
 public:
     using BaseClient::BaseClient;
 
@@ -16,18 +17,18 @@ public:
     void set_base_client(BaseClient* client);
     BaseClient* base_client() const;
 
-    ServerReply start();
-    ServerReply exit();
-    ServerReply set_threads(int thread_count);
-    ServerReply load_tree(const std::string& tree_name);
-    ServerReply show_node(const std::string& node);
-    ServerReply show_children(const std::string& node);
-    ServerReply solver_time();
-    ServerReply show_effective_stack();
-    ServerReply show_range(const std::string& position, const std::string& node);
-    ServerReply show_equity(const std::string& position, const std::string& node);
-    ServerReply show_ev(const std::string& position, const std::string& node);
-    ServerReply show_strategy(const std::string& node);
+    ServerReply start() override;
+    ServerReply exit() override;
+    ServerReply set_threads(int thread_count) override;
+    ServerReply load_tree(const std::string& tree_name) override;
+    ServerReply show_node(const std::string& node) override;
+    ServerReply show_children(const std::string& node) override;
+    ServerReply solver_time() override;
+    ServerReply show_effective_stack() override;
+    ServerReply show_range(const std::string& position, const std::string& node) override;
+    ServerReply show_equity(const std::string& position, const std::string& node) override;
+    ServerReply show_ev(const std::string& position, const std::string& node) override;
+    ServerReply show_strategy(const std::string& node) override;
 
 private:
     ServerReply run_operation(const std::string& operation, POST_TYPE type, std::vector<nlohmann::ordered_json> values,

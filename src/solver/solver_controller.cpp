@@ -1,0 +1,369 @@
+#include "solver/solver_controller.h"
+
+#include "foundation/error.h"
+#include "foundation/hand_tables.h"
+#include "foundation/poker_notation.h"
+#include "foundation/strategy.h"
+#include "sources/solver_settings.h"
+
+#include <regex>
+
+namespace tv {
+namespace {
+
+using json = nlohmann::ordered_json;
+
+// Clears the busy flag on every way out.
+struct BusyGuard {
+    std::atomic<bool>& flag;
+    ~BusyGuard() { flag = false; }
+};
+
+bool is_position(const std::string& position) { return position == "IP" || position == "OOP"; }
+
+// The in-tree amount of the player, in chips.
+double put_in_chips(const std::string& position, const NodeInfo& node)
+{
+    if (position.find("IP") != std::string::npos && position.find("OOP") == std::string::npos)
+        return node.betpotsizes[1].to_double() * CHIP_VALUE_FACTOR;
+    if (position.find("OOP") != std::string::npos)
+        return node.betpotsizes[0].to_double() * CHIP_VALUE_FACTOR;
+    return 0.0;
+}
+
+template <typename Map>
+Map shifted(const Map& values, double chips)
+{
+    Map out;
+    out.reserve(values.size());
+    for (const auto& [key, value] : values)
+        out.insert_or_assign(key, (value + chips) / CHIP_VALUE_FACTOR);
+    return out;
+}
+
+bool is_ip(const std::string& position) { return position.find("IP") != std::string::npos && position.find("OOP") == std::string::npos; }
+bool is_oop(const std::string& position) { return position.find("OOP") != std::string::npos; }
+
+} // namespace
+
+SolverController::SolverController(SolverModel* model, SolverWorker* queue, QObject* parent)
+    : QObject(parent)
+    , m_model(model)
+    , m_queue(queue)
+{
+}
+
+SolverType SolverController::current_solver_type() const
+{
+    const auto type = m_model->solver_type();
+    return type && *type == SolverType::SERVER_SOLVER ? SolverType::SERVER_SOLVER : SolverType::LOCAL_SOLVER;
+}
+
+template <typename Call>
+json SolverController::run(Call&& call)
+{
+    if (m_busy.exchange(true))
+        return json::object();
+    BusyGuard guard{m_busy};
+    SolverBackend* backend = m_model->solver();
+    if (!backend)
+        return json::object();
+    return call(*backend);
+}
+
+json SolverController::refuse(const std::string& text)
+{
+    log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::CRITICAL,
+              "[SOLVER-CONTROLLER] " + text);
+    Q_EMIT solver_error_signal(QString::fromStdString(text));
+    if (current_solver_type() == SolverType::SERVER_SOLVER)
+        return json{{"error", text}};
+    SolverResponse response;
+    response.error = ResponseErrorItem{ResponseError::INVALID_VALUE, {text}};
+    return json(response);
+}
+
+json SolverController::start_solver(SolverType type)
+{
+    if (m_busy.exchange(true))
+        return json::object();
+    BusyGuard guard{m_busy};
+    if (type == SolverType::LOCAL_SOLVER || type == SolverType::SERVER_SOLVER)
+        m_model->set_solver(type);
+    return json::object();
+}
+
+json SolverController::exit_solver()
+{
+    return run([this](SolverBackend& backend) {
+        auto reply = backend.exit();
+        check_solver_response_valid(reply);
+        return reply;
+    });
+}
+
+json SolverController::set_threads(int thread_count)
+{
+    if (thread_count < 1)
+        return refuse("Invalid thread count");
+    return run([&](SolverBackend& backend) {
+        auto reply = backend.set_threads(thread_count);
+        check_solver_response_valid(reply);
+        return reply;
+    });
+}
+
+json SolverController::load_tree(const std::string& tree_name)
+{
+    if (!is_valid_tree_name(tree_name))
+        return refuse("Invalid tree name");
+    return run([&](SolverBackend& backend) {
+        const std::string tree = current_solver_type() == SolverType::SERVER_SOLVER
+            ? tree_name
+            : local_tree_path(test_tree_path(), tree_name);
+        auto reply = backend.load_tree(tree);
+        check_solver_response_valid(reply);
+        return reply;
+    });
+}
+
+json SolverController::show_node(const std::string& node)
+{
+    if (!is_valid_node_id(node))
+        return refuse("Invalid node id");
+    return run([&](SolverBackend& backend) {
+        auto reply = backend.show_node(node);
+        check_solver_response_valid(reply);
+        return reply;
+    });
+}
+
+json SolverController::show_children(const std::string& node)
+{
+    if (!is_valid_node_id(node))
+        return refuse("Invalid node id");
+    return run([&](SolverBackend& backend) {
+        auto reply = backend.show_children(node);
+        check_solver_response_valid(reply);
+        return reply;
+    });
+}
+
+json SolverController::solver_time()
+{
+    return run([&](SolverBackend& backend) {
+        auto reply = backend.solver_time();
+        check_solver_response_valid(reply);
+        return reply;
+    });
+}
+
+json SolverController::show_effective_stack()
+{
+    return run([&](SolverBackend& backend) {
+        auto reply = backend.show_effective_stack();
+        check_solver_response_valid(reply);
+        return reply;
+    });
+}
+
+json SolverController::show_range(const std::string& position, const std::string& node)
+{
+    if (!is_position(position) || !is_valid_node_id(node))
+        return refuse("Invalid position or node id");
+    return run([&](SolverBackend& backend) {
+        auto reply = backend.show_range(position, node);
+        if (const auto payload = check_solver_response_valid(reply))
+            store_range(*payload);
+        return reply;
+    });
+}
+
+json SolverController::show_equity(const std::string& position, const std::string& node)
+{
+    if (!is_position(position) || !is_valid_node_id(node))
+        return refuse("Invalid position or node id");
+    return run([&](SolverBackend& backend) {
+        auto reply = backend.show_equity(position, node);
+        if (const auto payload = check_solver_response_valid(reply))
+            store_equity(*payload);
+        return reply;
+    });
+}
+
+json SolverController::show_ev(const std::string& position, const std::string& node)
+{
+    if (!is_position(position) || !is_valid_node_id(node))
+        return refuse("Invalid position or node id");
+    return run([&](SolverBackend& backend) {
+        auto reply = backend.show_ev(position, node);
+        if (const auto payload = check_solver_response_valid(reply))
+            store_ev(*payload);
+        return reply;
+    });
+}
+
+json SolverController::show_strategy(const std::string& node)
+{
+    if (!is_valid_node_id(node))
+        return refuse("Invalid node id");
+    return run([&](SolverBackend& backend) {
+        auto reply = backend.show_strategy(node);
+        if (const auto payload = check_solver_response_valid(reply))
+            store_strategy(*payload);
+        return reply;
+    });
+}
+
+std::optional<SolverResponse> SolverController::check_solver_response_valid(const json& reply)
+{
+    if (reply.is_null() || (reply.is_object() && reply.empty()))
+        return std::nullopt;
+    const json* payload = &reply;
+    if (current_solver_type() == SolverType::SERVER_SOLVER) {
+        // A server or connection failure has been reported by the client already.
+        if (!reply.is_object() || !reply.contains("response"))
+            return std::nullopt;
+        payload = &reply["response"];
+    }
+    if (!payload->is_object()) {
+        Q_EMIT solver_error_signal(QStringLiteral("Unexpected response type"));
+        return std::nullopt;
+    }
+    if (const auto error = payload->find(std::string(ResponseKeys::ERROR)); error != payload->end()) {
+        Q_EMIT solver_error_signal(QString::fromStdString(error->is_string() ? error->get<std::string>()
+                                                                             : error->dump()));
+        return std::nullopt;
+    }
+    std::string problem;
+    auto response = solver_response_from_json(*payload, &problem);
+    if (!response) {
+        log_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
+                  "[SOLVER-CONTROLLER] Malformed solver answer: " + problem);
+        Q_EMIT solver_error_signal(QStringLiteral("Unexpected response type"));
+        return std::nullopt;
+    }
+    return response;
+}
+
+void SolverController::store_range(const SolverResponse& payload)
+{
+    if (!payload.range || !payload.position)
+        return;
+    MatrixTable table;
+    table.hand_dict = *payload.range;
+    table.hand_type_dict = convert_hands_to_hand_types(*payload.range);
+    if (is_ip(*payload.position))
+        m_model->set_range_ip(table);
+    else if (is_oop(*payload.position))
+        m_model->set_range_oop(table);
+}
+
+void SolverController::store_equity(const SolverResponse& payload)
+{
+    if (!payload.equity || !payload.position || !payload.range)
+        return;
+    MatrixTable table;
+    table.hand_dict = payload.equity->eqs;
+    table.hand_type_dict = get_overall_eqs(payload.equity->eqs, *payload.range);
+    table.overall = payload.equity->overall;
+    table.range = *payload.range;
+    if (is_ip(*payload.position))
+        m_model->set_equity_ip(table);
+    else if (is_oop(*payload.position))
+        m_model->set_equity_oop(table);
+}
+
+void SolverController::store_ev(const SolverResponse& payload)
+{
+    if (!payload.ev || !payload.position || !payload.range || !payload.node)
+        return;
+    const double chips = put_in_chips(*payload.position, *payload.node);
+    MatrixTable table;
+    // Hand-type means of the raw values, so combinations worth exactly 0 chips count in none.
+    table.hand_type_dict = shifted(get_overall_evs(payload.ev->evs, *payload.range), chips);
+    table.hand_dict = shifted(payload.ev->evs, chips);
+    table.range = *payload.range;
+    table.total_ev = (payload.ev->total_ev + chips) / CHIP_VALUE_FACTOR;
+    if (is_ip(*payload.position))
+        m_model->set_ev_ip(table);
+    else if (is_oop(*payload.position))
+        m_model->set_ev_oop(table);
+}
+
+void SolverController::store_strategy(const SolverResponse& payload)
+{
+    if (!payload.strategy || !payload.range)
+        return;
+    if (payload.position && !payload.position->empty() && payload.node && payload.child_evs) {
+        const double chips = put_in_chips(*payload.position, *payload.node);
+        KeyedCombinationValues hands;
+        KeyedHandTypeValues types;
+        for (const auto& [child, values] : *payload.child_evs) {
+            types.insert_or_assign(child, shifted(get_overall_evs(values, *payload.range), chips));
+            hands.insert_or_assign(child, shifted(values, chips));
+        }
+        MatrixTable table;
+        table.hand_dict = std::move(hands);
+        table.hand_type_dict = std::move(types);
+        table.range = *payload.range;
+        m_model->set_evs_for_action(table);
+    }
+    set_strategy_manually(payload);
+}
+
+void SolverController::set_strategy_manually(const SolverResponse& payload)
+{
+    MatrixTable table;
+    if (!payload.strategy || !payload.range) {
+        table.hand_dict = CombinationActions{};
+        table.hand_type_dict = KeyedHandTypeValues{};
+        table.range = CombinationValues{};
+        m_model->set_strategy(table);
+        return;
+    }
+    const ActionStrategy actions = raise_labels_to_minimum_bet(*payload.strategy);
+    const HandTypeTable by_type = get_hand_type_strategy(actions, *payload.range);
+    auto [hands, types] = get_cell_input_from_strategy(actions, by_type);
+    table.hand_dict = std::move(hands);
+    table.hand_type_dict = std::move(types);
+    table.range = *payload.range;
+    m_model->set_strategy(table);
+}
+
+void SolverController::reset_statistics()
+{
+    m_model->set_range_ip({});
+    m_model->set_range_oop({});
+    m_model->set_equity_ip({});
+    m_model->set_equity_oop({});
+    m_model->set_ev_ip({});
+    m_model->set_ev_oop({});
+}
+
+std::string SolverController::local_tree_path(const std::string& tree_root, const std::string& tree_name)
+{
+    const auto first = tree_name.substr(0, tree_name.find('_'));
+    const auto without_last = tree_name.substr(0, tree_name.rfind('_'));
+    std::string root = tree_root;
+    if (!root.empty() && root.back() != '/')
+        root += '/';
+    return root + first + "/" + without_last + "/" + tree_name + TREE_POSTFIX;
+}
+
+bool SolverController::is_valid_tree_name(const std::string& tree_name)
+{
+    static const std::regex grammar(
+        "^(HU|BBvsSB|BTNvsBB|BTNvsSB|3H)_[0-9]{2}bb(_[A-Za-z0-9.\\-]+)+_([2-9TJQKA][cdhs]){3}$");
+    if (tree_name.find("..") != std::string::npos)
+        return false;
+    return std::regex_match(tree_name, grammar);
+}
+
+bool SolverController::is_valid_node_id(const std::string& node)
+{
+    static const std::regex grammar("^r:0(:(c|f|b[0-9]+|[2-9TJQKA][cdhs]))*$");
+    return std::regex_match(node, grammar);
+}
+
+} // namespace tv

@@ -1,0 +1,328 @@
+#include "fake_backend.h"
+#include "solver/solver_controller.h"
+#include "solver/solver_model.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <thread>
+
+using namespace tv;
+using tv::testing::combination_table;
+using tv::testing::FakeBackend;
+using tv::testing::node_json;
+using json = nlohmann::ordered_json;
+
+namespace {
+
+struct Setup {
+    SolverModel model;
+    SolverController controller{&model};
+    FakeBackend* backend = nullptr;
+
+    explicit Setup(SolverType type = SolverType::LOCAL_SOLVER)
+    {
+        auto fake = std::make_unique<FakeBackend>();
+        backend = fake.get();
+        model.set_solver(std::move(fake), type);
+    }
+};
+
+json strategy_payload(const std::vector<std::pair<std::string, double>>& actions)
+{
+    json strategy = json::object();
+    for (const auto& [label, frequency] : actions)
+        strategy[label] = combination_table(frequency);
+    return {{"Range", combination_table(1.0)}, {"Strategy", strategy},
+            {"Node", node_json("r:0", "OOP_DEC", {"0", "0", "5"}, int(actions.size()))}};
+}
+
+// Runs one operation by name, as a caller would.
+json call(SolverController& controller, const QString& operation)
+{
+    if (operation == "load_tree")
+        return controller.load_tree("HU_20bb_OPEN_AhKd5c");
+    if (operation == "show_strategy")
+        return controller.show_strategy("r:0");
+    if (operation == "show_range")
+        return controller.show_range("IP", "r:0");
+    if (operation == "exit_solver")
+        return controller.exit_solver();
+    if (operation == "start_solver")
+        return controller.start_solver(SolverType::LOCAL_SOLVER);
+    return controller.solver_time();
+}
+
+} // namespace
+
+class TestSolverController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void busy_rule_data();
+    void busy_rule();
+    void reset_statistics_while_busy();
+    void refused_input_data();
+    void refused_input();
+    void local_tree_path();
+    void validity_data();
+    void validity();
+    void strategy_labels_below_one_big_blind_merge();
+    void local_strategy_keeps_action_values();
+    void server_strategy_sets_action_values();
+    void ev_is_shifted_by_the_put_in_amount();
+    void range_and_equity_tables();
+    void children_keep_the_solver_order();
+    void missing_strategy_stores_empty_tables();
+};
+
+void TestSolverController::busy_rule_data()
+{
+    QTest::addColumn<QString>("second");
+    QTest::newRow("second load_tree") << "load_tree";
+    QTest::newRow("show_strategy") << "show_strategy";
+    QTest::newRow("show_range") << "show_range";
+    QTest::newRow("exit at close") << "exit_solver";
+    QTest::newRow("solver start") << "start_solver";
+}
+
+void TestSolverController::busy_rule()
+{
+    QFETCH(QString, second);
+    Setup setup;
+    setup.backend->reply = {{"Status", "0"}};
+    setup.backend->close_latch();
+    const std::size_t calls_before = setup.backend->calls().size();
+    json first_reply;
+    std::thread first([&] { first_reply = setup.controller.load_tree("HU_20bb_OPEN_AhKd5c"); });
+    setup.backend->wait_for_call(calls_before + 1);
+    QVERIFY(setup.controller.is_running());
+    const json second_reply = call(setup.controller, second);
+    QVERIFY(second_reply.is_object() && second_reply.empty());
+    setup.backend->open_latch();
+    first.join();
+    QCOMPARE(QString::fromStdString(first_reply.dump()), QString(R"({"Status":"0"})"));
+    QCOMPARE(setup.backend->calls().size(), calls_before + 1);
+    QVERIFY(!setup.controller.is_running());
+}
+
+void TestSolverController::reset_statistics_while_busy()
+{
+    Setup setup;
+    MatrixTable table;
+    table.hand_dict = CombinationValues{};
+    setup.model.set_range_ip(table);
+    setup.model.set_strategy(table);
+    setup.backend->close_latch();
+    std::thread first([&] { setup.controller.solver_time(); });
+    setup.backend->wait_for_call(2);
+    QSignalSpy spy(&setup.model, &SolverModel::range_ip_changed);
+    setup.controller.reset_statistics();
+    setup.backend->open_latch();
+    first.join();
+    QCOMPARE(spy.count(), 1);
+    QVERIFY(setup.model.range_ip().empty());
+    QVERIFY(!setup.model.strategy().empty());
+}
+
+void TestSolverController::refused_input_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::addColumn<QString>("argument");
+    QTest::newRow("tree name with a path") << "load_tree" << "HU_20bb_OPEN_/../../AhKd5c";
+    QTest::newRow("tree name with a line end") << "load_tree" << "HU_20bb_OPEN_AhKd5c\nexit";
+    QTest::newRow("tree name of an unknown spot") << "load_tree" << "XX_20bb_OPEN_AhKd5c";
+    QTest::newRow("tree name without flop") << "load_tree" << "HU_20bb_OPEN";
+    QTest::newRow("node with a second command") << "show_node" << "r:0\nexit";
+    QTest::newRow("node with a blank") << "show_strategy" << "r:0 r:0";
+    QTest::newRow("node of another root") << "show_children" << "r:1:c";
+    QTest::newRow("range of nobody") << "show_range" << "MID";
+}
+
+void TestSolverController::refused_input()
+{
+    QFETCH(QString, operation);
+    QFETCH(QString, argument);
+    Setup setup;
+    QSignalSpy errors(&setup.controller, &SolverController::solver_error_signal);
+    const std::string text = argument.toStdString();
+    json reply;
+    if (operation == "load_tree")
+        reply = setup.controller.load_tree(text);
+    else if (operation == "show_node")
+        reply = setup.controller.show_node(text);
+    else if (operation == "show_strategy")
+        reply = setup.controller.show_strategy(text);
+    else if (operation == "show_children")
+        reply = setup.controller.show_children(text);
+    else
+        reply = setup.controller.show_range(text, "r:0");
+    QVERIFY(reply.contains("Error"));
+    QCOMPARE(errors.count(), 1);
+    QCOMPARE(setup.backend->calls(), std::vector<std::string>{"start"});
+}
+
+void TestSolverController::local_tree_path()
+{
+    QCOMPARE(QString::fromStdString(SolverController::local_tree_path("/trees/", "HU_20bb_OPEN_2x_AhKd5c")),
+             QString("/trees/HU/HU_20bb_OPEN_2x/HU_20bb_OPEN_2x_AhKd5c.cfr"));
+    QCOMPARE(QString::fromStdString(SolverController::local_tree_path("/trees", "BBvsSB_05bb_LIMP_7s7h7d")),
+             QString("/trees/BBvsSB/BBvsSB_05bb_LIMP/BBvsSB_05bb_LIMP_7s7h7d.cfr"));
+}
+
+void TestSolverController::validity_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("reply");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<QString>("signal");
+    const int local = int(SolverType::LOCAL_SOLVER), server = int(SolverType::SERVER_SOLVER);
+    QTest::newRow("local status") << local << R"({"Status": "0"})" << true << "";
+    QTest::newRow("local error entry") << local << R"({"Error": {"-2": ["ERROR: no tree"]}})" << false
+                                       << R"({"-2":["ERROR: no tree"]})";
+    QTest::newRow("no reply") << local << "null" << false << "";
+    QTest::newRow("local not a dictionary") << local << "[1, 2]" << false << "Unexpected response type";
+    QTest::newRow("server payload") << server << R"({"response": {"Status": "0"}})" << true << "";
+    QTest::newRow("server connection failure") << server << R"({"error": "Connection couldn't be established"})"
+                                               << false << "";
+    QTest::newRow("server payload not a dictionary") << server << R"({"response": "0"})" << false
+                                                     << "Unexpected response type";
+    QTest::newRow("server solver failure") << server << R"({"response": {"Error": "solver down"}})" << false
+                                           << "solver down";
+}
+
+void TestSolverController::validity()
+{
+    QFETCH(int, type);
+    QFETCH(QString, reply);
+    QFETCH(bool, valid);
+    QFETCH(QString, signal);
+    Setup setup{SolverType(type)};
+    QSignalSpy errors(&setup.controller, &SolverController::solver_error_signal);
+    const auto payload = setup.controller.check_solver_response_valid(json::parse(reply.toStdString()));
+    QCOMPARE(payload.has_value(), valid);
+    QCOMPARE(errors.count(), signal.isEmpty() ? 0 : 1);
+    if (!signal.isEmpty())
+        QCOMPARE(errors.at(0).at(0).toString(), signal);
+}
+
+void TestSolverController::strategy_labels_below_one_big_blind_merge()
+{
+    Setup setup;
+    setup.backend->reply = strategy_payload({{"BET 0.5", 0.25}, {"CHECK", 0.5}, {"BET 0.8", 0.25}});
+    setup.controller.show_strategy("r:0");
+    const MatrixTable table = setup.model.strategy();
+    const auto* hands = table.hand_dict_as<CombinationActions>();
+    QVERIFY(hands);
+    const auto* cell = hands->get("AhKd");
+    QVERIFY(cell);
+    QCOMPARE(cell->keys(), (std::vector<std::string>{"BET 1.0", "CHECK"}));
+    QCOMPARE(*cell->get("BET 1.0"), 0.5);
+    QCOMPARE(*cell->get("CHECK"), 0.5);
+    const auto* types = table.hand_type_dict_as<KeyedHandTypeValues>();
+    QVERIFY(types);
+    QCOMPARE(int(types->size()), 169);
+    QCOMPARE(*types->get("AKo")->get("BET 1.0"), 0.5);
+}
+
+void TestSolverController::local_strategy_keeps_action_values()
+{
+    Setup setup;
+    MatrixTable kept;
+    kept.total_ev = 1.0;
+    setup.model.set_evs_for_action(kept);
+    setup.backend->reply = strategy_payload({{"CHECK", 1.0}});
+    setup.controller.show_strategy("r:0");
+    QVERIFY(setup.model.evs_for_action() == kept);
+    QVERIFY(!setup.model.strategy().empty());
+}
+
+void TestSolverController::server_strategy_sets_action_values()
+{
+    Setup setup{SolverType::SERVER_SOLVER};
+    json payload = strategy_payload({{"CHECK", 0.5}, {"BET 3", 0.5}});
+    payload["Node"] = node_json("r:0:c", "IP_DEC", {"0", "1.5", "5"}, 2);
+    payload["Position"] = "IP";
+    payload["Ev"] = {{"r:0:c:c", combination_table(5.0)}, {"r:0:c:b30", combination_table(-15.0)}};
+    setup.backend->reply = {{"response", payload}};
+    setup.controller.show_strategy("r:0:c");
+    const MatrixTable table = setup.model.evs_for_action();
+    const auto* hands = table.hand_dict_as<KeyedCombinationValues>();
+    QVERIFY(hands);
+    QCOMPARE(hands->keys(), (std::vector<std::string>{"r:0:c:c", "r:0:c:b30"}));
+    // (chips + 15 put in) / 10
+    QCOMPARE(*hands->get("r:0:c:c")->get("AhKd"), 2.0);
+    QCOMPARE(*hands->get("r:0:c:b30")->get("AhKd"), 0.0);
+    const auto* types = table.hand_type_dict_as<KeyedHandTypeValues>();
+    QVERIFY(types);
+    QCOMPARE(*types->get("r:0:c:c")->get("AKo"), 2.0);
+}
+
+void TestSolverController::ev_is_shifted_by_the_put_in_amount()
+{
+    Setup setup;
+    json evs = combination_table(15.0, {{"AhKd", 0.0}});
+    setup.backend->reply = {{"Ev", {{"evs", evs}, {"total-ev", 15.0}}},
+                            {"Range", combination_table(1.0)},
+                            {"Node", node_json("r:0:b25", "IP_DEC", {"2.5", "0", "5"}, 2)},
+                            {"Position", "OOP"}};
+    setup.controller.show_ev("OOP", "r:0:b25");
+    const MatrixTable table = setup.model.ev_oop();
+    QVERIFY(setup.model.ev_ip().empty());
+    const auto* hands = table.hand_dict_as<CombinationValues>();
+    QVERIFY(hands);
+    QCOMPARE(*hands->get("AsKs"), 4.0);
+    // A raw 0 counts in no hand-type mean, although its shifted value is not 0.
+    QCOMPARE(*hands->get("AhKd"), 2.5);
+    QCOMPARE(*table.hand_type_dict_as<HandTypeValues>()->get("AKo"), 4.0);
+    QCOMPARE(*table.total_ev, 4.0);
+    QVERIFY(table.range.has_value());
+}
+
+void TestSolverController::range_and_equity_tables()
+{
+    Setup setup;
+    setup.backend->reply = {{"Range", combination_table(0.5, {{"AhAd", 0.0}})}, {"Position", "IP"}};
+    setup.controller.show_range("IP", "r:0");
+    const MatrixTable range = setup.model.range_ip();
+    QVERIFY(!range.range.has_value());
+    QCOMPARE(*range.hand_type_dict_as<HandTypeValues>()->get("AA"), 0.5);
+    setup.backend->reply = {{"Equity", {{"eqs", combination_table(40.0)}, {"overall", 0.4}}},
+                            {"Range", combination_table(1.0)},
+                            {"Position", "OOP"}};
+    setup.controller.show_equity("OOP", "r:0");
+    const MatrixTable equity = setup.model.equity_oop();
+    QCOMPARE(*equity.overall, 0.4);
+    QCOMPARE(*equity.hand_type_dict_as<HandTypeValues>()->get("72o"), 40.0);
+    QVERIFY(setup.model.equity_ip().empty());
+}
+
+void TestSolverController::children_keep_the_solver_order()
+{
+    Setup setup;
+    json children = json::object();
+    for (int i = 0; i < 12; ++i)
+        children["child " + std::to_string(i)] = node_json("r:0:b" + std::to_string(10 * (i + 1)), "IP_DEC",
+                                                           {"0", "1", "5"}, 2);
+    setup.backend->reply = {{"Children", children}};
+    const json reply = setup.controller.show_children("r:0");
+    const auto payload = setup.controller.check_solver_response_valid(reply);
+    QVERIFY(payload && payload->children);
+    const auto keys = payload->children->keys();
+    QCOMPARE(QString::fromStdString(keys[2]), QString("child 2"));
+    QCOMPARE(QString::fromStdString(keys[10]), QString("child 10"));
+    QCOMPARE(QString::fromStdString(reply["Children"].items().begin().key()), QString("child 0"));
+}
+
+void TestSolverController::missing_strategy_stores_empty_tables()
+{
+    Setup setup;
+    setup.controller.set_strategy_manually(SolverResponse{});
+    const MatrixTable table = setup.model.strategy();
+    QVERIFY(!table.empty());
+    QVERIFY(table.hand_dict_as<CombinationActions>()->empty());
+    QVERIFY(table.hand_type_dict_as<KeyedHandTypeValues>()->empty());
+    QVERIFY(table.range->empty());
+}
+
+QTEST_GUILESS_MAIN(TestSolverController)
+#include "tst_solver_controller.moc"
