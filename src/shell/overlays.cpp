@@ -68,6 +68,7 @@ void ErrorMessageView::populate_scene()
     setSceneRect(m_scene->sceneRect());
     m_card = new ErrorMessageWidget(0.42, 100.0 / 121.0, m_controller);
     m_scene->addItem(m_card);
+    m_card->update_geometry();
     update_scene();
 }
 
@@ -118,6 +119,7 @@ void LoadingIndicatorView::populate_scene()
     setSceneRect(m_scene->sceneRect());
     m_spinner = new LoadingIndicator(0.2);
     m_scene->addItem(m_spinner);
+    m_spinner->update_geometry();
     update_scene();
 }
 
