@@ -1,0 +1,151 @@
+#pragma once
+
+#include "widgets/q_custom_graphics_widget.h"
+
+#include <QGraphicsView>
+
+#include <array>
+
+namespace tv {
+
+class CustomButton;
+class MyAppController;
+class MyAppModel;
+class TextEdit;
+
+// The frame every account screen shares: a white rounded card 0.42 of the view high, a title and a
+// red error line. A root item: it takes its size from the scene's rectangle.
+class AccountScreen : public QCustomGraphicsWidget {
+    Q_OBJECT
+public:
+    AccountScreen(qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller,
+        const char* title_key, bool low_title, QGraphicsItem* parent = nullptr);
+
+    QGraphicsTextItem* title_item() const { return m_title; }
+    QGraphicsTextItem* error_item() const { return m_error; }
+    QString error_text() const { return m_error_text; }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public Q_SLOTS:
+    void update_geometry() override;
+    void error_message_changed(const QString& text);
+    void on_error_present_signal(const QString& message) { error_message_changed(message); }
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    virtual void layout_elements();
+    void place_title_and_error();
+
+    MyAppController* m_controller;
+    QGraphicsTextItem* m_title;
+    QGraphicsTextItem* m_error;
+    QString m_title_text;
+    QString m_error_text;
+    bool m_low_title;
+};
+
+// The form on which the user logs in.
+class LoginScreen : public AccountScreen {
+    Q_OBJECT
+public:
+    LoginScreen(qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller,
+        QGraphicsItem* parent = nullptr);
+
+    TextEdit* username_field() const { return m_username; }
+    TextEdit* password_field() const { return m_password; }
+    CustomButton* login_button() const { return m_login_button; }
+    bool keep_flag() const { return m_keep; }
+    bool is_waiting() const { return m_waiting; }
+    QRectF box_rect() const { return m_box_rect; }
+    QGraphicsTextItem* box_label() const { return m_box_label; }
+    void login();
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+Q_SIGNALS:
+    void show_registration_screen();
+    void password_forgotten_clicked();
+    void change_password_clicked();
+    void error_for_login(QString reply_json);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void layout_elements() override;
+
+private:
+    void update_login_button();
+    void on_error_for_login(const QString& reply_json);
+
+    TextEdit* m_username;
+    TextEdit* m_password;
+    CustomButton* m_forgot;
+    CustomButton* m_change;
+    CustomButton* m_login_button;
+    CustomButton* m_register;
+    QGraphicsTextItem* m_box_label;
+    QRectF m_box_rect;
+    bool m_username_valid = false;
+    bool m_password_valid = false;
+    bool m_keep = false;
+    bool m_waiting = false;
+};
+
+// Shown when the server cannot be reached: a plain message and Reconnect.
+class ServerMaintenanceScreen : public AccountScreen {
+    Q_OBJECT
+public:
+    ServerMaintenanceScreen(qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller,
+        QGraphicsItem* parent = nullptr);
+    CustomButton* reconnect_button() const { return m_reconnect; }
+
+Q_SIGNALS:
+    void reconnect_signal();
+    void close_application_signal();
+
+protected:
+    void layout_elements() override;
+
+private:
+    QGraphicsTextItem* m_subtext;
+    CustomButton* m_reconnect;
+};
+
+// The login area: eight account screens in one scene, exactly one of them visible.
+class LoginView : public QGraphicsView {
+    Q_OBJECT
+public:
+    enum Screen { LOGIN, REGISTRATION, VERIFICATION, VERIFICATION_SUCCESS, MAINTENANCE, PASSWORD_CHANGE,
+        PASSWORD_FORGOTTEN, UPDATER, SCREEN_COUNT };
+
+    LoginView(MyAppModel* model, MyAppController* controller, QWidget* parent);
+
+    void populate_scene();
+    void update_scene();
+    void show_screen(Screen screen);
+    void show_login_screen() { show_screen(LOGIN); }
+    void show_server_maintenance_screen() { show_screen(MAINTENANCE); }
+    void show_registration_screen() { show_screen(REGISTRATION); }
+    void show_password_change_screen() { show_screen(PASSWORD_CHANGE); }
+    void show_password_forgotten_screen() { show_screen(PASSWORD_FORGOTTEN); }
+    void show_updater_screen() { show_screen(UPDATER); }
+    AccountScreen* screen(Screen which) const { return m_screens[which]; }
+    LoginScreen* login_screen() const;
+    ServerMaintenanceScreen* maintenance_screen() const;
+    // Which screen is visible; SCREEN_COUNT before the scene is populated.
+    Screen visible_screen() const;
+
+Q_SIGNALS:
+    void reconnect_signal();
+    void exit_app_signal();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    MyAppModel* m_model;
+    MyAppController* m_controller;
+    QGraphicsScene* m_scene;
+    std::array<AccountScreen*, SCREEN_COUNT> m_screens {};
+};
+
+} // namespace tv

@@ -1,0 +1,62 @@
+#pragma once
+
+// A program folder for shell tests pointed at the stand-in server: its token key installed, a
+// settings file, log files, and the server settings of the run.
+#include "foundation/constants.h"
+#include "foundation/logger.h"
+#include "foundation/settings.h"
+#include "server/server_settings.h"
+#include "support/devserver_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace tv::test {
+
+inline QByteArray read_file(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+class ShellTestEnv {
+public:
+    bool set_up(const DevServerFixture& server)
+    {
+        const QString root = m_dir.path();
+        QDir(root).mkpath("UserLoginSystem/Keys");
+        QDir(root).mkpath("Resources/Logs");
+        QDir(root).mkpath("ViewerGUI/GFX");
+        if (!QFile::copy(server.public_key_file(), root + "/UserLoginSystem/Keys/jwtRS256.key.pub"))
+            return false;
+        // Icons, fonts and frames come from the source tree's data folder.
+        for (const char* folder : { "Fonts", "Icons", "LoginIcons", "NavigationIcons", "LI_image_seq" })
+            QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + folder,
+                root + "/ViewerGUI/GFX/" + folder);
+        QFile::copy(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/style-sheet.txt"),
+            root + "/ViewerGUI/GFX/style-sheet.txt");
+        init_folders_at(root.toStdString(), root.toStdString(), FolderLayout::DEVELOPMENT_RUN);
+        if (!load_public_token_key())
+            return false;
+        set_config_file_path(settings_file_path());
+        write_settings("language=en\n");
+        init_path(log_file().toStdString());
+        init_error_path(m_dir.filePath("Resources/Logs/errors.txt").toStdString());
+        set_server_settings({ server.host().toStdString(), server.port(), server.ca_file().toStdString() });
+        return true;
+    }
+    void write_settings(const QByteArray& text)
+    {
+        QFile file(QString::fromStdString(settings_file_path()));
+        file.open(QIODevice::WriteOnly | QIODevice::Truncate);
+        file.write(text);
+    }
+    QString log_file() const { return m_dir.filePath("Resources/Logs/log.txt"); }
+    QByteArray settings_text() const { return read_file(QString::fromStdString(settings_file_path())); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+} // namespace tv::test
