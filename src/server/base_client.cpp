@@ -403,12 +403,12 @@ AccessTokenResult BaseClient::get_access_token()
 {
     AppController* controller = m_app_controller;
     if (controller == nullptr)
-        return { {}, ResponseError::ACCESS_TOKEN_INVALID };
+        return { {}, server::ResponseError::ACCESS_TOKEN_INVALID };
     const std::string access_token = controller->access_token();
     const std::string refresh_token = controller->refresh_token();
     const auto fail = [this] {
         access_token_failure("[BASECLIENT] Unable to get access token.", {});
-        return AccessTokenResult { {}, ResponseError::ACCESS_TOKEN_INVALID };
+        return AccessTokenResult { {}, server::ResponseError::ACCESS_TOKEN_INVALID };
     };
     if (access_token.empty())
         return fail();
@@ -420,7 +420,7 @@ AccessTokenResult BaseClient::get_access_token()
         access_token_failure(
             "[BASECLIENT] Access token can't be decode. Maybe it is corrupted: " + check.failure_text,
             "[BASECLIENT] Access token can't be decode. Maybe it is corrupted. error: " + check.failure_text);
-        return { {}, ResponseError::ACCESS_TOKEN_INVALID };
+        return { {}, server::ResponseError::ACCESS_TOKEN_INVALID };
     }
 
     oprint("[SolverClient] Access token has expired.");
@@ -432,8 +432,8 @@ AccessTokenResult BaseClient::get_access_token()
     if (reply_has_success(reply) && !renewed.empty() && renewed != access_token)
         return { renewed, {} };
     // An unreachable server is no reason to give up the session: the caller's retry and Reconnect follow.
-    if (reply_has_error(reply) && reply.at(Request_KEYS::ERROR) == ResponseError::NOT_CONNECTED)
-        return { {}, ResponseError::NOT_CONNECTED };
+    if (reply_has_error(reply) && reply.at(Request_KEYS::ERROR) == server::ResponseError::NOT_CONNECTED)
+        return { {}, server::ResponseError::NOT_CONNECTED };
     return fail();
 }
 

@@ -29,9 +29,9 @@ ServerReply Solver::run_operation(const std::string& operation, POST_TYPE type,
     if (!result.has_reply()) {
         log_error(ErrorDomain::SOLVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
             std::string("[SOLVER-CLIENT] Connection couldn't be established!: ")
-                + ResponseError::NOT_CONNECTED);
+                + server::ResponseError::NOT_CONNECTED);
         m_base_client->show_error_message(ErrorDomain::SOLVER, ErrorCases::UNREACHABLE, operation);
-        return error_reply(ResponseError::NOT_CONNECTED);
+        return error_reply(server::ResponseError::NOT_CONNECTED);
     }
     const ServerReply& reply = *result.reply;
     const auto response = reply.find(Request_KEYS::RESPONSE);

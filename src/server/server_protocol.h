@@ -63,13 +63,13 @@ inline constexpr const char* FEATURE_NAME = "feature_name";
 } // namespace Request_KEYS
 
 // Texts a client puts under "error" when the failure is its own.
-namespace ResponseError {
+namespace server::ResponseError {
 inline constexpr const char* NOT_CONNECTED = "Connection couldn't be established";
 inline constexpr const char* MISSING_PARAMETER = "One or more parameters are missing";
 inline constexpr const char* ACCESS_TOKEN_EXPIRED = "Token has expired";
 inline constexpr const char* ACCESS_TOKEN_INVALID = "Token is invalid";
 inline constexpr const char* ACCESS_TOKEN_CORRUPTED = "Access token is corrupted";
-} // namespace ResponseError
+} // namespace server::ResponseError
 
 // The "request_type" text of an operation.
 std::string request_type_text(POST_TYPE type);

@@ -17,9 +17,9 @@ ServerReply UserClient::run_operation(const std::string& operation, POST_TYPE ty
     if (!result.has_reply()) {
         log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
             std::string("[SOLVER-CLIENT] Connection couldn't be established!: ")
-                + ResponseError::NOT_CONNECTED);
+                + server::ResponseError::NOT_CONNECTED);
         show_error_message(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, operation);
-        return error_reply(ResponseError::NOT_CONNECTED);
+        return error_reply(server::ResponseError::NOT_CONNECTED);
     }
     ServerReply& reply = *result.reply;
     if (result.response->status == 200 && !reply_has_error(reply)) {
@@ -39,15 +39,15 @@ std::optional<ServerReply> UserClient::refuse_token(const std::string& token, co
     const TokenCheckResult check = check_token(token, PUBLIC_RSA_TOKEN_KEY());
     switch (check.status) {
     case TokenStatus::VALID: return std::nullopt;
-    case TokenStatus::MISSING: return error_reply(ResponseError::MISSING_PARAMETER);
-    case TokenStatus::EXPIRED: return error_reply(ResponseError::ACCESS_TOKEN_EXPIRED);
-    case TokenStatus::INVALID: return error_reply(ResponseError::ACCESS_TOKEN_INVALID);
+    case TokenStatus::MISSING: return error_reply(server::ResponseError::MISSING_PARAMETER);
+    case TokenStatus::EXPIRED: return error_reply(server::ResponseError::ACCESS_TOKEN_EXPIRED);
+    case TokenStatus::INVALID: return error_reply(server::ResponseError::ACCESS_TOKEN_INVALID);
     case TokenStatus::CHECK_FAILED: break;
     }
     log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::FATAL,
         "[USER-CLIENT] Access token corrupted!");
     show_error_message(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, operation);
-    return error_reply(ResponseError::ACCESS_TOKEN_CORRUPTED);
+    return error_reply(server::ResponseError::ACCESS_TOKEN_CORRUPTED);
 }
 
 ServerReply UserClient::request_current_version()

@@ -281,16 +281,16 @@ void TestUserClient::token_checks_data()
               QTest::newRow(name) << QString::fromStdString(token) << QString(login_error) << QString(road);
           };
     row("valid", valid, "", "sent");
-    row("expired", m_server->token_for("demo", -60), ResponseError::ACCESS_TOKEN_EXPIRED, "renewed");
+    row("expired", m_server->token_for("demo", -60), server::ResponseError::ACCESS_TOKEN_EXPIRED, "renewed");
     row("signed by another key", m_server->token_for("demo", 600, "access", TokenKey::Foreign),
-        ResponseError::ACCESS_TOKEN_INVALID, "restart");
-    row("alg none", m_server->mint_token(live, "none"), ResponseError::ACCESS_TOKEN_INVALID, "restart");
+        server::ResponseError::ACCESS_TOKEN_INVALID, "restart");
+    row("alg none", m_server->mint_token(live, "none"), server::ResponseError::ACCESS_TOKEN_INVALID, "restart");
     row("HS256 keyed with the public key", m_server->mint_token(live, "HS256"),
-        ResponseError::ACCESS_TOKEN_INVALID, "restart");
-    row("two segments", valid.substr(0, valid.rfind('.')), ResponseError::ACCESS_TOKEN_INVALID, "restart");
+        server::ResponseError::ACCESS_TOKEN_INVALID, "restart");
+    row("two segments", valid.substr(0, valid.rfind('.')), server::ResponseError::ACCESS_TOKEN_INVALID, "restart");
     row("no exp", m_server->mint_token({ { "sub", "demo" }, { "type", "access" }, { "iat", now } }),
-        ResponseError::ACCESS_TOKEN_INVALID, "restart");
-    row("none at all", "", ResponseError::MISSING_PARAMETER, "restart");
+        server::ResponseError::ACCESS_TOKEN_INVALID, "restart");
+    row("none at all", "", server::ResponseError::MISSING_PARAMETER, "restart");
 }
 
 // The local check before a token is sent, and the road of an access token that an operation needs.
@@ -318,7 +318,7 @@ void TestUserClient::token_checks()
     const ServerReply features = client->fetch_feature_models("demo");
     const auto shown = m_env.controller.take_shown();
     if (access_road == "restart") {
-        QCOMPARE(features.dump(), error_reply(ResponseError::ACCESS_TOKEN_INVALID).dump());
+        QCOMPARE(features.dump(), error_reply(server::ResponseError::ACCESS_TOKEN_INVALID).dump());
         QCOMPARE(m_server->request_count("get_feature_models") - fetches, 0);
         QVERIFY(m_env.settings_text().contains("keep_me_logged_in=False"));
         QCOMPARE(static_cast<int>(shown.size()), 1);
@@ -369,7 +369,7 @@ void TestUserClient::renewal_with_server_down()
 
     const ServerReply reply = solver->show_node("r:0");
 
-    QCOMPARE(reply.dump(), error_reply(ResponseError::NOT_CONNECTED).dump());
+    QCOMPARE(reply.dump(), error_reply(server::ResponseError::NOT_CONNECTED).dump());
     QVERIFY(m_env.settings_text().contains("keep_me_logged_in=True"));
     const auto shown = m_env.controller.take_shown();
     QCOMPARE(static_cast<int>(shown.size()), 1);
