@@ -1,3 +1,4 @@
+#include "../../solver/fake_backend.h"
 #include "../../solver/server_source.h"
 #include "foundation/poker_notation.h"
 #include "sampledata/sample_tree.h"
@@ -8,6 +9,8 @@
 
 #include <QSignalSpy>
 #include <QtTest>
+
+#include <thread>
 
 using namespace tv;
 using namespace tv::test;
@@ -50,6 +53,8 @@ private Q_SLOTS:
     void whole_hand_and_history_data();
     void whole_hand_and_history();
     void unknown_label_is_refused();
+    void failed_load_leaves_table_data();
+    void failed_load_leaves_table();
 
 private:
     std::unique_ptr<DevServerFixture> m_server;
@@ -212,6 +217,60 @@ void TestPostflopWalk::unknown_label_is_refused()
     QCOMPARE(int(model.historical_game_states().size()), 1);
     QVERIFY(model.game_state() == before);
     QCOMPARE(m_server->request_log().size(), requests);
+}
+
+void TestPostflopWalk::failed_load_leaves_table_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<int>("stack");
+    QTest::newRow("solver busy") << true << 20;
+    QTest::newRow("tree the server lacks") << false << 99;
+}
+
+void TestPostflopWalk::failed_load_leaves_table()
+{
+    QFETCH(bool, busy);
+    QFETCH(int, stack);
+    const std::vector<std::string> flop {"Ah", "Kd", "5c"};
+    PostflopPokerTableModel model;
+    PostflopPokerTableController table(&model, m_solver.get());
+    QVERIFY(table.load_initial_situation(Situation::HU, 20, std::string("Open-2x"), flop).empty());
+    QVERIFY(table.fetch_table_information("CHECK").empty());
+    const GameStatePostflop before = model.game_state();
+    const PostflopHistory history_before = model.historical_game_states();
+
+    SolverModel busy_model;
+    auto backend = std::make_unique<tv::testing::FakeBackend>();
+    auto* fake = backend.get();
+    busy_model.set_solver(std::move(backend), SolverType::SERVER_SOLVER);
+    SolverController busy_solver(&busy_model);
+    std::thread running;
+    if (busy) {
+        fake->close_latch();
+        const std::size_t calls = fake->calls().size();
+        running = std::thread([&] { busy_solver.show_node("r:0"); });
+        fake->wait_for_call(calls + 1);
+    }
+    PostflopPokerTableController loader(&model, busy ? &busy_solver : m_solver.get());
+    QSignalSpy busy_spy(&loader, &PostflopPokerTableController::is_busy_signal);
+    QSignalSpy changed(&loader, &PostflopPokerTableController::table_information_changed_signal);
+    QSignalSpy board(&model, &PostflopPokerTableModel::board_changed);
+    QSignalSpy history(&model, &PostflopPokerTableModel::historical_game_states_changed);
+    const auto result = loader.load_initial_situation(Situation::HU, stack, std::string("Open-2x"), {{"7h", "7d", "2c"}});
+    if (busy) {
+        fake->open_latch();
+        running.join();
+        QCOMPARE(busy_spy.count(), 1);
+        QVERIFY(result.empty());
+    } else {
+        QCOMPARE(busy_spy.count(), 0);
+    }
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(board.count(), 0);
+    QCOMPARE(history.count(), 0);
+    QVERIFY(model.game_state() == before);
+    QCOMPARE(int(model.historical_game_states().size()), int(history_before.size()));
+    QCOMPARE(model.active_game_state_index(), std::optional<int>(1));
 }
 
 QTEST_GUILESS_MAIN(TestPostflopWalk)
