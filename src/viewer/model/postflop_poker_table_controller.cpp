@@ -332,6 +332,37 @@ void PostflopPokerTableController::change_pot_size(double pot)
         m_model->set_pot_size(*value);
 }
 
+namespace {
+
+// Exact amounts from slot arguments; empty when one of them is not a finite number.
+std::optional<std::vector<Decimal>> exact_amounts(const QVector<double>& values)
+{
+    std::vector<Decimal> amounts;
+    for (double value : values) {
+        const auto amount = Decimal::from_string(repr_double(value));
+        if (!amount)
+            return std::nullopt;
+        amounts.push_back(*amount);
+    }
+    return amounts;
+}
+
+} // namespace
+
+void PostflopPokerTableController::change_stack_sizes(const QVector<double>& oop_ip)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
+    if (const auto amounts = exact_amounts(oop_ip))
+        m_model->set_stack_sizes(*amounts);
+}
+
+void PostflopPokerTableController::change_bet_sizes(const QVector<double>& oop_ip)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
+    if (const auto amounts = exact_amounts(oop_ip))
+        m_model->set_bet_sizes(*amounts);
+}
+
 void PostflopPokerTableController::change_board(const QStringList& board)
 {
     std::vector<std::string> cards;

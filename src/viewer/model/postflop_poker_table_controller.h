@@ -4,6 +4,7 @@
 #include "viewer/model/postflop_poker_table_model.h"
 
 #include <QObject>
+#include <QVector>
 #include <QString>
 
 #include <nlohmann/json.hpp>
@@ -54,6 +55,9 @@ public Q_SLOTS:
     void change_pot_size(double pot);
     void change_board(const QStringList& board);
     void change_betting_actions(const tv::BettingActions& actions);
+    // Pairs (OOP, IP) in big blinds; the model refuses a pair of another size.
+    void change_stack_sizes(const QVector<double>& oop_ip);
+    void change_bet_sizes(const QVector<double>& oop_ip);
     void fetch_previous_table_information();
     void highlight_matrix_cells(const QString& title);
     void switch_from_preflop_to_postflop(const QString& situation, const QString& stack, const QString& action);

@@ -16,6 +16,47 @@ void PreflopPokerTableController::change_situation(int situation) { m_model->set
 
 void PreflopPokerTableController::change_effective_stack_size(int stack) { m_model->set_effective_stack_size(stack); }
 
+namespace {
+
+// Writes a slot's amount as an exact decimal; a value that is not a finite number is dropped.
+template <typename Setter>
+void write_amount(PreflopPokerTableModel* model, Setter setter, double value)
+{
+    if (const auto amount = Decimal::from_string(repr_double(value)))
+        (model->*setter)(*amount);
+}
+
+} // namespace
+
+void PreflopPokerTableController::change_pot_size(double pot)
+{
+    write_amount(m_model, &PreflopPokerTableModel::set_pot_size, pot);
+}
+void PreflopPokerTableController::change_sb_bet_size(double value)
+{
+    write_amount(m_model, &PreflopPokerTableModel::set_sb_bet_size, value);
+}
+void PreflopPokerTableController::change_sb_stack_size(double value)
+{
+    write_amount(m_model, &PreflopPokerTableModel::set_sb_stack_size, value);
+}
+void PreflopPokerTableController::change_bb_bet_size(double value)
+{
+    write_amount(m_model, &PreflopPokerTableModel::set_bb_bet_size, value);
+}
+void PreflopPokerTableController::change_bb_stack_size(double value)
+{
+    write_amount(m_model, &PreflopPokerTableModel::set_bb_stack_size, value);
+}
+void PreflopPokerTableController::change_btn_bet_size(double value)
+{
+    write_amount(m_model, &PreflopPokerTableModel::set_btn_bet_size, value);
+}
+void PreflopPokerTableController::change_btn_stack_size(double value)
+{
+    write_amount(m_model, &PreflopPokerTableModel::set_btn_stack_size, value);
+}
+
 void PreflopPokerTableController::present_3h_opening_strategy()
 {
     const auto path = get_3h_file(&m_model->game_state());

@@ -68,6 +68,30 @@ private Q_SLOTS:
         QVERIFY(!model.active_game_state_index());
     }
 
+    // Slot arguments arrive as doubles; the model must receive the exact amounts, and nothing for NaN.
+    void preflop_amount_writers_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("fraction") << 2.5 << "2.5";
+        QTest::newRow("whole") << 10.0 << "10.0";
+        QTest::newRow("not a number") << std::nan("") << "";
+    }
+    void preflop_amount_writers()
+    {
+        QFETCH(double, value);
+        QFETCH(QString, written);
+        PreflopPokerTableModel model;
+        PreflopPokerTableController controller(&model);
+        QSignalSpy bets(&model, &PreflopPokerTableModel::bet_sizes_changed);
+        controller.change_btn_bet_size(value);
+        QCOMPARE(bets.count(), written.isEmpty() ? 0 : 1);
+        if (!written.isEmpty()) {
+            const auto seats = bets.front().at(0).value<SeatAmounts>();
+            QCOMPARE(QString::fromStdString(seats.at(Player::BTN).to_string()), written);
+        }
+    }
+
     // A stored step whose file is gone is not presented again, so the page's fallback cannot loop.
     void unreadable_stored_step_is_not_presented()
     {
