@@ -3,6 +3,8 @@
 #include "shell/my_app_model.h"
 #include "shell/my_app_view.h"
 #include "shell_test_env.h"
+#include "sources/error_handler.h"
+#include "support/recording_controller.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/tab_bar_item.h"
 #include "widgets/v_tab_bar_widget.h"
@@ -32,6 +34,8 @@ private Q_SLOTS:
 private:
     std::unique_ptr<DevServerFixture> m_server;
     ShellTestEnv m_env;
+    // Takes the process-wide reporter first: the windows of the cases come and go.
+    RecordingController m_reporter;
     MemoryCredentialStore m_store;
 };
 
@@ -42,6 +46,7 @@ void TestMainWindow::initTestCase()
     QVERIFY(m_env.set_up(*m_server));
     QVERIFY(load_fonts() > 0);
     init_device_constants(1920, 1080, 1.0, REF_DPI);
+    init_error_handler(&m_reporter);
 }
 
 void TestMainWindow::start_geometry_data()
