@@ -3,9 +3,10 @@
 #include "foundation/logger.h"
 #include "foundation/startup.h"
 #include "server/server_settings.h"
-#include "shell/my_app_view.h"
 #include "sources/preflop_files.h"
 #include "sources/solver_settings.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -29,21 +30,22 @@ void init_solver_settings(const std::string& settings_path)
     tv::init_constants_from_config();
 }
 
-int g_argc = 0;
-char** g_argv = nullptr;
-
 int start_gui()
 {
     tv::register_enum_metatypes();
-    return tv::start_gui(g_argc, g_argv);
+    const char* message
+        = "[MAIN] The interface is not built yet: the foundation start-up ran and the program "
+          "ends here.";
+    tv::cprint(message);
+    // Standard output now goes to stdout.txt; say it where the user is looking, too.
+    std::fprintf(stderr, "%s\n", message);
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    g_argc = argc;
-    g_argv = argv;
     tv::StartupSteps steps;
     steps.read_preflop_catalogues = read_preflop_catalogues;
     steps.resolve_server_host = resolve_server_host;

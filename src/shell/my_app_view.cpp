@@ -201,6 +201,10 @@ void MyAppView::build_title_bar()
         connect(this, &MyAppView::tab_changed, item, &TabBarItem::update_status);
     }
     settings->hide();
+    // Items take their size from the bar; the first pass adopts them, the second sizes them.
+    for (TabBarItem* item : { m_name_item, power, maximize, minimize, settings })
+        connect(m_title_bar, &HTabBarWidget::geometry_changed_signal, item, &TabBarItem::update_geometry);
+    m_title_bar->redraw();
 }
 
 void MyAppView::build_side_bar()
@@ -234,6 +238,9 @@ void MyAppView::build_side_bar()
         label->set_user_interaction_allowed(false);
         m_side_bar->add_top_bar_item(label);
     }
+    for (TabBarItem* item : m_side_bar->top_items())
+        connect(m_side_bar, &VTabBarWidget::geometry_changed_signal, item, &TabBarItem::update_geometry);
+    m_side_bar->redraw();
     m_side_bar->enable_tabs();
 }
 
