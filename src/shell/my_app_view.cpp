@@ -1,0 +1,521 @@
+#include "shell/my_app_view.h"
+
+#include "foundation/constants.h"
+#include "foundation/localizable.h"
+#include "foundation/logger.h"
+#include "foundation/palette.h"
+#include "server/credential_store.h"
+#include "server/user_client.h"
+#include "shell/job_wait.h"
+#include "shell/login_view.h"
+#include "shell/my_app_controller.h"
+#include "shell/my_app_model.h"
+#include "shell/overlays.h"
+#include "shell/solver_glue.h"
+#include "sources/error_handler.h"
+#include "sources/solver_worker.h"
+#include "widgets/custom_size_grip.h"
+#include "widgets/h_tab_bar_widget.h"
+#include "widgets/tab_bar_item.h"
+#include "widgets/v_tab_bar_widget.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QScreen>
+#include <QStackedWidget>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+namespace tv {
+
+namespace {
+
+constexpr qreal TITLE_BAR_FACTOR = 1.0 / 15.0;
+constexpr qreal SIDE_BAR_FACTOR = 1.0 / 28.0;
+
+// "success" counts when present and neither false nor empty.
+bool reply_success(const nlohmann::ordered_json& reply)
+{
+    if (!reply.is_object() || !reply.contains("success"))
+        return false;
+    const auto& value = reply["success"];
+    if (value.is_boolean())
+        return value.get<bool>();
+    if (value.is_null())
+        return false;
+    if (value.is_string() || value.is_array() || value.is_object())
+        return !value.empty();
+    if (value.is_number())
+        return value.get<double>() != 0.0;
+    return true;
+}
+
+std::string text_of(const nlohmann::ordered_json& reply, const char* key)
+{
+    if (!reply.is_object() || !reply.contains(key) || !reply[key].is_string())
+        return {};
+    return reply[key].get<std::string>();
+}
+
+// Each page is an empty frame until its own view exists.
+QWidget* make_page_frame(QWidget* parent, const char* name)
+{
+    auto* frame = new QFrame(parent);
+    frame->setObjectName(QString::fromLatin1(name));
+    return frame;
+}
+
+} // namespace
+
+QRect MyAppView::compute_start_geometry(int screen_width, int screen_height)
+{
+    const int top = screen_height / 10;
+    const int height = screen_height - 2 * top;
+    const int width = static_cast<int>(height * GUI_APP_RATIO);
+    const int left = (screen_width - width) / 2;
+    return QRect(left, top, width, height);
+}
+
+QSize MyAppView::aspect_size(QSize requested, QSize minimum)
+{
+    qreal width = std::max(requested.width(), minimum.width());
+    qreal height = std::max(requested.height(), minimum.height());
+    if (width / height > GUI_APP_RATIO)
+        width = height * GUI_APP_RATIO;
+    else
+        height = width / GUI_APP_RATIO;
+    return QSize(std::max(static_cast<int>(width), minimum.width()),
+        std::max(static_cast<int>(height), minimum.height()));
+}
+
+MyAppView::MyAppView(CredentialStore& store, QWidget* parent)
+    : QMainWindow(parent)
+{
+    setWindowTitle(QString::fromStdString(Localizable::string("mainWindowTitle")));
+    m_start_geometry = compute_start_geometry(SCREEN_WIDTH(), SCREEN_HEIGHT());
+
+    m_model = std::make_unique<MyAppModel>(store);
+    m_controller = std::make_unique<MyAppController>(m_model.get());
+    m_model->client()->set_app_controller(m_controller.get());
+    attach_solver_model(m_model->solver_model(), m_controller.get(), m_model->client());
+    init_error_handler(m_controller.get());
+    m_model->set_worker(create_solver_worker(m_controller.get(), m_controller.get()));
+
+    connect(m_model.get(), &MyAppModel::user_logged_in_changed, this, &MyAppView::on_user_login_changed);
+    connect(m_model.get(), &MyAppModel::access_token_updated, this, &MyAppView::init_worker);
+    connect(m_model.get(), &MyAppModel::loading_indicator_status_changed, this,
+        &MyAppView::on_loading_indicator_status_changed);
+    connect(m_model.get(), &MyAppModel::error_message_active_changed, this,
+        &MyAppView::on_error_message_active_changed);
+    log_solver_model_signals(m_model->solver_model(), this);
+    // Job callbacks run on the job thread; these signals bring the replies back to this one.
+    connect(this, &MyAppView::response_for_login_with_token, this, &MyAppView::on_login_with_token_response,
+        Qt::QueuedConnection);
+    connect(this, &MyAppView::error_for_login_with_token, this, &MyAppView::on_login_with_token_error,
+        Qt::QueuedConnection);
+
+    // Frame.
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setMinimumSize(static_cast<int>(MIN_MAIN_WINDOW_WIDTH()), MIN_MAIN_WINDOW_HEIGHT());
+    setGeometry(m_start_geometry);
+    if (m_model->style_sheet_loaded() && qApp)
+        qApp->setStyleSheet(m_model->style_sheet());
+
+    // Stacking order is creation order: title bar, login view, side bar, pages, overlays, grip.
+    build_title_bar();
+
+    m_login_view = new LoginView(m_model.get(), m_controller.get(), this);
+    connect(m_login_view, &LoginView::exit_app_signal, this, &MyAppView::exit);
+    connect(m_login_view, &LoginView::reconnect_signal, this, &MyAppView::reconnect);
+    m_login_view->populate_scene();
+    m_login_view->hide();
+
+    build_side_bar();
+    m_page_stack = new QStackedWidget(this);
+    m_page_stack->addWidget(make_page_frame(m_page_stack, "preflop_page"));
+    m_page_stack->addWidget(make_page_frame(m_page_stack, "postflop_page"));
+    m_page_stack->addWidget(make_page_frame(m_page_stack, "gto_trainer_page"));
+    m_page_stack->addWidget(make_page_frame(m_page_stack, "feature_voting_page"));
+    m_side_bar->hide();
+    m_page_stack->hide();
+
+    m_message_view = new ErrorMessageView(m_model.get(), m_controller.get(), this);
+    m_message_view->populate_scene();
+    m_message_view->hide();
+    m_loading_view = new LoadingIndicatorView(this);
+    m_loading_view->populate_scene();
+    m_loading_view->hide();
+
+    m_version_label = new QLabel(QStringLiteral("v") + QString::fromLatin1(APP_VERSION), m_title_bar);
+    m_version_label->hide();
+    m_size_grip = new CustomSizeGrip(1.0 / 30.0, this);
+    connect(m_size_grip, &CustomSizeGrip::user_resized, this, &MyAppView::custom_resize_event);
+    m_size_grip->raise();
+
+    update_positions();
+}
+
+MyAppView::~MyAppView()
+{
+    if (!m_closed) {
+        m_closed = true;
+        exit_solver(m_model->solver_controller());
+        m_model->client()->disconnect();
+    }
+    // The views read the model; they go before it. The job queue's thread is joined when the queue
+    // goes with the controller.
+    for (QWidget* child : { static_cast<QWidget*>(m_size_grip), static_cast<QWidget*>(m_loading_view),
+             static_cast<QWidget*>(m_message_view), static_cast<QWidget*>(m_page_stack),
+             static_cast<QWidget*>(m_side_bar), static_cast<QWidget*>(m_login_view),
+             static_cast<QWidget*>(m_title_bar) })
+        delete child;
+}
+
+void MyAppView::build_title_bar()
+{
+    m_title_bar = new HTabBarWidget(this, TITLE_BAR_FACTOR);
+    const auto H = TabBarItemOrientation::HORIZONTAL;
+    m_name_item = new TabBarItem(3, 1, TabBarItemId::SETTINGS_TAB, H, { "logoname", "logoname", "logoname" }, 0.55);
+    m_name_item->set_user_interaction_allowed(false);
+    m_title_bar->add_left_bar_item(m_name_item);
+
+    auto* power = new TabBarItem(0.33, 1, TabBarItemId::POWER_OFF_TAB, H, { "exit", "exit_highlight", "exit" }, 0.28);
+    auto* maximize = new TabBarItem(
+        0.33, 1, TabBarItemId::MINIMIZE, H, { "maximize", "maximize_highlight", "maximize" }, 0.28);
+    auto* minimize = new TabBarItem(
+        0.33, 1, TabBarItemId::MINIMIZE, H, { "minimize", "minimize_highlight", "minimize" }, 0.28);
+    auto* settings = new TabBarItem(1, 1, TabBarItemId::SETTINGS_TAB, H,
+        { "settings_default", "settings_highlighted", "settings_selected" }, 0.6);
+    for (TabBarItem* item : { power, maximize, minimize })
+        item->set_is_selectable(false);
+    minimize->set_background_color(Qt::transparent);
+    connect(minimize, &TabBarItem::clicked, this, &MyAppView::minimize);
+    connect(maximize, &TabBarItem::clicked, this, &MyAppView::perform_full_screen_change);
+    connect(power, &TabBarItem::clicked, this, &MyAppView::exit);
+    for (TabBarItem* item : { power, maximize, minimize, settings }) {
+        m_title_bar->add_right_bar_item(item);
+        connect(this, &MyAppView::tab_changed, item, &TabBarItem::update_status);
+    }
+    settings->hide();
+    // Items take their size from the bar; the first pass adopts them, the second sizes them.
+    for (TabBarItem* item : { m_name_item, power, maximize, minimize, settings })
+        connect(m_title_bar, &HTabBarWidget::geometry_changed_signal, item, &TabBarItem::update_geometry);
+    m_title_bar->redraw();
+}
+
+void MyAppView::build_side_bar()
+{
+    m_side_bar = new VTabBarWidget(this, SIDE_BAR_FACTOR);
+    struct Row {
+        TabBarItemId identifier;
+        TabBarItemIcons icons;
+        qreal scale;
+        const char* label;
+        void (MyAppView::*click)();
+    };
+    const Row rows[] = {
+        { TabBarItemId::PREFLOP_TAB, { "preflop", "preflop_h", "preflop_s" }, 1.0, "Preflop",
+            &MyAppView::show_preflop_tab },
+        { TabBarItemId::POSTFLOP_TAB, { "postflop", "postflop_h", "postflop_s" }, 0.8, "Postflop",
+            &MyAppView::show_postflop_tab },
+        { TabBarItemId::GTO_TRAINER, { "gto_trainer", "gto_trainer_h", "gto_trainer_s" }, 0.6, "Trainer",
+            &MyAppView::show_gto_trainer_tab },
+        { TabBarItemId::DEVELOPMENT_TAB, { "dev", "dev_h", "dev_s" }, 0.65, "Dev",
+            &MyAppView::show_development_tab },
+    };
+    const auto V = TabBarItemOrientation::VERTICAL;
+    for (const Row& row : rows) {
+        auto* item = new TabBarItem(1, 1, row.identifier, V, row.icons, row.scale);
+        connect(item, &TabBarItem::clicked, this, row.click);
+        connect(this, &MyAppView::tab_changed, item, &TabBarItem::update_status);
+        m_side_bar->add_top_bar_item(item);
+        auto* label = new TabBarItem(1, 0.32, TabBarItemId::LABEL, V, {}, 1.0);
+        label->set_description(QString::fromLatin1(row.label));
+        label->set_user_interaction_allowed(false);
+        m_side_bar->add_top_bar_item(label);
+    }
+    for (TabBarItem* item : m_side_bar->top_items())
+        connect(m_side_bar, &VTabBarWidget::geometry_changed_signal, item, &TabBarItem::update_geometry);
+    m_side_bar->redraw();
+    m_side_bar->enable_tabs();
+}
+
+void MyAppView::show_page(TabBarItemId identifier, int index)
+{
+    Q_EMIT tab_changed(identifier);
+    m_page_stack->setCurrentIndex(index);
+}
+
+void MyAppView::show_preflop_tab() { show_page(TabBarItemId::PREFLOP_TAB, 0); }
+void MyAppView::show_postflop_tab() { show_page(TabBarItemId::POSTFLOP_TAB, 1); }
+void MyAppView::show_gto_trainer_tab() { show_page(TabBarItemId::GTO_TRAINER, 2); }
+void MyAppView::show_development_tab() { show_page(TabBarItemId::DEVELOPMENT_TAB, 3); }
+
+void MyAppView::update_positions()
+{
+    if (!m_size_grip)
+        return;
+    const int W = width();
+    const int H = height();
+    const qreal th = H * TITLE_BAR_FACTOR;
+    const qreal lw = W * SIDE_BAR_FACTOR;
+    m_title_bar->setGeometry(0, 0, W, int(th));
+    m_title_bar->redraw();
+    const QRect content(0, int(th), W, H - int(th));
+    if (m_model->user_logged_in().value_or(false)) {
+        m_page_stack->setGeometry(int(lw), int(th), W - int(lw), H - int(th));
+        m_side_bar->setGeometry(0, int(th), int(lw), H - int(th));
+        m_side_bar->redraw();
+    } else {
+        m_login_view->setGeometry(content);
+    }
+    m_message_view->setGeometry(content);
+    m_loading_view->setGeometry(content);
+
+    const qreal label_height = th / 4;
+    const qreal label_left = m_name_item->x() + 1.02 * m_name_item->width();
+    m_version_label->setGeometry(
+        int(label_left), int(th - 2.27 * label_height), int(1.5 * th), std::max(1, int(label_height)));
+    QFont font = m_version_label->font();
+    font.setPixelSize(std::max(1, int(label_height)));
+    m_version_label->setFont(font);
+    m_version_label->setStyleSheet(
+        QStringLiteral("background: transparent; color: %1;").arg(QColor(COLOR_UI_GRAY_3).name()));
+
+    const int grip = W / 60;
+    m_size_grip->setGeometry(W - grip, H - grip, grip, grip);
+    m_size_grip->raise();
+}
+
+void MyAppView::resizeEvent(QResizeEvent* event)
+{
+    QMainWindow::resizeEvent(event);
+    update_positions();
+}
+
+void MyAppView::custom_resize_event(QPoint position)
+{
+    resize(aspect_size(QSize(position.x(), position.y()), minimumSize()));
+}
+
+void MyAppView::perform_full_screen_change()
+{
+    if (!m_full_screen) {
+        const int h = SCREEN_HEIGHT();
+        const int w = static_cast<int>(h * GUI_APP_RATIO);
+        setGeometry((SCREEN_WIDTH() - w) / 2, 0, w, h);
+    } else {
+        setGeometry(m_start_geometry);
+    }
+    m_full_screen = !m_full_screen;
+}
+
+void MyAppView::minimize() { showMinimized(); }
+
+void MyAppView::exit() { close(); }
+
+void MyAppView::closeEvent(QCloseEvent* event)
+{
+    if (!m_closed) {
+        m_closed = true;
+        exit_solver(m_model->solver_controller());
+        m_model->client()->disconnect();
+    }
+    // The last window closing ends the application's event loop.
+    QMainWindow::closeEvent(event);
+}
+
+void MyAppView::start_worker_if_needed()
+{
+    SolverWorker* worker = m_model->worker();
+    if (worker && !worker->is_running())
+        worker->start_worker();
+}
+
+void MyAppView::start()
+{
+    show();
+    start_worker_if_needed();
+    fetch_updates();
+}
+
+void MyAppView::open_connection()
+{
+    start_worker_if_needed();
+    UserClient* client = m_model->client();
+    JobWait wait;
+    m_model->worker()->add_work(
+        [client]() -> JobReply {
+            client->init_connection();
+            return std::nullopt;
+        },
+        "init_connection", wait.done_callback());
+    oprint("Is waiting for Loop exit...");
+    wait.wait();
+}
+
+void MyAppView::fetch_updates()
+{
+    open_connection();
+    const auto reply = m_controller->get_current_software_version();
+    const std::string version = text_of(reply, "software_version");
+    if (reply_success(reply) && !version.empty()) {
+        if (version != APP_VERSION) {
+            // The self-updater comes later; until then an outdated program goes on to the login road.
+            oprint("[MyAppView] Software update is needed. Check for updates now...");
+        } else {
+            oprint("[MyAppView] Software is currently up-to-date. No update check needed.");
+        }
+    }
+    init_login_status();
+}
+
+void MyAppView::reconnect()
+{
+    open_connection();
+    init_login_status();
+}
+
+void MyAppView::init_login_status()
+{
+    if (!m_model->client()->is_connected())
+        m_login_view->show_server_maintenance_screen();
+    else
+        m_login_view->show_login_screen();
+    m_controller->change_user_logged_in_status(false);
+}
+
+void MyAppView::show_login()
+{
+    m_login_view->update_scene();
+    m_login_view->show();
+}
+
+void MyAppView::on_user_login_changed(bool value)
+{
+    if (value) {
+        m_login_view->hide();
+        show_preflop_tab();
+        m_version_label->show();
+        m_side_bar->show();
+        m_page_stack->show();
+    } else {
+        m_side_bar->hide();
+        m_page_stack->hide();
+        if (KEEP_ME_LOGGED_IN()) {
+            oprint("[MyAppView] KEEP ME LOGGED IN is checked");
+            const std::string refresh = m_model->refresh_token();
+            if (!refresh.empty()) {
+                oprint("[MyAppView] Refresh token exists");
+                auto reply = m_controller->get_access_token(refresh);
+                const std::string access = m_model->access_token();
+                if (reply_success(reply) && !access.empty()) {
+                    oprint("[MyAppView] Successfully received access token");
+                    start_worker_if_needed();
+                    MyAppController* controller = m_controller.get();
+                    JobWait wait;
+                    m_model->worker()->add_work(
+                        [controller, access]() -> JobReply { return controller->login_user_with_token(access); },
+                        "login_user_with_token", wait.done_callback(),
+                        [this](const nlohmann::ordered_json& r) {
+                            Q_EMIT response_for_login_with_token(QString::fromStdString(r.dump()));
+                        },
+                        [this](const nlohmann::ordered_json& r) {
+                            Q_EMIT error_for_login_with_token(QString::fromStdString(r.dump()));
+                        });
+                    m_worker_initialised = true;
+                    oprint("Is waiting for Loop exit...");
+                    wait.wait();
+                    return;
+                }
+                if (reply.is_object())
+                    reply.erase("token");
+                oprint("[MyAppView] Get access token response:", reply.dump());
+            }
+        }
+        show_login();
+    }
+    update_positions();
+    update();
+}
+
+void MyAppView::on_login_with_token_response(const QString& reply_json)
+{
+    const auto reply = nlohmann::ordered_json::parse(reply_json.toStdString(), nullptr, false);
+    if (reply_success(reply))
+        oprint("[MyAppView] Successfully logged in with access token");
+    update_positions();
+    update();
+}
+
+void MyAppView::on_login_with_token_error(const QString&)
+{
+    show_login();
+    update_positions();
+    update();
+}
+
+void MyAppView::init_worker()
+{
+    if (m_worker_initialised)
+        return;
+    start_worker_if_needed();
+    SolverController* solver = m_model->solver_controller();
+    JobWait wait;
+    m_model->worker()->add_work(
+        [solver]() -> JobReply {
+            start_server_solver(solver);
+            return std::nullopt;
+        },
+        "start_solver", wait.done_callback());
+    m_worker_initialised = true;
+    oprint("Is waiting for Loop exit...");
+    wait.wait();
+}
+
+void MyAppView::on_loading_indicator_status_changed(bool value)
+{
+    if (value) {
+        m_loading_view->start_spinner();
+        m_loading_view->show();
+        m_loading_view->update_scene();
+    } else {
+        m_loading_view->stop_spinner();
+        m_loading_view->hide();
+    }
+}
+
+void MyAppView::on_error_message_active_changed(bool value)
+{
+    if (value) {
+        m_message_view->show();
+        m_message_view->update_scene();
+    } else {
+        m_message_view->hide();
+    }
+}
+
+int start_gui(int& argc, char** argv)
+{
+    QApplication app(argc, argv);
+    QApplication::setStyle(QStringLiteral("fusion"));
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QRect geometry = screen ? screen->geometry() : QRect(0, 0, 1200, 700);
+    const double ratio = screen ? screen->devicePixelRatio() : 1.0;
+    const double dpi = screen ? screen->logicalDotsPerInch() : REF_DPI;
+    init_device_constants(geometry.width(), geometry.height(), ratio, dpi);
+    cprint("h: ", SCREEN_HEIGHT(), "w: ", SCREEN_WIDTH(), "px-r: ", DEVICE_PIXEL_RATIO(), "dpi: ", DEVICE_DPI(),
+        "(factor: ", DPI_SCALE_FACTOR(), ")");
+    load_fonts();
+
+    KeychainCredentialStore store;
+    MyAppView window(store);
+    window.start();
+    return app.exec();
+}
+
+} // namespace tv

@@ -1,0 +1,114 @@
+#pragma once
+
+#include "foundation/enums.h"
+
+#include <QMainWindow>
+#include <QString>
+
+#include <memory>
+
+class QLabel;
+class QStackedWidget;
+
+namespace tv {
+
+class CredentialStore;
+class CustomSizeGrip;
+class ErrorMessageView;
+class HTabBarWidget;
+class LoadingIndicatorView;
+class LoginView;
+class MyAppController;
+class MyAppModel;
+class TabBarItem;
+class VTabBarWidget;
+
+// The frameless main window: title bar, login area, side tab bar with its page stack, and the two
+// overlays. It lives for the whole run.
+class MyAppView : public QMainWindow {
+    Q_OBJECT
+public:
+    // The store keeps the refresh token; the window does not own it.
+    explicit MyAppView(CredentialStore& store, QWidget* parent = nullptr);
+    ~MyAppView() override;
+
+    // Starts the job queue and runs the version check and the login road.
+    void start();
+
+    MyAppModel* model() const { return m_model.get(); }
+    MyAppController* controller() const { return m_controller.get(); }
+    LoginView* login_view() const { return m_login_view; }
+    HTabBarWidget* title_bar() const { return m_title_bar; }
+    VTabBarWidget* side_bar() const { return m_side_bar; }
+    QStackedWidget* page_stack() const { return m_page_stack; }
+    QLabel* version_label() const { return m_version_label; }
+    CustomSizeGrip* size_grip() const { return m_size_grip; }
+    ErrorMessageView* message_overlay() const { return m_message_view; }
+    LoadingIndicatorView* busy_overlay() const { return m_loading_view; }
+    QRect start_geometry() const { return m_start_geometry; }
+    bool is_full_screen() const { return m_full_screen; }
+
+    static QRect compute_start_geometry(int screen_width, int screen_height);
+    // The size the grip asks for, kept at the window's aspect ratio and above the minimum size.
+    static QSize aspect_size(QSize requested, QSize minimum);
+
+Q_SIGNALS:
+    void tab_changed(tv::TabBarItemId identifier);
+    void response_for_login_with_token(QString reply_json);
+    void error_for_login_with_token(QString reply_json);
+
+public Q_SLOTS:
+    void show_preflop_tab();
+    void show_postflop_tab();
+    void show_gto_trainer_tab();
+    void show_development_tab();
+    void update_positions();
+    void custom_resize_event(QPoint position);
+    void perform_full_screen_change();
+    void minimize();
+    void exit();
+    void reconnect();
+    void init_login_status();
+    void show_login();
+    void on_user_login_changed(bool value);
+    void init_worker();
+    void on_loading_indicator_status_changed(bool value);
+    void on_error_message_active_changed(bool value);
+    void on_login_with_token_response(const QString& reply_json);
+    void on_login_with_token_error(const QString& reply_json);
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void build_title_bar();
+    void build_side_bar();
+    void fetch_updates();
+    void open_connection();
+    void start_worker_if_needed();
+    void show_page(TabBarItemId identifier, int index);
+
+    std::unique_ptr<MyAppModel> m_model;
+    std::unique_ptr<MyAppController> m_controller;
+    QRect m_start_geometry;
+    bool m_worker_initialised = false;
+    bool m_full_screen = false;
+    bool m_closed = false;
+
+    HTabBarWidget* m_title_bar = nullptr;
+    TabBarItem* m_name_item = nullptr;
+    LoginView* m_login_view = nullptr;
+    VTabBarWidget* m_side_bar = nullptr;
+    QStackedWidget* m_page_stack = nullptr;
+    ErrorMessageView* m_message_view = nullptr;
+    LoadingIndicatorView* m_loading_view = nullptr;
+    QLabel* m_version_label = nullptr;
+    CustomSizeGrip* m_size_grip = nullptr;
+};
+
+// The interface's entry: makes the application and the main window and runs the event loop; returns
+// the loop's exit code.
+int start_gui(int& argc, char** argv);
+
+} // namespace tv
