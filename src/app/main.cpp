@@ -3,10 +3,12 @@
 #include "foundation/logger.h"
 #include "foundation/startup.h"
 #include "server/server_settings.h"
+#include "shell/my_app_view.h"
 #include "sources/preflop_files.h"
 #include "sources/solver_settings.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -30,16 +32,19 @@ void init_solver_settings(const std::string& settings_path)
     tv::init_constants_from_config();
 }
 
-int start_gui()
+// The start-up tests run the program up to the interface and stop there.
+constexpr const char* STARTUP_ONLY_VARIABLE = "TARNVALE_STARTUP_ONLY";
+
+int start_gui(int& argc, char** argv)
 {
     tv::register_enum_metatypes();
-    const char* message
-        = "[MAIN] The interface is not built yet: the foundation start-up ran and the program "
-          "ends here.";
-    tv::cprint(message);
-    // Standard output now goes to stdout.txt; say it where the user is looking, too.
-    std::fprintf(stderr, "%s\n", message);
-    return 0;
+    if (std::getenv(STARTUP_ONLY_VARIABLE)) {
+        const char* message = "[MAIN] Start-up done; the interface is not started in this run.";
+        tv::cprint(message);
+        std::fprintf(stderr, "%s\n", message);
+        return 0;
+    }
+    return tv::start_gui(argc, argv);
 }
 
 } // namespace
@@ -50,6 +55,6 @@ int main(int argc, char** argv)
     steps.read_preflop_catalogues = read_preflop_catalogues;
     steps.resolve_server_host = resolve_server_host;
     steps.init_solver_settings = init_solver_settings;
-    steps.start_gui = start_gui;
+    steps.start_gui = [&argc, argv] { return start_gui(argc, argv); };
     return tv::run_program(argc, argv, steps);
 }

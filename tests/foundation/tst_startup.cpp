@@ -49,6 +49,9 @@ Run run_program(const QString& folder)
 {
     QProcess process;
     process.setWorkingDirectory(QDir::tempPath());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TARNVALE_STARTUP_ONLY", "1");
+    process.setProcessEnvironment(environment);
     process.start(folder + "/tarnvale", QStringList());
     Run run;
     if (!process.waitForFinished(60000)) {
@@ -135,7 +138,7 @@ void TestStartup::refused_start()
     QVERIFY2(run.exit_code > 0, qPrintable(run.out + run.err));
     QVERIFY2(run.out.contains("[STARTUP] Cannot start: " + message), qPrintable(run.out));
     QVERIFY2(run.out.contains(m_folder), qPrintable(run.out));
-    QVERIFY(!run.out.contains("interface is not built yet"));
+    QVERIFY(!run.out.contains("the interface is not started in this run"));
     if (nothing_written)
         QCOMPARE(snapshot(m_folder), before);
 }
@@ -152,7 +155,7 @@ void TestStartup::good_folder_runs_steps_in_order()
         const int root_line = run.out.indexOf("ROOT_DIR: " + m_folder);
         QVERIFY2(layout_line >= 0 && root_line > layout_line, qPrintable(run.out));
         QVERIFY2(run.out.trimmed().endsWith("ROOT_DIR: " + m_folder), qPrintable(run.out));
-        QVERIFY(run.err.contains("interface is not built yet"));
+        QVERIFY(run.err.contains("the interface is not started in this run"));
 
         // log.txt got the ROOT_DIR line after its path was set; stdout.txt only what came later.
         const QStringList log_lines
@@ -165,7 +168,7 @@ void TestStartup::good_folder_runs_steps_in_order()
             qPrintable(log_lines.last()));
         const QString stdout_file = QString::fromUtf8(read_text(logs + "stdout.txt"));
         QVERIFY(!stdout_file.contains("ROOT_DIR:"));
-        QCOMPARE(stdout_file.count("interface is not built yet"), round);
+        QCOMPARE(stdout_file.count("the interface is not started in this run"), round);
 
         // The update client's log is emptied at every start; the settings migration ran.
         QCOMPARE(QFileInfo(m_folder + "/Build/update_client_log.txt").size(), 0);
