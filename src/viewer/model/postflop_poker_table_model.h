@@ -1,0 +1,93 @@
+#pragma once
+
+#include "viewer/model/game_state_postflop.h"
+
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <mutex>
+#include <optional>
+
+namespace tv {
+
+// One step of the hand history: the action key or card that led to it and the state at that step.
+struct PostflopHistoryEntry {
+    std::string label;
+    GameStatePostflop state;
+};
+using PostflopHistory = std::map<int, PostflopHistoryEntry>;
+
+// The postflop hand on display for one table, with its history. Writers run on a job thread and on the
+// interface thread; each controller operation holds operation_lock() so no reader sees half a step.
+class PostflopPokerTableModel : public QObject {
+    Q_OBJECT
+public:
+    explicit PostflopPokerTableModel(QObject* parent = nullptr);
+
+    std::recursive_mutex& operation_lock() const { return m_lock; }
+
+    const PostflopHistory& historical_game_states() const { return m_history; }
+    void set_historical_game_states(const PostflopHistory& history);
+    std::optional<int> active_game_state_index() const { return m_active_index; }
+    void set_active_game_state_index(std::optional<int> index);
+    // The one change made in place: a step receives its node's tables when the table leaves it.
+    void store_step_solver_state(int index, const SolverState& tables);
+
+    GameStatePostflop& game_state() { return m_state; }
+    const GameStatePostflop& game_state() const { return m_state; }
+    void set_game_state(const GameStatePostflop& state);
+
+    void set_current_node(const std::string& node);
+    void set_current_node_type(const std::string& type);
+    void set_situation(Situation situation);
+    void set_effective_stack_size(const Decimal& stack);
+    void set_pot_size(const Decimal& pot);
+    void set_board(const std::vector<std::string>& board);
+    void set_player_to_act(Player player);
+    void set_preflop_pot_size(const Decimal& pot);
+    void set_betting_actions(const BettingActions& actions);
+    bool set_stack_sizes(const std::vector<Decimal>& oop_ip);
+    bool set_bet_sizes(const std::vector<Decimal>& oop_ip);
+
+    const Decimal& sb_bet_size() const { return m_state.sb_bet_size(); }
+    const Decimal& sb_stack_size() const { return m_state.sb_stack_size(); }
+    const Decimal& bb_bet_size() const { return m_state.bb_bet_size(); }
+    const Decimal& bb_stack_size() const { return m_state.bb_stack_size(); }
+    const Decimal& btn_bet_size() const { return m_state.btn_bet_size(); }
+    const Decimal& btn_stack_size() const { return m_state.btn_stack_size(); }
+
+    // Empties history and active index without a signal; the live state stays.
+    void reset_game_state();
+
+Q_SIGNALS:
+    void historical_game_states_changed(tv::PostflopHistory history);
+    void active_game_state_changed();
+    void current_node_changed(QString node);
+    void current_node_type_changed(QString type);
+    void situation_changed(tv::Situation situation);
+    void effective_stack_size_changed(int stack);
+    void pot_size_changed(double pot);
+    void stack_sizes_changed(tv::SeatAmounts stacks);
+    void bet_sizes_changed(tv::SeatAmounts bets);
+    void board_changed(QStringList board);
+    void player_to_act_changed(tv::Player player);
+    void preflop_pot_size_changed(double pot);
+    void betting_actions_changed(tv::BettingActions actions);
+    void solver_state_changed();
+
+private:
+    mutable std::recursive_mutex m_lock;
+    GameStatePostflop m_state;
+    PostflopHistory m_history;
+    std::optional<int> m_active_index;
+};
+
+QStringList to_string_list(const std::vector<std::string>& items);
+
+} // namespace tv
+
+Q_DECLARE_METATYPE(tv::PostflopHistory)
+Q_DECLARE_METATYPE(tv::SeatAmounts)
+Q_DECLARE_METATYPE(tv::BettingActions)

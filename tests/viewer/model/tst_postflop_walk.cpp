@@ -1,0 +1,277 @@
+#include "../../solver/fake_backend.h"
+#include "../../solver/server_source.h"
+#include "foundation/poker_notation.h"
+#include "sampledata/sample_tree.h"
+#include "solver/solver_controller.h"
+#include "solver/solver_model.h"
+#include "support/devserver_fixture.h"
+#include "viewer/model/postflop_poker_table_controller.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <thread>
+
+using namespace tv;
+using namespace tv::test;
+
+namespace {
+
+Decimal chips_to_bb(long chips)
+{
+    return Decimal(static_cast<long long>(chips)) / 10;
+}
+
+// The seat amounts of the two players as (OOP, IP).
+std::pair<Decimal, Decimal> oop_ip(const SeatAmounts& amounts, Situation situation)
+{
+    const auto seats = PostflopPokerTableController::ip_oop_players(situation);
+    return {amounts.at(seats.at("OOP_DEC")), amounts.at(seats.at("IP_DEC"))};
+}
+
+// Bet on the first decision of a street, call or check after that.
+std::string choose(const BettingActions& actions, bool street_start)
+{
+    for (const auto& [key, node] : actions) {
+        (void)node;
+        if (street_start && (key.rfind("BET", 0) == 0))
+            return key;
+    }
+    for (const char* wanted : {"CALL", "CHECK"})
+        if (actions.contains(wanted))
+            return wanted;
+    return actions.empty() ? std::string() : actions.front().first;
+}
+
+} // namespace
+
+class TestPostflopWalk : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void whole_hand_and_history_data();
+    void whole_hand_and_history();
+    void unknown_label_is_refused();
+    void failed_load_leaves_table_data();
+    void failed_load_leaves_table();
+
+private:
+    std::unique_ptr<DevServerFixture> m_server;
+    std::unique_ptr<ServerSource> m_source;
+    SolverModel m_solver_model;
+    std::unique_ptr<SolverController> m_solver;
+};
+
+void TestPostflopWalk::initTestCase()
+{
+    m_server = std::make_unique<DevServerFixture>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    m_source = std::make_unique<ServerSource>();
+    std::string error;
+    QVERIFY2(m_source->set_up(*m_server, error), error.c_str());
+    m_solver_model.set_solver(m_source->take_solver(), SolverType::SERVER_SOLVER);
+    m_solver = std::make_unique<SolverController>(&m_solver_model);
+}
+
+void TestPostflopWalk::cleanupTestCase()
+{
+    if (m_solver)
+        m_solver->exit_solver();
+    m_source.reset();
+    if (m_server)
+        m_server->stop();
+}
+
+void TestPostflopWalk::whole_hand_and_history_data()
+{
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<int>("stack");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QStringList>("flop");
+    QTest::newRow("heads-up open") << int(Situation::HU) << 20 << "Open-2x" << QStringList {"Ah", "Kd", "5c"};
+    QTest::newRow("button against big blind")
+        << int(Situation::BTN_VS_BB) << 20 << "Open-2x" << QStringList {"Qh", "Td", "2c"};
+}
+
+void TestPostflopWalk::whole_hand_and_history()
+{
+    QFETCH(int, situation);
+    QFETCH(int, stack);
+    QFETCH(QString, action);
+    QFETCH(QStringList, flop);
+    const Situation spot = static_cast<Situation>(situation);
+    std::vector<std::string> cards;
+    for (const QString& card : flop)
+        cards.push_back(card.toStdString());
+    const auto tree_name = convert_selection_to_naming_convention(
+        std::optional<SituationValue>(spot), stack, action.toStdString(), cards);
+    QVERIFY(tree_name);
+    std::string problem;
+    const auto tree = sample::SampleTree::open(*tree_name, &problem);
+    QVERIFY2(tree, problem.c_str());
+    const Decimal eff = chips_to_bb(tree->effective_stack_chips());
+
+    PostflopPokerTableModel model;
+    PostflopPokerTableController table(&model, m_solver.get());
+    QSignalSpy loaded(&table, &PostflopPokerTableController::table_information_changed_signal);
+    QVERIFY(table.load_initial_situation(spot, stack, action.toStdString(), cards).empty());
+    QCOMPARE(loaded.count(), 1);
+    QCOMPARE(loaded.front().front().toBool(), true);
+
+    struct Seen {
+        GameStatePostflop state;
+        MatrixTable strategy;
+    };
+    std::vector<Seen> seen;
+    bool street_start = true;
+    for (int guard = 0; guard < 40; ++guard) {
+        const GameStatePostflop& state = model.game_state();
+        const auto node = tree->node(state.current_node());
+        QVERIFY2(node.ok(), node.error.c_str());
+        const auto& chips = node.value->chips;
+        QCOMPARE(state.current_node_type(), node.value->node_type);
+        QCOMPARE(state.pot_size(), chips_to_bb(chips[0] + chips[1] + chips[2]));
+        const auto stacks = oop_ip(state.stack_sizes(), spot);
+        QCOMPARE(stacks.first, eff - chips_to_bb(chips[0]));
+        QCOMPARE(stacks.second, eff - chips_to_bb(chips[1]));
+        const auto bets = oop_ip(state.bet_sizes(), spot);
+        const std::string last = seen.empty() ? std::string("Start")
+                                              : model.historical_game_states().rbegin()->second.label;
+        if (street_start) {
+            QCOMPARE(bets.first, Decimal(0));
+            QCOMPARE(bets.second, Decimal(0));
+        } else if (last.rfind("BET ", 0) == 0 || last.rfind("RAISE ", 0) == 0) {
+            const Decimal amount = *Decimal::from_string(last.substr(last.find(' ') + 1));
+            QVERIFY(bets.first == amount || bets.second == amount);
+        } else if (last == "CALL") {
+            QCOMPARE(bets.first, bets.second);
+        }
+        QCOMPARE(model.active_game_state_index(), std::optional<int>(int(seen.size())));
+        seen.push_back({state, m_solver_model.strategy()});
+
+        std::string label;
+        if (state.current_node_type() == "END_NODE")
+            break;
+        if (state.current_node_type() == "SPLIT_NODE") {
+            for (const char* card : {"2s", "3s", "4h", "9d", "Jc"})
+                if (std::find(state.board().begin(), state.board().end(), card) == state.board().end()) {
+                    label = card;
+                    break;
+                }
+            street_start = true;
+        } else {
+            label = choose(state.betting_actions(), street_start);
+            street_start = false;
+        }
+        QVERIFY(!label.empty());
+        QSignalSpy split(&table, &PostflopPokerTableController::split_node_signal);
+        std::optional<int> index_at_split;
+        connect(&table, &PostflopPokerTableController::split_node_signal, this,
+            [&] { index_at_split = model.active_game_state_index(); });
+        QVERIFY(table.fetch_table_information(label).empty());
+        disconnect(&table, &PostflopPokerTableController::split_node_signal, this, nullptr);
+        QCOMPARE(int(model.historical_game_states().size()), int(seen.size()) + 1);
+        QCOMPARE(model.historical_game_states().rbegin()->second.label, label);
+        if (model.game_state().current_node_type() == "SPLIT_NODE") {
+            QCOMPARE(split.count(), 1);
+            // the listener reads the index of the dealt-card node's own step
+            QCOMPARE(index_at_split, std::optional<int>(int(seen.size())));
+        }
+    }
+    QCOMPARE(seen.back().state.current_node_type(), std::string("END_NODE"));
+    QVERIFY(seen.size() >= 8);
+
+    // Back to the start and forward again: every step from the history, no solver request.
+    const int requests = m_server->request_log().size();
+    for (int pass = 0; pass < 2; ++pass) {
+        for (int i = 0; i < int(seen.size()); ++i) {
+            const int index = pass == 0 ? int(seen.size()) - 1 - i : i;
+            QVERIFY(table.fetch_table_information_for_index(index));
+            GameStatePostflop shown = model.game_state();
+            GameStatePostflop expected = seen[index].state;
+            shown.set_solver_state({});
+            expected.set_solver_state({});
+            QVERIFY2(shown == expected, qPrintable(QString("step %1").arg(index)));
+            QVERIFY2(m_solver_model.strategy() == seen[index].strategy, qPrintable(QString("step %1").arg(index)));
+            QCOMPARE(model.active_game_state_index(), std::optional<int>(index));
+        }
+    }
+    QCOMPARE(m_server->request_log().size(), requests);
+    QCOMPARE(int(model.historical_game_states().size()), int(seen.size()));
+}
+
+void TestPostflopWalk::unknown_label_is_refused()
+{
+    PostflopPokerTableModel model;
+    PostflopPokerTableController table(&model, m_solver.get());
+    QVERIFY(table.load_initial_situation(Situation::HU, 20, std::string("Open-2x"),
+        std::vector<std::string> {"Ah", "Kd", "5c"}).empty());
+    const GameStatePostflop before = model.game_state();
+    const int requests = m_server->request_log().size();
+    QSignalSpy history(&model, &PostflopPokerTableModel::historical_game_states_changed);
+    for (const char* label : {"RAISE 999", "Xx", "", "BET"}) {
+        QVERIFY(table.fetch_table_information(label).empty());
+    }
+    QCOMPARE(history.count(), 0);
+    QCOMPARE(int(model.historical_game_states().size()), 1);
+    QVERIFY(model.game_state() == before);
+    QCOMPARE(m_server->request_log().size(), requests);
+}
+
+void TestPostflopWalk::failed_load_leaves_table_data()
+{
+    QTest::addColumn<bool>("busy");
+    QTest::addColumn<int>("stack");
+    QTest::newRow("solver busy") << true << 20;
+    QTest::newRow("tree the server lacks") << false << 99;
+}
+
+void TestPostflopWalk::failed_load_leaves_table()
+{
+    QFETCH(bool, busy);
+    QFETCH(int, stack);
+    const std::vector<std::string> flop {"Ah", "Kd", "5c"};
+    PostflopPokerTableModel model;
+    PostflopPokerTableController table(&model, m_solver.get());
+    QVERIFY(table.load_initial_situation(Situation::HU, 20, std::string("Open-2x"), flop).empty());
+    QVERIFY(table.fetch_table_information("CHECK").empty());
+    const GameStatePostflop before = model.game_state();
+    const PostflopHistory history_before = model.historical_game_states();
+
+    SolverModel busy_model;
+    auto backend = std::make_unique<tv::testing::FakeBackend>();
+    auto* fake = backend.get();
+    busy_model.set_solver(std::move(backend), SolverType::SERVER_SOLVER);
+    SolverController busy_solver(&busy_model);
+    std::thread running;
+    if (busy) {
+        fake->close_latch();
+        const std::size_t calls = fake->calls().size();
+        running = std::thread([&] { busy_solver.show_node("r:0"); });
+        fake->wait_for_call(calls + 1);
+    }
+    PostflopPokerTableController loader(&model, busy ? &busy_solver : m_solver.get());
+    QSignalSpy busy_spy(&loader, &PostflopPokerTableController::is_busy_signal);
+    QSignalSpy changed(&loader, &PostflopPokerTableController::table_information_changed_signal);
+    QSignalSpy board(&model, &PostflopPokerTableModel::board_changed);
+    QSignalSpy history(&model, &PostflopPokerTableModel::historical_game_states_changed);
+    const auto result = loader.load_initial_situation(Situation::HU, stack, std::string("Open-2x"), {{"7h", "7d", "2c"}});
+    if (busy) {
+        fake->open_latch();
+        running.join();
+        QCOMPARE(busy_spy.count(), 1);
+        QVERIFY(result.empty());
+    } else {
+        QCOMPARE(busy_spy.count(), 0);
+    }
+    QCOMPARE(changed.count(), 0);
+    QCOMPARE(board.count(), 0);
+    QCOMPARE(history.count(), 0);
+    QVERIFY(model.game_state() == before);
+    QCOMPARE(int(model.historical_game_states().size()), int(history_before.size()));
+    QCOMPARE(model.active_game_state_index(), std::optional<int>(1));
+}
+
+QTEST_GUILESS_MAIN(TestPostflopWalk)
+#include "tst_postflop_walk.moc"
