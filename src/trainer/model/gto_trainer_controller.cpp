@@ -159,7 +159,7 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
             properties.board = previous.board;
             properties.hero_pos = previous.hero_pos;
         } else {
-            const Drill drill = get_random_drill(settings, m_recorder.random());
+            const Drill drill = get_random_drill();
             properties.situation = drill.situation;
             properties.board = drill.board;
             properties.hero_pos = drill.hero_pos;
@@ -214,7 +214,7 @@ bool GTOTrainerController::deal_hole_cards(
     if (hand)
         return true;
     const Cards dead = dead_cards_of(properties);
-    const auto cards = strategy.range ? sample_hole_cards(*strategy.range, dead, m_recorder.random())
+    const auto cards = strategy.range ? tv::sample_hole_cards(*strategy.range, dead, m_recorder.random())
                                       : std::optional<Cards>();
     if (!cards) {
         end_hand_with_message(std::string("No hand of the ") + (hero ? "hero's" : "villain's")
@@ -253,7 +253,7 @@ void GTOTrainerController::read_decision(bool hero, const MatrixTable& strategy,
             std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
             eff_stack = m_table_model->game_state().eff_stack_size();
         }
-        (hero ? properties.hero_evs : properties.villain_evs) = get_evs_for_hand(evs, combination, eff_stack);
+        (hero ? properties.hero_evs : properties.villain_evs) = tv::get_evs_for_hand(evs, combination, eff_stack);
         if (hero)
             Q_EMIT hide_loading_indicator_signal();
     }
@@ -311,7 +311,7 @@ void GTOTrainerController::on_table_information_changed(bool new_tree)
             return;
         }
         set_current_situation_properties(properties);
-        const auto card = sample_card(dead_cards_of(properties), m_recorder.random());
+        const auto card = sample_card();
         if (!card) {
             end_hand_with_message("No card is left to deal; the hand ends.", properties);
             return;
@@ -325,6 +325,27 @@ void GTOTrainerController::on_table_information_changed(bool new_tree)
     set_current_situation_properties(properties);
     if (villain_to_act)
         sample_villain_action();
+}
+
+Drill GTOTrainerController::get_random_drill() { return tv::get_random_drill(get_settings(), m_recorder.random()); }
+
+std::optional<std::string> GTOTrainerController::sample_hole_cards(const CombinationValues& range)
+{
+    const auto cards = tv::sample_hole_cards(range, get_dead_cards(), m_recorder.random());
+    return cards ? std::optional<std::string>(join_cards(*cards)) : std::nullopt;
+}
+
+std::optional<std::string> GTOTrainerController::sample_card()
+{
+    return tv::sample_card(get_dead_cards(), m_recorder.random());
+}
+
+ActionValues GTOTrainerController::get_evs_for_hand(const MatrixTable& evs, const std::string& combination) const
+{
+    if (!m_table_model)
+        return {};
+    std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
+    return tv::get_evs_for_hand(evs, combination, m_table_model->game_state().eff_stack_size());
 }
 
 void GTOTrainerController::update_hand_infos(const PostflopHistory& history)

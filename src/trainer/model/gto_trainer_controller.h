@@ -46,6 +46,12 @@ public:
 
     std::map<std::string, Player> get_ip_oop_players() const;
 
+    // Action key to the combination's EV at the table's effective stack.
+    ActionValues get_evs_for_hand(const MatrixTable& evs, const std::string& combination) const;
+    // The draws of the hand in progress; no value when nothing can be dealt.
+    std::optional<std::string> sample_hole_cards(const CombinationValues& range);
+    std::optional<std::string> sample_card();
+
     // Next Hand (replay false) or Replay: records the hand on the table in train mode, then deals the
     // next one. False, with one log line, when no hand could be started.
     bool start_hand(bool replay, bool train_mode = true);
@@ -57,6 +63,7 @@ public Q_SLOTS:
     void execute_action(const QString& action);
     void sample_villain_action();
     void on_table_information_changed(bool new_tree);
+    tv::Drill get_random_drill();
     void update_hand_infos(const tv::PostflopHistory& history);
 
 Q_SIGNALS:
