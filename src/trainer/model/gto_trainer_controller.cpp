@@ -1,0 +1,359 @@
+#include "trainer/model/gto_trainer_controller.h"
+
+#include "foundation/logger.h"
+#include "foundation/poker_notation.h"
+#include "foundation/strategy.h"
+#include "trainer/model/gto_trainer_keys.h"
+#include "trainer/model/hand_infos.h"
+
+#include <algorithm>
+#include <exception>
+#include <sstream>
+#include <utility>
+
+namespace tv {
+
+namespace {
+
+std::string join_cards(const Cards& cards)
+{
+    std::string text;
+    for (const auto& card : cards)
+        text += card;
+    return text;
+}
+
+std::string settings_text(const TrainerSettings& settings)
+{
+    std::ostringstream out;
+    out << "{session_name: " << settings.session_name << ", hero_pos: " << settings.hero_pos
+        << ", situation: [";
+    for (std::size_t i = 0; i < settings.situation.size(); ++i)
+        out << (i ? ", " : "") << settings.situation[i];
+    out << "], board: [";
+    for (std::size_t i = 0; i < settings.board.size(); ++i)
+        out << (i ? ", " : "") << settings.board[i];
+    out << "], mixing_threshold: " << settings.mixing_threshold
+        << ", stop_hand_after: " << settings.stop_hand_after << "}";
+    return out.str();
+}
+
+JobReply as_job_reply(const nlohmann::ordered_json& reply)
+{
+    if (reply.is_null() || reply.empty())
+        return std::nullopt;
+    return reply;
+}
+
+} // namespace
+
+GTOTrainerController::GTOTrainerController(std::uint64_t seed, std::string session_folder, QObject* parent)
+    : QObject(parent)
+    , m_model(new GTOTrainerModel(this))
+    , m_recorder(seed, std::move(session_folder))
+{
+    SolverWorker::Owner owner;
+    owner.show_loading_indicator = [this] { show_loading_indicator(); };
+    owner.hide_loading_indicator = [this] { hide_loading_indicator(); };
+    m_worker = std::make_unique<SolverWorker>(std::move(owner), true);
+}
+
+// The queue's thread must end before the table controller and this object go.
+GTOTrainerController::~GTOTrainerController() { m_worker.reset(); }
+
+void GTOTrainerController::set_table_controller(PostflopPokerTableController* controller)
+{
+    if (m_table_controller)
+        disconnect(m_table_controller, nullptr, this, nullptr);
+    if (m_table_model)
+        disconnect(m_table_model, nullptr, this, nullptr);
+    m_table_controller = controller;
+    m_table_model = controller ? controller->model() : nullptr;
+    if (!controller)
+        return;
+    connect(controller, &PostflopPokerTableController::table_information_changed_signal, this,
+        &GTOTrainerController::on_table_information_changed);
+    connect(m_table_model, &PostflopPokerTableModel::historical_game_states_changed, this,
+        &GTOTrainerController::update_hand_infos);
+}
+
+void GTOTrainerController::show_loading_indicator() { Q_EMIT show_loading_indicator_signal(); }
+void GTOTrainerController::hide_loading_indicator() { Q_EMIT hide_loading_indicator_signal(); }
+
+void GTOTrainerController::set_settings(const TrainerSettings& settings) { m_model->set_settings(settings); }
+const TrainerSettings& GTOTrainerController::get_settings() const { return m_model->settings(); }
+
+void GTOTrainerController::set_current_situation_properties(const CurrentSituationProperties& properties)
+{
+    m_model->set_current_situation_properties(properties);
+}
+
+const CurrentSituationProperties& GTOTrainerController::get_current_situation_properties() const
+{
+    return m_model->current_situation_properties();
+}
+
+Cards GTOTrainerController::get_dead_cards() const { return dead_cards_of(get_current_situation_properties()); }
+
+Cards GTOTrainerController::dead_cards_of(const CurrentSituationProperties& properties) const
+{
+    Cards dead;
+    auto add = [&dead](const Cards& cards) {
+        for (const auto& card : cards)
+            if (std::find(dead.begin(), dead.end(), card) == dead.end())
+                dead.push_back(card);
+    };
+    if (properties.board)
+        add(*properties.board);
+    if (m_table_model) {
+        std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
+        add(m_table_model->game_state().board());
+    }
+    if (properties.hero_hand)
+        add(*properties.hero_hand);
+    if (properties.villain_hand)
+        add(*properties.villain_hand);
+    return dead;
+}
+
+std::map<std::string, Player> GTOTrainerController::get_ip_oop_players() const
+{
+    return m_table_controller ? m_table_controller->get_ip_oop_players() : std::map<std::string, Player> {};
+}
+
+void GTOTrainerController::init_situation(
+    Situation situation, int eff_stack, const std::string& preflop_action, const Cards& flop)
+{
+    Q_EMIT show_loading_indicator_signal();
+    PostflopPokerTableController* table = m_table_controller;
+    if (table) {
+        m_worker->add_work(
+            [table, situation, eff_stack, preflop_action, flop]() {
+                return as_job_reply(table->load_initial_situation(situation, eff_stack, preflop_action, flop));
+            },
+            "load_initial_situation " + preflop_action);
+    }
+    Q_EMIT situation_changed_signal(QString::fromStdString(get_situaton_string(SituationValue(situation))),
+        QString::number(eff_stack), QString::fromStdString(preflop_action));
+}
+
+bool GTOTrainerController::start_hand(bool replay, bool train_mode)
+{
+    const TrainerSettings settings = get_settings();
+    try {
+        if (train_mode && m_table_model) {
+            const auto& history = m_table_model->historical_game_states();
+            TableHistory steps;
+            for (const auto& [index, entry] : history)
+                steps[index] = table_step_of(entry.label, entry.state);
+            const auto result = m_recorder.update_hand_history(*m_model, without_tables(steps));
+            if (result.outcome == SessionRecorder::Outcome::FAILED)
+                throw std::runtime_error(result.error ? result.error->description : std::string("session not written"));
+        }
+        const CurrentSituationProperties previous = get_current_situation_properties();
+        m_recorder.start_hand();
+        m_deal_problem.clear();
+        CurrentSituationProperties properties;
+        if (replay) {
+            properties.situation = previous.situation;
+            properties.board = previous.board;
+            properties.hero_pos = previous.hero_pos;
+        } else {
+            const Drill drill = get_random_drill();
+            properties.situation = drill.situation;
+            properties.board = drill.board;
+            properties.hero_pos = drill.hero_pos;
+        }
+        if (!properties.situation || !properties.board || !properties.hero_pos)
+            throw std::runtime_error("the drill lacks a situation, a flop or a hero position");
+        properties.villain_pos = *properties.hero_pos == "IP" ? "OOP" : "IP";
+        const auto parts = split_situation_string(*properties.situation);
+        if (!parts || !std::holds_alternative<Situation>(parts->situation))
+            throw std::runtime_error("unknown situation " + *properties.situation);
+        set_current_situation_properties(properties);
+        init_situation(std::get<Situation>(parts->situation), parts->eff_stack, parts->action, *properties.board);
+        return true;
+    } catch (const std::exception& error) {
+        if (replay)
+            eprint("[GTOTrainer] Wasn't able to replay hand because of:", error.what(), "with settings:",
+                settings_text(settings));
+        else
+            eprint("[GTOTrainer] Wasn't able to create drill with following settings:", settings_text(settings),
+                "and error:", error.what());
+        return false;
+    }
+}
+
+void GTOTrainerController::execute_action(const QString& action)
+{
+    Q_EMIT show_loading_indicator_signal();
+    PostflopPokerTableController* table = m_table_controller;
+    if (!table)
+        return;
+    const std::string label = action.toStdString();
+    m_worker->add_work([table, label]() { return as_job_reply(table->fetch_table_information(label)); },
+        "fetch_table_information " + label);
+}
+
+void GTOTrainerController::sample_villain_action()
+{
+    const auto& properties = get_current_situation_properties();
+    if (!properties.villain_freq)
+        return;
+    const int threshold = get_settings().mixing_threshold;
+    const auto action = tv::sample_villain_action(*properties.villain_freq,
+        threshold ? std::optional<int>(threshold) : std::nullopt, m_recorder.random());
+    if (action)
+        execute_action(QString::fromStdString(*action));
+}
+
+bool GTOTrainerController::deal_hole_cards(
+    bool hero, const MatrixTable& strategy, CurrentSituationProperties& properties)
+{
+    auto& hand = hero ? properties.hero_hand : properties.villain_hand;
+    if (hand)
+        return true;
+    const Cards dead = dead_cards_of(properties);
+    const auto cards = strategy.range ? tv::sample_hole_cards(*strategy.range, dead, m_recorder.random())
+                                      : std::optional<Cards>();
+    if (!cards) {
+        end_hand_with_message(std::string("No hand of the ") + (hero ? "hero's" : "villain's")
+                + " range can be dealt without a card already in use; the hand ends.",
+            properties);
+        return false;
+    }
+    hand = *cards;
+    return true;
+}
+
+void GTOTrainerController::end_hand_with_message(
+    const std::string& message, const CurrentSituationProperties& properties)
+{
+    m_deal_problem = message;
+    eprint("[GTOTrainer]", message);
+    set_current_situation_properties(properties);
+    Q_EMIT hide_loading_indicator_signal();
+    Q_EMIT hand_message_signal(QString::fromStdString(message));
+    Q_EMIT end_of_hand_reached_signal();
+}
+
+void GTOTrainerController::read_decision(bool hero, const MatrixTable& strategy, CurrentSituationProperties& properties)
+{
+    const auto& hand = hero ? properties.hero_hand : properties.villain_hand;
+    const std::string combination = join_cards(*hand);
+    if (const auto* table = strategy.hand_dict_as<CombinationActions>()) {
+        if (const auto* frequencies = table->get(combination))
+            (hero ? properties.hero_freq : properties.villain_freq)
+                = get_ordered_action_frequency_dict(*frequencies);
+    }
+    const MatrixTable evs = m_table_controller->get_evs_for_actions();
+    if (evs.hand_dict_as<KeyedCombinationValues>() && evs.hand_type_dict_as<KeyedHandTypeValues>()) {
+        Decimal eff_stack;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
+            eff_stack = m_table_model->game_state().eff_stack_size();
+        }
+        (hero ? properties.hero_evs : properties.villain_evs) = tv::get_evs_for_hand(evs, combination, eff_stack);
+        if (hero)
+            Q_EMIT hide_loading_indicator_signal();
+    }
+}
+
+void GTOTrainerController::on_table_information_changed(bool new_tree)
+{
+    if (!m_table_controller || !m_table_model)
+        return;
+    CurrentSituationProperties properties = get_current_situation_properties();
+    const MatrixTable strategy = m_table_controller->get_current_strategy();
+    const std::string node_type = m_table_controller->get_current_node_type();
+    const std::string hero_pos = properties.hero_pos.value_or("");
+    const std::string villain_pos = properties.villain_pos.value_or("");
+    auto owner_of = [&node_type](const std::string& pos) {
+        return (node_type == "OOP_DEC" && pos == "OOP") || (node_type == "IP_DEC" && pos == "IP");
+    };
+    const bool hero_node = owner_of(hero_pos);
+    const bool villain_node = owner_of(villain_pos);
+    const bool has_strategy = !strategy.empty();
+
+    if (new_tree && strategy.range && !strategy.range->empty()) {
+        if (!deal_hole_cards(hero_node, strategy, properties))
+            return;
+    }
+
+    const std::string& stop = get_settings().stop_hand_after;
+    std::size_t steps = 0;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
+        steps = m_table_model->historical_game_states().size();
+    }
+    if (stop == STOP_FIRST_ACTION && ((steps == 2 && hero_pos == "OOP") || (steps == 3 && hero_pos == "IP"))) {
+        if (!properties.villain_hand && !deal_hole_cards(false, strategy, properties))
+            return;
+        set_current_situation_properties(properties);
+        Q_EMIT end_of_hand_reached_signal();
+        return;
+    }
+
+    bool villain_to_act = false;
+    if (hero_node && has_strategy) {
+        if (!deal_hole_cards(true, strategy, properties))
+            return;
+        read_decision(true, strategy, properties);
+    } else if (villain_node && has_strategy) {
+        if (!deal_hole_cards(false, strategy, properties))
+            return;
+        read_decision(false, strategy, properties);
+        villain_to_act = true;
+    } else if (node_type == "SPLIT_NODE") {
+        if (stop == STOP_STREET_END) {
+            set_current_situation_properties(properties);
+            Q_EMIT end_of_hand_reached_signal();
+            return;
+        }
+        set_current_situation_properties(properties);
+        const auto card = sample_card();
+        if (!card) {
+            end_hand_with_message("No card is left to deal; the hand ends.", properties);
+            return;
+        }
+        execute_action(QString::fromStdString(*card));
+        return;
+    } else if (node_type == "END_NODE") {
+        Q_EMIT hide_loading_indicator_signal();
+        Q_EMIT end_of_hand_reached_signal();
+    }
+    set_current_situation_properties(properties);
+    if (villain_to_act)
+        sample_villain_action();
+}
+
+Drill GTOTrainerController::get_random_drill() { return tv::get_random_drill(get_settings(), m_recorder.random()); }
+
+std::optional<std::string> GTOTrainerController::sample_hole_cards(const CombinationValues& range)
+{
+    const auto cards = tv::sample_hole_cards(range, get_dead_cards(), m_recorder.random());
+    return cards ? std::optional<std::string>(join_cards(*cards)) : std::nullopt;
+}
+
+std::optional<std::string> GTOTrainerController::sample_card()
+{
+    return tv::sample_card(get_dead_cards(), m_recorder.random());
+}
+
+ActionValues GTOTrainerController::get_evs_for_hand(const MatrixTable& evs, const std::string& combination) const
+{
+    if (!m_table_model)
+        return {};
+    std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
+    return tv::get_evs_for_hand(evs, combination, m_table_model->game_state().eff_stack_size());
+}
+
+void GTOTrainerController::update_hand_infos(const PostflopHistory& history)
+{
+    TableHistory steps;
+    for (const auto& [index, entry] : history)
+        steps[index] = table_step_of(entry.label, entry.state);
+    m_model->set_current_hand_info(build_hand_infos(steps, get_current_situation_properties()));
+}
+
+} // namespace tv

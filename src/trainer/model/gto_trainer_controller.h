@@ -1,0 +1,91 @@
+#pragma once
+
+#include "sources/solver_worker.h"
+#include "trainer/model/gto_trainer_model.h"
+#include "trainer/model/session_recorder.h"
+#include "viewer/model/postflop_poker_table_controller.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace tv {
+
+// The engine of one training window: draws drills, has the window's table controller walk the tree on
+// the window's own job queue, deals the hole cards, plays the villain and ends hands by the stop rule.
+class GTOTrainerController : public QObject {
+    Q_OBJECT
+public:
+    // seed: the session's random source; folder: where the session file is written.
+    GTOTrainerController(std::uint64_t seed, std::string session_folder, QObject* parent = nullptr);
+    ~GTOTrainerController() override;
+
+    GTOTrainerModel* model() const { return m_model; }
+    UserClient* client() const { return m_model->client(); }
+    SolverWorker* worker() const { return m_worker.get(); }
+    SessionRecorder& recorder() { return m_recorder; }
+
+    void set_table_controller(PostflopPokerTableController* controller);
+    PostflopPokerTableController* table_controller() const { return m_table_controller; }
+
+    void show_loading_indicator();
+    void hide_loading_indicator();
+
+    void set_settings(const TrainerSettings& settings);
+    const TrainerSettings& get_settings() const;
+
+    void set_current_situation_properties(const CurrentSituationProperties& properties);
+    const CurrentSituationProperties& get_current_situation_properties() const;
+
+    Cards get_dead_cards() const;
+    void init_situation(Situation situation, int eff_stack, const std::string& preflop_action, const Cards& flop);
+
+    std::map<std::string, Player> get_ip_oop_players() const;
+
+    // Action key to the combination's EV at the table's effective stack.
+    ActionValues get_evs_for_hand(const MatrixTable& evs, const std::string& combination) const;
+    // The draws of the hand in progress; no value when nothing can be dealt.
+    std::optional<std::string> sample_hole_cards(const CombinationValues& range);
+    std::optional<std::string> sample_card();
+
+    // Next Hand (replay false) or Replay: records the hand on the table in train mode, then deals the
+    // next one. False, with one log line, when no hand could be started.
+    bool start_hand(bool replay, bool train_mode = true);
+
+    // Whether the last hand ended because nothing could be dealt.
+    const std::string& last_deal_problem() const { return m_deal_problem; }
+
+public Q_SLOTS:
+    void execute_action(const QString& action);
+    void sample_villain_action();
+    void on_table_information_changed(bool new_tree);
+    tv::Drill get_random_drill();
+    void update_hand_infos(const tv::PostflopHistory& history);
+
+Q_SIGNALS:
+    void situation_changed_signal(QString situation, QString eff_stack, QString preflop_action);
+    void end_of_hand_reached_signal();
+    void show_loading_indicator_signal();
+    void hide_loading_indicator_signal();
+    // A hand that had to end because no card could be dealt; the text says why.
+    void hand_message_signal(QString message);
+
+private:
+    Cards dead_cards_of(const CurrentSituationProperties& properties) const;
+    bool deal_hole_cards(bool hero, const MatrixTable& strategy, CurrentSituationProperties& properties);
+    void end_hand_with_message(const std::string& message, const CurrentSituationProperties& properties);
+    void read_decision(bool hero, const MatrixTable& strategy, CurrentSituationProperties& properties);
+
+    GTOTrainerModel* m_model;
+    std::unique_ptr<SolverWorker> m_worker;
+    SessionRecorder m_recorder;
+    PostflopPokerTableController* m_table_controller = nullptr;
+    PostflopPokerTableModel* m_table_model = nullptr;
+    std::string m_deal_problem;
+};
+
+} // namespace tv

@@ -1,0 +1,262 @@
+#include "../../solver/server_source.h"
+#include "solver/solver_controller.h"
+#include "solver/solver_model.h"
+#include "support/devserver_fixture.h"
+#include "trainer/model/gto_trainer_controller.h"
+#include "trainer/model/gto_trainer_keys.h"
+#include "trainer/model/session_files.h"
+#include "viewer/model/postflop_poker_table_controller.h"
+
+#include <QDir>
+#include <set>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tv;
+using namespace tv::test;
+
+namespace {
+
+constexpr int HANDS = 20;
+constexpr int WAIT_MS = 60000;
+
+TrainerSettings session_settings(const std::string& stop)
+{
+    TrainerSettings settings;
+    settings.session_name = "Session-Loop";
+    settings.pre_post = PRE_POST_POSTFLOP;
+    settings.hero_pos = HERO_POS_ANY;
+    settings.situation = { "HU_20_Open-2x", "BTNvsBB_20_Open-2x" };
+    settings.board = { "AhKd5c", "Qh9d2s", "7c7d3h" };
+    settings.mixing_threshold = 10;
+    settings.stop_hand_after = stop;
+    return settings;
+}
+
+// What one hand dealt, to compare two runs of the same seed.
+struct PlayedHand {
+    CurrentSituationProperties properties;
+    std::vector<std::string> labels;
+    bool operator==(const PlayedHand& other) const
+    {
+        return properties == other.properties && labels == other.labels;
+    }
+};
+
+// A window's parts against one solver: the table, its controller and the hand loop.
+struct Window {
+    PostflopPokerTableModel table_model;
+    std::unique_ptr<PostflopPokerTableController> table;
+    std::unique_ptr<GTOTrainerController> trainer;
+    bool ended = false;
+
+    Window(SolverController* solver, std::uint64_t seed, const std::string& folder, const TrainerSettings& settings)
+    {
+        table = std::make_unique<PostflopPokerTableController>(&table_model, solver);
+        trainer = std::make_unique<GTOTrainerController>(seed, folder);
+        trainer->set_table_controller(table.get());
+        trainer->set_settings(settings);
+        SessionStats stats = trainer->model()->session_stats();
+        stats.session_begin = format_session_begin(2026, 12, 15, 5, 0, 0);
+        trainer->model()->set_session_stats(stats);
+        QObject::connect(trainer.get(), &GTOTrainerController::end_of_hand_reached_signal, [this] { ended = true; });
+        // The scripted user: at the hero's node, the action the solver plays most.
+        QObject::connect(table.get(), &PostflopPokerTableController::table_information_changed_signal,
+            trainer.get(), [this](bool) { act_if_hero(); }, Qt::QueuedConnection);
+    }
+
+    void act_if_hero()
+    {
+        const auto& properties = trainer->get_current_situation_properties();
+        const std::string type = table->get_current_node_type();
+        const std::string hero = properties.hero_pos.value_or("");
+        const bool hero_node = (type == "OOP_DEC" && hero == "OOP") || (type == "IP_DEC" && hero == "IP");
+        if (ended || !hero_node || !properties.hero_freq || properties.hero_freq->empty())
+            return;
+        std::string best;
+        double most = -1;
+        for (const auto& [key, frequency] : *properties.hero_freq)
+            if (frequency > most) {
+                most = frequency;
+                best = key;
+            }
+        trainer->execute_action(QString::fromStdString(best));
+    }
+
+    // Plays one hand to its end; false when it did not end.
+    bool play(std::vector<PlayedHand>& played)
+    {
+        ended = false;
+        if (!trainer->start_hand(false))
+            return false;
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended && clock.elapsed() < WAIT_MS)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        if (!ended)
+            return false;
+        PlayedHand hand;
+        hand.properties = trainer->get_current_situation_properties();
+        for (const auto& [index, entry] : table_model.historical_game_states())
+            hand.labels.push_back(entry.label);
+        played.push_back(hand);
+        return true;
+    }
+};
+
+} // namespace
+
+class TestGTOTrainerController : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+    void session_is_written_and_replays();
+    void dealing_without_combination_ends_hand_data();
+    void dealing_without_combination_ends_hand();
+
+private:
+    std::vector<PlayedHand> play_session(std::uint64_t seed, const std::string& folder, SessionHistory& history);
+
+    std::unique_ptr<DevServerFixture> m_server;
+    std::unique_ptr<ServerSource> m_source;
+    SolverModel m_solver_model;
+    std::unique_ptr<SolverController> m_solver;
+};
+
+void TestGTOTrainerController::initTestCase()
+{
+    register_trainer_metatypes();
+    m_server = std::make_unique<DevServerFixture>();
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    m_source = std::make_unique<ServerSource>();
+    std::string error;
+    QVERIFY2(m_source->set_up(*m_server, error), error.c_str());
+    m_solver_model.set_solver(m_source->take_solver(), SolverType::SERVER_SOLVER);
+    m_solver = std::make_unique<SolverController>(&m_solver_model);
+}
+
+void TestGTOTrainerController::cleanupTestCase()
+{
+    if (m_solver)
+        m_solver->exit_solver();
+    m_source.reset();
+    if (m_server)
+        m_server->stop();
+}
+
+std::vector<PlayedHand> TestGTOTrainerController::play_session(
+    std::uint64_t seed, const std::string& folder, SessionHistory& history)
+{
+    Window window(m_solver.get(), seed, folder, session_settings(STOP_HAND_END));
+    std::vector<PlayedHand> played;
+    for (int hand = 0; hand < HANDS; ++hand)
+        if (!window.play(played))
+            return {};
+    // The next hand's start records the last one.
+    window.trainer->start_hand(false);
+    history = window.trainer->model()->session_history();
+    QElapsedTimer clock;
+    clock.start();
+    while (window.trainer->worker()->is_running() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return played;
+}
+
+void TestGTOTrainerController::session_is_written_and_replays()
+{
+    QTemporaryDir first_folder;
+    QTemporaryDir second_folder;
+    SessionHistory first_history;
+    SessionHistory second_history;
+    const auto first = play_session(4711, first_folder.path().toStdString(), first_history);
+    QCOMPARE(int(first.size()), HANDS);
+    const auto second = play_session(4711, second_folder.path().toStdString(), second_history);
+    QCOMPARE(int(second.size()), HANDS);
+    for (int hand = 0; hand < HANDS; ++hand)
+        QVERIFY2(first[hand] == second[hand], qPrintable(QString("hand %1 differs").arg(hand)));
+
+    // Both positions came up, and every hand that was dealt kept hole cards off the board and apart.
+    std::set<std::string> positions;
+    for (const auto& hand : first) {
+        positions.insert(*hand.properties.hero_pos);
+        std::set<std::string> cards(hand.properties.board->begin(), hand.properties.board->end());
+        for (const auto* dealt : { &hand.properties.hero_hand, &hand.properties.villain_hand })
+            if (*dealt)
+                for (const auto& card : **dealt)
+                    QVERIFY2(cards.insert(card).second, card.c_str());
+    }
+    QCOMPARE(int(positions.size()), 2);
+
+    QVERIFY(!first_history.empty());
+    const QStringList files = QDir(first_folder.path()).entryList({ "*.txt" }, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const std::string path = (first_folder.path() + "/" + files.front()).toStdString();
+    std::string failure;
+    const auto read_back = read_session_file(path, &failure);
+    QVERIFY2(read_back, failure.c_str());
+    QCOMPARE(QString::fromStdString(to_json(*read_back).dump()), QString::fromStdString(to_json(first_history).dump()));
+    QFile file(QString::fromStdString(path));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const auto on_disk = parse_json_strictly(file.readAll().toStdString(), &failure);
+    QVERIFY2(on_disk, failure.c_str());
+    QCOMPARE(QString::fromStdString(on_disk->dump()), QString::fromStdString(to_json(first_history).dump()));
+    QCOMPARE(to_json(first_history).dump(), to_json(second_history).dump());
+}
+
+void TestGTOTrainerController::dealing_without_combination_ends_hand_data()
+{
+    QTest::addColumn<QString>("hero_pos");
+    QTest::addColumn<QString>("node_type");
+    QTest::addColumn<QStringList>("combinations");
+    QTest::addColumn<QList<double>>("weights");
+    QTest::newRow("every combination holds a flop card")
+        << "OOP" << "OOP_DEC" << QStringList { "AhKd", "Kd5c", "As5c" } << QList<double> { 1, 0.5, 2 };
+    QTest::newRow("weights sum to zero") << "OOP" << "OOP_DEC" << QStringList { "QsQh", "JcTc" } << QList<double> { 0, 0 };
+    QTest::newRow("villain dealt at the root") << "IP" << "OOP_DEC" << QStringList { "Ah5c" } << QList<double> { 1 };
+}
+
+void TestGTOTrainerController::dealing_without_combination_ends_hand()
+{
+    QFETCH(QString, hero_pos);
+    QFETCH(QString, node_type);
+    QFETCH(QStringList, combinations);
+    QFETCH(QList<double>, weights);
+
+    SolverModel solver_model;
+    SolverController solver(&solver_model);
+    PostflopPokerTableModel table_model;
+    table_model.game_state().set_current_node_type(node_type.toStdString());
+    PostflopPokerTableController table(&table_model, &solver);
+    QTemporaryDir folder;
+    GTOTrainerController trainer(1, folder.path().toStdString());
+    trainer.set_table_controller(&table);
+    trainer.set_settings(session_settings(STOP_HAND_END));
+
+    CombinationValues range;
+    for (int i = 0; i < combinations.size(); ++i)
+        QVERIFY(range.insert_or_assign(combinations[i].toStdString(), weights[i]));
+    MatrixTable strategy;
+    strategy.range = range;
+    solver_model.set_strategy(strategy);
+
+    CurrentSituationProperties properties;
+    properties.situation = "HU_20_Open-2x";
+    properties.board = Cards { "Ah", "Kd", "5c" };
+    properties.hero_pos = hero_pos.toStdString();
+    properties.villain_pos = hero_pos == "IP" ? "OOP" : "IP";
+    trainer.set_current_situation_properties(properties);
+
+    QSignalSpy ended(&trainer, &GTOTrainerController::end_of_hand_reached_signal);
+    QSignalSpy message(&trainer, &GTOTrainerController::hand_message_signal);
+    trainer.on_table_information_changed(true);
+    QCOMPARE(ended.count(), 1);
+    QCOMPARE(message.count(), 1);
+    QVERIFY(!trainer.last_deal_problem().empty());
+    QVERIFY(!trainer.get_current_situation_properties().hero_hand);
+    QVERIFY(!trainer.get_current_situation_properties().villain_hand);
+}
+
+QTEST_MAIN(TestGTOTrainerController)
+#include "tst_gto_trainer_controller.moc"
