@@ -6,11 +6,15 @@
 #include "foundation/logger.h"
 #include "foundation/settings.h"
 #include "server/server_settings.h"
+#include "sources/error_handler.h"
 #include "support/devserver_fixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <memory>
+#include <string>
 
 namespace tv::test {
 
@@ -58,5 +62,23 @@ public:
 private:
     QTemporaryDir m_dir;
 };
+
+// What every window test needs before its first window: the stand-in server, this environment, the
+// fonts and display values, and the process-wide reporter (taken first: the windows come and go).
+// Empty on success, else what failed.
+inline std::string start_window_tests(
+    std::unique_ptr<DevServerFixture>& server, ShellTestEnv& env, AppController* reporter)
+{
+    server = std::make_unique<DevServerFixture>();
+    if (!server->start())
+        return server->error().toStdString();
+    if (!env.set_up(*server))
+        return "the program folder could not be set up";
+    if (load_fonts() <= 0)
+        return "no font was loaded";
+    init_device_constants(1920, 1080, 1.0, REF_DPI);
+    init_error_handler(reporter);
+    return {};
+}
 
 } // namespace tv::test

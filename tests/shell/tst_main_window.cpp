@@ -41,12 +41,8 @@ private:
 
 void TestMainWindow::initTestCase()
 {
-    m_server = std::make_unique<DevServerFixture>();
-    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
-    QVERIFY(m_env.set_up(*m_server));
-    QVERIFY(load_fonts() > 0);
-    init_device_constants(1920, 1080, 1.0, REF_DPI);
-    init_error_handler(&m_reporter);
+    const std::string failure = start_window_tests(m_server, m_env, &m_reporter);
+    QVERIFY2(failure.empty(), failure.c_str());
 }
 
 void TestMainWindow::start_geometry_data()

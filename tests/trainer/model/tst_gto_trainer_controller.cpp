@@ -1,4 +1,4 @@
-#include "../../solver/server_source.h"
+#include "../../solver/server_solver_setup.h"
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
 #include "support/devserver_fixture.h"
@@ -119,37 +119,26 @@ private Q_SLOTS:
 private:
     std::vector<PlayedHand> play_session(std::uint64_t seed, const std::string& folder, SessionHistory& history);
 
-    std::unique_ptr<DevServerFixture> m_server;
-    std::unique_ptr<ServerSource> m_source;
     SolverModel m_solver_model;
-    std::unique_ptr<SolverController> m_solver;
+    ServerSolverSetup m_setup;
 };
 
 void TestGTOTrainerController::initTestCase()
 {
     register_trainer_metatypes();
-    m_server = std::make_unique<DevServerFixture>();
-    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
-    m_source = std::make_unique<ServerSource>();
     std::string error;
-    QVERIFY2(m_source->set_up(*m_server, error), error.c_str());
-    m_solver_model.set_solver(m_source->take_solver(), SolverType::SERVER_SOLVER);
-    m_solver = std::make_unique<SolverController>(&m_solver_model);
+    QVERIFY2(m_setup.start(m_solver_model, error), error.c_str());
 }
 
 void TestGTOTrainerController::cleanupTestCase()
 {
-    if (m_solver)
-        m_solver->exit_solver();
-    m_source.reset();
-    if (m_server)
-        m_server->stop();
+    m_setup.stop();
 }
 
 std::vector<PlayedHand> TestGTOTrainerController::play_session(
     std::uint64_t seed, const std::string& folder, SessionHistory& history)
 {
-    Window window(m_solver.get(), seed, folder, session_settings(STOP_HAND_END));
+    Window window(m_setup.solver.get(), seed, folder, session_settings(STOP_HAND_END));
     std::vector<PlayedHand> played;
     for (int hand = 0; hand < HANDS; ++hand)
         if (!window.play(played))

@@ -1,5 +1,5 @@
 #include "../../solver/fake_backend.h"
-#include "../../solver/server_source.h"
+#include "../../solver/server_solver_setup.h"
 #include "foundation/poker_notation.h"
 #include "sampledata/sample_tree.h"
 #include "solver/solver_controller.h"
@@ -57,30 +57,19 @@ private Q_SLOTS:
     void failed_load_leaves_table();
 
 private:
-    std::unique_ptr<DevServerFixture> m_server;
-    std::unique_ptr<ServerSource> m_source;
     SolverModel m_solver_model;
-    std::unique_ptr<SolverController> m_solver;
+    ServerSolverSetup m_setup;
 };
 
 void TestPostflopWalk::initTestCase()
 {
-    m_server = std::make_unique<DevServerFixture>();
-    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
-    m_source = std::make_unique<ServerSource>();
     std::string error;
-    QVERIFY2(m_source->set_up(*m_server, error), error.c_str());
-    m_solver_model.set_solver(m_source->take_solver(), SolverType::SERVER_SOLVER);
-    m_solver = std::make_unique<SolverController>(&m_solver_model);
+    QVERIFY2(m_setup.start(m_solver_model, error), error.c_str());
 }
 
 void TestPostflopWalk::cleanupTestCase()
 {
-    if (m_solver)
-        m_solver->exit_solver();
-    m_source.reset();
-    if (m_server)
-        m_server->stop();
+    m_setup.stop();
 }
 
 void TestPostflopWalk::whole_hand_and_history_data()
@@ -113,7 +102,7 @@ void TestPostflopWalk::whole_hand_and_history()
     const Decimal eff = chips_to_bb(tree->effective_stack_chips());
 
     PostflopPokerTableModel model;
-    PostflopPokerTableController table(&model, m_solver.get());
+    PostflopPokerTableController table(&model, m_setup.solver.get());
     QSignalSpy loaded(&table, &PostflopPokerTableController::table_information_changed_signal);
     QVERIFY(table.load_initial_situation(spot, stack, action.toStdString(), cards).empty());
     QCOMPARE(loaded.count(), 1);
@@ -183,7 +172,7 @@ void TestPostflopWalk::whole_hand_and_history()
     QVERIFY(seen.size() >= 8);
 
     // Back to the start and forward again: every step from the history, no solver request.
-    const int requests = m_server->request_log().size();
+    const int requests = m_setup.server->request_log().size();
     for (int pass = 0; pass < 2; ++pass) {
         for (int i = 0; i < int(seen.size()); ++i) {
             const int index = pass == 0 ? int(seen.size()) - 1 - i : i;
@@ -197,18 +186,18 @@ void TestPostflopWalk::whole_hand_and_history()
             QCOMPARE(model.active_game_state_index(), std::optional<int>(index));
         }
     }
-    QCOMPARE(m_server->request_log().size(), requests);
+    QCOMPARE(m_setup.server->request_log().size(), requests);
     QCOMPARE(int(model.historical_game_states().size()), int(seen.size()));
 }
 
 void TestPostflopWalk::unknown_label_is_refused()
 {
     PostflopPokerTableModel model;
-    PostflopPokerTableController table(&model, m_solver.get());
+    PostflopPokerTableController table(&model, m_setup.solver.get());
     QVERIFY(table.load_initial_situation(Situation::HU, 20, std::string("Open-2x"),
         std::vector<std::string> {"Ah", "Kd", "5c"}).empty());
     const GameStatePostflop before = model.game_state();
-    const int requests = m_server->request_log().size();
+    const int requests = m_setup.server->request_log().size();
     QSignalSpy history(&model, &PostflopPokerTableModel::historical_game_states_changed);
     for (const char* label : {"RAISE 999", "Xx", "", "BET"}) {
         QVERIFY(table.fetch_table_information(label).empty());
@@ -216,7 +205,7 @@ void TestPostflopWalk::unknown_label_is_refused()
     QCOMPARE(history.count(), 0);
     QCOMPARE(int(model.historical_game_states().size()), 1);
     QVERIFY(model.game_state() == before);
-    QCOMPARE(m_server->request_log().size(), requests);
+    QCOMPARE(m_setup.server->request_log().size(), requests);
 }
 
 void TestPostflopWalk::failed_load_leaves_table_data()
@@ -233,7 +222,7 @@ void TestPostflopWalk::failed_load_leaves_table()
     QFETCH(int, stack);
     const std::vector<std::string> flop {"Ah", "Kd", "5c"};
     PostflopPokerTableModel model;
-    PostflopPokerTableController table(&model, m_solver.get());
+    PostflopPokerTableController table(&model, m_setup.solver.get());
     QVERIFY(table.load_initial_situation(Situation::HU, 20, std::string("Open-2x"), flop).empty());
     QVERIFY(table.fetch_table_information("CHECK").empty());
     const GameStatePostflop before = model.game_state();
@@ -251,7 +240,7 @@ void TestPostflopWalk::failed_load_leaves_table()
         running = std::thread([&] { busy_solver.show_node("r:0"); });
         fake->wait_for_call(calls + 1);
     }
-    PostflopPokerTableController loader(&model, busy ? &busy_solver : m_solver.get());
+    PostflopPokerTableController loader(&model, busy ? &busy_solver : m_setup.solver.get());
     QSignalSpy busy_spy(&loader, &PostflopPokerTableController::is_busy_signal);
     QSignalSpy changed(&loader, &PostflopPokerTableController::table_information_changed_signal);
     QSignalSpy board(&model, &PostflopPokerTableModel::board_changed);
