@@ -14,6 +14,7 @@
 #include "shell/solver_glue.h"
 #include "sources/error_handler.h"
 #include "sources/solver_worker.h"
+#include "trainer/model/session_files.h"
 #include "widgets/custom_size_grip.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/tab_bar_item.h"
@@ -29,6 +30,7 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <cstdio>
 
 namespace tv {
 
@@ -68,6 +70,43 @@ QWidget* make_page_frame(QWidget* parent, const char* name)
     frame->setObjectName(QString::fromLatin1(name));
     return frame;
 }
+
+// Set by the start-up benchmark: the first paint of the login screen writes a line to the error
+// stream and ends the run.
+constexpr const char* EXIT_WHEN_LOGIN_DRAWN_VARIABLE = "TARNVALE_EXIT_WHEN_LOGIN_DRAWN";
+
+class ExitWhenLoginDrawn : public QObject {
+public:
+    explicit ExitWhenLoginDrawn(LoginView* view)
+        : QObject(view)
+        , m_view(view)
+    {
+        view->viewport()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && !m_done && m_view->isVisible()
+            && m_view->visible_screen() == LoginView::LOGIN) {
+            m_done = true;
+            // Queued, so this paint finishes first.
+            QMetaObject::invokeMethod(
+                qApp,
+                [] {
+                    std::fputs("[MAIN] Login screen drawn\n", stderr);
+                    std::fflush(stderr);
+                    QCoreApplication::quit();
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    LoginView* m_view;
+    bool m_done = false;
+};
 
 } // namespace
 
@@ -316,7 +355,30 @@ void MyAppView::perform_full_screen_change()
 
 void MyAppView::minimize() { showMinimized(); }
 
-void MyAppView::exit() { close(); }
+void MyAppView::exit()
+{
+    m_trainer_windows.exit_all();
+    close();
+}
+
+int MyAppView::open_trainer_window(const std::function<QWidget*(int index, const QRect& geometry)>& make)
+{
+    const int index = m_trainer_windows.next_index();
+    QScreen* screen = QGuiApplication::screenAt(geometry().center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect area = screen ? screen->availableGeometry() : QRect(0, 0, SCREEN_WIDTH(), SCREEN_HEIGHT());
+    QWidget* window = make(index, TrainerWindows::window_geometry(geometry(), area));
+    if (!window)
+        return 0;
+    if (window->metaObject()->indexOfSignal("close_signal(int)") >= 0)
+        connect(window, SIGNAL(close_signal(int)), this, SLOT(on_trainer_close_signal(int)));
+    window->show();
+    m_trainer_windows.insert(index, window);
+    return index;
+}
+
+void MyAppView::on_trainer_close_signal(int index) { m_trainer_windows.close(index); }
 
 void MyAppView::closeEvent(QCloseEvent* event)
 {
@@ -325,8 +387,9 @@ void MyAppView::closeEvent(QCloseEvent* event)
         exit_solver(m_model->solver_controller());
         m_model->client()->disconnect();
     }
-    // The last window closing ends the application's event loop.
     QMainWindow::closeEvent(event);
+    if (m_ends_application)
+        QCoreApplication::quit();
 }
 
 void MyAppView::start_worker_if_needed()
@@ -511,9 +574,13 @@ int start_gui(int& argc, char** argv)
     cprint("h: ", SCREEN_HEIGHT(), "w: ", SCREEN_WIDTH(), "px-r: ", DEVICE_PIXEL_RATIO(), "dpi: ", DEVICE_DPI(),
         "(factor: ", DPI_SCALE_FACTOR(), ")");
     load_fonts();
+    load_gto_trainer_sessions();
 
     KeychainCredentialStore store;
     MyAppView window(store);
+    window.set_ends_application(true);
+    if (qEnvironmentVariableIsSet(EXIT_WHEN_LOGIN_DRAWN_VARIABLE))
+        new ExitWhenLoginDrawn(window.login_view());
     window.start();
     return app.exec();
 }

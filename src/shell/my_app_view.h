@@ -1,10 +1,12 @@
 #pragma once
 
 #include "foundation/enums.h"
+#include "shell/trainer_windows.h"
 
 #include <QMainWindow>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QLabel;
@@ -48,6 +50,14 @@ public:
     QRect start_geometry() const { return m_start_geometry; }
     bool is_full_screen() const { return m_full_screen; }
 
+    TrainerWindows& trainer_windows() { return m_trainer_windows; }
+    // Opens a trainer window under the next index at the trainer-window geometry: `make` builds it
+    // for that index and rectangle; its close_signal(int) comes back to on_trainer_close_signal.
+    // Returns the index, or 0 when nothing was made.
+    int open_trainer_window(const std::function<QWidget*(int index, const QRect& geometry)>& make);
+    // Closing this window ends the application's event loop even while trainer windows are open.
+    void set_ends_application(bool value) { m_ends_application = value; }
+
     static QRect compute_start_geometry(int screen_width, int screen_height);
     // The size the grip asks for, kept at the window's aspect ratio and above the minimum size.
     static QSize aspect_size(QSize requested, QSize minimum);
@@ -76,6 +86,7 @@ public Q_SLOTS:
     void on_error_message_active_changed(bool value);
     void on_login_with_token_response(const QString& reply_json);
     void on_login_with_token_error(const QString& reply_json);
+    void on_trainer_close_signal(int index);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -91,10 +102,13 @@ private:
 
     std::unique_ptr<MyAppModel> m_model;
     std::unique_ptr<MyAppController> m_controller;
+    // Declared after the controller: the windows hold it and go first.
+    TrainerWindows m_trainer_windows;
     QRect m_start_geometry;
     bool m_worker_initialised = false;
     bool m_full_screen = false;
     bool m_closed = false;
+    bool m_ends_application = false;
 
     HTabBarWidget* m_title_bar = nullptr;
     TabBarItem* m_name_item = nullptr;

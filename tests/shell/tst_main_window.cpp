@@ -16,6 +16,28 @@
 using namespace tv;
 using namespace tv::test;
 
+// Stands in for a trainer window: its exit emits the close request with its index, as the real one does.
+class FakeTrainerWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit FakeTrainerWindow(int index)
+        : m_index(index)
+    {
+    }
+    int exits = 0;
+Q_SIGNALS:
+    void close_signal(int index);
+public Q_SLOTS:
+    void exit()
+    {
+        ++exits;
+        Q_EMIT close_signal(m_index);
+    }
+
+private:
+    int m_index;
+};
+
 class TestMainWindow : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -30,6 +52,10 @@ private Q_SLOTS:
     void window_items_keep_selection();
     void full_screen_and_back();
     void version_label_waits_for_login();
+    void trainer_window_geometry_data();
+    void trainer_window_geometry();
+    void trainer_indices_keep_growing();
+    void exit_ends_every_trainer_window();
 
 private:
     std::unique_ptr<DevServerFixture> m_server;
@@ -166,6 +192,94 @@ void TestMainWindow::version_label_waits_for_login()
     QCOMPARE(window.page_stack()->geometry(),
         QRect(window.width() / 28, window.height() / 15, window.width() - window.width() / 28,
             window.height() - window.height() / 15));
+}
+
+void TestMainWindow::trainer_window_geometry_data()
+{
+    QTest::addColumn<QRect>("main");
+    QTest::addColumn<QRect>("screen");
+    QTest::addColumn<QRect>("expected");
+    // 0.76 W wide, H high, 0.12 W in, 0.15 H down; then fitted into the screen.
+    QTest::newRow("room below: as placed") << QRect(100, 50, 1000, 500) << QRect(0, 0, 1920, 1080)
+                                           << QRect(220, 125, 760, 500);
+    QTest::newRow("start geometry: moved up to the bottom edge")
+        << QRect(232, 108, 1455, 864) << QRect(0, 0, 1920, 1080) << QRect(406, 216, 1105, 864);
+    QTest::newRow("taller than the screen: shrunk at the same ratio, at the top")
+        << QRect(0, 0, 1819, 1080) << QRect(0, 0, 1920, 1040) << QRect(218, 0, 1331, 1040);
+    QTest::newRow("off the left of a second screen: moved in")
+        << QRect(1700, 100, 1000, 600) << QRect(1920, 0, 1280, 1024) << QRect(1920, 190, 760, 600);
+    QTest::newRow("past the right edge: moved in") << QRect(1500, 100, 1000, 600) << QRect(0, 0, 1920, 1080)
+                                                   << QRect(1160, 190, 760, 600);
+}
+
+void TestMainWindow::trainer_window_geometry()
+{
+    QFETCH(QRect, main);
+    QFETCH(QRect, screen);
+    QFETCH(QRect, expected);
+    const QRect placed = TrainerWindows::window_geometry(main, screen);
+    QCOMPARE(placed, expected);
+    QVERIFY(screen.contains(placed));
+}
+
+void TestMainWindow::trainer_indices_keep_growing()
+{
+    MyAppView window(m_store);
+    window.show();
+    QList<FakeTrainerWindow*> made;
+    auto open = [&] {
+        return window.open_trainer_window([&](int index, const QRect& geometry) {
+            auto* trainer = new FakeTrainerWindow(index);
+            trainer->setGeometry(geometry);
+            made.append(trainer);
+            return trainer;
+        });
+    };
+    QCOMPARE(open(), 1);
+    QCOMPARE(open(), 2);
+    QCOMPARE(open(), 3);
+    for (FakeTrainerWindow* trainer : made)
+        QVERIFY(trainer->isVisible());
+
+    made[1]->exit(); // its close request reaches the main window
+    QVERIFY(!made[1]->isVisible());
+    QVERIFY(made[0]->isVisible() && made[2]->isVisible());
+    QVERIFY(window.trainer_windows().contains(2));
+
+    QCOMPARE(open(), 4);
+    QCOMPARE(window.trainer_windows().size(), 4);
+    // An unknown index closes nothing.
+    window.on_trainer_close_signal(9);
+    QCOMPARE(window.trainer_windows().size(), 4);
+    QVERIFY(made[3]->isVisible());
+    // Nothing made, nothing stored.
+    QCOMPARE(window.open_trainer_window([](int, const QRect&) { return nullptr; }), 0);
+    QCOMPARE(window.trainer_windows().next_index(), 5);
+}
+
+void TestMainWindow::exit_ends_every_trainer_window()
+{
+    auto window = std::make_unique<MyAppView>(m_store);
+    window->show();
+    QList<QPointer<FakeTrainerWindow>> made;
+    for (int i = 0; i < 3; ++i)
+        window->open_trainer_window([&](int index, const QRect&) {
+            auto* trainer = new FakeTrainerWindow(index);
+            made.append(trainer);
+            return trainer;
+        });
+    made[0]->exit();
+    window->exit();
+    QVERIFY(!window->isVisible());
+    // The one already closed is not asked again.
+    for (const auto& trainer : made) {
+        QCOMPARE(trainer->exits, 1);
+        QVERIFY(!trainer->isVisible());
+    }
+    // The windows go with the main window.
+    window.reset();
+    for (const auto& trainer : made)
+        QVERIFY(trainer.isNull());
 }
 
 QTEST_MAIN(TestMainWindow)

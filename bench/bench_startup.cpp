@@ -1,0 +1,152 @@
+// From process start to the login screen drawn, offscreen, against the stand-in server on loopback.
+#include "support/devserver_fixture.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+constexpr int LINE_WAIT_MS = 30000;
+
+bool copy_tree(const QString& from, const QString& to)
+{
+    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString target = to + "/" + QDir(from).relativeFilePath(path);
+        if (it.fileInfo().isDir()) {
+            if (!QDir().mkpath(target))
+                return false;
+        } else if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(path, target)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A copy of the built program folder pointed at one stand-in server for the whole run.
+struct StartupSetup {
+    tv::test::DevServerFixture server;
+    QTemporaryDir dir;
+    QString error;
+
+    StartupSetup()
+    {
+        if (!server.start()) {
+            error = "stand-in server: " + server.error();
+            return;
+        }
+        const QString folder = dir.path();
+        if (!copy_tree(TARNVALE_PROGRAM_DIR, folder)) {
+            error = "could not copy the program folder";
+            return;
+        }
+        QDir().mkpath(folder + "/UserLoginSystem/Keys");
+        QFile::remove(folder + "/UserLoginSystem/Keys/jwtRS256.key.pub");
+        QFile::remove(folder + "/client_config.txt");
+        if (!QFile::copy(server.public_key_file(), folder + "/UserLoginSystem/Keys/jwtRS256.key.pub")
+            || !server.write_client_config(folder + "/client_config.txt"))
+            error = "could not point the program at the server";
+    }
+};
+
+StartupSetup& setup()
+{
+    static StartupSetup instance;
+    return instance;
+}
+
+// Runs the program once; the time until it reports `line` on its error stream, or -1.
+double run_until_line(const QString& program, const QString& folder, const QByteArray& line)
+{
+    QProcess process;
+    process.setWorkingDirectory(folder);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("TARNVALE_EXIT_WHEN_LOGIN_DRAWN", "1");
+    process.setProcessEnvironment(environment);
+    process.setReadChannel(QProcess::StandardError);
+
+    QElapsedTimer timer;
+    timer.start();
+    process.start(program, QStringList());
+    QByteArray seen;
+    double elapsed = -1;
+    while (process.waitForReadyRead(LINE_WAIT_MS)) {
+        seen += process.readAllStandardError();
+        if (seen.contains(line)) {
+            elapsed = timer.nsecsElapsed() / 1e9;
+            break;
+        }
+    }
+    if (!process.waitForFinished(LINE_WAIT_MS)) {
+        process.kill();
+        process.waitForFinished();
+    }
+    return elapsed;
+}
+
+void startup_to_login_screen(benchmark::State& state)
+{
+    StartupSetup& s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const double seconds = run_until_line(s.dir.path() + "/tarnvale", s.dir.path(), "[MAIN] Login screen drawn");
+        if (seconds < 0) {
+            state.SkipWithError("the program did not draw its login screen");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetLabel("target <= 500 ms");
+}
+BENCHMARK(startup_to_login_screen)
+    ->Name("process start to login screen drawn")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+void bare_window_process(benchmark::State& state)
+{
+    for (auto _ : state) {
+        const double seconds
+            = run_until_line(TARNVALE_BARE_WINDOW, QDir::tempPath(), "[MAIN] Login screen drawn");
+        if (seconds < 0) {
+            state.SkipWithError("the bare window did not draw");
+            return;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetLabel("reference: a bare Qt window");
+}
+BENCHMARK(bare_window_process)
+    ->Name("bare Qt process to its window drawn")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
