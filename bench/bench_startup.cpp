@@ -96,6 +96,20 @@ double run_until_line(const QString& program, const QString& folder, const QByte
     return elapsed;
 }
 
+// Times one process start per iteration; false after reporting a run that never drew.
+bool time_process_starts(benchmark::State& state, const QString& program, const QString& folder)
+{
+    for (auto _ : state) {
+        const double seconds = run_until_line(program, folder, "[MAIN] Login screen drawn");
+        if (seconds < 0) {
+            state.SkipWithError("the process did not report its first paint");
+            return false;
+        }
+        state.SetIterationTime(seconds);
+    }
+    return true;
+}
+
 void startup_to_login_screen(benchmark::State& state)
 {
     StartupSetup& s = setup();
@@ -103,35 +117,21 @@ void startup_to_login_screen(benchmark::State& state)
         state.SkipWithError(s.error.toStdString().c_str());
         return;
     }
-    for (auto _ : state) {
-        const double seconds = run_until_line(s.dir.path() + "/tarnvale", s.dir.path(), "[MAIN] Login screen drawn");
-        if (seconds < 0) {
-            state.SkipWithError("the program did not draw its login screen");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-    state.SetLabel("target <= 500 ms");
+    if (time_process_starts(state, s.dir.path() + "/tarnvale", s.dir.path()))
+        state.SetLabel("target <= 500 ms");
 }
+
+void bare_window_process(benchmark::State& state)
+{
+    if (time_process_starts(state, TARNVALE_BARE_WINDOW, QDir::tempPath()))
+        state.SetLabel("reference: a bare Qt window");
+}
+
 BENCHMARK(startup_to_login_screen)
     ->Name("process start to login screen drawn")
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);
-
-void bare_window_process(benchmark::State& state)
-{
-    for (auto _ : state) {
-        const double seconds
-            = run_until_line(TARNVALE_BARE_WINDOW, QDir::tempPath(), "[MAIN] Login screen drawn");
-        if (seconds < 0) {
-            state.SkipWithError("the bare window did not draw");
-            return;
-        }
-        state.SetIterationTime(seconds);
-    }
-    state.SetLabel("reference: a bare Qt window");
-}
 BENCHMARK(bare_window_process)
     ->Name("bare Qt process to its window drawn")
     ->UseManualTime()
