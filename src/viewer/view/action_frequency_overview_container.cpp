@@ -24,8 +24,8 @@ QString percentage_text(double share)
     return QString::number(rounded_percentage(share), 'f', 1) + QStringLiteral(" %");
 }
 
-ActionFrequencyOverviewContainer::ActionFrequencyOverviewContainer(
-    qreal relative_width_factor, ActionFrequencyMode mode, const ActionFrequencies& table, QGraphicsItem* parent)
+ActionFrequencyOverviewContainer::ActionFrequencyOverviewContainer(qreal relative_width_factor,
+    ActionFrequencyMode mode, const ActionFrequencies& table, QGraphicsItem* parent)
     : QCustomGraphicsWidget(1.0, parent)
     , m_relative_width_factor(relative_width_factor)
 {
@@ -152,7 +152,8 @@ void ActionFrequencyOverviewContainer::place_labels()
 
 void ActionFrequencyOverviewContainer::update_geometry()
 {
-    const auto* parent_widget = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
+    const auto* parent_widget
+        = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
     const qreal parent_width = parent_widget ? parent_widget->size().width() : 0.0;
     const qreal new_width = parent_width * m_relative_width_factor;
     const qreal new_height = new_width * ASPECT_RATIO;
@@ -200,7 +201,9 @@ void ActionFrequencyOverviewContainer::paint(QPainter* painter, const QStyleOpti
         painter->fillRect(bar, gradient);
         break;
     }
-    case ActionFrequencyMode::EQUITY: scale(COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH); break;
+    case ActionFrequencyMode::EQUITY:
+        scale(COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
+        break;
     case ActionFrequencyMode::EV: scale(COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH); break;
     }
     painter->restore();

@@ -10,7 +10,8 @@
 
 namespace tv {
 
-BetInformation::BetInformation(qreal relative_height_factor, const QString& title, double share, QGraphicsItem* parent)
+BetInformation::BetInformation(
+    qreal relative_height_factor, const QString& title, double share, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height_factor, parent)
     , m_title(title)
     , m_share(share)
@@ -113,7 +114,8 @@ const std::vector<BetInformation*>& BetInformationContainer::boxes() const
 
 void BetInformationContainer::update_geometry()
 {
-    const auto* parent_widget = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
+    const auto* parent_widget
+        = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
     const qreal parent_width = parent_widget ? parent_widget->size().width() : 0.0;
     const qreal new_width = parent_width * m_relative_width_factor;
     const qreal new_height = new_width * ASPECT_RATIO;

@@ -14,7 +14,8 @@ namespace tv {
 class BetInformation : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
-    BetInformation(qreal relative_height_factor, const QString& title, double share, QGraphicsItem* parent = nullptr);
+    BetInformation(
+        qreal relative_height_factor, const QString& title, double share, QGraphicsItem* parent = nullptr);
 
     void set_width(qreal pixels);
     QString title() const;

@@ -289,8 +289,8 @@ void MatrixCell::reset_cell_geometry()
 
 void MatrixCell::update_label()
 {
-    const bool valued = m_mode == MatrixCellMode::RANGE || m_mode == MatrixCellMode::EQUITY
-        || m_mode == MatrixCellMode::EV;
+    const bool valued
+        = m_mode == MatrixCellMode::RANGE || m_mode == MatrixCellMode::EQUITY || m_mode == MatrixCellMode::EV;
     QColor color = m_mode == MatrixCellMode::DEFAULT ? matrix_default_color()
         : valued                                     ? COLOR_BLACK
                                                      : COLOR_WHITE;
@@ -379,8 +379,9 @@ void MatrixCell::mousePressEvent(QGraphicsSceneMouseEvent* event)
             Q_EMIT cell_locked_signal(m_title);
     } else if (event->button() == Qt::RightButton) {
         event->accept();
-        Q_EMIT right_clicked_signal(m_draw_mode == MatrixCellDrawMode::DEFAULT ? MatrixCellDrawMode::PROPORTIONAL
-                                                                             : MatrixCellDrawMode::DEFAULT);
+        Q_EMIT right_clicked_signal(m_draw_mode == MatrixCellDrawMode::DEFAULT
+                ? MatrixCellDrawMode::PROPORTIONAL
+                : MatrixCellDrawMode::DEFAULT);
     } else {
         event->ignore();
     }

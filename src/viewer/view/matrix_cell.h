@@ -26,7 +26,7 @@ using ActionFrequencies = OrderedMap<double>;
 // What a hovered cell hands on with its combinations. The tables are shared, never copied per hover.
 struct CellDetailParams {
     std::shared_ptr<const CombinationValues> range; // combination to weight; null when none was given
-    std::shared_ptr<const HandDict> params;         // the per-combination table of the current mode
+    std::shared_ptr<const HandDict> params; // the per-combination table of the current mode
     MatrixCellDrawMode draw_mode = MatrixCellDrawMode::PROPORTIONAL;
 };
 
@@ -88,8 +88,8 @@ public Q_SLOTS:
     void update_geometry() override;
 
 Q_SIGNALS:
-    void show_cell_details_signal(const tv::ActionFrequencies& frequencies, const QString& title,
-        tv::MatrixCellMode mode);
+    void show_cell_details_signal(
+        const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
     void show_strategy_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
     void show_range_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
     void show_equity_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);

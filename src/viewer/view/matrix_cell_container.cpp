@@ -31,18 +31,19 @@ void MatrixCellContainer::add_cells()
             const auto title = QString::fromUtf8(HAND_MATRIX_SEQUENCE[std::size_t(row * 13 + column)].data(),
                 int(HAND_MATRIX_SEQUENCE[std::size_t(row * 13 + column)].size()));
             auto* cell = new MatrixCell(width_factor, height_factor, title, row, column, this);
-            connect(cell, &MatrixCell::show_cell_details_signal, this, &MatrixCellContainer::show_details_signal);
+            connect(
+                cell, &MatrixCell::show_cell_details_signal, this, &MatrixCellContainer::show_details_signal);
             connect(cell, &MatrixCell::show_strategy_details_signal, this,
                 &MatrixCellContainer::show_strategy_details_signal);
             connect(cell, &MatrixCell::show_range_details_signal, this,
                 &MatrixCellContainer::show_range_details_signal);
             connect(cell, &MatrixCell::show_equity_details_signal, this,
                 &MatrixCellContainer::show_equity_details_signal);
-            connect(
-                cell, &MatrixCell::show_ev_details_signal, this, &MatrixCellContainer::show_ev_details_signal);
+            connect(cell, &MatrixCell::show_ev_details_signal, this,
+                &MatrixCellContainer::show_ev_details_signal);
             connect(cell, &MatrixCell::cell_locked_signal, this, &MatrixCellContainer::lock_cell);
-            connect(
-                cell, &MatrixCell::right_clicked_signal, this, &MatrixCellContainer::draw_mode_changed_signal);
+            connect(cell, &MatrixCell::right_clicked_signal, this,
+                &MatrixCellContainer::draw_mode_changed_signal);
             cell->update_geometry();
             m_cells.push_back(cell);
         }
@@ -59,7 +60,8 @@ void MatrixCellContainer::update_cell_content(const std::optional<HandDict>& han
     const auto table = hand_type_dict ? std::make_shared<const HandTypeDict>(*hand_type_dict) : nullptr;
     const bool weighted = hand_weights && !hand_weights->empty();
     const auto weights = weighted ? std::make_shared<const CombinationValues>(*hand_weights) : nullptr;
-    const OrderedMap<double> type_weights = weighted ? convert_hands_to_hand_types(*hand_weights) : OrderedMap<double>();
+    const OrderedMap<double> type_weights
+        = weighted ? convert_hands_to_hand_types(*hand_weights) : OrderedMap<double>();
 
     const auto* values = table ? std::get_if<HandTypeValues>(table.get()) : nullptr;
     const auto* strategy = table ? std::get_if<KeyedHandTypeValues>(table.get()) : nullptr;
@@ -178,7 +180,8 @@ void MatrixCellContainer::lock_cell(const QString& title)
 
 void MatrixCellContainer::update_geometry()
 {
-    const auto* parent_widget = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
+    const auto* parent_widget
+        = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
     const qreal parent_width = parent_widget ? parent_widget->size().width()
         : m_parent                           ? m_parent->boundingRect().width()
                                              : 0.0;

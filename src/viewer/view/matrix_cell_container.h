@@ -22,8 +22,8 @@ public:
 
     void add_cells();
     void update_cell_content(const std::optional<HandDict>& hand_dict,
-        const std::optional<HandTypeDict>& hand_type_dict, const std::optional<CombinationValues>& hand_weights,
-        MatrixCellMode mode);
+        const std::optional<HandTypeDict>& hand_type_dict,
+        const std::optional<CombinationValues>& hand_weights, MatrixCellMode mode);
     void highlight_cells(const QString& title);
     void change_cell_draw_mode(MatrixCellDrawMode draw_mode);
 
@@ -38,8 +38,8 @@ public Q_SLOTS:
     void update_geometry() override;
 
 Q_SIGNALS:
-    void show_details_signal(const tv::ActionFrequencies& frequencies, const QString& title,
-        tv::MatrixCellMode mode);
+    void show_details_signal(
+        const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
     void show_strategy_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
     void show_range_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
     void show_equity_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);

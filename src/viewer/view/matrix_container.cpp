@@ -22,8 +22,8 @@ MatrixContainer::MatrixContainer(qreal aspect_ratio, QObject* table_model, QGrap
     set_fill_color(COLOR_WHITE);
     setAcceptHoverEvents(true);
 
-    m_checkbox_label = new QGraphicsTextItem(
-        QString::fromStdString(Localizable::string("matrixWeightedModeTitle")), this);
+    m_checkbox_label
+        = new QGraphicsTextItem(QString::fromStdString(Localizable::string("matrixWeightedModeTitle")), this);
     m_checkbox_label->setAcceptedMouseButtons(Qt::NoButton);
 
     m_grid = new MatrixCellContainer(GRID_WIDTH_FACTOR, this);
@@ -34,11 +34,15 @@ MatrixContainer::MatrixContainer(qreal aspect_ratio, QObject* table_model, QGrap
         &MatrixContainer::show_range_details_signal);
     connect(m_grid, &MatrixCellContainer::show_equity_details_signal, this,
         &MatrixContainer::show_equity_details_signal);
-    connect(m_grid, &MatrixCellContainer::show_ev_details_signal, this, &MatrixContainer::show_ev_details_signal);
-    connect(m_grid, &MatrixCellContainer::should_lock_detail_cells_signal, this, &MatrixContainer::lock_detail_cells);
-    connect(m_grid, &MatrixCellContainer::draw_mode_changed_signal, this, &MatrixContainer::on_draw_mode_changed);
+    connect(
+        m_grid, &MatrixCellContainer::show_ev_details_signal, this, &MatrixContainer::show_ev_details_signal);
+    connect(m_grid, &MatrixCellContainer::should_lock_detail_cells_signal, this,
+        &MatrixContainer::lock_detail_cells);
+    connect(
+        m_grid, &MatrixCellContainer::draw_mode_changed_signal, this, &MatrixContainer::on_draw_mode_changed);
 
-    m_bar = new ActionFrequencyOverviewContainer(GRID_WIDTH_FACTOR * 0.98, ActionFrequencyMode::STRATEGY, {}, this);
+    m_bar = new ActionFrequencyOverviewContainer(
+        GRID_WIDTH_FACTOR * 0.98, ActionFrequencyMode::STRATEGY, {}, this);
     m_bet_informations = new BetInformationContainer(GRID_WIDTH_FACTOR * 0.98, this);
 }
 
@@ -261,7 +265,8 @@ void MatrixContainer::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     if (!m_checkbox_rect.contains(event->pos()))
         return;
     m_weighted_on = !m_weighted_on;
-    Q_EMIT draw_mode_changed_signal(m_weighted_on ? MatrixCellDrawMode::PROPORTIONAL : MatrixCellDrawMode::DEFAULT);
+    Q_EMIT draw_mode_changed_signal(
+        m_weighted_on ? MatrixCellDrawMode::PROPORTIONAL : MatrixCellDrawMode::DEFAULT);
     update();
 }
 

@@ -26,8 +26,9 @@ public:
     // table_model: the page's table model, kept for the hover pop-up.
     MatrixContainer(qreal aspect_ratio, QObject* table_model, QGraphicsItem* parent = nullptr);
 
-    void update_matrix(const std::optional<HandDict>& hand_dict, const std::optional<HandTypeDict>& hand_type_dict,
-        MatrixCellMode mode, const std::optional<CombinationValues>& h_range = std::nullopt);
+    void update_matrix(const std::optional<HandDict>& hand_dict,
+        const std::optional<HandTypeDict>& hand_type_dict, MatrixCellMode mode,
+        const std::optional<CombinationValues>& h_range = std::nullopt);
     void highlight_cells(const QString& title);
     void set_solver_controller(SolverController* controller);
     SolverController* solver_controller() const;

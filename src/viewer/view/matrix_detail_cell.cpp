@@ -44,8 +44,8 @@ QFont montserrat(qreal pixel_size, int weight)
 
 } // namespace
 
-MatrixDetailCell::MatrixDetailCell(qreal relative_width_factor, qreal relative_height_factor, const QString& title,
-    int row, int column, QGraphicsItem* parent)
+MatrixDetailCell::MatrixDetailCell(qreal relative_width_factor, qreal relative_height_factor,
+    const QString& title, int row, int column, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height_factor, parent)
     , m_title(title)
     , m_row(row)
@@ -165,7 +165,8 @@ void MatrixDetailCell::hoverEnterEvent(QGraphicsSceneHoverEvent*)
 {
     if (m_disabled)
         return;
-    if (const auto* actions = std::get_if<ActionFrequencies>(&m_entry); actions && m_mode == MatrixCellMode::STRATEGY)
+    if (const auto* actions = std::get_if<ActionFrequencies>(&m_entry);
+        actions && m_mode == MatrixCellMode::STRATEGY)
         Q_EMIT show_cell_details_signal(*actions, m_title, m_mode);
     else
         Q_EMIT show_cell_details_signal(ActionFrequencies(), m_title, m_mode);
@@ -178,8 +179,8 @@ void MatrixDetailCell::mousePressEvent(QGraphicsSceneMouseEvent* event)
         return;
     }
     event->accept();
-    Q_EMIT right_clicked_signal(
-        m_draw_mode == MatrixCellDrawMode::DEFAULT ? MatrixCellDrawMode::PROPORTIONAL : MatrixCellDrawMode::DEFAULT);
+    Q_EMIT right_clicked_signal(m_draw_mode == MatrixCellDrawMode::DEFAULT ? MatrixCellDrawMode::PROPORTIONAL
+                                                                           : MatrixCellDrawMode::DEFAULT);
 }
 
 void MatrixDetailCell::paint_combination(QPainter* painter, const QFont& font, qreal cap) const
@@ -205,7 +206,8 @@ void MatrixDetailCell::paint_combination(QPainter* painter, const QFont& font, q
     }
 }
 
-void MatrixDetailCell::paint_strategy_lines(QPainter* painter, const ActionFrequencies& entries, qreal cap) const
+void MatrixDetailCell::paint_strategy_lines(
+    QPainter* painter, const ActionFrequencies& entries, qreal cap) const
 {
     const ActionFrequencies combined = get_combined_frequencies(entries);
     const int count = int(combined.size());
@@ -222,14 +224,16 @@ void MatrixDetailCell::paint_strategy_lines(QPainter* painter, const ActionFrequ
     painter->setPen(COLOR_BLACK);
     qreal baseline = 1.5 * cap;
     for (const auto& [key, frequency] : combined) {
-        const QString share = QString::number(truncate_decimals(frequency * 100, 3), 'f', 1) + QStringLiteral(" % ");
+        const QString share
+            = QString::number(truncate_decimals(frequency * 100, 3), 'f', 1) + QStringLiteral(" % ");
         painter->drawText(QPointF(key_x - metrics.horizontalAdvance(share), baseline), share);
         painter->drawText(QPointF(key_x, baseline), QString::fromStdString(key));
         baseline += cap + gap;
     }
 }
 
-void MatrixDetailCell::paint_number(QPainter* painter, const QString& text, const QFont& font, qreal cap) const
+void MatrixDetailCell::paint_number(
+    QPainter* painter, const QString& text, const QFont& font, qreal cap) const
 {
     const QFontMetricsF metrics(font);
     painter->setFont(font);
@@ -266,7 +270,8 @@ void MatrixDetailCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     } else if (const auto* number = std::get_if<double>(&m_entry)) {
         const double v = *number;
         if (m_mode == MatrixCellMode::RANGE) {
-            const qreal top = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - std::clamp(v, 0.0, 1.0));
+            const qreal top
+                = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - std::clamp(v, 0.0, 1.0));
             QColor color = COLOR_UI_MATRIX_CELL_RANGE;
             color.setAlpha(std::clamp(int(v * 255), 0, 255));
             painter->fillRect(QRectF(0, top, w, h - top), color);
@@ -275,9 +280,11 @@ void MatrixDetailCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
         } else if (m_mode == MatrixCellMode::EQUITY || m_mode == MatrixCellMode::EV) {
             std::optional<QColor> color;
             if (m_mode == MatrixCellMode::EQUITY)
-                color = get_color_between(v / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
+                color = get_color_between(
+                    v / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
             else if (m_max_value && *m_max_value != 0.0 && std::isfinite(*m_max_value))
-                color = get_color_between(v / *m_max_value, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
+                color = get_color_between(
+                    v / *m_max_value, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
             if (color)
                 painter->fillRect(QRectF(0, weighted_top, w, h - weighted_top), *color);
             paint_number(painter, QString::number(truncate_decimals(v, 3), 'f', 1), font, cap);

@@ -43,8 +43,8 @@ public Q_SLOTS:
     void update_geometry() override;
 
 Q_SIGNALS:
-    void show_cell_details_signal(const tv::ActionFrequencies& frequencies, const QString& title,
-        tv::MatrixCellMode mode);
+    void show_cell_details_signal(
+        const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
     void right_clicked_signal(tv::MatrixCellDrawMode draw_mode);
 
 protected:

@@ -53,7 +53,8 @@ void MatrixDetailCellContainer::add_cells(MatrixCellMode mode, const CellDetailP
     for (int i = 0; i < count; ++i) {
         const QString& title = combinations.at(i);
         const std::string key = title.toStdString();
-        auto* cell = new MatrixDetailCell(width_factor, height_factor, title, i / m_columns, i % m_columns, this);
+        auto* cell
+            = new MatrixDetailCell(width_factor, height_factor, title, i / m_columns, i % m_columns, this);
         cell->set_draw_mode(details.draw_mode);
         if (board.contains(title.left(2)) || board.contains(title.mid(2, 2)))
             cell->set_disabled(true);
@@ -158,8 +159,8 @@ QVariant MatrixDetailCellContainer::itemChange(GraphicsItemChange change, const 
 {
     if (change == ItemSceneHasChanged) {
         if (auto* new_scene = value.value<QGraphicsScene*>())
-            connect(new_scene, &QGraphicsScene::sceneRectChanged, this, &MatrixDetailCellContainer::adjust_rect,
-                Qt::UniqueConnection);
+            connect(new_scene, &QGraphicsScene::sceneRectChanged, this,
+                &MatrixDetailCellContainer::adjust_rect, Qt::UniqueConnection);
     }
     return QCustomGraphicsWidget::itemChange(change, value);
 }

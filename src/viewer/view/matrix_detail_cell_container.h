@@ -16,8 +16,8 @@ public:
     static constexpr qreal COLUMN_MARGIN_FACTOR = 0.01;
     static constexpr int ROWS = 3;
 
-    MatrixDetailCellContainer(qreal relative_width_factor, qreal relative_height_factor,
-        QGraphicsItem* parent = nullptr);
+    MatrixDetailCellContainer(
+        qreal relative_width_factor, qreal relative_height_factor, QGraphicsItem* parent = nullptr);
 
     void add_cells(MatrixCellMode mode, const CellDetailParams& details, const QStringList& combinations,
         const QStringList& board);
@@ -36,8 +36,8 @@ public Q_SLOTS:
     void update_geometry() override;
 
 Q_SIGNALS:
-    void show_details_signal(const tv::ActionFrequencies& frequencies, const QString& title,
-        tv::MatrixCellMode mode);
+    void show_details_signal(
+        const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
     void draw_mode_changed_signal(tv::MatrixCellDrawMode draw_mode);
 
 protected:

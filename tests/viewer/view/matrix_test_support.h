@@ -105,8 +105,8 @@ private:
         void drawPath(const QPainterPath&) override { }
         void drawTextItem(const QPointF& p, const QTextItem& item) override
         {
-            m_owner->texts.push_back({ item.text(), painter()->transform().map(p), item.font(),
-                painter()->pen().color() });
+            m_owner->texts.push_back(
+                { item.text(), painter()->transform().map(p), item.font(), painter()->pen().color() });
         }
         Type type() const override { return QPaintEngine::User; }
 

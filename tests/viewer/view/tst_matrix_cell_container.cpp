@@ -27,10 +27,11 @@ struct Grid {
     }
     MatrixCell* cell(const char* title) const { return grid->cell(QString::fromLatin1(title)); }
 
-    void show_strategy(const KeyedHandTypeValues& table, std::optional<CombinationValues> weights = std::nullopt)
+    void show_strategy(
+        const KeyedHandTypeValues& table, std::optional<CombinationValues> weights = std::nullopt)
     {
-        grid->update_cell_content(HandDict(CombinationActions()), HandTypeDict(table), weights,
-            MatrixCellMode::STRATEGY);
+        grid->update_cell_content(
+            HandDict(CombinationActions()), HandTypeDict(table), weights, MatrixCellMode::STRATEGY);
     }
     void show_values(MatrixCellMode mode, const HandTypeValues& table,
         std::optional<CombinationValues> weights = std::nullopt)
@@ -129,7 +130,8 @@ void TestMatrixCellContainer::strategy_bars_in_reverse_action_order()
     Grid g;
     g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
     KeyedHandTypeValues table;
-    table.insert_or_assign("AKs", { { "ALLIN", 0.1 }, { "BET 5.0", 0.2 }, { "BET 2.5", 0.3 }, { "CHECK", 0.4 } });
+    table.insert_or_assign(
+        "AKs", { { "ALLIN", 0.1 }, { "BET 5.0", 0.2 }, { "BET 2.5", 0.3 }, { "CHECK", 0.4 } });
     g.show_strategy(table);
     MatrixCell* cell = g.cell("AKs");
     QCOMPARE(cell->mode(), MatrixCellMode::STRATEGY);
@@ -176,7 +178,8 @@ void TestMatrixCellContainer::weighted_fill_and_label()
         table.insert_or_assign("AKs", { { "CHECK", 1.0 } });
         g.show_strategy(table, weights);
     } else {
-        g.show_values(MatrixCellMode(mode), { { "AKs", mode == int(MatrixCellMode::RANGE) ? 1.0 : 50.0 } }, weights);
+        g.show_values(
+            MatrixCellMode(mode), { { "AKs", mode == int(MatrixCellMode::RANGE) ? 1.0 : 50.0 } }, weights);
     }
     MatrixCell* cell = g.cell("AKs");
     QCOMPARE(cell->weight(), weight);
@@ -222,7 +225,8 @@ void TestMatrixCellContainer::content_falls_back_to_default()
     else if (case_name == "no table")
         g.grid->update_cell_content(std::nullopt, std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
     else if (case_name == "wrong form")
-        g.grid->update_cell_content(std::nullopt, HandTypeDict(strategy), std::nullopt, MatrixCellMode::RANGE);
+        g.grid->update_cell_content(
+            std::nullopt, HandTypeDict(strategy), std::nullopt, MatrixCellMode::RANGE);
     else
         g.grid->update_cell_content(std::nullopt, HandTypeDict(full), std::nullopt, MatrixCellMode::DEFAULT);
 
@@ -292,7 +296,8 @@ void TestMatrixCellContainer::ev_scale_by_largest_hand_type()
     g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
     g.show_values(MatrixCellMode::EV, { { "KK", largest }, { "AA", value }, { "72o", -3.0 } });
     const QImage image = test::paint_only(g.cell("AA"));
-    const QColor expected = get_color_between(fraction, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
+    const QColor expected
+        = get_color_between(fraction, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
     QVERIFY2(test::same_rgb(pixel(image, 0.12, 0.5), expected),
         qPrintable(pixel(image, 0.12, 0.5).name() + " vs " + expected.name()));
 }

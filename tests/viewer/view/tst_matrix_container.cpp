@@ -25,8 +25,8 @@ struct Panel {
     }
     ActionFrequencyOverviewContainer* bar() const { return panel->bar(); }
 
-    void show_strategy(const ActionFrequencies& every_combination,
-        std::optional<CombinationValues> range = std::nullopt)
+    void show_strategy(
+        const ActionFrequencies& every_combination, std::optional<CombinationValues> range = std::nullopt)
     {
         CombinationActions table;
         for (const auto combo : pio_hand_order)
@@ -132,7 +132,8 @@ void TestMatrixContainer::strategy_bar_and_boxes()
         const qreal centre = label.item->pos().x() + label.item->boundingRect().width() / 2;
         QVERIFY2(qAbs(centre - w * middles[i]) < 0.5, qPrintable(label.item->toPlainText()));
         // Non-overlapping labels sit on the base line, coloured as their action.
-        QVERIFY(qFuzzyCompare(label.item->pos().y(), p.bar()->height() / 2 - label.item->boundingRect().height()));
+        QVERIFY(qFuzzyCompare(
+            label.item->pos().y(), p.bar()->height() / 2 - label.item->boundingRect().height()));
     }
 
     QCOMPARE(box_titles(p.panel), (QStringList { "ALLIN 20.0 %", "BET 2.5 30.0 %", "CHECK 50.0 %" }));
@@ -173,7 +174,8 @@ void TestMatrixContainer::overlapping_labels_climb()
 {
     Panel p;
     p.bar()->change_mode(ActionFrequencyMode::STRATEGY,
-        { { "CHECK", 0.96 }, { "RAISE 3", 0.01 }, { "RAISE 5", 0.01 }, { "RAISE 10", 0.01 }, { "ALLIN", 0.01 } });
+        { { "CHECK", 0.96 }, { "RAISE 3", 0.01 }, { "RAISE 5", 0.01 }, { "RAISE 10", 0.01 },
+            { "ALLIN", 0.01 } });
     const auto& labels = p.bar()->labels();
     QCOMPARE(labels.size(), std::size_t(5));
     const qreal half = p.bar()->height() / 2;
@@ -195,9 +197,11 @@ void TestMatrixContainer::scales_of_other_modes_data()
     QTest::newRow("range") << int(MatrixCellMode::RANGE) << QStringList { "0.0", "1.0" }
                            << QColor(COLOR_UI_TRANSPARENT) << QColor(COLOR_UI_MATRIX_CELL_RANGE);
     QTest::newRow("equity") << int(MatrixCellMode::EQUITY) << QStringList { "0.0", "50.0", "100.0" }
-                            << QColor(COLOR_UI_MATRIX_CELL_EQUITY_LOW) << QColor(COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
+                            << QColor(COLOR_UI_MATRIX_CELL_EQUITY_LOW)
+                            << QColor(COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
     QTest::newRow("ev, largest 7.8") << int(MatrixCellMode::EV) << QStringList { "0.0", "3.0", "7.0" }
-                                     << QColor(COLOR_UI_MATRIX_CELL_EV_LOW) << QColor(COLOR_UI_MATRIX_CELL_EV_HIGH);
+                                     << QColor(COLOR_UI_MATRIX_CELL_EV_LOW)
+                                     << QColor(COLOR_UI_MATRIX_CELL_EV_HIGH);
 }
 
 void TestMatrixContainer::scales_of_other_modes()
@@ -277,12 +281,15 @@ void TestMatrixContainer::weighted_checkbox()
     types.insert_or_assign("AA", 1.0);
     CombinationValues weights;
     weights.insert_or_assign("AsAh", 0.4);
-    p.panel->update_matrix(HandDict(CombinationValues()), HandTypeDict(types), MatrixCellMode::RANGE, weights);
+    p.panel->update_matrix(
+        HandDict(CombinationValues()), HandTypeDict(types), MatrixCellMode::RANGE, weights);
     QSignalSpy draw(p.panel, &MatrixContainer::draw_mode_changed_signal);
     // The view answers every request by setting the mode on matrix and strip.
-    QObject::connect(p.panel, &MatrixContainer::draw_mode_changed_signal, p.panel, &MatrixContainer::change_cell_draw_mode);
+    QObject::connect(p.panel, &MatrixContainer::draw_mode_changed_signal, p.panel,
+        &MatrixContainer::change_cell_draw_mode);
     MatrixCell* aa = p.panel->grid()->cell("AA");
-    auto filled_top = [&] { return test::paint_only(aa).pixelColor(aa->size().width() / 2, aa->size().height() / 4); };
+    auto filled_top
+        = [&] { return test::paint_only(aa).pixelColor(aa->size().width() / 2, aa->size().height() / 4); };
     QCOMPARE(filled_top().alpha(), 0); // weight 0.4: the upper part is empty
 
     const QPointF centre = p.panel->checkbox_rect().center();

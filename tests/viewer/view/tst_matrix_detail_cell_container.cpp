@@ -129,7 +129,8 @@ void TestMatrixDetailCellContainer::combinations_fill_rows()
         QCOMPARE(cell->column_ind(), i % columns);
         QVERIFY(qFuzzyCompare(cell->size().width(), cell_w));
         QVERIFY(qFuzzyCompare(cell->size().height(), cell_h));
-        QVERIFY(qAbs(cell->pos().x() - (0.01 * cell->column_ind() * 1800 + cell->column_ind() * cell_w)) < 1e-6);
+        QVERIFY(
+            qAbs(cell->pos().x() - (0.01 * cell->column_ind() * 1800 + cell->column_ind() * cell_w)) < 1e-6);
         QVERIFY(qAbs(cell->pos().y() - (0.036 * cell->row_ind() * 500 + cell->row_ind() * cell_h)) < 1e-6);
     }
     for (int i = 0; i < first_row.size(); ++i)
@@ -154,7 +155,8 @@ void TestMatrixDetailCellContainer::board_cards_disable_combinations()
     auto* grid = new MatrixCellContainer(1.0);
     s.scene.addItem(grid);
     grid->add_cells();
-    const CombinationValues range = values_of({ { "AsKs", 0.5 }, { "AhKh", 0.5 }, { "AdKd", 0.5 }, { "AcKc", 0.5 } });
+    const CombinationValues range
+        = values_of({ { "AsKs", 0.5 }, { "AhKh", 0.5 }, { "AdKd", 0.5 }, { "AcKc", 0.5 } });
     HandTypeValues types;
     types.insert_or_assign("AKs", 0.5);
     grid->update_cell_content(HandDict(range), HandTypeDict(types), range, MatrixCellMode::RANGE);
@@ -261,7 +263,8 @@ void TestMatrixDetailCellContainer::range_value_fill_and_text()
         QColor expected = COLOR_UI_MATRIX_CELL_RANGE;
         expected.setRgb((expected.red() * 127 + 255 * 128) / 255, (expected.green() * 127 + 255 * 128) / 255,
             (expected.blue() * 127 + 255 * 128) / 255);
-        QVERIFY2(test::same_rgb(pixel(image, 0.3, 0.7), expected, 3), qPrintable(pixel(image, 0.3, 0.7).name()));
+        QVERIFY2(
+            test::same_rgb(pixel(image, 0.3, 0.7), expected, 3), qPrintable(pixel(image, 0.3, 0.7).name()));
     }
 }
 
@@ -272,7 +275,8 @@ void TestMatrixDetailCellContainer::ev_scale_over_all_combinations()
     s.show(MatrixCellMode::EV, HandDict(values_of({ { "AsKs", 2.0 }, { "AhKh", -1.0 }, { "7s7h", 8.0 } })),
         combos("AKs"));
     const QImage image = test::paint_only(s.cell("AsKs"));
-    const QColor expected = get_color_between(0.25, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
+    const QColor expected
+        = get_color_between(0.25, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
     QVERIFY2(test::same_rgb(pixel(image, 0.5, 0.6), expected), qPrintable(pixel(image, 0.5, 0.6).name()));
     QVERIFY(drawn_lines(s.cell("AsKs")).contains("2.0"));
     QVERIFY(drawn_lines(s.cell("AhKh")).contains("-1.0"));
@@ -280,7 +284,8 @@ void TestMatrixDetailCellContainer::ev_scale_over_all_combinations()
     // Equity is in percent, written with one decimal.
     s.show(MatrixCellMode::EQUITY, HandDict(values_of({ { "AsKs", 45.678 } })), combos("AKs"));
     QVERIFY(drawn_lines(s.cell("AsKs")).contains("45.7"));
-    const QColor equity = get_color_between(0.45678, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
+    const QColor equity
+        = get_color_between(0.45678, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
     QVERIFY(test::same_rgb(pixel(test::paint_only(s.cell("AsKs")), 0.5, 0.6), equity));
 }
 
