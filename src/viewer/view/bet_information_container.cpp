@@ -1,0 +1,140 @@
+#include "viewer/view/bet_information_container.h"
+
+#include "foundation/palette.h"
+#include "foundation/strategy.h"
+#include "viewer/view/action_frequency_overview_container.h"
+
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QPainter>
+
+namespace tv {
+
+BetInformation::BetInformation(
+    qreal relative_height_factor, const QString& title, double share, QGraphicsItem* parent)
+    : QCustomGraphicsWidget(relative_height_factor, parent)
+    , m_title(title)
+    , m_share(share)
+{
+    set_text_color(COLOR_WHITE);
+    m_title_label = new QGraphicsTextItem(title, this);
+    m_frequency_label = new QGraphicsTextItem(percentage_text(share), this);
+    m_title_label->setAcceptedMouseButtons(Qt::NoButton);
+    m_frequency_label->setAcceptedMouseButtons(Qt::NoButton);
+    set_text_label(m_title_label);
+}
+
+void BetInformation::set_width(qreal pixels)
+{
+    m_width = pixels;
+    update_geometry();
+}
+
+QString BetInformation::title() const
+{
+    return m_title;
+}
+
+double BetInformation::share() const
+{
+    return m_share;
+}
+
+QGraphicsTextItem* BetInformation::title_label() const
+{
+    return m_title_label;
+}
+
+QGraphicsTextItem* BetInformation::frequency_label() const
+{
+    return m_frequency_label;
+}
+
+void BetInformation::update_geometry()
+{
+    const auto* row = qobject_cast<QGraphicsWidget*>(parentWidget());
+    const qreal new_height = row ? int(row->size().height() * m_relative_height_factor) : 0;
+    if (!is_geometry_update_needed(m_width, new_height))
+        return;
+    resize(m_width, new_height);
+    Q_EMIT geometry_changed_signal();
+    place_labels();
+}
+
+void BetInformation::place_labels()
+{
+    const qreal w = width();
+    const qreal h = height();
+    apply_font(m_title_label, h / 3, QFont::Bold, {}, TextColor(COLOR_WHITE));
+    apply_font(m_frequency_label, h * 0.3, QFont::DemiBold, {}, TextColor(COLOR_WHITE));
+    const QRectF title = m_title_label->boundingRect();
+    const QRectF frequency = m_frequency_label->boundingRect();
+    const qreal title_y = (h - title.height()) * 0.25;
+    m_title_label->setPos((w - title.width()) / 2, title_y);
+    m_frequency_label->setPos((w - frequency.width()) / 2, title_y + title.height());
+}
+
+void BetInformation::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    painter->fillRect(QRectF(QPointF(), size()), m_fill_color);
+}
+
+BetInformationContainer::BetInformationContainer(qreal relative_width_factor, QGraphicsItem* parent)
+    : QCustomGraphicsWidget(1.0, parent)
+    , m_relative_width_factor(relative_width_factor)
+{
+    set_aspect_ration(ASPECT_RATIO);
+    update_geometry();
+}
+
+void BetInformationContainer::set_bet_informations(const ActionFrequencies& table)
+{
+    m_table = get_ordered_action_frequency_dict(table, true);
+    m_action_colors = get_action_colors(m_table);
+    for (BetInformation* box : m_boxes) {
+        box->setParentItem(nullptr);
+        if (box->scene())
+            box->scene()->removeItem(box);
+        box->deleteLater();
+    }
+    m_boxes.clear();
+    for (const auto& [action, share] : m_table) {
+        auto* box = new BetInformation(1.0, QString::fromStdString(action), share, this);
+        if (const QColor* color = m_action_colors.get(action))
+            box->set_fill_color(*color);
+        m_boxes.push_back(box);
+    }
+    place_boxes();
+}
+
+const std::vector<BetInformation*>& BetInformationContainer::boxes() const
+{
+    return m_boxes;
+}
+
+void BetInformationContainer::update_geometry()
+{
+    const auto* parent_widget
+        = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
+    const qreal parent_width = parent_widget ? parent_widget->size().width() : 0.0;
+    const qreal new_width = parent_width * m_relative_width_factor;
+    const qreal new_height = new_width * ASPECT_RATIO;
+    if (!is_geometry_update_needed(new_width, new_height))
+        return;
+    resize(new_width, new_height);
+    Q_EMIT geometry_changed_signal();
+    place_boxes();
+}
+
+void BetInformationContainer::place_boxes()
+{
+    if (m_boxes.empty())
+        return;
+    const qreal box_width = qreal(int(width())) / qreal(m_boxes.size());
+    for (std::size_t i = 0; i < m_boxes.size(); ++i) {
+        m_boxes[i]->set_width(box_width);
+        m_boxes[i]->setPos(qreal(i) * box_width, 0);
+    }
+}
+
+} // namespace tv

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "viewer/view/matrix_cell.h"
+
+#include <QString>
+
+#include <vector>
+
+class QGraphicsTextItem;
+
+namespace tv {
+
+// One action's box under the bar: its key and its overall share on the action's colour.
+class BetInformation : public QCustomGraphicsWidget {
+    Q_OBJECT
+public:
+    BetInformation(
+        qreal relative_height_factor, const QString& title, double share, QGraphicsItem* parent = nullptr);
+
+    void set_width(qreal pixels);
+    QString title() const;
+    double share() const;
+    QGraphicsTextItem* title_label() const;
+    QGraphicsTextItem* frequency_label() const;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public Q_SLOTS:
+    void update_geometry() override;
+
+private:
+    void place_labels();
+
+    QString m_title;
+    double m_share = 0.0;
+    qreal m_width = 0;
+    QGraphicsTextItem* m_title_label = nullptr;
+    QGraphicsTextItem* m_frequency_label = nullptr;
+};
+
+// The row of boxes, one per action, in the bar's order.
+class BetInformationContainer : public QCustomGraphicsWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal ASPECT_RATIO = 1.0 / 15.0;
+
+    BetInformationContainer(qreal relative_width_factor, QGraphicsItem* parent = nullptr);
+
+    void set_bet_informations(const ActionFrequencies& table);
+    const std::vector<BetInformation*>& boxes() const;
+
+public Q_SLOTS:
+    void update_geometry() override;
+
+private:
+    void place_boxes();
+
+    qreal m_relative_width_factor = 1.0;
+    ActionFrequencies m_table;
+    OrderedMap<QColor> m_action_colors;
+    std::vector<BetInformation*> m_boxes;
+};
+
+} // namespace tv

@@ -1,0 +1,473 @@
+#include "viewer/view/matrix_cell.h"
+
+#include "foundation/logger.h"
+#include "foundation/palette.h"
+#include "foundation/poker_notation.h"
+#include "foundation/strategy.h"
+#include "foundation/text_format.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsTextItem>
+#include <QPainter>
+#include <QPainterPath>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace tv {
+
+namespace {
+
+bool contains(const std::string& key, const char* word)
+{
+    return key.find(word) != std::string::npos;
+}
+
+QStringList combinations_of(const QString& title)
+{
+    QStringList out;
+    if (const auto combos = get_all_combos_for_hand(title.toStdString()))
+        for (const auto& combo : *combos)
+            out << QString::fromStdString(combo);
+    return out;
+}
+
+QColor with_alpha(QColor color, double fraction)
+{
+    color.setAlpha(std::clamp(int(fraction * 255), 0, 255));
+    return color;
+}
+
+} // namespace
+
+QColor matrix_default_color()
+{
+    QColor color = COLOR_UI_GRAY_1;
+    color.setAlpha(128);
+    return color;
+}
+
+OrderedMap<QColor> get_action_colors(const ActionFrequencies& entries)
+{
+    std::vector<std::string> keys = entries.keys();
+    int bet_count = 0;
+    for (const auto& key : keys)
+        if (contains(key, "BET") || contains(key, "RAISE"))
+            ++bet_count;
+    const std::vector<QColor> betting = get_betting_colors(keys);
+    int bet_index = bet_count - 1;
+
+    OrderedMap<QColor> colors;
+    colors.reserve(entries.size());
+    for (const auto& key : keys) {
+        QColor color = matrix_default_color();
+        if (contains(key, "FOLD")) {
+            color = get_fold_color();
+        } else if (contains(key, "CHECK") || contains(key, "CALL")) {
+            color = get_check_call_color();
+        } else if (contains(key, "BET") || contains(key, "RAISE")) {
+            if (bet_index >= 0 && bet_index < int(betting.size()))
+                color = betting[std::size_t(bet_index)];
+            else
+                cprint(std::string(RED_COLOR) + "[MatrixCellWidget] We shouldn't be here." + END_COLOR);
+            --bet_index;
+        } else if (contains(key, "ALLIN")) {
+            color = get_all_in_color();
+        }
+        colors.append_new(key, color);
+    }
+    return colors;
+}
+
+double truncate_decimals(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return 0.0;
+    const double scale = std::pow(10.0, decimals);
+    const double scaled = value * scale;
+    // 4.35 x 1000 is 4349.999...: a relative hair keeps it at 4350 without lifting a real 4349.9.
+    return std::trunc(scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled)) / scale;
+}
+
+QString format_matrix_value(double value)
+{
+    return QString::fromStdString(repr_double(truncate_decimals(value, 3)));
+}
+
+void paint_action_bars(QPainter* painter, const ActionFrequencies& entries, const OrderedMap<QColor>& colors,
+    qreal width, qreal fill_top, qreal bottom)
+{
+    double before = 0.0;
+    for (const auto& [key, frequency] : entries) {
+        if (frequency != 0.0) {
+            const QColor* color = colors.get(key);
+            painter->fillRect(QRectF(width * before, fill_top, width * frequency + 1, bottom - fill_top),
+                color ? *color : matrix_default_color());
+        }
+        before += frequency;
+    }
+}
+
+MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor, const QString& title,
+    int row_index, int column_index, QGraphicsItem* parent)
+    : QCustomGraphicsWidget(relative_height_factor, parent)
+    , m_title(title)
+    , m_row_index(row_index)
+    , m_column_index(column_index)
+    , m_relative_width_factor(relative_width_factor)
+{
+    setAcceptHoverEvents(true);
+    m_label = new QGraphicsTextItem(title, this);
+    m_label->setAcceptedMouseButtons(Qt::NoButton);
+    m_label->setAcceptHoverEvents(false);
+    set_text_label(m_label);
+    update_label();
+}
+
+void MatrixCell::set_mode(MatrixCellMode mode)
+{
+    m_mode = mode;
+    m_params.reset();
+    m_detail_params.reset();
+    m_detail_weights.reset();
+    m_strategy_entry = nullptr;
+    m_value_entry.reset();
+    m_max_value = 0.0;
+    m_weight = 0.0;
+    update_label();
+    update();
+}
+
+MatrixCellMode MatrixCell::mode() const
+{
+    return m_mode;
+}
+
+void MatrixCell::set_params(std::shared_ptr<const HandTypeDict> params)
+{
+    m_params = std::move(params);
+    m_strategy_entry = nullptr;
+    m_value_entry.reset();
+    m_max_value = 0.0;
+    if (m_params) {
+        const std::string title = m_title.toStdString();
+        if (const auto* keyed = std::get_if<KeyedHandTypeValues>(m_params.get())) {
+            m_strategy_entry = keyed->get(title);
+        } else if (const auto* values = std::get_if<HandTypeValues>(m_params.get())) {
+            if (const double* value = values->get(title))
+                m_value_entry = *value;
+            bool first = true;
+            for (const auto& entry : *values) {
+                if (std::isfinite(entry.second) && (first || entry.second > m_max_value)) {
+                    m_max_value = entry.second;
+                    first = false;
+                }
+            }
+        }
+    }
+    update();
+}
+
+const HandTypeDict* MatrixCell::params() const
+{
+    return m_params.get();
+}
+
+void MatrixCell::set_detail_params(std::shared_ptr<const HandDict> params)
+{
+    m_detail_params = std::move(params);
+}
+
+void MatrixCell::set_weight(double weight)
+{
+    m_weight = std::isfinite(weight) ? weight : 0.0;
+    update_label();
+    update();
+}
+
+double MatrixCell::weight() const
+{
+    return m_weight;
+}
+
+void MatrixCell::set_detail_weights(std::shared_ptr<const CombinationValues> weights)
+{
+    m_detail_weights = std::move(weights);
+}
+
+void MatrixCell::set_draw_mode(MatrixCellDrawMode draw_mode)
+{
+    m_draw_mode = draw_mode;
+    update_label();
+    update();
+}
+
+MatrixCellDrawMode MatrixCell::draw_mode() const
+{
+    return m_draw_mode;
+}
+
+void MatrixCell::set_highlight(bool lit)
+{
+    if (!m_interaction_allowed || m_locked)
+        return;
+    setOpacity(lit ? 1.0 : 0.3);
+}
+
+bool MatrixCell::is_cell_locked() const
+{
+    return m_locked;
+}
+
+void MatrixCell::set_is_cell_locked(bool locked)
+{
+    m_locked = locked;
+}
+
+void MatrixCell::set_is_user_interaction_allowed(bool allowed)
+{
+    m_interaction_allowed = allowed;
+}
+
+bool MatrixCell::is_user_interaction_allowed() const
+{
+    return m_interaction_allowed;
+}
+
+int MatrixCell::row_ind() const
+{
+    return m_row_index;
+}
+
+int MatrixCell::column_ind() const
+{
+    return m_column_index;
+}
+
+QString MatrixCell::text() const
+{
+    return m_title;
+}
+
+qreal MatrixCell::scale_factor() const
+{
+    return m_scale_factor;
+}
+
+QGraphicsTextItem* MatrixCell::label() const
+{
+    return m_label;
+}
+
+const ActionFrequencies* MatrixCell::strategy_entry() const
+{
+    return m_mode == MatrixCellMode::STRATEGY ? m_strategy_entry : nullptr;
+}
+
+std::optional<double> MatrixCell::value_entry() const
+{
+    if (m_mode == MatrixCellMode::RANGE || m_mode == MatrixCellMode::EQUITY || m_mode == MatrixCellMode::EV)
+        return m_value_entry;
+    return std::nullopt;
+}
+
+QSizeF MatrixCell::get_unscaled_size() const
+{
+    return size() / m_scale_factor;
+}
+
+void MatrixCell::reset_cell_geometry()
+{
+    const QSizeF unscaled = get_unscaled_size();
+    m_scale_factor = 1.0;
+    m_position_offsets = QPointF(0.05 * unscaled.width(), 0.05 * unscaled.height());
+    update_geometry();
+    m_position_offsets = QPointF();
+}
+
+void MatrixCell::update_label()
+{
+    const bool valued
+        = m_mode == MatrixCellMode::RANGE || m_mode == MatrixCellMode::EQUITY || m_mode == MatrixCellMode::EV;
+    QColor color = m_mode == MatrixCellMode::DEFAULT ? matrix_default_color()
+        : valued                                     ? COLOR_BLACK
+                                                     : COLOR_WHITE;
+    if (m_draw_mode == MatrixCellDrawMode::PROPORTIONAL) {
+        if (m_weight == 0.0)
+            color = matrix_default_color();
+        else if (valued)
+            color = m_weight > 0.85 ? COLOR_WHITE : COLOR_BLACK;
+        else
+            color = m_weight > 0.66 ? COLOR_WHITE : COLOR_BLACK;
+    }
+    color.setAlpha(255);
+
+    const qreal cell_height = height();
+    const int weight = m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold;
+    apply_font(m_label, 0.4 * cell_height, weight, {}, TextColor(color));
+    const QRectF text = m_label->boundingRect();
+    const qreal x = (width() - text.width()) / 2;
+    const qreal y = valued ? (cell_height - text.height()) / 5 : (cell_height - text.height()) / 2;
+    m_label->setPos(x, y);
+}
+
+void MatrixCell::announce_details()
+{
+    if (m_mode == MatrixCellMode::DEFAULT)
+        return;
+    if (m_mode == MatrixCellMode::STRATEGY) {
+        const ActionFrequencies ordered = m_strategy_entry
+            ? get_ordered_action_frequency_dict(*m_strategy_entry, true)
+            : ActionFrequencies();
+        Q_EMIT show_cell_details_signal(ordered, m_title, m_mode);
+    } else {
+        Q_EMIT show_cell_details_signal(ActionFrequencies(), m_title, m_mode);
+    }
+    const CellDetailParams details { m_detail_weights, m_detail_params, m_draw_mode };
+    const QStringList combinations = combinations_of(m_title);
+    switch (m_mode) {
+    case MatrixCellMode::STRATEGY: Q_EMIT show_strategy_details_signal(details, combinations); break;
+    case MatrixCellMode::RANGE: Q_EMIT show_range_details_signal(details, combinations); break;
+    case MatrixCellMode::EQUITY: Q_EMIT show_equity_details_signal(details, combinations); break;
+    case MatrixCellMode::EV: Q_EMIT show_ev_details_signal(details, combinations); break;
+    case MatrixCellMode::DEFAULT: break;
+    }
+}
+
+void MatrixCell::update_geometry()
+{
+    const auto* grid = qobject_cast<QGraphicsWidget*>(parentWidget());
+    if (!grid)
+        return;
+    const qreal new_width = grid->size().width() * m_relative_width_factor * m_scale_factor;
+    const qreal new_height = grid->size().height() * m_relative_height_factor * m_scale_factor;
+    if (!is_geometry_update_needed(new_width, new_height))
+        return;
+    setPos(pos() + m_position_offsets);
+    m_position_offsets = QPointF();
+    resize(new_width, new_height);
+    Q_EMIT geometry_changed_signal();
+    update_label();
+}
+
+void MatrixCell::hoverEnterEvent(QGraphicsSceneHoverEvent*)
+{
+    if (!m_interaction_allowed)
+        return;
+    if (!m_locked) {
+        const QSizeF unscaled = get_unscaled_size();
+        m_scale_factor = ZOOM_FACTOR;
+        m_position_offsets = QPointF(-0.05 * unscaled.width(), -0.05 * unscaled.height());
+        update_geometry();
+    }
+    announce_details();
+}
+
+void MatrixCell::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
+{
+    if (!m_locked && m_scale_factor != 1.0)
+        reset_cell_geometry();
+}
+
+void MatrixCell::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton) {
+        event->accept();
+        if (m_interaction_allowed)
+            Q_EMIT cell_locked_signal(m_title);
+    } else if (event->button() == Qt::RightButton) {
+        event->accept();
+        Q_EMIT right_clicked_signal(m_draw_mode == MatrixCellDrawMode::DEFAULT
+                ? MatrixCellDrawMode::PROPORTIONAL
+                : MatrixCellDrawMode::DEFAULT);
+    } else {
+        event->ignore();
+    }
+}
+
+void MatrixCell::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    event->accept();
+}
+
+void MatrixCell::paint_value_text(QPainter* painter, double value) const
+{
+    const qreal cell_height = height();
+    QFont font(QStringLiteral("Montserrat"));
+    font.setPixelSize(std::max(1, int(cell_height / 3)));
+    font.setWeight(QFont::Bold);
+    const QString text = format_matrix_value(value);
+    const QFontMetricsF metrics(font);
+    painter->setFont(font);
+    painter->setPen(COLOR_BLACK);
+    const int x = int((width() - metrics.horizontalAdvance(text)) / 2);
+    painter->drawText(QPointF(x, int(0.9 * cell_height)), text);
+}
+
+void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const qreal w = width();
+    const qreal h = height();
+    if (w <= 0 || h <= 0)
+        return;
+    const QRectF rect(0, 0, w, h);
+    const qreal radius = h / 6;
+    const double weight = std::clamp(m_weight, 0.0, 1.0);
+    const qreal fill_top = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - weight);
+
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    QPainterPath clip;
+    clip.addRoundedRect(rect, radius, radius);
+    painter->setClipPath(clip);
+    painter->setPen(Qt::NoPen);
+
+    bool outline = true;
+    const QRectF fill(0, fill_top, w, h - fill_top);
+    switch (m_mode) {
+    case MatrixCellMode::STRATEGY:
+        if (m_strategy_entry) {
+            const ActionFrequencies ordered = get_ordered_action_frequency_dict(*m_strategy_entry, true);
+            paint_action_bars(painter, ordered, get_action_colors(ordered), w, fill_top, h);
+        }
+        outline = m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
+        break;
+    case MatrixCellMode::RANGE:
+        if (m_value_entry) {
+            painter->fillRect(fill, with_alpha(COLOR_UI_MATRIX_CELL_RANGE, *m_value_entry));
+            paint_value_text(painter, *m_value_entry);
+        }
+        break;
+    case MatrixCellMode::EQUITY:
+        if (m_value_entry) {
+            painter->fillRect(fill,
+                get_color_between(
+                    *m_value_entry / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH));
+            paint_value_text(painter, *m_value_entry);
+        }
+        break;
+    case MatrixCellMode::EV:
+        if (m_value_entry) {
+            // With a largest value of 0 the scale has no length: every cell takes its low end.
+            const double fraction = m_max_value != 0.0 ? *m_value_entry / m_max_value : 0.0;
+            painter->fillRect(
+                fill, get_color_between(fraction, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH));
+            paint_value_text(painter, *m_value_entry);
+        }
+        break;
+    case MatrixCellMode::DEFAULT: break;
+    }
+
+    if (outline) {
+        QPen pen(matrix_default_color());
+        pen.setWidthF(h / 10);
+        painter->setPen(pen);
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRoundedRect(rect, radius, radius);
+    }
+    painter->restore();
+}
+
+} // namespace tv

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "foundation/enums.h"
+#include "foundation/ordered_map.h"
+#include "solver/matrix_table.h"
+#include "widgets/q_custom_graphics_widget.h"
+
+#include <QColor>
+#include <QMetaType>
+#include <QPointF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+class QGraphicsTextItem;
+class QPainter;
+
+namespace tv {
+
+// Action key to frequency, in the order it is shown.
+using ActionFrequencies = OrderedMap<double>;
+
+// What a hovered cell hands on with its combinations. The tables are shared, never copied per hover.
+struct CellDetailParams {
+    std::shared_ptr<const CombinationValues> range; // combination to weight; null when none was given
+    std::shared_ptr<const HandDict> params; // the per-combination table of the current mode
+    MatrixCellDrawMode draw_mode = MatrixCellDrawMode::PROPORTIONAL;
+};
+
+// The colour of each action of entries (keys in display order): fold, check/call and all-in colours,
+// bets and raises by a falling index into the betting colours so the smallest amount takes index 0.
+OrderedMap<QColor> get_action_colors(const ActionFrequencies& entries);
+// COLOR_UI_GRAY_1 at alpha 128: outlines, DEFAULT cells and actions of no known kind.
+QColor matrix_default_color();
+// Toward zero to the given decimals; a product a hair below a whole step still counts as that step.
+double truncate_decimals(double value, int decimals);
+// Truncated to three decimals, shortest form with at least one digit after the point ("0.123", "1.0").
+QString format_matrix_value(double value);
+// One rectangle per non-zero action from x = width x (frequencies before it), one pixel wider to close gaps.
+void paint_action_bars(QPainter* painter, const ActionFrequencies& entries, const OrderedMap<QColor>& colors,
+    qreal width, qreal fill_top, qreal bottom);
+
+// One hand type of the 13 by 13 matrix.
+class MatrixCell : public QCustomGraphicsWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal ZOOM_FACTOR = 1.1;
+
+    MatrixCell(qreal relative_width_factor, qreal relative_height_factor, const QString& title, int row_index,
+        int column_index, QGraphicsItem* parent = nullptr);
+
+    void set_mode(MatrixCellMode mode);
+    MatrixCellMode mode() const;
+    void set_params(std::shared_ptr<const HandTypeDict> params);
+    const HandTypeDict* params() const;
+    void set_detail_params(std::shared_ptr<const HandDict> params);
+    void set_weight(double weight);
+    double weight() const;
+    void set_detail_weights(std::shared_ptr<const CombinationValues> weights);
+    void set_draw_mode(MatrixCellDrawMode draw_mode);
+    MatrixCellDrawMode draw_mode() const;
+    void set_highlight(bool lit);
+    bool is_cell_locked() const;
+    void set_is_cell_locked(bool locked);
+    void set_is_user_interaction_allowed(bool allowed);
+    bool is_user_interaction_allowed() const;
+    int row_ind() const;
+    int column_ind() const;
+    QString text() const;
+    qreal scale_factor() const;
+    QGraphicsTextItem* label() const;
+    // The cell's own entry: action frequencies in STRATEGY, a number in the other modes.
+    const ActionFrequencies* strategy_entry() const;
+    std::optional<double> value_entry() const;
+
+    QSizeF get_unscaled_size() const;
+    void reset_cell_geometry();
+    void update_label();
+    // The hover announcement: the frequencies for the pop-up, then the mode's details signal.
+    void announce_details();
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public Q_SLOTS:
+    void update_geometry() override;
+
+Q_SIGNALS:
+    void show_cell_details_signal(
+        const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
+    void show_strategy_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
+    void show_range_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
+    void show_equity_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
+    void show_ev_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
+    void cell_locked_signal(const QString& title);
+    void right_clicked_signal(tv::MatrixCellDrawMode draw_mode);
+
+protected:
+    void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    void paint_value_text(QPainter* painter, double value) const;
+
+    QString m_title;
+    int m_row_index = 0;
+    int m_column_index = 0;
+    qreal m_relative_width_factor = 0;
+    MatrixCellMode m_mode = MatrixCellMode::DEFAULT;
+    MatrixCellDrawMode m_draw_mode = MatrixCellDrawMode::PROPORTIONAL;
+    std::shared_ptr<const HandTypeDict> m_params;
+    std::shared_ptr<const HandDict> m_detail_params;
+    std::shared_ptr<const CombinationValues> m_detail_weights;
+    const ActionFrequencies* m_strategy_entry = nullptr; // points into m_params
+    std::optional<double> m_value_entry;
+    double m_max_value = 0.0; // largest value of the hand-type table (EV colour scale)
+    double m_weight = 0.0;
+    qreal m_scale_factor = 1.0;
+    QPointF m_position_offsets;
+    bool m_locked = false;
+    bool m_interaction_allowed = true;
+    QGraphicsTextItem* m_label = nullptr;
+};
+
+} // namespace tv
+
+Q_DECLARE_METATYPE(tv::ActionFrequencies)
+Q_DECLARE_METATYPE(tv::CellDetailParams)

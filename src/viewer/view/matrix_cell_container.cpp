@@ -1,0 +1,222 @@
+#include "viewer/view/matrix_cell_container.h"
+
+#include "foundation/hand_tables.h"
+#include "foundation/palette.h"
+#include "foundation/poker_notation.h"
+
+#include <QPainter>
+
+#include <memory>
+
+namespace tv {
+
+MatrixCellContainer::MatrixCellContainer(qreal relative_width_factor, QGraphicsItem* parent)
+    : QCustomGraphicsWidget(1.0, parent)
+    , m_relative_width_factor(relative_width_factor)
+{
+    set_fill_color(COLOR_WHITE);
+    set_aspect_ration(ASPECT_RATIO);
+    update_geometry();
+}
+
+void MatrixCellContainer::add_cells()
+{
+    if (!m_cells.empty())
+        return;
+    const qreal width_factor = (1 - 14 * COLUMN_MARGIN_FACTOR) / 13;
+    const qreal height_factor = (1 - 14 * ROW_MARGIN_FACTOR) / 13;
+    m_cells.reserve(NUM_HAND_TYPES);
+    for (int row = 0; row < 13; ++row) {
+        for (int column = 0; column < 13; ++column) {
+            const auto title = QString::fromUtf8(HAND_MATRIX_SEQUENCE[std::size_t(row * 13 + column)].data(),
+                int(HAND_MATRIX_SEQUENCE[std::size_t(row * 13 + column)].size()));
+            auto* cell = new MatrixCell(width_factor, height_factor, title, row, column, this);
+            connect(
+                cell, &MatrixCell::show_cell_details_signal, this, &MatrixCellContainer::show_details_signal);
+            connect(cell, &MatrixCell::show_strategy_details_signal, this,
+                &MatrixCellContainer::show_strategy_details_signal);
+            connect(cell, &MatrixCell::show_range_details_signal, this,
+                &MatrixCellContainer::show_range_details_signal);
+            connect(cell, &MatrixCell::show_equity_details_signal, this,
+                &MatrixCellContainer::show_equity_details_signal);
+            connect(cell, &MatrixCell::show_ev_details_signal, this,
+                &MatrixCellContainer::show_ev_details_signal);
+            connect(cell, &MatrixCell::cell_locked_signal, this, &MatrixCellContainer::lock_cell);
+            connect(cell, &MatrixCell::right_clicked_signal, this,
+                &MatrixCellContainer::draw_mode_changed_signal);
+            cell->update_geometry();
+            m_cells.push_back(cell);
+        }
+    }
+    update_cell_positions();
+}
+
+void MatrixCellContainer::update_cell_content(const std::optional<HandDict>& hand_dict,
+    const std::optional<HandTypeDict>& hand_type_dict, const std::optional<CombinationValues>& hand_weights,
+    MatrixCellMode mode)
+{
+    // One shared copy per table: the cells read them while painting, whatever the caller does next.
+    const auto details = hand_dict ? std::make_shared<const HandDict>(*hand_dict) : nullptr;
+    const auto table = hand_type_dict ? std::make_shared<const HandTypeDict>(*hand_type_dict) : nullptr;
+    const bool weighted = hand_weights && !hand_weights->empty();
+    const auto weights = weighted ? std::make_shared<const CombinationValues>(*hand_weights) : nullptr;
+    const OrderedMap<double> type_weights
+        = weighted ? convert_hands_to_hand_types(*hand_weights) : OrderedMap<double>();
+
+    const auto* values = table ? std::get_if<HandTypeValues>(table.get()) : nullptr;
+    const auto* strategy = table ? std::get_if<KeyedHandTypeValues>(table.get()) : nullptr;
+
+    for (MatrixCell* cell : m_cells) {
+        const std::string title = cell->text().toStdString();
+        bool shown = false;
+        if (mode == MatrixCellMode::RANGE || mode == MatrixCellMode::EQUITY || mode == MatrixCellMode::EV) {
+            shown = values && values->contains(title);
+        } else if (mode == MatrixCellMode::STRATEGY && strategy) {
+            if (const auto* entry = strategy->get(title)) {
+                double sum = 0.0;
+                for (const auto& action : *entry)
+                    sum += action.second;
+                shown = sum != 0.0;
+            }
+        }
+        if (!shown) {
+            cell->set_mode(MatrixCellMode::DEFAULT);
+        } else {
+            cell->set_mode(mode);
+            cell->set_params(table);
+            cell->set_detail_params(details);
+            if (weighted) {
+                const double* type_weight = type_weights.get(title);
+                cell->set_weight(type_weight ? *type_weight : 0.0);
+                cell->set_detail_weights(weights);
+            } else if (mode == MatrixCellMode::STRATEGY) {
+                cell->set_weight(1.0);
+            }
+        }
+        cell->update();
+        if (cell->is_cell_locked())
+            cell->announce_details();
+    }
+}
+
+void MatrixCellContainer::highlight_cells(const QString& title)
+{
+    const bool none = title == QLatin1String("NONE");
+    if (!none && m_last_highlight_title == title) {
+        for (MatrixCell* cell : m_cells)
+            cell->set_highlight(true);
+        m_last_highlight_title.reset();
+        return;
+    }
+    m_last_highlight_title = title;
+    if (none) {
+        for (MatrixCell* cell : m_cells)
+            cell->set_highlight(true);
+        return;
+    }
+    const std::string wanted = title.toStdString();
+    for (MatrixCell* cell : m_cells) {
+        const ActionFrequencies* entry = cell->params() ? cell->strategy_entry() : nullptr;
+        if (!entry)
+            continue;
+        bool takes = false;
+        for (const auto& [key, frequency] : *entry)
+            takes = takes || (frequency >= 0.01 && get_localized_string_for_betting_action(key) == wanted);
+        cell->set_highlight(takes);
+    }
+}
+
+void MatrixCellContainer::change_cell_draw_mode(MatrixCellDrawMode draw_mode)
+{
+    for (MatrixCell* cell : m_cells)
+        cell->set_draw_mode(draw_mode);
+}
+
+const std::vector<MatrixCell*>& MatrixCellContainer::cells() const
+{
+    return m_cells;
+}
+
+MatrixCell* MatrixCellContainer::cell(const QString& title) const
+{
+    for (MatrixCell* cell : m_cells)
+        if (cell->text() == title)
+            return cell;
+    return nullptr;
+}
+
+std::optional<QString> MatrixCellContainer::last_highlight_title() const
+{
+    return m_last_highlight_title;
+}
+
+void MatrixCellContainer::lock_cell(const QString& title)
+{
+    MatrixCell* named = cell(title);
+    if (!named)
+        return;
+    if (!named->is_cell_locked()) {
+        for (MatrixCell* other : m_cells) {
+            if (other == named)
+                continue;
+            other->set_highlight(false);
+            other->set_is_user_interaction_allowed(false);
+        }
+        named->set_is_cell_locked(true);
+        named->set_is_user_interaction_allowed(true);
+        Q_EMIT should_lock_detail_cells_signal(true);
+    } else {
+        for (MatrixCell* other : m_cells) {
+            if (other == named)
+                continue;
+            other->set_is_user_interaction_allowed(true);
+            other->set_highlight(true);
+        }
+        named->set_is_user_interaction_allowed(true);
+        named->set_is_cell_locked(false);
+        Q_EMIT should_lock_detail_cells_signal(false);
+    }
+}
+
+void MatrixCellContainer::update_geometry()
+{
+    const auto* parent_widget
+        = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
+    const qreal parent_width = parent_widget ? parent_widget->size().width()
+        : m_parent                           ? m_parent->boundingRect().width()
+                                             : 0.0;
+    const qreal new_width = parent_width * m_relative_width_factor;
+    const qreal new_height = new_width * ASPECT_RATIO;
+    if (!is_geometry_update_needed(new_width, new_height))
+        return;
+    resize(new_width, new_height);
+    Q_EMIT geometry_changed_signal();
+    update_cell_positions();
+}
+
+void MatrixCellContainer::update_cell_positions()
+{
+    const qreal grid_width = width();
+    const qreal grid_height = height();
+    for (MatrixCell* cell : m_cells) {
+        const QSizeF unscaled = cell->get_unscaled_size();
+        cell->reset_cell_geometry();
+        const int row = cell->row_ind();
+        const int column = cell->column_ind();
+        cell->setPos(COLUMN_MARGIN_FACTOR * (1 + column) * grid_width + column * unscaled.width(),
+            ROW_MARGIN_FACTOR * (1 + row) * grid_height + row * unscaled.height());
+    }
+}
+
+void MatrixCellContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const qreal radius = width() / 80;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(m_fill_color);
+    painter->drawRoundedRect(QRectF(QPointF(), size()), radius, radius);
+    painter->restore();
+}
+
+} // namespace tv

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "viewer/view/matrix_cell.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+namespace tv {
+
+// The 13 by 13 grid of hand types: lays out its cells, hands them their content, relays their
+// hover and draw-mode requests, and keeps one cell locked at most.
+class MatrixCellContainer : public QCustomGraphicsWidget {
+    Q_OBJECT
+public:
+    static constexpr qreal ASPECT_RATIO = 5.0 / 7.0;
+    static constexpr qreal COLUMN_MARGIN_FACTOR = 1.0 / 350.0;
+    static constexpr qreal ROW_MARGIN_FACTOR = COLUMN_MARGIN_FACTOR / ASPECT_RATIO;
+
+    MatrixCellContainer(qreal relative_width_factor, QGraphicsItem* parent = nullptr);
+
+    void add_cells();
+    void update_cell_content(const std::optional<HandDict>& hand_dict,
+        const std::optional<HandTypeDict>& hand_type_dict,
+        const std::optional<CombinationValues>& hand_weights, MatrixCellMode mode);
+    void highlight_cells(const QString& title);
+    void change_cell_draw_mode(MatrixCellDrawMode draw_mode);
+
+    const std::vector<MatrixCell*>& cells() const;
+    MatrixCell* cell(const QString& title) const;
+    std::optional<QString> last_highlight_title() const;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public Q_SLOTS:
+    void lock_cell(const QString& title);
+    void update_geometry() override;
+
+Q_SIGNALS:
+    void show_details_signal(
+        const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
+    void show_strategy_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
+    void show_range_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
+    void show_equity_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
+    void show_ev_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
+    void should_lock_detail_cells_signal(bool locked);
+    void draw_mode_changed_signal(tv::MatrixCellDrawMode draw_mode);
+
+private:
+    void update_cell_positions();
+
+    qreal m_relative_width_factor = 1.0;
+    std::vector<MatrixCell*> m_cells;
+    std::optional<QString> m_last_highlight_title;
+};
+
+} // namespace tv

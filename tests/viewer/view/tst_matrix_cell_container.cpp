@@ -1,0 +1,476 @@
+#include "matrix_test_support.h"
+
+#include "foundation/palette.h"
+#include "foundation/strategy.h"
+#include "viewer/view/matrix_cell_container.h"
+
+#include <QGraphicsTextItem>
+#include <QSignalSpy>
+#include <QTest>
+
+using namespace tv;
+
+namespace {
+
+// A grid 1000 wide (the panel's 5/7 of 1400): cells about 74 by 52 pixels.
+struct Grid {
+    QGraphicsScene scene;
+    test::SizedRoot* root = new test::SizedRoot();
+    MatrixCellContainer* grid = nullptr;
+
+    Grid()
+    {
+        scene.addItem(root);
+        grid = new MatrixCellContainer(5.0 / 7.0, root);
+        grid->add_cells();
+        root->resize_to(QSizeF(1400, 1000));
+    }
+    MatrixCell* cell(const char* title) const { return grid->cell(QString::fromLatin1(title)); }
+
+    void show_strategy(
+        const KeyedHandTypeValues& table, std::optional<CombinationValues> weights = std::nullopt)
+    {
+        grid->update_cell_content(
+            HandDict(CombinationActions()), HandTypeDict(table), weights, MatrixCellMode::STRATEGY);
+    }
+    void show_values(MatrixCellMode mode, const HandTypeValues& table,
+        std::optional<CombinationValues> weights = std::nullopt)
+    {
+        grid->update_cell_content(HandDict(CombinationValues()), HandTypeDict(table), weights, mode);
+    }
+};
+
+CombinationValues weights_of(std::initializer_list<std::pair<const char*, double>> items)
+{
+    CombinationValues out;
+    for (const auto& [combo, weight] : items)
+        out.insert_or_assign(combo, weight);
+    return out;
+}
+
+QColor pixel(const QImage& image, qreal fx, qreal fy)
+{
+    return image.pixelColor(int(fx * (image.width() - 1)), int(fy * (image.height() - 1)));
+}
+
+// Pixels of the label's area in the label's colour: how the drawn label shows its colour.
+int label_pixels(MatrixCell* cell, QColor color)
+{
+    const QImage image = test::render_item(cell);
+    const QRect area = cell->label()->mapRectToParent(cell->label()->boundingRect()).toRect();
+    return test::count_pixels(image, area, [&](QColor c) { return test::same_rgb(c, color, 40); });
+}
+
+} // namespace
+
+class TestMatrixCellContainer : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase() { test::use_program_folder(); }
+
+    void cell_places_data();
+    void cell_places();
+    void strategy_bars_in_reverse_action_order();
+    void weighted_fill_and_label_data();
+    void weighted_fill_and_label();
+    void content_falls_back_to_default_data();
+    void content_falls_back_to_default();
+    void value_text_and_range_alpha_data();
+    void value_text_and_range_alpha();
+    void ev_scale_by_largest_hand_type_data();
+    void ev_scale_by_largest_hand_type();
+    void hover_zooms_and_announces();
+    void highlight_toggles_by_action();
+    void lock_keeps_one_cell();
+    void right_click_asks_for_other_draw_mode();
+    void locked_cell_follows_new_content();
+    void layout_change_ends_zoom();
+};
+
+void TestMatrixCellContainer::cell_places_data()
+{
+    QTest::addColumn<QString>("title");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::newRow("pair top left") << "AA" << 0 << 0;
+    QTest::newRow("suited right of the diagonal") << "AKs" << 0 << 1;
+    QTest::newRow("offsuit left of the diagonal") << "AKo" << 1 << 0;
+    QTest::newRow("small pair bottom right") << "22" << 12 << 12;
+    QTest::newRow("suited middle") << "T8s" << 4 << 6;
+}
+
+void TestMatrixCellContainer::cell_places()
+{
+    QFETCH(QString, title);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    Grid g;
+    QCOMPARE(g.grid->cells().size(), std::size_t(169));
+    QCOMPARE(g.grid->size(), QSizeF(1000, 1000 * 5.0 / 7.0));
+    MatrixCell* cell = g.grid->cell(title);
+    QVERIFY(cell);
+    QCOMPARE(cell->row_ind(), row);
+    QCOMPARE(cell->column_ind(), column);
+    QCOMPARE(g.grid->cells()[std::size_t(row * 13 + column)], cell);
+
+    const qreal grid_w = 1000, grid_h = 1000 * 5.0 / 7.0;
+    const qreal cell_w = grid_w * (1 - 14.0 / 350) / 13;
+    const qreal cell_h = grid_h * (1 - 14.0 / 250) / 13;
+    QVERIFY(qFuzzyCompare(cell->size().width(), cell_w));
+    QVERIFY(qFuzzyCompare(cell->size().height(), cell_h));
+    QVERIFY(qAbs(cell->pos().x() - (grid_w / 350 * (1 + column) + column * cell_w)) < 1e-9);
+    QVERIFY(qAbs(cell->pos().y() - (grid_h / 250 * (1 + row) + row * cell_h)) < 1e-9);
+    // The last cell ends one margin before the grid's edge.
+    MatrixCell* last = g.cell("22");
+    QVERIFY(qAbs(last->pos().x() + cell_w + grid_w / 350 - grid_w) < 1e-6);
+}
+
+void TestMatrixCellContainer::strategy_bars_in_reverse_action_order()
+{
+    Grid g;
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    KeyedHandTypeValues table;
+    table.insert_or_assign(
+        "AKs", { { "ALLIN", 0.1 }, { "BET 5.0", 0.2 }, { "BET 2.5", 0.3 }, { "CHECK", 0.4 } });
+    g.show_strategy(table);
+    MatrixCell* cell = g.cell("AKs");
+    QCOMPARE(cell->mode(), MatrixCellMode::STRATEGY);
+
+    const auto betting = get_betting_colors({ "ALLIN", "BET 5.0", "BET 2.5", "CHECK" });
+    const QImage image = test::paint_only(cell);
+    // Segment middles, sampled near the bottom edge, below the label.
+    QVERIFY(test::same_rgb(pixel(image, 0.05, 0.85), get_all_in_color()));
+    QVERIFY(test::same_rgb(pixel(image, 0.20, 0.85), betting[1]));
+    QVERIFY(test::same_rgb(pixel(image, 0.45, 0.85), betting[0]));
+    QVERIFY(test::same_rgb(pixel(image, 0.80, 0.85), get_check_call_color()));
+    // Boundaries: all-in ends at 0.1 of the width (+1 pixel), the second bet starts at 0.3.
+    const int w = image.width();
+    QVERIFY(test::same_rgb(image.pixelColor(int(0.1 * w) - 1, image.height() / 2 + 10), get_all_in_color()));
+    QVERIFY(test::same_rgb(image.pixelColor(int(0.3 * w) + 2, image.height() / 2 + 10), betting[0]));
+    // Full height without outline in DEFAULT draw mode: the top rows are coloured too.
+    QVERIFY(test::same_rgb(pixel(image, 0.80, 0.2), get_check_call_color()));
+    QVERIFY(label_pixels(cell, COLOR_WHITE) > 10);
+}
+
+void TestMatrixCellContainer::weighted_fill_and_label_data()
+{
+    QTest::addColumn<int>("mode");
+    QTest::addColumn<double>("weight");
+    QTest::addColumn<bool>("white_label");
+    QTest::newRow("strategy half weight: black") << int(MatrixCellMode::STRATEGY) << 0.5 << false;
+    QTest::newRow("strategy 0.9: white") << int(MatrixCellMode::STRATEGY) << 0.9 << true;
+    QTest::newRow("range half weight: black") << int(MatrixCellMode::RANGE) << 0.5 << false;
+    QTest::newRow("range 0.9: white") << int(MatrixCellMode::RANGE) << 0.9 << true;
+    QTest::newRow("equity 0.8: still black") << int(MatrixCellMode::EQUITY) << 0.8 << false;
+}
+
+void TestMatrixCellContainer::weighted_fill_and_label()
+{
+    QFETCH(int, mode);
+    QFETCH(double, weight);
+    QFETCH(bool, white_label);
+    Grid g;
+    // Four combinations of AKs; zeros do not pull the mean down.
+    const auto weights = weights_of({ { "AsKs", weight }, { "AhKh", weight }, { "AdKd", 0.0 } });
+    const QColor fill = mode == int(MatrixCellMode::STRATEGY) ? get_check_call_color() : COLOR_UI_BLUE_3;
+    if (mode == int(MatrixCellMode::STRATEGY)) {
+        KeyedHandTypeValues table;
+        table.insert_or_assign("AKs", { { "CHECK", 1.0 } });
+        g.show_strategy(table, weights);
+    } else {
+        g.show_values(
+            MatrixCellMode(mode), { { "AKs", mode == int(MatrixCellMode::RANGE) ? 1.0 : 50.0 } }, weights);
+    }
+    MatrixCell* cell = g.cell("AKs");
+    QCOMPARE(cell->weight(), weight);
+    QCOMPARE(cell->draw_mode(), MatrixCellDrawMode::PROPORTIONAL);
+
+    const QImage image = test::paint_only(cell);
+    const qreal top = 1 - weight;
+    // Above the fill top nothing is filled; below it the fill colour (range at full alpha here).
+    QCOMPARE(pixel(image, 0.5, top - 0.03).alpha(), 0);
+    if (mode != int(MatrixCellMode::EQUITY))
+        QVERIFY(test::same_rgb(pixel(image, 0.12, top + 0.05), fill));
+    else
+        QVERIFY(pixel(image, 0.12, top + 0.05).alpha() == 255);
+    const QColor label = white_label ? COLOR_WHITE : COLOR_BLACK;
+    QVERIFY(label_pixels(cell, label) > 10);
+}
+
+void TestMatrixCellContainer::content_falls_back_to_default_data()
+{
+    QTest::addColumn<QString>("case_name");
+    QTest::newRow("strategy entry missing") << "missing";
+    QTest::newRow("strategy frequencies sum to zero") << "zero";
+    QTest::newRow("no hand-type table") << "no table";
+    QTest::newRow("range table of another form") << "wrong form";
+    QTest::newRow("default mode") << "default";
+}
+
+void TestMatrixCellContainer::content_falls_back_to_default()
+{
+    QFETCH(QString, case_name);
+    Grid g;
+    KeyedHandTypeValues strategy;
+    strategy.insert_or_assign("AA", { { "FOLD", 0.0 }, { "CALL", 0.0 } });
+    strategy.insert_or_assign("KK", { { "CALL", 1.0 } });
+    // Start from a strategy on display so a change is visible.
+    KeyedHandTypeValues full;
+    full.insert_or_assign("QQ", { { "CALL", 1.0 } });
+    g.show_strategy(full);
+    QCOMPARE(g.cell("QQ")->mode(), MatrixCellMode::STRATEGY);
+
+    if (case_name == "missing" || case_name == "zero")
+        g.show_strategy(strategy);
+    else if (case_name == "no table")
+        g.grid->update_cell_content(std::nullopt, std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
+    else if (case_name == "wrong form")
+        g.grid->update_cell_content(
+            std::nullopt, HandTypeDict(strategy), std::nullopt, MatrixCellMode::RANGE);
+    else
+        g.grid->update_cell_content(std::nullopt, HandTypeDict(full), std::nullopt, MatrixCellMode::DEFAULT);
+
+    MatrixCell* cell = g.cell(case_name == "zero" ? "AA" : "QQ");
+    QCOMPARE(cell->mode(), MatrixCellMode::DEFAULT);
+    QVERIFY(!cell->params());
+    // A DEFAULT cell is its outline only and a grey label.
+    const QImage image = test::paint_only(cell);
+    QCOMPARE(pixel(image, 0.5, 0.5).alpha(), 0);
+    QVERIFY(test::same_rgb(image.pixelColor(image.width() / 2, 1), COLOR_UI_GRAY_1, 20));
+    QVERIFY(label_pixels(cell, COLOR_UI_GRAY_1) > 10);
+    if (case_name == "zero")
+        QCOMPARE(g.cell("KK")->mode(), MatrixCellMode::STRATEGY);
+}
+
+void TestMatrixCellContainer::value_text_and_range_alpha_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("alpha");
+    QTest::newRow("three decimals, truncated") << 0.12345 << "0.123" << 31;
+    QTest::newRow("whole number keeps one decimal") << 1.0 << "1.0" << 255;
+    QTest::newRow("half: alpha 127") << 0.5 << "0.5" << 127;
+    QTest::newRow("product a hair below a step") << 1.001 << "1.001" << 255;
+}
+
+void TestMatrixCellContainer::value_text_and_range_alpha()
+{
+    QFETCH(double, value);
+    QFETCH(QString, text);
+    QFETCH(int, alpha);
+    Grid g;
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    g.show_values(MatrixCellMode::RANGE, { { "AA", value } });
+    MatrixCell* cell = g.cell("AA");
+
+    const test::RecordedTexts drawn = test::record_texts(cell);
+    QCOMPARE(drawn.strings(), QStringList { text });
+    const auto& written = drawn.texts.front();
+    QCOMPARE(written.font.pixelSize(), int(cell->size().height() / 3));
+    QCOMPARE(written.font.family(), QStringLiteral("Montserrat"));
+    QCOMPARE(written.baseline.y(), qreal(int(0.9 * cell->size().height())));
+    QCOMPARE(written.color, COLOR_BLACK);
+
+    const QImage image = test::paint_only(cell);
+    const QColor fill = pixel(image, 0.12, 0.5);
+    QVERIFY(qAbs(fill.alpha() - alpha) <= 1);
+}
+
+void TestMatrixCellContainer::ev_scale_by_largest_hand_type_data()
+{
+    QTest::addColumn<double>("largest");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<double>("fraction");
+    QTest::newRow("largest takes the high end") << 4.0 << 4.0 << 1.0;
+    QTest::newRow("half of the largest") << 4.0 << 2.0 << 0.5;
+    QTest::newRow("negative: its absolute fraction") << 4.0 << -1.0 << 0.25;
+    QTest::newRow("largest value 0: low end") << 0.0 << -1.0 << 0.0;
+}
+
+void TestMatrixCellContainer::ev_scale_by_largest_hand_type()
+{
+    QFETCH(double, largest);
+    QFETCH(double, value);
+    QFETCH(double, fraction);
+    Grid g;
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    g.show_values(MatrixCellMode::EV, { { "KK", largest }, { "AA", value }, { "72o", -3.0 } });
+    const QImage image = test::paint_only(g.cell("AA"));
+    const QColor expected
+        = get_color_between(fraction, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
+    QVERIFY2(test::same_rgb(pixel(image, 0.12, 0.5), expected),
+        qPrintable(pixel(image, 0.12, 0.5).name() + " vs " + expected.name()));
+}
+
+void TestMatrixCellContainer::hover_zooms_and_announces()
+{
+    Grid g;
+    KeyedHandTypeValues table;
+    table.insert_or_assign("77", { { "FOLD", 0.25 }, { "RAISE 3", 0.75 } });
+    g.show_strategy(table);
+    QSignalSpy details(g.grid, &MatrixCellContainer::show_details_signal);
+    QSignalSpy strategy(g.grid, &MatrixCellContainer::show_strategy_details_signal);
+    MatrixCell* cell = g.cell("77");
+    const QRectF before = cell->geometry();
+
+    test::hover_enter(cell);
+    QCOMPARE(cell->scale_factor(), 1.1);
+    QVERIFY(qFuzzyCompare(cell->size().width(), before.width() * 1.1));
+    QVERIFY(qAbs(cell->geometry().center().x() - before.center().x()) < 1e-6);
+    QVERIFY(qAbs(cell->geometry().center().y() - before.center().y()) < 1e-6);
+    QCOMPARE(details.count(), 1);
+    const auto frequencies = details.at(0).at(0).value<ActionFrequencies>();
+    QCOMPARE(frequencies.keys(), (std::vector<std::string> { "RAISE 3", "FOLD" }));
+    QCOMPARE(details.at(0).at(1).toString(), QStringLiteral("77"));
+    QCOMPARE(details.at(0).at(2).value<MatrixCellMode>(), MatrixCellMode::STRATEGY);
+    QCOMPARE(strategy.count(), 1);
+    QCOMPARE(strategy.at(0).at(1).toStringList().size(), 6);
+    const auto params = strategy.at(0).at(0).value<CellDetailParams>();
+    QVERIFY(params.params && std::holds_alternative<CombinationActions>(*params.params));
+    QVERIFY(!params.range);
+    QCOMPARE(params.draw_mode, MatrixCellDrawMode::PROPORTIONAL);
+
+    test::hover_leave(cell);
+    QCOMPARE(cell->scale_factor(), 1.0);
+    QVERIFY(qAbs(cell->geometry().x() - before.x()) < 1e-6);
+    QVERIFY(qFuzzyCompare(cell->size().width(), before.width()));
+
+    // DEFAULT cells zoom but announce nothing; each mode uses its own details signal.
+    test::hover_enter(g.cell("AA"));
+    QCOMPARE(details.count(), 1);
+    g.show_values(MatrixCellMode::EQUITY, { { "AKo", 55.0 } }, weights_of({ { "AsKh", 1.0 } }));
+    QSignalSpy equity(g.grid, &MatrixCellContainer::show_equity_details_signal);
+    test::hover_enter(g.cell("AKo"));
+    QCOMPARE(details.count(), 2);
+    QVERIFY(details.at(1).at(0).value<ActionFrequencies>().empty());
+    QCOMPARE(equity.count(), 1);
+    QCOMPARE(equity.at(0).at(1).toStringList().size(), 12);
+    QVERIFY(equity.at(0).at(0).value<CellDetailParams>().range);
+}
+
+void TestMatrixCellContainer::highlight_toggles_by_action()
+{
+    Grid g;
+    KeyedHandTypeValues table;
+    table.insert_or_assign("AA", { { "BET 2.5", 0.5 }, { "CHECK", 0.5 } });
+    table.insert_or_assign("KK", { { "BET 2.5", 0.005 }, { "CHECK", 0.995 } });
+    table.insert_or_assign("QQ", { { "ALLIN", 1.0 } });
+    g.show_strategy(table);
+    auto opacity = [&](const char* title) { return g.cell(title)->opacity(); };
+
+    g.grid->highlight_cells("BET 2.5");
+    QCOMPARE(opacity("AA"), 1.0);
+    QCOMPARE(opacity("KK"), 0.3); // below 1 %
+    QCOMPARE(opacity("QQ"), 0.3);
+    QCOMPARE(opacity("72o"), 1.0); // DEFAULT cells keep their state
+    g.grid->highlight_cells("BET 2.5");
+    QCOMPARE(opacity("KK"), 1.0);
+    QVERIFY(!g.grid->last_highlight_title());
+
+    // The button's text, not the raw key: "ALL-IN" finds ALLIN.
+    g.grid->highlight_cells("ALL-IN");
+    QCOMPARE(opacity("QQ"), 1.0);
+    QCOMPARE(opacity("AA"), 0.3);
+    // The state survives new content; "NONE" lights all.
+    g.show_strategy(table);
+    QCOMPARE(opacity("AA"), 0.3);
+    g.grid->highlight_cells("NONE");
+    QCOMPARE(opacity("AA"), 1.0);
+    QCOMPARE(g.grid->last_highlight_title(), QString("NONE"));
+    QVERIFY(test::render_item(g.cell("AA")).pixelColor(10, 45).alpha() == 255);
+}
+
+void TestMatrixCellContainer::lock_keeps_one_cell()
+{
+    Grid g;
+    KeyedHandTypeValues table;
+    table.insert_or_assign("AKs", { { "CALL", 1.0 } });
+    table.insert_or_assign("KQs", { { "CALL", 1.0 } });
+    g.show_strategy(table);
+    QSignalSpy lock(g.grid, &MatrixCellContainer::should_lock_detail_cells_signal);
+    QSignalSpy details(g.grid, &MatrixCellContainer::show_details_signal);
+
+    test::press(g.cell("AKs"), Qt::LeftButton);
+    QCOMPARE(lock.count(), 1);
+    QCOMPARE(lock.at(0).at(0).toBool(), true);
+    QVERIFY(g.cell("AKs")->is_cell_locked());
+    QCOMPARE(g.cell("AKs")->opacity(), 1.0);
+    QCOMPARE(g.cell("KQs")->opacity(), 0.3);
+    // What is drawn: the dimmed neighbour is paler than the locked cell.
+    const QColor locked_pixel = pixel(test::render_item(g.cell("AKs")), 0.1, 0.9);
+    const QColor dimmed_pixel = pixel(test::render_item(g.cell("KQs")), 0.1, 0.9);
+    QVERIFY(dimmed_pixel.lightness() > locked_pixel.lightness() + 40);
+
+    // Other cells neither zoom nor announce, and their clicks do nothing.
+    test::hover_enter(g.cell("KQs"));
+    QCOMPARE(g.cell("KQs")->scale_factor(), 1.0);
+    QCOMPARE(details.count(), 0);
+    test::press(g.cell("KQs"), Qt::LeftButton);
+    QCOMPARE(lock.count(), 1);
+    // Highlights leave dimmed and locked cells alone.
+    g.grid->highlight_cells("NONE");
+    QCOMPARE(g.cell("KQs")->opacity(), 0.3);
+
+    test::press(g.cell("AKs"), Qt::LeftButton);
+    QCOMPARE(lock.count(), 2);
+    QCOMPARE(lock.at(1).at(0).toBool(), false);
+    QVERIFY(!g.cell("AKs")->is_cell_locked());
+    QCOMPARE(g.cell("KQs")->opacity(), 1.0);
+    test::hover_enter(g.cell("KQs"));
+    QCOMPARE(details.count(), 1);
+}
+
+void TestMatrixCellContainer::right_click_asks_for_other_draw_mode()
+{
+    Grid g;
+    QSignalSpy draw(g.grid, &MatrixCellContainer::draw_mode_changed_signal);
+    test::press(g.cell("AA"), Qt::LeftButton); // lock AA
+    test::press(g.cell("72o"), Qt::RightButton);
+    QCOMPARE(draw.count(), 1);
+    QCOMPARE(draw.at(0).at(0).value<MatrixCellDrawMode>(), MatrixCellDrawMode::DEFAULT);
+    QCOMPARE(g.cell("72o")->draw_mode(), MatrixCellDrawMode::PROPORTIONAL); // only the view changes it
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    for (MatrixCell* cell : g.grid->cells())
+        QCOMPARE(cell->draw_mode(), MatrixCellDrawMode::DEFAULT);
+    test::press(g.cell("AA"), Qt::RightButton);
+    QCOMPARE(draw.at(1).at(0).value<MatrixCellDrawMode>(), MatrixCellDrawMode::PROPORTIONAL);
+}
+
+void TestMatrixCellContainer::locked_cell_follows_new_content()
+{
+    Grid g;
+    g.show_values(MatrixCellMode::RANGE, { { "AKs", 0.5 } }, weights_of({ { "AsKs", 0.5 } }));
+    test::hover_enter(g.cell("AKs"));
+    test::press(g.cell("AKs"), Qt::LeftButton);
+    QSignalSpy range(g.grid, &MatrixCellContainer::show_range_details_signal);
+    QSignalSpy details(g.grid, &MatrixCellContainer::show_details_signal);
+
+    g.show_values(MatrixCellMode::RANGE, { { "AKs", 0.25 } }, weights_of({ { "AsKs", 0.25 } }));
+    QCOMPARE(details.count(), 1);
+    QCOMPARE(range.count(), 1);
+    const auto params = range.at(0).at(0).value<CellDetailParams>();
+    QVERIFY(params.range);
+    QCOMPARE(*params.range->get("AsKs"), 0.25); // the new weights, not the old ones
+    QCOMPARE(g.cell("AKs")->weight(), 0.25);
+    QCOMPARE(g.cell("AKs")->scale_factor(), 1.1); // a locked cell stays zoomed
+}
+
+void TestMatrixCellContainer::layout_change_ends_zoom()
+{
+    Grid g;
+    MatrixCell* cell = g.cell("AKs");
+    test::hover_enter(cell);
+    test::press(cell, Qt::LeftButton);
+    test::hover_leave(cell);
+    QCOMPARE(cell->scale_factor(), 1.1);
+
+    g.root->resize_to(QSizeF(700, 500));
+    QVERIFY(cell->is_cell_locked());
+    QCOMPARE(cell->scale_factor(), 1.0);
+    const qreal cell_w = 500 * (1 - 14.0 / 350) / 13;
+    QVERIFY(qFuzzyCompare(cell->size().width(), cell_w));
+    QVERIFY(qAbs(cell->pos().x() - (500.0 / 350 * 2 + cell_w)) < 1e-9);
+}
+
+QTEST_MAIN(TestMatrixCellContainer)
+#include "tst_matrix_cell_container.moc"
