@@ -65,7 +65,7 @@ void DevelopmentFeatureContainer::set_description(const QString& text)
 
 void DevelopmentFeatureContainer::set_icon(const QString& icon_name)
 {
-    if (icon_name == m_icon_name && (m_icon || icon_name.isEmpty()))
+    if (icon_name == m_icon_name)
         return;
     m_icon_name = icon_name;
     delete m_icon;
@@ -75,7 +75,11 @@ void DevelopmentFeatureContainer::set_icon(const QString& icon_name)
             m_icon = load_svg(
                 gfx_path(QString::fromLatin1(FEATURE_ICON_FOLDER) + QLatin1Char('/') + icon_name + ".svg"), this);
         } else {
-            oprint("[DevelopmentView] Refused feature icon name:", icon_name.left(64).toStdString());
+            QString shown = icon_name.left(64);
+            for (QChar& ch : shown)
+                if (!ch.isPrint())
+                    ch = QLatin1Char('?');
+            oprint("[DevelopmentView] Refused feature icon name:", shown.toStdString());
         }
     }
     update_geometry();

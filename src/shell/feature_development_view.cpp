@@ -3,6 +3,7 @@
 #include "foundation/localizable.h"
 #include "foundation/logger.h"
 #include "foundation/palette.h"
+#include "foundation/redaction.h"
 #include "server/server_protocol.h"
 #include "shell/feature_development_feature_container.h"
 #include "shell/job_wait.h"
@@ -141,7 +142,7 @@ void DevelopmentView::on_response_for_fetch_features(const QString& reply_json)
             build_boxes(reply);
         return;
     }
-    oprint("[DevelopmentView] Fetching feature models failed with error:", reply_error_text(reply));
+    oprint("[DevelopmentView] Fetching feature models failed with error:", redact_secrets(reply_error_text(reply)));
 }
 
 void DevelopmentView::on_error_for_fetch_features(const QString& reply_json) { show_reply_error(parse_reply(reply_json)); }
@@ -155,7 +156,7 @@ void DevelopmentView::on_response_for_vote(const QString& reply_json)
     }
     const std::string error = reply_error_text(reply);
     if (!error.empty())
-        oprint("[DevelopmentView] Vote for feature failed:", error);
+        oprint("[DevelopmentView] Vote for feature failed:", redact_secrets(error));
 }
 
 void DevelopmentView::on_error_for_vote(const QString& reply_json) { show_reply_error(parse_reply(reply_json)); }
