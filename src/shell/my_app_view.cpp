@@ -6,6 +6,7 @@
 #include "foundation/palette.h"
 #include "server/credential_store.h"
 #include "server/user_client.h"
+#include "shell/feature_development_tab.h"
 #include "shell/job_wait.h"
 #include "shell/login_view.h"
 #include "shell/my_app_controller.h"
@@ -178,7 +179,8 @@ MyAppView::MyAppView(CredentialStore& store, QWidget* parent)
     m_page_stack->addWidget(make_page_frame(m_page_stack, "preflop_page"));
     m_page_stack->addWidget(make_page_frame(m_page_stack, "postflop_page"));
     m_page_stack->addWidget(make_page_frame(m_page_stack, "gto_trainer_page"));
-    m_page_stack->addWidget(make_page_frame(m_page_stack, "feature_voting_page"));
+    m_page_stack->addWidget(new DevelopmentTab(m_start_geometry.x(), m_start_geometry.y(), m_start_geometry.width(),
+        m_start_geometry.height(), m_controller.get(), m_model.get(), m_page_stack));
     m_side_bar->hide();
     m_page_stack->hide();
 
@@ -462,6 +464,9 @@ void MyAppView::on_user_login_changed(bool value)
 {
     if (value) {
         m_login_view->hide();
+        // The feature list is fetched as a job that this waits for.
+        if (auto* features = qobject_cast<DevelopmentTab*>(m_page_stack->widget(3)))
+            features->populate_scene();
         show_preflop_tab();
         m_version_label->show();
         m_side_bar->show();
