@@ -35,7 +35,7 @@ public:
         if (!QFile::copy(server.public_key_file(), root + "/UserLoginSystem/Keys/jwtRS256.key.pub"))
             return false;
         // Icons, fonts and frames come from the source tree's data folder.
-        for (const char* folder : { "Fonts", "Icons", "LoginIcons", "NavigationIcons", "LI_image_seq" })
+        for (const char* folder : { "Fonts", "Icons", "LoginIcons", "NavigationIcons", "FeatureIcons", "LI_image_seq" })
             QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + folder,
                 root + "/ViewerGUI/GFX/" + folder);
         QFile::copy(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/style-sheet.txt"),

@@ -198,8 +198,7 @@ void TestFeatureVoting::initTestCase()
 {
     const std::string failure = start_window_tests(m_server, m_env, &m_reporter);
     QVERIFY2(failure.empty(), failure.c_str());
-    QVERIFY(QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + FEATURE_ICON_FOLDER,
-        QString::fromStdString(basedir()) + "/ViewerGUI/GFX/" + FEATURE_ICON_FOLDER));
+    QVERIFY(QFileInfo::exists(QString::fromStdString(basedir()) + "/ViewerGUI/GFX/" + FEATURE_ICON_FOLDER));
 }
 
 void TestFeatureVoting::cleanup()
