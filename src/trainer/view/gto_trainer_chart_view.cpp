@@ -162,7 +162,7 @@ void GTOTrainerChartView::update_plot()
 void GTOTrainerChartView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
-    setSceneRect(0, 0, event->size().width(), event->size().height());
+    scene()->setSceneRect(0, 0, event->size().width(), event->size().height());
     update_scene();
 }
 
