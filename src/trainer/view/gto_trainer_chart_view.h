@@ -1,0 +1,124 @@
+#pragma once
+
+#include "trainer/model/gto_trainer_keys.h"
+
+#include <QColor>
+#include <QFont>
+#include <QGraphicsView>
+#include <QList>
+#include <QPointF>
+#include <QString>
+
+#include <map>
+#include <string>
+#include <vector>
+
+class QGraphicsSimpleTextItem;
+
+namespace QtCharts {
+class QAbstractAxis;
+class QAbstractSeries;
+class QCategoryAxis;
+class QChart;
+class QLegend;
+} // namespace QtCharts
+
+namespace tv {
+
+// Action word ("FOLD" ... "ALLIN") to count, and grade to count, as the history page hands them over.
+using ActionCounts = std::map<std::string, int>;
+using RankingCounts = std::map<GTOTrainerActionRanking, int>;
+
+// Makes the program's Montserrat the family of all chart text. Registers the font files of the fonts
+// folder first when the application font database does not know the family yet. Call once at
+// start-up after the interface fonts are loaded; false when no Montserrat font could be found.
+bool register_chart_fonts();
+// The family chart text is set in: "Montserrat" once registered, the application's family before.
+QString chart_font_family();
+
+// Ticks of a count axis: top = largest + largest/6 + headroom, step = top/8 + 1 (whole numbers),
+// ticks 0, step, ... below top, at least 0 and 1, and top itself.
+std::vector<int> count_axis_ticks(int largest, int headroom);
+
+// Outline of a box with rounded corners as the two lines of an area: the upper and the lower edge,
+// each a function of x from the box's left to its right. Radii are in data units and kept within
+// half the box's width and height.
+struct RoundedBoxLines {
+    QList<QPointF> upper;
+    QList<QPointF> lower;
+};
+RoundedBoxLines rounded_box_lines(
+    double left, double bottom, double right, double top, double radius_x, double radius_y);
+
+// Common part of the history charts: a view whose scene holds one chart, placed by the view's size,
+// and redrawn on the interface thread after the event that asked for it.
+class GTOTrainerChartView : public QGraphicsView {
+    Q_OBJECT
+public:
+    explicit GTOTrainerChartView(QWidget* parent = nullptr);
+    ~GTOTrainerChartView() override;
+
+    QtCharts::QChart* chart() const { return m_chart; }
+    // The texts placed at data points by the last drawing (count and value labels).
+    QStringList value_label_texts() const;
+    // Drawings done so far, for callers that wait for a deferred one.
+    int plot_count() const { return m_plot_count; }
+    // Bars of the last drawing that were drawn as rounded boxes.
+    int rounded_box_count() const { return m_rounded_boxes; }
+
+public Q_SLOTS:
+    // Places the chart and asks for a redraw.
+    void update_scene();
+    // The redraw itself.
+    void update_plot();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Draws series and axes into the cleared chart.
+    virtual void draw() = 0;
+
+    void request_redraw();
+    QFont chart_font(int point_size, bool bold) const;
+    // Font sizes of the shared styling, from the view's height.
+    int tick_label_size() const;
+    int title_size() const;
+    int axis_label_size() const;
+
+    // Styles an axis as every chart's axes are: ticks and labels, bold blue title, grid as asked.
+    void style_axis(QtCharts::QAbstractAxis* axis, const QString& title, bool grid) const;
+    void set_chart_title(const QString& title);
+    // A count axis with exactly the given ticks, each labelled with its number.
+    QtCharts::QCategoryAxis* count_axis(const std::vector<int>& ticks) const;
+    void count_rounded_boxes(int boxes) { m_rounded_boxes += boxes; }
+    void hide_legend_markers(QtCharts::QAbstractSeries* series);
+    // A text whose anchor is the data point of the series; horizontal: 0 left edge, 0.5 centre.
+    // vertical: 0 lower edge at the point, 0.5 centred on it.
+    void add_value_label(QtCharts::QAbstractSeries* series, QPointF point, const QString& text,
+        int point_size, qreal horizontal, qreal vertical);
+    // Draws the category names of a horizontal category axis under its ticks, at the data point's y.
+    void add_category_label(QtCharts::QAbstractSeries* series, QtCharts::QAbstractAxis* axis, QPointF point);
+    // Where the legend sits inside the plot area: Qt::AlignTop | Qt::AlignRight and the like.
+    void place_legend_inside(Qt::Alignment corner, int point_size);
+
+private:
+    struct ValueLabel {
+        QtCharts::QAbstractSeries* series;
+        QPointF point;
+        QGraphicsSimpleTextItem* item;
+        qreal horizontal;
+        qreal vertical;
+        qreal gap;
+        bool is_value;
+    };
+    void place_overlays();
+
+    QtCharts::QChart* m_chart = nullptr;
+    std::vector<ValueLabel> m_labels;
+    Qt::Alignment m_legend_corner {};
+    bool m_redraw_pending = false;
+    int m_plot_count = 0;
+    int m_rounded_boxes = 0;
+};
+
+} // namespace tv

@@ -1,0 +1,126 @@
+#include "trainer/view/gto_trainer_ev_loss_view.h"
+
+#include "foundation/palette.h"
+
+#include <QtCharts/QAreaSeries>
+#include <QtCharts/QChart>
+#include <QtCharts/QLineSeries>
+#include <QtCharts/QValueAxis>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+using namespace QtCharts;
+
+namespace tv {
+
+namespace {
+
+// A whole-number tick step of 1, 2 or 5 times a power of ten that gives at most eight steps.
+double hand_tick_step(double span)
+{
+    for (double power = 1;; power *= 10)
+        for (double factor : { 1.0, 2.0, 5.0 })
+            if (span / (factor * power) <= 8)
+                return factor * power;
+}
+
+QColor with_alpha(QColor color, double alpha)
+{
+    color.setAlphaF(alpha);
+    return color;
+}
+
+} // namespace
+
+GTOTrainerEVLossView::GTOTrainerEVLossView(QWidget* parent)
+    : GTOTrainerChartView(parent)
+{
+}
+
+void GTOTrainerEVLossView::set_ev_loss_data(const std::vector<double>& losses)
+{
+    m_series.assign(1, 0.0);
+    for (double loss : losses)
+        m_series.push_back(m_series.back() + loss);
+    m_average = losses.empty() ? 0.0 : std::accumulate(losses.begin(), losses.end(), 0.0) / losses.size();
+    request_redraw();
+}
+
+QString GTOTrainerEVLossView::average_legend_text() const
+{
+    return QStringLiteral("Avg. Hand EV Loss: ") + QString::asprintf("%.2f", m_average);
+}
+
+void GTOTrainerEVLossView::draw()
+{
+    QChart* chart = this->chart();
+    const int points = static_cast<int>(m_series.size());
+    const double x_max = points > 1 ? points - 1 : 1;
+    const double smallest = *std::min_element(m_series.begin(), m_series.end());
+
+    auto* x_axis = new QValueAxis();
+    x_axis->setRange(0, x_max);
+    x_axis->setTickType(QValueAxis::TicksDynamic);
+    x_axis->setTickAnchor(0);
+    x_axis->setTickInterval(hand_tick_step(x_max));
+    x_axis->setLabelFormat(QStringLiteral("%d"));
+    style_axis(x_axis, QStringLiteral("Hands"), true);
+    chart->addAxis(x_axis, Qt::AlignBottom);
+
+    auto* y_axis = new QValueAxis();
+    y_axis->setRange(smallest < 0 ? smallest : -1.0, 0);
+    y_axis->setLabelFormat(QStringLiteral("%.2f"));
+    style_axis(y_axis, QStringLiteral("EV Loss (BB)"), false);
+    chart->addAxis(y_axis, Qt::AlignLeft);
+
+    const double a = std::min(m_average, 0.0);
+    auto* average_axis = new QValueAxis();
+    average_axis->setRange(a > -3 ? -3.0 : 1.2 * a, 0);
+    average_axis->setLabelFormat(QStringLiteral("%.2f"));
+    style_axis(average_axis, QStringLiteral("Ø EV Loss (BB)"), false);
+    chart->addAxis(average_axis, Qt::AlignRight);
+
+    // The area under the line, filled twice: a grey and a blue veil.
+    for (const QColor& veil : { with_alpha(COLOR_UI_GRAY_4, 0.1), with_alpha(COLOR_UI_BLUE_3, 0.1) }) {
+        auto* upper = new QLineSeries();
+        auto* lower = new QLineSeries();
+        for (int i = 0; i < points; ++i) {
+            upper->append(i, m_series[static_cast<std::size_t>(i)]);
+            lower->append(i, 0);
+        }
+        auto* area = new QAreaSeries(upper, lower);
+        upper->setParent(area);
+        lower->setParent(area);
+        area->setBrush(veil);
+        area->setPen(Qt::NoPen);
+        chart->addSeries(area);
+        area->attachAxis(x_axis);
+        area->attachAxis(y_axis);
+        hide_legend_markers(area);
+    }
+
+    auto* line = new QLineSeries();
+    for (int i = 0; i < points; ++i)
+        line->append(i, m_series[static_cast<std::size_t>(i)]);
+    line->setName(QStringLiteral("EV Loss (BB)"));
+    line->setPen(QPen(COLOR_UI_BLUE_3, 2));
+    chart->addSeries(line);
+    line->attachAxis(x_axis);
+    line->attachAxis(y_axis);
+
+    auto* average = new QLineSeries();
+    average->append(0, m_average);
+    average->append(x_max, m_average);
+    average->setName(average_legend_text());
+    average->setPen(QPen(COLOR_UI_BLUE_1, 2, Qt::DashLine));
+    chart->addSeries(average);
+    average->attachAxis(x_axis);
+    average->attachAxis(average_axis);
+
+    set_chart_title(QStringLiteral("EV Loss History"));
+    place_legend_inside(Qt::AlignBottom | Qt::AlignLeft, int(height() / 55.0) + 1);
+}
+
+} // namespace tv
