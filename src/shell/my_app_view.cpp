@@ -16,6 +16,7 @@
 #include "sources/error_handler.h"
 #include "sources/solver_worker.h"
 #include "trainer/model/session_files.h"
+#include "trainer/view/gto_trainer_chart_view.h"
 #include "widgets/custom_size_grip.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/tab_bar_item.h"
@@ -579,6 +580,7 @@ int start_gui(int& argc, char** argv)
     cprint("h: ", SCREEN_HEIGHT(), "w: ", SCREEN_WIDTH(), "px-r: ", DEVICE_PIXEL_RATIO(), "dpi: ", DEVICE_DPI(),
         "(factor: ", DPI_SCALE_FACTOR(), ")");
     load_fonts();
+    register_chart_fonts();
     load_gto_trainer_sessions();
 
     KeychainCredentialStore store;
