@@ -8,8 +8,14 @@ namespace tv {
 
 namespace {
 
-bool is_word_character(uint c) { return c == '_' || QChar::isLetterOrNumber(c); }
-bool is_joiner(uint c) { return c == '.' || c == '-'; }
+bool is_word_character(uint c)
+{
+    return c == '_' || QChar::isLetterOrNumber(c);
+}
+bool is_joiner(uint c)
+{
+    return c == '.' || c == '-';
+}
 
 // What a scan of word runs joined by single "." or "-" found; empty when the part breaks the form.
 struct PartShape {

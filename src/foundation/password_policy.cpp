@@ -52,8 +52,8 @@ PasswordPolicy::PasswordPolicy(std::vector<Rule> rules)
 
 const PasswordPolicy& PasswordPolicy::standard()
 {
-    static const PasswordPolicy policy({ { Test::LENGTH, 8 }, { Test::UPPERCASE, 1 }, { Test::NUMBERS, 1 },
-        { Test::SPECIAL, 1 } });
+    static const PasswordPolicy policy(
+        { { Test::LENGTH, 8 }, { Test::UPPERCASE, 1 }, { Test::NUMBERS, 1 }, { Test::SPECIAL, 1 } });
     return policy;
 }
 

@@ -29,7 +29,10 @@ AccountFormScreen::~AccountFormScreen()
     }
 }
 
-QString account_text(const char* key) { return QString::fromStdString(Localizable::string(key)); }
+QString account_text(const char* key)
+{
+    return QString::fromStdString(Localizable::string(key));
+}
 
 void make_outline_button(CustomButton* button)
 {
@@ -98,7 +101,10 @@ std::optional<QString> policy_message(const QString& text)
     return QString::fromStdString(*message);
 }
 
-QString field_text(const TextEdit* field) { return field->get_text().value_or(QString()); }
+QString field_text(const TextEdit* field)
+{
+    return field->get_text().value_or(QString());
+}
 
 std::optional<std::string> field_value(const TextEdit* field)
 {
@@ -120,7 +126,8 @@ bool check_typed_password(TextEdit* field, const QString& text, bool text_valid)
     return true;
 }
 
-bool check_typed_repetition(TextEdit* repetition, const QString& text, bool text_valid, const TextEdit* password)
+bool check_typed_repetition(
+    TextEdit* repetition, const QString& text, bool text_valid, const TextEdit* password)
 {
     if (!text_valid)
         return false;
@@ -175,8 +182,8 @@ bool check_left_repetition(TextEdit* repetition, const QString& text, TextEdit* 
     return true;
 }
 
-std::optional<nlohmann::ordered_json> run_account_call(MyAppController* controller,
-    std::function<nlohmann::ordered_json()> call, const std::string& description)
+std::optional<nlohmann::ordered_json> run_account_call(
+    MyAppController* controller, std::function<nlohmann::ordered_json()> call, const std::string& description)
 {
     SolverWorker* worker = controller->model()->worker();
     if (!worker)

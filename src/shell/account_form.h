@@ -64,7 +64,8 @@ std::optional<std::string> field_value(const TextEdit* field);
 // A change of a new-password field: the field's flag, with the field marked when the policy fails.
 bool check_typed_password(TextEdit* field, const QString& text, bool text_valid);
 // A change of its repetition: the repetition's flag.
-bool check_typed_repetition(TextEdit* repetition, const QString& text, bool text_valid, const TextEdit* password);
+bool check_typed_repetition(
+    TextEdit* repetition, const QString& text, bool text_valid, const TextEdit* password);
 // Leaving a field that must not be empty.
 void check_left_filled(TextEdit* field, const QString& text, const char* empty_key);
 // Leaving a new-password field.

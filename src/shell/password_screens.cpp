@@ -15,7 +15,10 @@ namespace tv {
 
 namespace {
 
-ActionDict ok_button() { return ActionDict::button("Ok"); }
+ActionDict ok_button()
+{
+    return ActionDict::button("Ok");
+}
 
 // The overlay for an answer that is not a success: its error entry, or the whole answer when it has none.
 void show_failure(const nlohmann::ordered_json& reply)
@@ -28,14 +31,16 @@ void show_failure(const nlohmann::ordered_json& reply)
 
 PasswordChangeScreen::PasswordChangeScreen(
     qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
-    : AccountFormScreen(relative_height_factor, aspect_ratio, controller, "changePasswordTitle", false, parent)
-    , m_username(new TextEdit(account_text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_username", "" }, this))
-    , m_old_password(new TextEdit(
-          account_text("changePasswordOldPassword"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
-    , m_new_password(
-          new TextEdit(account_text("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
-    , m_repetition(new TextEdit(
-          account_text("registerPasswordRepetitionTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
+    : AccountFormScreen(
+        relative_height_factor, aspect_ratio, controller, "changePasswordTitle", false, parent)
+    , m_username(new TextEdit(
+          account_text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_username", "" }, this))
+    , m_old_password(new TextEdit(account_text("changePasswordOldPassword"), 1.0 / 9.0, 7.0 / 9.0,
+          { "login_lock", "login_eye" }, this))
+    , m_new_password(new TextEdit(
+          account_text("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
+    , m_repetition(new TextEdit(account_text("registerPasswordRepetitionTitle"), 1.0 / 9.0, 7.0 / 9.0,
+          { "login_lock", "login_eye" }, this))
     , m_confirm(new CustomButton(account_text("buttonConfirmTitle"), 1.0 / 9.0, 0.25, this))
     , m_back(new CustomButton(account_text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, this))
 {
@@ -85,7 +90,8 @@ PasswordChangeScreen::PasswordChangeScreen(
         m_repetition->focus();
         check_left_password(m_new_password, text);
     });
-    connect(m_repetition, &TextEdit::changed_focus_input_signal, this, &PasswordChangeScreen::on_repetition_left);
+    connect(
+        m_repetition, &TextEdit::changed_focus_input_signal, this, &PasswordChangeScreen::on_repetition_left);
 
     for (TextEdit* field : { m_username, m_old_password, m_new_password, m_repetition })
         connect(field, &TextEdit::error_present_signal, this, &AccountScreen::on_error_present_signal);
@@ -160,7 +166,8 @@ void PasswordChangeScreen::layout_elements()
 
 PasswordForgottenScreen::PasswordForgottenScreen(
     qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
-    : AccountFormScreen(relative_height_factor, aspect_ratio, controller, "passwordForgottenTitle", true, parent)
+    : AccountFormScreen(
+        relative_height_factor, aspect_ratio, controller, "passwordForgottenTitle", true, parent)
     , m_subtext(new QGraphicsTextItem(this))
     , m_email(new TextEdit(account_text("loginEmailTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, this))
     , m_confirm(new CustomButton(account_text("buttonConfirmTitle"), 1.0 / 9.0, 0.25, this))

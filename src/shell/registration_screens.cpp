@@ -17,18 +17,23 @@ namespace {
 
 constexpr int CODE_LENGTH = 6;
 
-int character_count(const QString& text) { return text.toUcs4().size(); }
+int character_count(const QString& text)
+{
+    return text.toUcs4().size();
+}
 
 } // namespace
 
 RegistrationScreen::RegistrationScreen(
     qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
     : AccountFormScreen(relative_height_factor, aspect_ratio, controller, "registerTitle", false, parent)
-    , m_username(new TextEdit(account_text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_username", "" }, this))
+    , m_username(new TextEdit(
+          account_text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_username", "" }, this))
     , m_email(new TextEdit(account_text("loginEmailTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, this))
-    , m_password(new TextEdit(account_text("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
-    , m_repetition(new TextEdit(
-          account_text("registerPasswordRepetitionTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
+    , m_password(new TextEdit(
+          account_text("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
+    , m_repetition(new TextEdit(account_text("registerPasswordRepetitionTitle"), 1.0 / 9.0, 7.0 / 9.0,
+          { "login_lock", "login_eye" }, this))
     , m_next(new CustomButton(account_text("buttonNextTitle"), 1.0 / 9.0, 0.25, this))
     , m_back(new CustomButton(account_text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, this))
 {
@@ -92,7 +97,8 @@ RegistrationScreen::RegistrationScreen(
         m_repetition->focus();
         check_left_password(m_password, text);
     });
-    connect(m_repetition, &TextEdit::changed_focus_input_signal, this, &RegistrationScreen::on_repetition_left);
+    connect(
+        m_repetition, &TextEdit::changed_focus_input_signal, this, &RegistrationScreen::on_repetition_left);
 
     for (TextEdit* field : { m_username, m_email, m_password, m_repetition })
         connect(field, &TextEdit::error_present_signal, this, &AccountScreen::on_error_present_signal);
@@ -136,7 +142,8 @@ void RegistrationScreen::next()
     WaitingFlag waiting(this, m_waiting);
     MyAppController* controller = m_controller;
     const auto reply = run_account_call(
-        controller, [controller, email, username] { return controller->check_if_user_already_exists(email, username); },
+        controller,
+        [controller, email, username] { return controller->check_if_user_already_exists(email, username); },
         "check_if_user_already_exists");
     if (!self || !reply || !reply->is_object())
         return;
@@ -148,7 +155,8 @@ void RegistrationScreen::next()
         request_code(*email, QString::fromStdString(*username), QString::fromStdString(*password));
 }
 
-void RegistrationScreen::request_code(const std::string& email, const QString& username, const QString& password)
+void RegistrationScreen::request_code(
+    const std::string& email, const QString& username, const QString& password)
 {
     QPointer<RegistrationScreen> self(this);
     MyAppController* controller = m_controller;
@@ -329,7 +337,8 @@ void VerificationScreen::layout_elements()
 
 VerificationSuccessScreen::VerificationSuccessScreen(
     qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
-    : AccountScreen(relative_height_factor, aspect_ratio, controller, "verificationSuccessTitle", false, parent)
+    : AccountScreen(
+        relative_height_factor, aspect_ratio, controller, "verificationSuccessTitle", false, parent)
     , m_subtext(new QGraphicsTextItem(this))
     , m_ok(new CustomButton(account_text("registerButtonOkTitle"), 1.0 / 9.0, 0.25, this))
 {

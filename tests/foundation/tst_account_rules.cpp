@@ -90,15 +90,23 @@ void TestAccountRules::password_policy_data()
 {
     QTest::addColumn<QString>("password");
     QTest::addColumn<QString>("message");
-    QTest::newRow("eight lower-case letters") << "abcdefgh" << "Password needs a minimum of 1 uppercase characters";
-    QTest::newRow("seven characters of all kinds") << "Abcde1!" << "Password needs a minimum of 8 characters";
-    QTest::newRow("no number") << "Abcdefg!" << "Password needs a minimum of 1 numeric character";
-    QTest::newRow("no special character") << "Abcdefg1" << "Password needs a minimum of 1 special character";
-    QTest::newRow("all four") << "Abcdef1!" << "";
-    QTest::newRow("blank is not special") << "Abcdef1 x" << "Password needs a minimum of 1 special character";
+    QTest::newRow("eight lower-case letters") << "abcdefgh"
+                                              << "Password needs a minimum of 1 uppercase characters";
+    QTest::newRow("seven characters of all kinds") << "Abcde1!"
+                                                   << "Password needs a minimum of 8 characters";
+    QTest::newRow("no number") << "Abcdefg!"
+                               << "Password needs a minimum of 1 numeric character";
+    QTest::newRow("no special character") << "Abcdefg1"
+                                          << "Password needs a minimum of 1 special character";
+    QTest::newRow("all four") << "Abcdef1!"
+                              << "";
+    QTest::newRow("blank is not special") << "Abcdef1 x"
+                                          << "Password needs a minimum of 1 special character";
     QTest::newRow("upper case of another script") << QString::fromUtf8("Ärger-12x") << "";
-    QTest::newRow("counted by character, not byte") << QString::fromUtf8("Äöü1!ßé") << "Password needs a minimum of 8 characters";
-    QTest::newRow("empty") << "" << "Password needs a minimum of 8 characters";
+    QTest::newRow("counted by character, not byte")
+        << QString::fromUtf8("Äöü1!ßé") << "Password needs a minimum of 8 characters";
+    QTest::newRow("empty") << ""
+                           << "Password needs a minimum of 8 characters";
 }
 
 void TestAccountRules::password_policy()
@@ -116,7 +124,8 @@ void TestAccountRules::password_policy_reports_every_failure_in_order()
     QCOMPARE(int(failed.size()), 4);
     QCOMPARE(int(failed[0].test), int(PasswordPolicy::Test::LENGTH));
     QCOMPARE(int(failed[3].test), int(PasswordPolicy::Test::SPECIAL));
-    const PasswordPolicy strict({ { PasswordPolicy::Test::NUMBERS, 2 }, { PasswordPolicy::Test::LENGTH, 12 } });
+    const PasswordPolicy strict(
+        { { PasswordPolicy::Test::NUMBERS, 2 }, { PasswordPolicy::Test::LENGTH, 12 } });
     QCOMPARE(QString::fromStdString(strict.first_failure_message("Abcdefghijk1!").value_or(std::string())),
         QStringLiteral("Password needs a minimum of 2 numeric character"));
 }

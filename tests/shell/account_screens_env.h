@@ -86,7 +86,8 @@ inline QPoint view_point(const LoginView& view, const QGraphicsItem* item, QPoin
 // run by the time this returns.
 inline bool click(LoginView& view, CustomButton* button)
 {
-    QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view_point(view, button, button->boundingRect().center()));
+    QTest::mouseClick(
+        view.viewport(), Qt::LeftButton, {}, view_point(view, button, button->boundingRect().center()));
     return QTest::qWaitFor([button] { return !button->is_pulsing(); });
 }
 
@@ -107,8 +108,8 @@ inline QString field_error(LoginView& view, TextEdit* field, AccountScreen* scre
 }
 
 // How many pixels of an item's drawn area are close to a colour.
-inline int pixels_near(const QImage& image, const LoginView& view, const QGraphicsItem* item, const QColor& colour,
-    QRectF local = QRectF())
+inline int pixels_near(const QImage& image, const LoginView& view, const QGraphicsItem* item,
+    const QColor& colour, QRectF local = QRectF())
 {
     if (local.isNull())
         local = item->boundingRect();
@@ -117,7 +118,9 @@ inline int pixels_near(const QImage& image, const LoginView& view, const QGraphi
     for (int y = area.top(); y <= area.bottom(); ++y) {
         for (int x = area.left(); x <= area.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green()) + qAbs(c.blue() - colour.blue()) < 45)
+            if (qAbs(c.red() - colour.red()) + qAbs(c.green() - colour.green())
+                    + qAbs(c.blue() - colour.blue())
+                < 45)
                 ++count;
         }
     }

@@ -74,8 +74,8 @@ void TestPasswordScreens::change_local_checks_data()
         << QStringList { "demo", "", good, good } << "" << -1 << true << -1 << "One or more fields are empty";
     QTest::newRow("new password changed after its repetition")
         << QStringList { "demo", "x", good, good } << "3" << -1 << true << -1 << "Passwords do not match";
-    QTest::newRow("leaving an empty user name")
-        << QStringList { "", "", "", "" } << "" << int(USERNAME) << false << int(USERNAME) << "Username is empty";
+    QTest::newRow("leaving an empty user name") << QStringList { "", "", "", "" } << "" << int(USERNAME)
+                                                << false << int(USERNAME) << "Username is empty";
     QTest::newRow("leaving an empty old password")
         << QStringList { "demo", "", "", "" } << "" << int(OLD_PASSWORD) << false << int(OLD_PASSWORD)
         << "Password is empty";
@@ -83,8 +83,8 @@ void TestPasswordScreens::change_local_checks_data()
         << QStringList { "demo", "x", "changed-pass-2", "" } << "" << int(NEW_PASSWORD) << false
         << int(NEW_PASSWORD) << "Password needs a minimum of 1 uppercase characters";
     QTest::newRow("leaving a repetition that differs")
-        << QStringList { "demo", "x", good, "Changed-pass-3" } << "" << int(REPETITION) << false << int(REPETITION)
-        << "Passwords do not match";
+        << QStringList { "demo", "x", good, "Changed-pass-3" } << "" << int(REPETITION) << false
+        << int(REPETITION) << "Passwords do not match";
     QTest::newRow("leaving a good repetition without a user name")
         << QStringList { "", "x", good, good } << "" << int(REPETITION) << false << -1 << "";
 }
@@ -180,8 +180,8 @@ void TestPasswordScreens::change_on_server()
     QCOMPARE(screen->error_text(), QString());
     m_env.clear_overlay();
 
-    const auto login = m_env.controller->login_user(
-        DevServerFixture::demo_user().toStdString(), (changed ? new_password : DevServerFixture::demo_password()).toStdString());
+    const auto login = m_env.controller->login_user(DevServerFixture::demo_user().toStdString(),
+        (changed ? new_password : DevServerFixture::demo_password()).toStdString());
     QVERIFY2(login.value("success", false), login.dump().c_str());
     // The fields keep what was typed.
     view->show_password_change_screen();
@@ -216,12 +216,13 @@ void TestPasswordScreens::forgotten_on_server_data()
     QTest::addColumn<QString>("title");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("mailed");
-    const QString sent = "A new password was sent to your email address. It is recommanded to change your password "
-                         "and not keep using the automatically generated one.";
-    QTest::newRow("address of an account") << DevServerFixture::demo_email() << 0 << "Password Forgotten" << sent
-                                           << true;
-    QTest::newRow("address without an account") << "nobody@example.com" << 0 << "Password Forgotten" << sent
-                                                << false;
+    const QString sent
+        = "A new password was sent to your email address. It is recommanded to change your password "
+          "and not keep using the automatically generated one.";
+    QTest::newRow("address of an account")
+        << DevServerFixture::demo_email() << 0 << "Password Forgotten" << sent << true;
+    QTest::newRow("address without an account")
+        << "nobody@example.com" << 0 << "Password Forgotten" << sent << false;
     QTest::newRow("address edited into an invalid one")
         << DevServerFixture::demo_email() << 4 << "Error"
         << R"({"ReturnCode":"104","ReturnMessage":"Invalid e-mail address"})" << false;
@@ -253,7 +254,8 @@ void TestPasswordScreens::forgotten_on_server()
     m_env.clear_overlay();
     if (mailed) {
         const QString generated = DevServerFixture::new_password_in(m_env.server->latest_mail_to(email));
-        const auto login = m_env.controller->login_user(DevServerFixture::demo_user().toStdString(), generated.toStdString());
+        const auto login = m_env.controller->login_user(
+            DevServerFixture::demo_user().toStdString(), generated.toStdString());
         QVERIFY2(login.value("success", false), login.dump().c_str());
         const auto back = m_env.controller->change_password(DevServerFixture::demo_user().toStdString(),
             generated.toStdString(), DevServerFixture::demo_password().toStdString());

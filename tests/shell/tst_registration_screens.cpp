@@ -72,15 +72,12 @@ void TestRegistrationScreens::typing_checks_data()
     QTest::newRow("dot before the at sign")
         << QStringList { "newbie", "new.@example.com", good, good } << false << -1 << "";
     QTest::newRow("no user name") << QStringList { "", "new@example.com", good, good } << false << -1 << "";
-    QTest::newRow("eight lower-case letters")
-        << QStringList { "newbie", "new@example.com", "abcdefgh", "abcdefgh" } << false << int(PASSWORD)
-        << "Password needs a minimum of 1 uppercase characters";
-    QTest::newRow("seven characters of all kinds")
-        << QStringList { "newbie", "new@example.com", "Abcde1!", "Abcde1!" } << false << int(PASSWORD)
-        << "Password needs a minimum of 8 characters";
-    QTest::newRow("repetition differs and fails the policy")
-        << QStringList { "newbie", "new@example.com", good, "Abc" } << false << int(REPETITION)
-        << "Password needs a minimum of 8 characters";
+    QTest::newRow("eight lower-case letters") << QStringList { "newbie", "new@example.com", "abcdefgh",
+        "abcdefgh" } << false << int(PASSWORD) << "Password needs a minimum of 1 uppercase characters";
+    QTest::newRow("seven characters of all kinds") << QStringList { "newbie", "new@example.com", "Abcde1!",
+        "Abcde1!" } << false << int(PASSWORD) << "Password needs a minimum of 8 characters";
+    QTest::newRow("repetition differs and fails the policy") << QStringList { "newbie", "new@example.com",
+        good, "Abc" } << false << int(REPETITION) << "Password needs a minimum of 8 characters";
     QTest::newRow("repetition differs and passes the policy")
         << QStringList { "newbie", "new@example.com", good, "Abcdef1?" } << false << -1 << "";
 }
@@ -124,8 +121,8 @@ void TestRegistrationScreens::leaving_fields_data()
                                      << "Username is empty" << int(EMAIL);
     QTest::newRow("user name left with Return")
         << "" << int(USERNAME) << "newbie" << int(Qt::Key_Return) << -1 << "" << int(EMAIL);
-    QTest::newRow("empty e-mail") << "" << int(EMAIL) << "" << int(Qt::Key_Tab) << int(EMAIL) << "Email is empty"
-                                  << int(PASSWORD);
+    QTest::newRow("empty e-mail") << "" << int(EMAIL) << "" << int(Qt::Key_Tab) << int(EMAIL)
+                                  << "Email is empty" << int(PASSWORD);
     QTest::newRow("invalid e-mail") << "" << int(EMAIL) << "new@example" << int(Qt::Key_Tab) << int(EMAIL)
                                     << "Invalid email address" << int(PASSWORD);
     QTest::newRow("good e-mail") << "" << int(EMAIL) << "new@example.com" << int(Qt::Key_Tab) << -1 << ""
@@ -139,9 +136,9 @@ void TestRegistrationScreens::leaving_fields_data()
                                       << int(REPETITION) << "Password is empty" << int(REPETITION);
     QTest::newRow("repetition differs") << "Abcdef1!" << int(REPETITION) << "Abcdef1?" << int(Qt::Key_Tab)
                                         << int(REPETITION) << "Passwords do not match" << int(REPETITION);
-    QTest::newRow("repetition equal but weak") << "abcdefg1" << int(REPETITION) << "abcdefg1" << int(Qt::Key_Return)
-                                               << int(PASSWORD) << "Password needs a minimum of 1 uppercase characters"
-                                               << int(REPETITION);
+    QTest::newRow("repetition equal but weak")
+        << "abcdefg1" << int(REPETITION) << "abcdefg1" << int(Qt::Key_Return) << int(PASSWORD)
+        << "Password needs a minimum of 1 uppercase characters" << int(REPETITION);
 }
 
 void TestRegistrationScreens::leaving_fields()
@@ -237,17 +234,22 @@ void TestRegistrationScreens::next_errors_data()
     QTest::addColumn<QByteArray>("code_reply");
     QTest::addColumn<QString>("error_line");
     QTest::addColumn<int>("existence_checks");
-    QTest::newRow("user name taken") << "demo" << "fresh1@example.com" << false << QByteArray()
+    QTest::newRow("user name taken") << "demo"
+                                     << "fresh1@example.com" << false << QByteArray()
                                      << "This user name or e-mail address is already registered" << 1;
     QTest::newRow("e-mail taken") << "fresh2" << DevServerFixture::demo_email() << false << QByteArray()
                                   << "This user name or e-mail address is already registered" << 1;
     QTest::newRow("password changed after its repetition")
-        << "fresh3" << "fresh3@example.com" << true << QByteArray() << "Passwords do not match" << 0;
+        << "fresh3"
+        << "fresh3@example.com" << true << QByteArray() << "Passwords do not match" << 0;
     QTest::newRow("code request refused")
-        << "fresh4" << "fresh4@example.com" << false
-        << QByteArray(R"({"error": {"ReturnCode": "107", "ReturnMessage": "Mail is down"}})") << "Mail is down" << 1;
+        << "fresh4"
+        << "fresh4@example.com" << false
+        << QByteArray(R"({"error": {"ReturnCode": "107", "ReturnMessage": "Mail is down"}})")
+        << "Mail is down" << 1;
     QTest::newRow("code request refused without a message")
-        << "fresh5" << "fresh5@example.com" << false
+        << "fresh5"
+        << "fresh5@example.com" << false
         << QByteArray(R"({"error": {"ReturnCode": "108", "ReturnMessage": ""}})")
         << R"({"ReturnCode":"108","ReturnMessage":""})" << 1;
 }
@@ -263,8 +265,8 @@ void TestRegistrationScreens::next_errors()
     if (!code_reply.isEmpty()) {
         const nlohmann::json rule { { "request_type", "create_activation_code" }, { "status", 400 },
             { "body", code_reply.toStdString() } };
-        QVERIFY(m_env.server->set_faults(
-            QByteArray::fromStdString(nlohmann::json { { "faults", nlohmann::json::array({ rule }) } }.dump())));
+        QVERIFY(m_env.server->set_faults(QByteArray::fromStdString(
+            nlohmann::json { { "faults", nlohmann::json::array({ rule }) } }.dump())));
     }
     const int checks_before = m_env.server->request_count("check_user_existence");
     auto view = m_env.make_view(LoginView::REGISTRATION);
@@ -291,10 +293,13 @@ void TestRegistrationScreens::code_checks_data()
     QTest::addColumn<bool>("register_enabled");
     QTest::addColumn<QString>("field_message");
     QTest::addColumn<QString>("error_line");
-    QTest::newRow("five characters") << "12345" << int(Qt::Key_Tab) << false << "Invalid activation code" << "";
-    QTest::newRow("seven characters") << "1234567" << int(Qt::Key_Return) << false << "Invalid activation code"
-                                      << "";
-    QTest::newRow("nothing typed") << "" << int(Qt::Key_Tab) << false << "Activation code missing" << "";
+    QTest::newRow("five characters") << "12345" << int(Qt::Key_Tab) << false << "Invalid activation code"
+                                     << "";
+    QTest::newRow("seven characters")
+        << "1234567" << int(Qt::Key_Return) << false << "Invalid activation code"
+        << "";
+    QTest::newRow("nothing typed") << "" << int(Qt::Key_Tab) << false << "Activation code missing"
+                                   << "";
     QTest::newRow("six characters, wrong") << "ZZZZZZ" << int(Qt::Key_Return) << true << ""
                                            << "Wrong activation code";
 }
@@ -344,12 +349,14 @@ void TestRegistrationScreens::resend_link()
     QCOMPARE(pixels_near(sent, *view, link, COLOR_UI_BLUE_3), 0);
     QVERIFY(pixels_near(sent, *view, link, COLOR_UI_GRAY_2) > 0);
     // A disabled link takes no clicks, and a direct call is ignored too.
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view_point(*view, link, link->boundingRect().center()));
+    QTest::mouseClick(
+        view->viewport(), Qt::LeftButton, {}, view_point(*view, link, link->boundingRect().center()));
     screen->resend_code();
     QCOMPARE(m_env.server->mails().size(), mails + 1);
 
     // The newest code is the one that registers.
-    type_into(*view, screen->code_field(), DevServerFixture::activation_code_in(m_env.server->latest_mail_to(email)));
+    type_into(*view, screen->code_field(),
+        DevServerFixture::activation_code_in(m_env.server->latest_mail_to(email)));
     QVERIFY(click(*view, screen->back_button()));
     QCOMPARE(view->visible_screen(), LoginView::REGISTRATION);
     view->show_verification_screen(email, "resender", "Abcdef1!");
