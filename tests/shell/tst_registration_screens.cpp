@@ -136,6 +136,8 @@ void TestRegistrationScreens::leaving_fields_data()
                                       << int(REPETITION) << "Password is empty" << int(REPETITION);
     QTest::newRow("repetition differs") << "Abcdef1!" << int(REPETITION) << "Abcdef1?" << int(Qt::Key_Tab)
                                         << int(REPETITION) << "Passwords do not match" << int(REPETITION);
+    QTest::newRow("good repetition while the other fields are empty")
+        << "Abcdef1!" << int(REPETITION) << "Abcdef1!" << int(Qt::Key_Tab) << -1 << "" << int(REPETITION);
     QTest::newRow("repetition equal but weak")
         << "abcdefg1" << int(REPETITION) << "abcdefg1" << int(Qt::Key_Return) << int(PASSWORD)
         << "Password needs a minimum of 1 uppercase characters" << int(REPETITION);
@@ -159,8 +161,10 @@ void TestRegistrationScreens::leaving_fields()
         field_error(*view, screen->password_field(), screen);
         QVERIFY(!screen->password_field()->is_error());
     }
+    const int requests = m_env.server->request_log().size();
     type_into(*view, field_of(screen, field), text);
     QTest::keyClick(view.get(), Qt::Key(key));
+    QCOMPARE(m_env.server->request_log().size(), requests);
 
     for (int i = USERNAME; i <= REPETITION; ++i)
         QCOMPARE(field_of(screen, i)->is_error(), i == marked);
