@@ -6,6 +6,8 @@
 #include "shell/job_wait.h"
 #include "shell/my_app_controller.h"
 #include "shell/my_app_model.h"
+#include "shell/password_screens.h"
+#include "shell/registration_screens.h"
 #include "sources/solver_worker.h"
 #include "widgets/custom_button.h"
 #include "widgets/text_edit.h"
@@ -282,17 +284,30 @@ void LoginView::populate_scene()
     auto* login = new LoginScreen(factor, ratio, m_controller);
     auto* maintenance = new ServerMaintenanceScreen(factor, ratio, m_controller);
     m_screens[LOGIN] = login;
-    m_screens[REGISTRATION] = new AccountScreen(factor, ratio, m_controller, "registerTitle", false);
-    m_screens[VERIFICATION] = new AccountScreen(factor, ratio, m_controller, "registerTitle", false);
-    m_screens[VERIFICATION_SUCCESS] = new AccountScreen(factor, ratio, m_controller, "registerTitle", false);
+    auto* registration = new RegistrationScreen(factor, ratio, m_controller);
+    auto* verification = new VerificationScreen(factor, ratio, m_controller);
+    auto* verification_success = new VerificationSuccessScreen(factor, ratio, m_controller);
+    m_screens[REGISTRATION] = registration;
+    m_screens[VERIFICATION] = verification;
+    m_screens[VERIFICATION_SUCCESS] = verification_success;
     m_screens[MAINTENANCE] = maintenance;
-    m_screens[PASSWORD_CHANGE] = new AccountScreen(factor, ratio, m_controller, "changePasswordTitle", false);
-    m_screens[PASSWORD_FORGOTTEN] = new AccountScreen(factor, ratio, m_controller, "loginPasswordForgottenTitle", true);
+    auto* password_change = new PasswordChangeScreen(factor, ratio, m_controller);
+    auto* password_forgotten = new PasswordForgottenScreen(factor, ratio, m_controller);
+    m_screens[PASSWORD_CHANGE] = password_change;
+    m_screens[PASSWORD_FORGOTTEN] = password_forgotten;
     m_screens[UPDATER] = new AccountScreen(factor, ratio, m_controller, "updaterTitle", true);
 
     connect(login, &LoginScreen::show_registration_screen, this, &LoginView::show_registration_screen);
     connect(login, &LoginScreen::password_forgotten_clicked, this, &LoginView::show_password_forgotten_screen);
     connect(login, &LoginScreen::change_password_clicked, this, &LoginView::show_password_change_screen);
+    connect(registration, &RegistrationScreen::show_login_screen, this, &LoginView::show_login_screen);
+    connect(registration, &RegistrationScreen::show_verification_screen, this, &LoginView::show_verification_screen);
+    connect(verification, &VerificationScreen::show_registration_screen, this, &LoginView::show_registration_screen);
+    connect(verification, &VerificationScreen::show_verfication_success_screen, this,
+        &LoginView::show_verification_success_screen);
+    connect(verification_success, &VerificationSuccessScreen::show_login_screen, this, &LoginView::show_login_screen);
+    connect(password_change, &PasswordChangeScreen::show_login_screen, this, &LoginView::show_login_screen);
+    connect(password_forgotten, &PasswordForgottenScreen::show_login_screen, this, &LoginView::show_login_screen);
     connect(maintenance, &ServerMaintenanceScreen::reconnect_signal, this, &LoginView::reconnect_signal);
     connect(maintenance, &ServerMaintenanceScreen::close_application_signal, this, &LoginView::exit_app_signal);
 
@@ -327,6 +342,37 @@ LoginScreen* LoginView::login_screen() const { return static_cast<LoginScreen*>(
 ServerMaintenanceScreen* LoginView::maintenance_screen() const
 {
     return static_cast<ServerMaintenanceScreen*>(m_screens[MAINTENANCE]);
+}
+
+void LoginView::show_verification_screen(const QString& email, const QString& username, const QString& pw)
+{
+    verification_screen()->set_data(email, username, pw);
+    show_screen(VERIFICATION);
+}
+
+RegistrationScreen* LoginView::registration_screen() const
+{
+    return static_cast<RegistrationScreen*>(m_screens[REGISTRATION]);
+}
+
+VerificationScreen* LoginView::verification_screen() const
+{
+    return static_cast<VerificationScreen*>(m_screens[VERIFICATION]);
+}
+
+VerificationSuccessScreen* LoginView::verification_success_screen() const
+{
+    return static_cast<VerificationSuccessScreen*>(m_screens[VERIFICATION_SUCCESS]);
+}
+
+PasswordChangeScreen* LoginView::password_change_screen() const
+{
+    return static_cast<PasswordChangeScreen*>(m_screens[PASSWORD_CHANGE]);
+}
+
+PasswordForgottenScreen* LoginView::password_forgotten_screen() const
+{
+    return static_cast<PasswordForgottenScreen*>(m_screens[PASSWORD_FORGOTTEN]);
 }
 
 LoginView::Screen LoginView::visible_screen() const

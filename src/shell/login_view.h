@@ -11,7 +11,12 @@ namespace tv {
 class CustomButton;
 class MyAppController;
 class MyAppModel;
+class PasswordChangeScreen;
+class PasswordForgottenScreen;
+class RegistrationScreen;
 class TextEdit;
+class VerificationScreen;
+class VerificationSuccessScreen;
 
 // The frame every account screen shares: a white rounded card 0.42 of the view high, a title and a
 // red error line. A root item: it takes its size from the scene's rectangle.
@@ -125,12 +130,19 @@ public:
     void show_login_screen() { show_screen(LOGIN); }
     void show_server_maintenance_screen() { show_screen(MAINTENANCE); }
     void show_registration_screen() { show_screen(REGISTRATION); }
+    void show_verification_screen(const QString& email, const QString& username, const QString& pw);
+    void show_verification_success_screen() { show_screen(VERIFICATION_SUCCESS); }
     void show_password_change_screen() { show_screen(PASSWORD_CHANGE); }
     void show_password_forgotten_screen() { show_screen(PASSWORD_FORGOTTEN); }
     void show_updater_screen() { show_screen(UPDATER); }
     AccountScreen* screen(Screen which) const { return m_screens[which]; }
     LoginScreen* login_screen() const;
     ServerMaintenanceScreen* maintenance_screen() const;
+    RegistrationScreen* registration_screen() const;
+    VerificationScreen* verification_screen() const;
+    VerificationSuccessScreen* verification_success_screen() const;
+    PasswordChangeScreen* password_change_screen() const;
+    PasswordForgottenScreen* password_forgotten_screen() const;
     // Which screen is visible; SCREEN_COUNT before the scene is populated.
     Screen visible_screen() const;
 

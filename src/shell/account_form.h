@@ -1,0 +1,104 @@
+#pragma once
+
+#include "shell/login_view.h"
+
+#include <QPointer>
+#include <QString>
+
+#include <nlohmann/json.hpp>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+class QGraphicsTextItem;
+
+namespace tv {
+
+class CustomButton;
+class MyAppController;
+class TextEdit;
+
+// The frame of the screens with input fields.
+class AccountFormScreen : public AccountScreen {
+    Q_OBJECT
+public:
+    using AccountScreen::AccountScreen;
+    ~AccountFormScreen() override;
+};
+
+// Pieces the registration and password screens share: the looks of their buttons and texts, the
+// checks of their password fields, the reading of error replies and the wait for a server call.
+
+QString account_text(const char* key);
+
+// Back: white, outlined in blue with a blue title.
+void make_outline_button(CustomButton* button);
+// A blue underlined title on white.
+void make_link_button(CustomButton* button);
+// Grey demi-bold text wrapped at 0.7 of the screen width.
+void style_subtext(QGraphicsTextItem* item, const QString& text, qreal screen_width, qreal screen_height,
+    Qt::Alignment alignment);
+// The main button's right edge on the fields' right edge near the bottom, Back just left of it.
+void place_main_and_back(CustomButton* main, CustomButton* back, qreal fields_right, qreal screen_height);
+
+// The parts of an "error" entry of a reply.
+struct ReplyError {
+    std::string entry_text; // a text entry as it is, a record in its JSON form
+    std::string code; // "ReturnCode" of a record
+    std::string message; // "ReturnMessage" of a record
+    // What the error line shows: the message, or the entry when there is no message.
+    QString line_text() const;
+    // The console line "Error: ... Return Code: ... Return Message: ...".
+    void print() const;
+};
+std::optional<ReplyError> reply_error(const nlohmann::ordered_json& reply);
+
+// The password policy's message for a text; none when it passes.
+std::optional<QString> policy_message(const QString& text);
+// The text a field holds, empty when it was never edited.
+QString field_text(const TextEdit* field);
+// A field's own text when it was edited, as the account operations take it.
+std::optional<std::string> field_value(const TextEdit* field);
+
+// A change of a new-password field: the field's flag, with the field marked when the policy fails.
+bool check_typed_password(TextEdit* field, const QString& text, bool text_valid);
+// A change of its repetition: the repetition's flag.
+bool check_typed_repetition(
+    TextEdit* repetition, const QString& text, bool text_valid, const TextEdit* password);
+// Leaving a field that must not be empty.
+void check_left_filled(TextEdit* field, const QString& text, const char* empty_key);
+// Leaving a new-password field.
+void check_left_password(TextEdit* field, const QString& text);
+// Leaving the repetition: true when it is good and its mark was cleared.
+bool check_left_repetition(TextEdit* repetition, const QString& text, TextEdit* password);
+
+// Sets a screen's waiting flag for one operation and clears it however the operation ends; a screen
+// deleted during the wait is left alone.
+class WaitingFlag {
+public:
+    WaitingFlag(QObject* screen, bool& flag)
+        : m_screen(screen)
+        , m_flag(flag)
+    {
+        m_flag = true;
+    }
+    ~WaitingFlag()
+    {
+        if (m_screen)
+            m_flag = false;
+    }
+    WaitingFlag(const WaitingFlag&) = delete;
+    WaitingFlag& operator=(const WaitingFlag&) = delete;
+
+private:
+    QPointer<QObject> m_screen;
+    bool& m_flag;
+};
+
+// Runs one account operation as a job on the application-wide queue while the caller waits in a local
+// event loop, so the interface stays live. No value when the job gave no reply or no queue exists.
+std::optional<nlohmann::ordered_json> run_account_call(MyAppController* controller,
+    std::function<nlohmann::ordered_json()> call, const std::string& description);
+
+} // namespace tv

@@ -1,0 +1,361 @@
+#include "shell/registration_screens.h"
+
+#include "foundation/email_rule.h"
+#include "foundation/palette.h"
+#include "server/server_protocol.h"
+#include "shell/account_form.h"
+#include "shell/my_app_controller.h"
+#include "widgets/custom_button.h"
+#include "widgets/text_edit.h"
+
+#include <QGraphicsTextItem>
+#include <QPointer>
+
+namespace tv {
+
+namespace {
+
+constexpr int CODE_LENGTH = 6;
+
+int character_count(const QString& text)
+{
+    return text.toUcs4().size();
+}
+
+} // namespace
+
+RegistrationScreen::RegistrationScreen(
+    qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
+    : AccountFormScreen(relative_height_factor, aspect_ratio, controller, "registerTitle", false, parent)
+    , m_username(new TextEdit(
+          account_text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_username", "" }, this))
+    , m_email(new TextEdit(account_text("loginEmailTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, this))
+    , m_password(new TextEdit(
+          account_text("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
+    , m_repetition(new TextEdit(account_text("registerPasswordRepetitionTitle"), 1.0 / 9.0, 7.0 / 9.0,
+          { "login_lock", "login_eye" }, this))
+    , m_next(new CustomButton(account_text("buttonNextTitle"), 1.0 / 9.0, 0.25, this))
+    , m_back(new CustomButton(account_text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, this))
+{
+    setObjectName("RegistrationScreen");
+    m_password->hide_text(true);
+    m_repetition->hide_text(true);
+    m_next->set_disabled(true);
+    make_outline_button(m_back);
+    m_back->setZValue(-1);
+
+    connect(m_username, &TextEdit::valid_user_input_changed_signal, this, [this] {
+        m_username_valid = true;
+        m_username->set_no_error();
+        update_next_button();
+    });
+    connect(m_username, &TextEdit::invalid_user_input_changed_signal, this, [this] {
+        m_username_valid = false;
+        update_next_button();
+    });
+    connect(m_email, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {
+        m_email_valid = is_valid_email_address(text.toStdString());
+        if (m_email_valid)
+            m_email->set_no_error();
+        update_next_button();
+    });
+    connect(m_email, &TextEdit::invalid_user_input_changed_signal, this, [this] {
+        m_email_valid = false;
+        update_next_button();
+    });
+    connect(m_password, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {
+        m_password_valid = check_typed_password(m_password, text, true);
+        update_next_button();
+    });
+    connect(m_password, &TextEdit::invalid_user_input_changed_signal, this, [this] {
+        m_password_valid = false;
+        update_next_button();
+    });
+    connect(m_repetition, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {
+        m_repetition_valid = check_typed_repetition(m_repetition, text, true, m_password);
+        update_next_button();
+    });
+    connect(m_repetition, &TextEdit::invalid_user_input_changed_signal, this, [this] {
+        m_repetition_valid = false;
+        update_next_button();
+    });
+
+    connect(m_username, &TextEdit::changed_focus_input_signal, this, [this](const QString& text) {
+        m_email->focus();
+        check_left_filled(m_username, text, "registerUsernameEmpty");
+    });
+    connect(m_email, &TextEdit::changed_focus_input_signal, this, [this](const QString& text) {
+        m_password->focus();
+        if (text.isEmpty())
+            m_email->set_error(account_text("registerEmailEmpty"));
+        else if (!is_valid_email_address(text.toStdString()))
+            m_email->set_error(account_text("registerEmailInvalid"));
+        else
+            m_email->set_no_error();
+    });
+    connect(m_password, &TextEdit::changed_focus_input_signal, this, [this](const QString& text) {
+        m_repetition->focus();
+        check_left_password(m_password, text);
+    });
+    connect(
+        m_repetition, &TextEdit::changed_focus_input_signal, this, &RegistrationScreen::on_repetition_left);
+
+    for (TextEdit* field : { m_username, m_email, m_password, m_repetition })
+        connect(field, &TextEdit::error_present_signal, this, &AccountScreen::on_error_present_signal);
+    connect(m_next, &CustomButton::clicked, this, &RegistrationScreen::next);
+    connect(m_back, &CustomButton::clicked, this, &RegistrationScreen::show_login_screen);
+}
+
+void RegistrationScreen::update_next_button()
+{
+    m_next->set_disabled(!(m_username_valid && m_email_valid && m_password_valid && m_repetition_valid));
+}
+
+void RegistrationScreen::on_repetition_left(const QString& text)
+{
+    if (check_left_repetition(m_repetition, text, m_password) && m_next->is_enabled())
+        next();
+}
+
+void RegistrationScreen::next()
+{
+    if (m_waiting)
+        return;
+    const std::optional<std::string> email = field_value(m_email);
+    const std::optional<std::string> username = field_value(m_username);
+    const std::optional<std::string> password = field_value(m_password);
+    const std::optional<std::string> repetition = field_value(m_repetition);
+    // A later failing check names the fault instead of an earlier one.
+    QString message;
+    if (!email || !username || !password || !repetition)
+        message = account_text("registerEmptyFields");
+    if (!is_valid_email_address(email))
+        message = account_text("registerEmailInvalid");
+    if (password != repetition)
+        message = account_text("registerPasswordMissmatch");
+    if (!message.isEmpty()) {
+        error_message_changed(message);
+        return;
+    }
+
+    QPointer<RegistrationScreen> self(this);
+    WaitingFlag waiting(this, m_waiting);
+    MyAppController* controller = m_controller;
+    const auto reply = run_account_call(
+        controller,
+        [controller, email, username] { return controller->check_if_user_already_exists(email, username); },
+        "check_if_user_already_exists");
+    if (!self || !reply || !reply->is_object())
+        return;
+    if (const auto error = reply_error(*reply)) {
+        error_message_changed(error->line_text());
+        return;
+    }
+    if (reply_has_success(*reply))
+        request_code(*email, QString::fromStdString(*username), QString::fromStdString(*password));
+}
+
+void RegistrationScreen::request_code(
+    const std::string& email, const QString& username, const QString& password)
+{
+    QPointer<RegistrationScreen> self(this);
+    MyAppController* controller = m_controller;
+    const auto reply = run_account_call(
+        controller, [controller, email] { return controller->request_activation_code(email); },
+        "request_activation_code");
+    if (!self || !reply || !reply->is_object())
+        return;
+    if (const auto error = reply_error(*reply)) {
+        error->print();
+        // A code sent earlier is still good: the account client has told the user already.
+        if (error->code != "102") {
+            error_message_changed(error->line_text());
+            return;
+        }
+    }
+    Q_EMIT show_verification_screen(QString::fromStdString(email), username, password);
+}
+
+void RegistrationScreen::layout_elements()
+{
+    const qreal w = width();
+    const qreal h = height();
+    place_title_and_error();
+    const qreal field_x = (w - m_username->width()) / 2.0;
+    const qreal step = 1.2 * m_username->height();
+    m_username->setPos(field_x, 0.25 * h);
+    m_email->setPos(field_x, m_username->pos().y() + step);
+    m_password->setPos(field_x, m_email->pos().y() + step);
+    m_repetition->setPos(field_x, m_password->pos().y() + step);
+    place_main_and_back(m_next, m_back, field_x + m_repetition->width(), h);
+    update();
+}
+
+VerificationScreen::VerificationScreen(
+    qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
+    : AccountFormScreen(relative_height_factor, aspect_ratio, controller, "verificationTitle", false, parent)
+    , m_subtext(new QGraphicsTextItem(this))
+    , m_code(new TextEdit(QStringLiteral("------"), 1.0 / 9.0, 7.0 / 9.0, {}, this))
+    , m_resend(new CustomButton(account_text("resendButtonTitle"), 1.0 / 12.0, 0.5, this))
+    , m_register(new CustomButton(account_text("registerRegisterButtonTitle"), 1.0 / 9.0, 0.25, this))
+    , m_back(new CustomButton(account_text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, this))
+{
+    setObjectName("VerificationScreen");
+    make_link_button(m_resend);
+    m_resend->set_disabled_fill_color(COLOR_WHITE);
+    m_resend->setZValue(-1);
+    m_register->set_disabled(true);
+    make_outline_button(m_back);
+    m_back->setZValue(-1);
+
+    connect(m_code, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {
+        m_code_valid = character_count(text) == CODE_LENGTH;
+        if (m_code_valid)
+            m_code->set_no_error();
+        m_register->set_disabled(!m_code_valid);
+    });
+    connect(m_code, &TextEdit::invalid_user_input_changed_signal, this, [this] {
+        m_code_valid = false;
+        m_register->set_disabled(true);
+    });
+    connect(m_code, &TextEdit::changed_focus_input_signal, this, &VerificationScreen::on_code_left);
+    connect(m_code, &TextEdit::error_present_signal, this, &AccountScreen::on_error_present_signal);
+    connect(m_resend, &CustomButton::clicked, this, &VerificationScreen::resend_code);
+    connect(m_register, &CustomButton::clicked, this, &VerificationScreen::register_user);
+    connect(m_back, &CustomButton::clicked, this, [this] {
+        reset_resend_link();
+        Q_EMIT show_registration_screen();
+    });
+}
+
+void VerificationScreen::set_data(const QString& email, const QString& username, const QString& pw)
+{
+    m_email = email;
+    m_username = username;
+    m_password = pw;
+}
+
+void VerificationScreen::on_code_left(const QString& text)
+{
+    if (text.isEmpty()) {
+        m_code->set_error(account_text("verificationCodeEmptyTitle"));
+        return;
+    }
+    if (character_count(text) != CODE_LENGTH) {
+        m_code->set_error(account_text("verificationCodeInvalidTitle"));
+        return;
+    }
+    m_code->set_no_error();
+    if (m_register->is_enabled())
+        register_user();
+}
+
+void VerificationScreen::reset_resend_link()
+{
+    m_resent = false;
+    m_resend->set_disabled(false);
+    m_resend->set_title(account_text("resendButtonTitle"));
+    m_resend->set_underlined(true);
+}
+
+void VerificationScreen::resend_code()
+{
+    if (m_resent || m_waiting)
+        return;
+    if (!m_email) {
+        error_message_changed(account_text("verificationResendCodeToEmailErrorTitle"));
+        return;
+    }
+    QPointer<VerificationScreen> self(this);
+    WaitingFlag waiting(this, m_waiting);
+    MyAppController* controller = m_controller;
+    const std::string email = m_email->toStdString();
+    const auto reply = run_account_call(
+        controller, [controller, email] { return controller->resend_code(email); }, "resend_code");
+    if (!self || !reply || !reply->is_object())
+        return;
+    if (const auto error = reply_error(*reply)) {
+        error->print();
+        error_message_changed(error->line_text());
+        return;
+    }
+    if (!reply_has_success(*reply))
+        return;
+    m_resent = true;
+    m_resend->set_disabled(true);
+    m_resend->set_title(account_text("verificationCodeResendTitle"));
+    m_resend->set_underlined(false);
+}
+
+void VerificationScreen::register_user()
+{
+    if (m_waiting)
+        return;
+    reset_resend_link();
+    const std::optional<std::string> code = field_value(m_code);
+    if (!m_email || !m_username || !m_password || !code) {
+        error_message_changed(account_text("registerInvalidInputTitle"));
+        return;
+    }
+    QPointer<VerificationScreen> self(this);
+    WaitingFlag waiting(this, m_waiting);
+    MyAppController* controller = m_controller;
+    const std::string email = m_email->toStdString();
+    const std::string username = m_username->toStdString();
+    const std::string password = m_password->toStdString();
+    const auto reply = run_account_call(
+        controller,
+        [controller, email, username, password, code] {
+            return controller->register_user(email, username, password, code);
+        },
+        "register_user");
+    if (!self || !reply || !reply->is_object())
+        return;
+    if (const auto error = reply_error(*reply)) {
+        error->print();
+        error_message_changed(error->line_text());
+        return;
+    }
+    if (reply_has_success(*reply))
+        Q_EMIT show_verfication_success_screen();
+}
+
+void VerificationScreen::layout_elements()
+{
+    const qreal w = width();
+    const qreal h = height();
+    place_title_and_error();
+    style_subtext(m_subtext, account_text("verificationSubtext"), w, h, Qt::AlignHCenter);
+    const qreal subtext_top = m_title->pos().y() + 3.0 * m_title->boundingRect().height();
+    m_subtext->setPos((w - m_subtext->boundingRect().width()) / 2.0, subtext_top);
+    const qreal field_x = (w - m_code->width()) / 2.0;
+    m_code->setPos(field_x, subtext_top + 1.4 * m_subtext->boundingRect().height());
+    m_resend->setPos((w - m_resend->width()) / 2.0, m_code->pos().y() + 1.1 * m_code->height());
+    place_main_and_back(m_register, m_back, field_x + m_code->width(), h);
+    update();
+}
+
+VerificationSuccessScreen::VerificationSuccessScreen(
+    qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
+    : AccountScreen(
+        relative_height_factor, aspect_ratio, controller, "verificationSuccessTitle", false, parent)
+    , m_subtext(new QGraphicsTextItem(this))
+    , m_ok(new CustomButton(account_text("registerButtonOkTitle"), 1.0 / 9.0, 0.25, this))
+{
+    setObjectName("VerificationSuccessScreen");
+    connect(m_ok, &CustomButton::clicked, this, &VerificationSuccessScreen::show_login_screen);
+}
+
+void VerificationSuccessScreen::layout_elements()
+{
+    const qreal w = width();
+    const qreal h = height();
+    place_title_and_error();
+    style_subtext(m_subtext, account_text("verificationSuccessSubtext"), w, h, Qt::AlignHCenter);
+    m_subtext->setPos((w - m_subtext->boundingRect().width()) / 2.0,
+        m_title->pos().y() + 2.0 * m_title->boundingRect().height());
+    m_ok->setPos((w - m_ok->width()) / 2.0, h - 1.6 * m_ok->height());
+    update();
+}
+
+} // namespace tv
