@@ -53,6 +53,8 @@ public:
 
 public Q_SLOTS:
     void update_geometry(const QRectF& rect);
+    // Lays the table out again for the last rectangle.
+    void update_geometry() override { relayout(); }
     void adjust_rect(const QRectF& rect);
     void present_cards(const QStringList& cards);
     void on_situation_changed(tv::Situation situation);
