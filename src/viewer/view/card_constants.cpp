@@ -13,7 +13,8 @@ const std::map<QString, QSvgRenderer*>& card_suit_dict()
         std::map<QString, QSvgRenderer*> out;
         for (const char* word : { "club", "diamond", "heart", "spade" }) {
             const QString name = QString::fromLatin1(word);
-            out[name] = load_svg(gfx_path(QStringLiteral("CardIcons/new/") + name + QStringLiteral(".svg")), nullptr);
+            out[name] = load_svg(
+                gfx_path(QStringLiteral("CardIcons/new/") + name + QStringLiteral(".svg")), nullptr);
         }
         return out;
     }();

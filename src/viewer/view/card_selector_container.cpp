@@ -38,8 +38,8 @@ QString localized(const char* key)
 
 } // namespace
 
-CardSelectorContainer::CardSelectorContainer(qreal relative_width, qreal relative_height, QObject* table_model,
-    const QString& title, QGraphicsItem* parent)
+CardSelectorContainer::CardSelectorContainer(qreal relative_width, qreal relative_height,
+    QObject* table_model, const QString& title, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height, parent)
     , m_relative_width(relative_width)
     , m_title(title)
@@ -76,7 +76,8 @@ CardSelectorContainer::CardSelectorContainer(qreal relative_width, qreal relativ
 
     update_geometry();
     if (auto* postflop = qobject_cast<PostflopPokerTableModel*>(table_model))
-        connect(postflop, &PostflopPokerTableModel::board_changed, this, &CardSelectorContainer::on_board_changed);
+        connect(postflop, &PostflopPokerTableModel::board_changed, this,
+            &CardSelectorContainer::on_board_changed);
 }
 
 Card* CardSelectorContainer::grid_card(const QString& card_text) const
@@ -143,8 +144,8 @@ void CardSelectorContainer::add_card_to_selection(const QString& card_text)
     Card* grid = grid_card(card_text);
     if (!grid)
         return;
-    const auto found = std::find_if(m_selection.begin(), m_selection.end(),
-        [&](const auto& entry) { return entry.first == card_text; });
+    const auto found = std::find_if(
+        m_selection.begin(), m_selection.end(), [&](const auto& entry) { return entry.first == card_text; });
     const bool in_selection = found != m_selection.end();
     if (grid->is_selected() && !in_selection) {
         // A fourth flop card replaces the third; a second turn or river card replaces the first.

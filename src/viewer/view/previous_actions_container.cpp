@@ -20,7 +20,8 @@ constexpr qreal ENTRY_HEIGHT = 1.0 / 8;
 
 } // namespace
 
-PreviousActionsContainer::PreviousActionsContainer(const QRectF& scene_rect, qreal relative_height, QGraphicsItem* parent)
+PreviousActionsContainer::PreviousActionsContainer(
+    const QRectF& scene_rect, qreal relative_height, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height, parent)
 {
     setObjectName(QStringLiteral("PreviousActionsContainer"));
@@ -79,7 +80,8 @@ QVariant PreviousActionsContainer::itemChange(GraphicsItemChange change, const Q
                 &PreviousActionsContainer::adjust_rect);
         m_followed_scene = scene();
         if (m_followed_scene)
-            connect(m_followed_scene, &QGraphicsScene::sceneRectChanged, this, &PreviousActionsContainer::adjust_rect);
+            connect(m_followed_scene, &QGraphicsScene::sceneRectChanged, this,
+                &PreviousActionsContainer::adjust_rect);
     }
     return QCustomGraphicsWidget::itemChange(change, value);
 }

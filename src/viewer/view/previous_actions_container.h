@@ -18,7 +18,8 @@ class TimelineEntry;
 class PreviousActionsContainer : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
-    PreviousActionsContainer(const QRectF& scene_rect, qreal relative_height, QGraphicsItem* parent = nullptr);
+    PreviousActionsContainer(
+        const QRectF& scene_rect, qreal relative_height, QGraphicsItem* parent = nullptr);
 
     void set_scene_margin_factor(qreal factor) { m_scene_margin_factor = factor; }
     // A title that is a card text shows that card.

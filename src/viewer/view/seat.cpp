@@ -127,7 +127,8 @@ void Seat::place_cards()
         const qreal sw = width();
         for (std::size_t i = 0; i < 2; ++i) {
             Card* card = m_card_items[i];
-            card->setPos((sw - 2.2 * card->width()) / 2 + 1.2 * card->width() * qreal(i), -card->height() / 1.98);
+            card->setPos(
+                (sw - 2.2 * card->width()) / 2 + 1.2 * card->width() * qreal(i), -card->height() / 1.98);
             card->set_show_card_back(m_hide_hole_cards);
         }
     }

@@ -85,7 +85,8 @@ QString seat_name(Player player)
     return {};
 }
 
-TableContainer::TableContainer(const QRectF& scene_rect, qreal relative_height, QObject* model, QGraphicsItem* parent)
+TableContainer::TableContainer(
+    const QRectF& scene_rect, qreal relative_height, QObject* model, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height, parent)
     , m_model(model)
 {
@@ -110,20 +111,27 @@ TableContainer::TableContainer(const QRectF& scene_rect, qreal relative_height, 
             &TableContainer::on_preflop_game_state_changed);
         connect(preflop, &PreflopPokerTableModel::effective_stack_size_changed, this,
             [this, preflop](int) { on_situation_changed(preflop->situation()); });
-        connect(preflop, &PreflopPokerTableModel::situation_changed, this, &TableContainer::on_situation_changed);
-        connect(preflop, &PreflopPokerTableModel::pot_size_changed, this, &TableContainer::on_pot_size_changed);
-        connect(preflop, &PreflopPokerTableModel::stack_sizes_changed, this, &TableContainer::on_stack_sizes_changed);
-        connect(preflop, &PreflopPokerTableModel::bet_sizes_changed, this, &TableContainer::on_bet_sizes_changed);
+        connect(
+            preflop, &PreflopPokerTableModel::situation_changed, this, &TableContainer::on_situation_changed);
+        connect(
+            preflop, &PreflopPokerTableModel::pot_size_changed, this, &TableContainer::on_pot_size_changed);
+        connect(preflop, &PreflopPokerTableModel::stack_sizes_changed, this,
+            &TableContainer::on_stack_sizes_changed);
+        connect(
+            preflop, &PreflopPokerTableModel::bet_sizes_changed, this, &TableContainer::on_bet_sizes_changed);
     } else if (auto* postflop = qobject_cast<PostflopPokerTableModel*>(model)) {
         m_table_type = TableType::POSTFLOP_T;
         connect(postflop, &PostflopPokerTableModel::player_to_act_changed, this,
             &TableContainer::on_player_to_act_changed);
         connect(postflop, &PostflopPokerTableModel::board_changed, this, &TableContainer::present_cards);
-        connect(postflop, &PostflopPokerTableModel::situation_changed, this, &TableContainer::on_situation_changed);
-        connect(postflop, &PostflopPokerTableModel::pot_size_changed, this, &TableContainer::on_pot_size_changed);
+        connect(postflop, &PostflopPokerTableModel::situation_changed, this,
+            &TableContainer::on_situation_changed);
+        connect(
+            postflop, &PostflopPokerTableModel::pot_size_changed, this, &TableContainer::on_pot_size_changed);
         connect(postflop, &PostflopPokerTableModel::stack_sizes_changed, this,
             &TableContainer::on_stack_sizes_changed);
-        connect(postflop, &PostflopPokerTableModel::bet_sizes_changed, this, &TableContainer::on_bet_sizes_changed);
+        connect(postflop, &PostflopPokerTableModel::bet_sizes_changed, this,
+            &TableContainer::on_bet_sizes_changed);
     }
 }
 
@@ -148,7 +156,8 @@ QVariant TableContainer::itemChange(GraphicsItemChange change, const QVariant& v
 {
     if (change == ItemSceneHasChanged) {
         if (m_followed_scene)
-            disconnect(m_followed_scene, &QGraphicsScene::sceneRectChanged, this, &TableContainer::adjust_rect);
+            disconnect(
+                m_followed_scene, &QGraphicsScene::sceneRectChanged, this, &TableContainer::adjust_rect);
         m_followed_scene = scene();
         if (m_followed_scene)
             connect(m_followed_scene, &QGraphicsScene::sceneRectChanged, this, &TableContainer::adjust_rect);
@@ -229,8 +238,12 @@ void TableContainer::place_chips()
         const qreal y = owner->pos().y();
         item->setVisible(true);
         switch (item->player()) {
-        case Player::SB: item->setPos(x, hu ? y - (1 + CHIPS_MOVE) * sh : y + (1 + CHIPS_MOVE / 2) * sh); break;
-        case Player::BB: item->setPos(x, hu ? y + (1 + CHIPS_MOVE) * sh : y + (1 + CHIPS_MOVE / 2) * sh); break;
+        case Player::SB:
+            item->setPos(x, hu ? y - (1 + CHIPS_MOVE) * sh : y + (1 + CHIPS_MOVE / 2) * sh);
+            break;
+        case Player::BB:
+            item->setPos(x, hu ? y + (1 + CHIPS_MOVE) * sh : y + (1 + CHIPS_MOVE / 2) * sh);
+            break;
         case Player::BTN:
             if (hu)
                 item->setVisible(false);
@@ -358,7 +371,8 @@ void TableContainer::on_situation_changed(Situation situation)
     const bool preflop = m_table_type == TableType::PREFLOP_T;
     const SeatLook* begin = preflop ? std::begin(PREFLOP_LOOKS) : std::begin(POSTFLOP_LOOKS);
     const SeatLook* end = preflop ? std::end(PREFLOP_LOOKS) : std::end(POSTFLOP_LOOKS);
-    const auto look = std::find_if(begin, end, [&](const SeatLook& row) { return row.situation == situation; });
+    const auto look
+        = std::find_if(begin, end, [&](const SeatLook& row) { return row.situation == situation; });
     SeatLayout layout = SeatLayout::THREE_H;
     if (look != end) {
         for (Seat* item : m_seats)

@@ -28,7 +28,8 @@ class TableContainer : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     // The model's kind (preflop or postflop table model) fixes the table's kind.
-    TableContainer(const QRectF& scene_rect, qreal relative_height, QObject* model, QGraphicsItem* parent = nullptr);
+    TableContainer(
+        const QRectF& scene_rect, qreal relative_height, QObject* model, QGraphicsItem* parent = nullptr);
 
     TableType table_type() const { return m_table_type; }
     void set_scene_margin_factor(qreal factor) { m_scene_margin_factor = factor; }

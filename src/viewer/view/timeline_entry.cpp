@@ -18,7 +18,8 @@ constexpr qreal TITLE_SIZE = 0.8;
 
 } // namespace
 
-TimelineEntry::TimelineEntry(const QString& title, qreal relative_height, QGraphicsItem* parent, CircleState state)
+TimelineEntry::TimelineEntry(
+    const QString& title, qreal relative_height, QGraphicsItem* parent, CircleState state)
     : QCustomGraphicsWidget(relative_height, parent)
     , m_title(title)
     , m_state(state)

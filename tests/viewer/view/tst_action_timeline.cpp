@@ -119,7 +119,8 @@ void TestActionTimeline::entries_spread_and_coloured()
     QCOMPARE(int(entries.size()), 5);
     const QList<CircleState> states { CircleState::PREVIOUS, CircleState::PREVIOUS, CircleState::ACTIVE,
         CircleState::FUTURE, CircleState::FUTURE };
-    const QList<QColor> fills { COLOR_UI_GRAY_1, COLOR_UI_GRAY_1, COLOR_WHITE, COLOR_UI_BLUE_2, COLOR_UI_BLUE_2 };
+    const QList<QColor> fills { COLOR_UI_GRAY_1, COLOR_UI_GRAY_1, COLOR_WHITE, COLOR_UI_BLUE_2,
+        COLOR_UI_BLUE_2 };
     const QImage image = s.picture();
     // First and last on the ends of the line, the rest evenly between; the active one centred too.
     for (int i = 0; i < 5; ++i) {
@@ -137,7 +138,8 @@ void TestActionTimeline::every_entry_answers_clicks()
     s.fill({ "Start", "CHECK", "BET 2.5", "CALL", "FOLD" }, 2);
     QList<int> clicked;
     for (TimelineEntry* entry : s.timeline->get_timeline_entries())
-        connect(entry, &TimelineEntry::clicked_signal, this, [&clicked, entry] { clicked << entry->index(); });
+        connect(
+            entry, &TimelineEntry::clicked_signal, this, [&clicked, entry] { clicked << entry->index(); });
     for (int i : { 4, 3, 2, 0 })
         test::click_at(s.scene, s.centre(i));
     QCOMPARE(clicked, (QList<int> { 4, 3, 2, 0 }));

@@ -99,11 +99,16 @@ void TestCards::card_looks_data()
     QTest::addColumn<bool>("back");
     QTest::addColumn<QColor>("suit_color");
 
-    QTest::newRow("full ace of spades") << "As" << "spade" << false << false << SPADE;
-    QTest::newRow("full king of hearts") << "Kh" << "heart" << false << false << HEART;
-    QTest::newRow("half card face") << "Qh" << "heart" << true << false << HEART;
-    QTest::newRow("half card back") << "Qh" << "heart" << true << true << HEART;
-    QTest::newRow("back on a full card is ignored") << "Ts" << "spade" << false << true << SPADE;
+    QTest::newRow("full ace of spades") << "As"
+                                        << "spade" << false << false << SPADE;
+    QTest::newRow("full king of hearts") << "Kh"
+                                         << "heart" << false << false << HEART;
+    QTest::newRow("half card face") << "Qh"
+                                    << "heart" << true << false << HEART;
+    QTest::newRow("half card back") << "Qh"
+                                    << "heart" << true << true << HEART;
+    QTest::newRow("back on a full card is ignored") << "Ts"
+                                                    << "spade" << false << true << SPADE;
 }
 
 void TestCards::card_looks()
@@ -161,7 +166,8 @@ void TestCards::card_click_data()
 
     QTest::newRow("selectable card shows the selection") << true << true << false << 1 << true << 1 << true;
     QTest::newRow("second click deselects") << true << true << false << 2 << false << 2 << false;
-    QTest::newRow("redraw off flips without a visible change") << true << false << false << 1 << true << 1 << false;
+    QTest::newRow("redraw off flips without a visible change")
+        << true << false << false << 1 << true << 1 << false;
     QTest::newRow("not selectable only reports") << false << true << false << 1 << false << 1 << false;
     QTest::newRow("disabled takes no click") << true << true << true << 1 << false << 0 << false;
 }
@@ -253,13 +259,12 @@ void TestCards::flop_selection_data()
     QTest::addColumn<QStringList>("selection");
     QTest::addColumn<QStringList>("confirmed");
 
-    QTest::newRow("three cards confirm in click order")
-        << QStringList { "7d", "Ah", "2c" } << QStringList { "7d", "Ah", "2c" } << QStringList { "7d", "Ah", "2c" };
-    QTest::newRow("fourth card replaces the third")
-        << QStringList { "7d", "Ah", "2c", "Ks" } << QStringList { "7d", "Ah", "Ks" }
-        << QStringList { "7d", "Ah", "Ks" };
-    QTest::newRow("two cards confirm nothing") << QStringList { "7d", "Ah" } << QStringList { "7d", "Ah" }
-                                               << QStringList {};
+    QTest::newRow("three cards confirm in click order") << QStringList { "7d", "Ah",
+        "2c" } << QStringList { "7d", "Ah", "2c" } << QStringList { "7d", "Ah", "2c" };
+    QTest::newRow("fourth card replaces the third") << QStringList { "7d", "Ah", "2c",
+        "Ks" } << QStringList { "7d", "Ah", "Ks" } << QStringList { "7d", "Ah", "Ks" };
+    QTest::newRow("two cards confirm nothing")
+        << QStringList { "7d", "Ah" } << QStringList { "7d", "Ah" } << QStringList {};
     QTest::newRow("clicking a chosen card again removes it")
         << QStringList { "7d", "Ah", "7d" } << QStringList { "Ah" } << QStringList {};
 }
@@ -318,12 +323,12 @@ void TestCards::board_follows_model_data()
     QTest::addColumn<QString>("title");
 
     QTest::newRow("empty board: flop") << QStringList {} << CardSelectorMode::FLOP << "Select Flop...";
-    QTest::newRow("flop on board: turn") << QStringList { "Ah", "Kd", "5c" } << CardSelectorMode::TURN
-                                         << "Select Turn...";
-    QTest::newRow("turn on board: river") << QStringList { "Ah", "Kd", "5c", "Td" } << CardSelectorMode::RIVER
-                                          << "Select River...";
-    QTest::newRow("five cards keep the river") << QStringList { "Ah", "Kd", "5c", "Td", "2s" }
-                                               << CardSelectorMode::RIVER << "Select River...";
+    QTest::newRow("flop on board: turn")
+        << QStringList { "Ah", "Kd", "5c" } << CardSelectorMode::TURN << "Select Turn...";
+    QTest::newRow("turn on board: river")
+        << QStringList { "Ah", "Kd", "5c", "Td" } << CardSelectorMode::RIVER << "Select River...";
+    QTest::newRow("five cards keep the river")
+        << QStringList { "Ah", "Kd", "5c", "Td", "2s" } << CardSelectorMode::RIVER << "Select River...";
 }
 
 void TestCards::board_follows_model()
@@ -364,7 +369,8 @@ void TestCards::blocked_cards_take_no_clicks()
         return card->mapToScene(card->suit_icon_rect().center()).toPoint() - panel_origin;
     };
     QVERIFY(test::near_color(image.pixelColor(icon_centre(open)), HEART, 6));
-    QVERIFY(test::near_color(image.pixelColor(icon_centre(blocked)), test::blend(HEART, COLOR_WHITE, 0.6), 6));
+    QVERIFY(
+        test::near_color(image.pixelColor(icon_centre(blocked)), test::blend(HEART, COLOR_WHITE, 0.6), 6));
 
     s.panel->reset_selector();
     QVERIFY(!blocked->is_disabled());

@@ -118,9 +118,11 @@ void TestDrawnTable::table_size()
     QCOMPARE(s.table->geometry().size(), expected);
     QCOMPARE(s.table->seat(Player::SB)->geometry().height(), expected.height() / 9);
     QVERIFY(qAbs(s.table->seat(Player::SB)->width() - 4.6 * expected.height() / 9) < 1e-9);
-    QCOMPARE(s.table->chips(Player::BB)->geometry().size(), QSizeF(expected.height() / 16, expected.height() / 8));
+    QCOMPARE(
+        s.table->chips(Player::BB)->geometry().size(), QSizeF(expected.height() / 16, expected.height() / 8));
     QCOMPARE(s.table->pot()->geometry().size(), QSizeF(expected.height() / 5, expected.height() / 10));
-    QCOMPARE(s.table->dealer_button()->geometry().size(), QSizeF(expected.height() / 16, expected.height() / 16));
+    QCOMPARE(
+        s.table->dealer_button()->geometry().size(), QSizeF(expected.height() / 16, expected.height() / 16));
 }
 
 void TestDrawnTable::element_positions_data()
@@ -216,10 +218,14 @@ void TestDrawnTable::bet_and_pot_amounts_data()
     QTest::addColumn<QString>("bet_text");
     QTest::addColumn<bool>("disc");
 
-    QTest::newRow("bet of 2.5") << "2.5" << "2.5" << true;
-    QTest::newRow("whole bet gets one decimal") << "10" << "10.0" << true;
-    QTest::newRow("no bet") << "0.0" << "" << false;
-    QTest::newRow("seat out of the hand") << "-1.0" << "" << false;
+    QTest::newRow("bet of 2.5") << "2.5"
+                                << "2.5" << true;
+    QTest::newRow("whole bet gets one decimal") << "10"
+                                                << "10.0" << true;
+    QTest::newRow("no bet") << "0.0"
+                            << "" << false;
+    QTest::newRow("seat out of the hand") << "-1.0"
+                                          << "" << false;
 }
 
 void TestDrawnTable::bet_and_pot_amounts()
@@ -237,14 +243,16 @@ void TestDrawnTable::bet_and_pot_amounts()
     QCOMPARE(test::count_color(bet, QRect(0, 29, 29, 29), COLOR_WHITE, 30) > 5, disc);
 
     // The pot always shows its amount, "0.0" included, on the disc, with its title to the left.
+    const QString pot_amount = amount.startsWith('-') ? QStringLiteral("0.0") : amount;
     PotChips* pot = s.table->pot();
-    pot->set_big_blinds(amount == "-1.0" ? "0.0" : amount);
-    QCOMPARE(pot->amount_label()->toPlainText(), amount == "10" ? QString("10.0") : bet_text.isEmpty() ? "0.0" : bet_text);
+    pot->set_big_blinds(pot_amount);
+    QCOMPARE(pot->amount_label()->toPlainText(), QString::asprintf("%0.1f", pot_amount.toDouble()));
     QCOMPARE(pot->title_label()->toPlainText(), QStringLiteral("Pot"));
     const QRectF disc_rect = pot->mapRectToScene(QRectF(0, 0, 46, 46));
     const QImage on_disc = test::render_scene(s.scene, disc_rect, BACKGROUND);
     QVERIFY(test::count_color(on_disc, COLOR_UI_BLUE_3, 30) > 10);
-    const QRectF title = pot->mapRectToScene(pot->title_label()->mapRectToParent(pot->title_label()->boundingRect()));
+    const QRectF title
+        = pot->mapRectToScene(pot->title_label()->mapRectToParent(pot->title_label()->boundingRect()));
     QVERIFY(title.right() <= disc_rect.left());
 }
 
@@ -257,7 +265,8 @@ void TestDrawnTable::seat_drawing_data()
     QTest::newRow("active") << "active" << QColor(COLOR_UI_YELLOW_ACTIVE) << QColor(COLOR_BLACK);
     QTest::newRow("plain") << "plain" << QColor(COLOR_WHITE) << QColor(COLOR_UI_GRAY_3);
     QTest::newRow("disabled") << "disabled" << test::blend(COLOR_WHITE, BACKGROUND, 80.0 / 255)
-                              << test::blend(COLOR_UI_GRAY_3, test::blend(COLOR_WHITE, BACKGROUND, 80.0 / 255), 90.0 / 255);
+                              << test::blend(COLOR_UI_GRAY_3,
+                                     test::blend(COLOR_WHITE, BACKGROUND, 80.0 / 255), 90.0 / 255);
 }
 
 void TestDrawnTable::seat_drawing()
@@ -280,7 +289,8 @@ void TestDrawnTable::seat_drawing()
     // The plate without its hole cards, which rise above it.
     const QImage plate = test::render_scene(s.scene, seat->sceneBoundingRect(), BACKGROUND);
     // The shadow under the plate shows a little through the disabled fill.
-    QVERIFY2(test::near_color(plate.pixelColor(20, 25), fill, 8), qPrintable(plate.pixelColor(20, 25).name()));
+    QVERIFY2(
+        test::near_color(plate.pixelColor(20, 25), fill, 8), qPrintable(plate.pixelColor(20, 25).name()));
     QVERIFY(test::count_color(plate, QRect(30, 5, 175, 40), text, 6) > 40);
 }
 
@@ -326,7 +336,8 @@ void TestDrawnTable::hole_cards()
     const QRectF above = seat->mapRectToScene(QRectF(0, -ch / 2, seat->width(), ch / 2 - 2));
     const QImage image = test::render_scene(s.scene, above, BACKGROUND);
     const int back_pixels = test::count_color(image, COLOR_UI_BLUE_2, 4);
-    const int face_pixels = test::count_color(image, QColor("#ba2727"), 20) + test::count_color(image, COLOR_UI_BLUE_3, 20);
+    const int face_pixels
+        = test::count_color(image, QColor("#ba2727"), 20) + test::count_color(image, COLOR_UI_BLUE_3, 20);
     QCOMPARE(back_pixels > 200, items > 0 && backs);
     QCOMPARE(face_pixels > 50, items > 0 && !backs);
     if (items == 0)
@@ -370,12 +381,12 @@ void TestDrawnTable::seat_looks_from_situation_data()
                                         << std::optional(Player::SB) << SeatLayout::THREE_H;
     QTest::newRow("postflop blind vs blind") << post << none << Situation::SB_VS_BB << Player::SB
                                              << std::optional(Player::BTN) << SeatLayout::THREE_H;
-    QTest::newRow("undefined keeps the looks, three seats") << post << std::optional(Situation::HU)
-                                                            << Situation::UNDEFINED << Player::BB
-                                                            << std::optional(Player::BTN) << SeatLayout::THREE_H;
-    QTest::newRow("postflop full tree is no row") << post << std::optional(Situation::BTN_VS_SB)
-                                                  << Situation::TH_ROUTING << Player::SB
-                                                  << std::optional(Player::BB) << SeatLayout::THREE_H;
+    QTest::newRow("undefined keeps the looks, three seats")
+        << post << std::optional(Situation::HU) << Situation::UNDEFINED << Player::BB
+        << std::optional(Player::BTN) << SeatLayout::THREE_H;
+    QTest::newRow("postflop full tree is no row")
+        << post << std::optional(Situation::BTN_VS_SB) << Situation::TH_ROUTING << Player::SB
+        << std::optional(Player::BB) << SeatLayout::THREE_H;
 }
 
 void TestDrawnTable::seat_looks_from_situation()
@@ -408,14 +419,15 @@ void TestDrawnTable::preflop_game_state_data()
     QTest::addColumn<std::optional<Player>>("active");
     QTest::addColumn<QList<Player>>("disabled");
 
-    QTest::newRow("HU: third seat out") << Situation::HU << Player::SB << "" << std::optional(Player::SB)
-                                        << QList<Player> { Player::BTN };
-    QTest::newRow("player to act wins over the spot") << Situation::SB_VS_BB << Player::BTN << ""
-                                                      << std::optional(Player::BTN) << QList<Player> {};
-    QTest::newRow("fold in the full tree wins over both") << Situation::TH_ROUTING << Player::SB << "SB"
-                                                          << std::optional<Player>() << QList<Player> { Player::SB };
-    QTest::newRow("full tree, nobody folded") << Situation::TH_ROUTING << Player::BB << ""
-                                              << std::optional(Player::BB) << QList<Player> {};
+    QTest::newRow("HU: third seat out")
+        << Situation::HU << Player::SB << "" << std::optional(Player::SB) << QList<Player> { Player::BTN };
+    QTest::newRow("player to act wins over the spot")
+        << Situation::SB_VS_BB << Player::BTN << "" << std::optional(Player::BTN) << QList<Player> {};
+    QTest::newRow("fold in the full tree wins over both")
+        << Situation::TH_ROUTING << Player::SB << "SB" << std::optional<Player>()
+        << QList<Player> { Player::SB };
+    QTest::newRow("full tree, nobody folded")
+        << Situation::TH_ROUTING << Player::BB << "" << std::optional(Player::BB) << QList<Player> {};
 }
 
 void TestDrawnTable::preflop_game_state()
@@ -525,8 +537,8 @@ void TestDrawnTable::board_replaced_in_answer_to_its_click()
     s.postflop()->set_board({ "Ah", "Kd", "5c" });
     QPointer<Card> clicked = s.table->board_cards().at(1);
     // The spot chooser empties the board when a flop card is clicked.
-    connect(s.table, &TableContainer::flop_clicked_signal, s.postflop(),
-        [&] { s.postflop()->set_board({}); });
+    connect(
+        s.table, &TableContainer::flop_clicked_signal, s.postflop(), [&] { s.postflop()->set_board({}); });
     test::click_item(clicked);
     QVERIFY(s.table->board_cards().empty());
     QVERIFY(!clicked.isNull());
