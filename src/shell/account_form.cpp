@@ -18,16 +18,7 @@
 
 namespace tv {
 
-// A hidden screen remembers which editor had focus, and Qt hands that focus back to the editor while
-// the scene takes the field apart, when the field can no longer answer it. Removing the editors while
-// the fields are whole avoids that.
-AccountFormScreen::~AccountFormScreen()
-{
-    for (QGraphicsItem* child : childItems()) {
-        if (auto* field = dynamic_cast<TextEdit*>(child))
-            delete field->editor();
-    }
-}
+AccountFormScreen::~AccountFormScreen() = default;
 
 QString account_text(const char* key)
 {

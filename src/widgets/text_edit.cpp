@@ -64,6 +64,14 @@ TextEdit::TextEdit(const QString& placeholder, qreal relative_height_factor, qre
     update_geometry();
 }
 
+// A hidden scene remembers which editor had focus and hands that focus back while the scene takes
+// its items apart; by then this field could no longer answer the editor. The editor goes first.
+TextEdit::~TextEdit()
+{
+    delete m_editor;
+    m_editor = nullptr;
+}
+
 void TextEdit::load_right_icon()
 {
     if (m_right_icon)

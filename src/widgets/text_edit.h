@@ -22,6 +22,7 @@ class TextEdit : public QCustomGraphicsWidget, public LineEditOwner {
 public:
     TextEdit(const QString& placeholder, qreal relative_height_factor, qreal width_factor,
         const TextEditIcons& icons = {}, QGraphicsItem* parent = nullptr);
+    ~TextEdit() override;
 
     void set_text(const QString& value);
     void hide_text(bool flag);
