@@ -11,7 +11,9 @@ namespace tv {
 class CustomButton;
 class MyAppController;
 class MyAppModel;
+class ServerMaintenanceScreen;
 class TextEdit;
+class UpdaterScreen;
 
 // The frame every account screen shares: a white rounded card 0.42 of the view high, a title and a
 // red error line. A root item: it takes its size from the scene's rectangle.
@@ -90,26 +92,6 @@ private:
     bool m_waiting = false;
 };
 
-// Shown when the server cannot be reached: a plain message and Reconnect.
-class ServerMaintenanceScreen : public AccountScreen {
-    Q_OBJECT
-public:
-    ServerMaintenanceScreen(qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller,
-        QGraphicsItem* parent = nullptr);
-    CustomButton* reconnect_button() const { return m_reconnect; }
-
-Q_SIGNALS:
-    void reconnect_signal();
-    void close_application_signal();
-
-protected:
-    void layout_elements() override;
-
-private:
-    QGraphicsTextItem* m_subtext;
-    CustomButton* m_reconnect;
-};
-
 // The login area: eight account screens in one scene, exactly one of them visible.
 class LoginView : public QGraphicsView {
     Q_OBJECT
@@ -131,6 +113,7 @@ public:
     AccountScreen* screen(Screen which) const { return m_screens[which]; }
     LoginScreen* login_screen() const;
     ServerMaintenanceScreen* maintenance_screen() const;
+    UpdaterScreen* get_updater_screen() const;
     // Which screen is visible; SCREEN_COUNT before the scene is populated.
     Screen visible_screen() const;
 
@@ -149,3 +132,6 @@ private:
 };
 
 } // namespace tv
+
+// The maintenance and update screens, which build on the shared frame above.
+#include "shell/maintenance_screens.h"

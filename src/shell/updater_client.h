@@ -128,6 +128,7 @@ public:
     ~UpdateClient();
 
     const ClientConfig& config() const { return m_config; }
+    void set_restart(std::function<void()> restart) { m_restart = std::move(restart); }
     void add_progress_hook(ProgressCallback callback);
 
     struct CheckResult {
@@ -145,7 +146,7 @@ public:
     // A line of the client's own log.
     void log(const std::string& line);
 
-    // GET of a URL into memory (limit bytes at most); empty error on success.
+    // GET of a URL into memory (limit bytes at most); the body, or empty with `error` set.
     std::string fetch(const std::string& url, std::size_t limit, std::string& error);
     // GET into a file, reporting progress; empty error on success.
     void fetch_to_file(const std::string& url, const std::string& path, std::int64_t expected_size,
