@@ -92,7 +92,8 @@ void Updater::watch()
         const ProgramUpdate::State state = m_update->state();
         if (state == ProgramUpdate::State::COMPLETE || state == ProgramUpdate::State::FAILED)
             break;
-        cprint("[UPDATER] checking if download has finished: ", m_update->is_downloaded() ? "True" : "False");
+        cprint(std::string("[UPDATER] checking if download has finished: ")
+            + (m_update->is_downloaded() ? "True" : "False"));
         // Sleeps in short steps so a shutdown does not wait for a whole interval.
         for (int slept = 0; slept < m_poll_ms && !m_stopping; slept += static_cast<int>(step.count()))
             std::this_thread::sleep_for(step);
@@ -100,7 +101,7 @@ void Updater::watch()
     if (m_stopping)
         return;
     if (m_update->is_downloaded()) {
-        cprint("[UPDATER] Download has finished: ", "True");
+        cprint("[UPDATER] Download has finished: True");
         QMetaObject::invokeMethod(this, [this] { Q_EMIT restart_needed_signal(); }, Qt::QueuedConnection);
     } else {
         const QString message = QString::fromStdString(m_update->failure());
