@@ -47,6 +47,8 @@ void Updater::stop_threads()
         m_check_thread.join();
     if (m_watcher.joinable())
         m_watcher.join();
+    if (m_installer.joinable())
+        m_installer.join();
     m_update.reset();
 }
 
@@ -123,13 +125,30 @@ void Updater::restart_program()
     m_restarting = true;
     oprint("[UPDATER] Extracting and restarting the program.");
     copy_client_log();
-    const std::string problem = m_update->extract_restart();
-    m_restarting = false;
-    if (!problem.empty()) {
-        oprint("[UPDATER] The update could not be installed:", problem);
+    if (m_installer.joinable())
+        m_installer.join();
+    // Extraction can take a while; the window keeps drawing, and the restart itself runs here.
+    m_installer = std::thread([this] {
+        const QString problem = QString::fromStdString(m_update->install());
+        QMetaObject::invokeMethod(
+            this, [this, problem] { on_install_done(problem); }, Qt::QueuedConnection);
+    });
+}
+
+void Updater::on_install_done(const QString& problem)
+{
+    if (m_installer.joinable())
+        m_installer.join();
+    if (problem.isEmpty()) {
         copy_client_log();
-        Q_EMIT update_failed_signal(QString::fromStdString(problem));
+        m_client->restart();
+        m_restarting = false;
+        return;
     }
+    m_restarting = false;
+    oprint("[UPDATER] The update could not be installed:", problem.toStdString());
+    copy_client_log();
+    Q_EMIT update_failed_signal(problem);
 }
 
 void Updater::copy_client_log()

@@ -25,6 +25,7 @@ public:
     // Asks the store for a package newer than APP_VERSION; returns at once.
     void check_for_updates();
     bool is_checking() const { return m_checking; }
+    bool is_installing() const { return m_restarting; }
     bool has_update() const { return m_update != nullptr; }
     UpdateClient& client() { return *m_client; }
 
@@ -45,12 +46,14 @@ Q_SIGNALS:
 private:
     void on_check_done(UpdateClient::CheckResult result);
     void watch();
+    void on_install_done(const QString& problem);
     void stop_threads();
 
     std::unique_ptr<UpdateClient> m_client;
     std::shared_ptr<ProgramUpdate> m_update;
     std::thread m_check_thread;
     std::thread m_watcher;
+    std::thread m_installer;
     std::atomic<bool> m_stopping { false };
     bool m_checking = false;
     bool m_restarting = false;

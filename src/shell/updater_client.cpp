@@ -525,6 +525,14 @@ void ProgramUpdate::run_download()
 
 std::string ProgramUpdate::extract_restart()
 {
+    std::string problem = install();
+    if (problem.empty())
+        m_client.restart();
+    return problem;
+}
+
+std::string ProgramUpdate::install()
+{
     if (!is_downloaded())
         return "the package is not downloaded";
     // The file could have changed on disk since the download was checked.
@@ -539,8 +547,7 @@ std::string ProgramUpdate::extract_restart()
         m_client.log("install failed: " + problem);
         return problem;
     }
-    m_client.log("installed version " + m_manifest.version + "; restarting");
-    m_client.restart();
+    m_client.log("installed version " + m_manifest.version);
     return {};
 }
 

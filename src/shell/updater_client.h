@@ -102,8 +102,9 @@ public:
     bool has_failed() const { return m_state == State::FAILED; }
     State state() const { return m_state; }
     std::string failure() const;
-    // Checks the package again, installs it and hands over to the client's restart. Empty on
-    // success, else why nothing was installed (and no restart happened).
+    // Checks the package again and installs it. Empty on success, else why nothing was installed.
+    std::string install();
+    // install, then the client's restart; no restart when nothing was installed.
     std::string extract_restart();
     std::string package_path() const;
 
@@ -145,6 +146,8 @@ public:
 
     // A line of the client's own log.
     void log(const std::string& line);
+    // Replaces the running program by the installed one.
+    void restart() const;
 
     // GET of a URL into memory (limit bytes at most); the body, or empty with `error` set.
     std::string fetch(const std::string& url, std::size_t limit, std::string& error);
@@ -155,7 +158,6 @@ public:
 private:
     friend class ProgramUpdate;
     void report(const DownloadProgress& progress);
-    void restart() const;
 
     ClientConfig m_config;
     std::function<void()> m_restart;

@@ -115,7 +115,7 @@ void TestUpdateRoad::road()
         QCOMPARE(screen->percentage_text(), QStringLiteral("(100.0%)"));
         QCOMPARE(restarts, 0);
         Q_EMIT screen->restart_button()->clicked();
-        QCOMPARE(restarts, 1);
+        QTRY_COMPARE(restarts, 1);
         QCOMPARE(read_file(installed), QByteArray("new program"));
         QCOMPARE(window.login_view()->visible_screen(), LoginView::UPDATER);
     } else {

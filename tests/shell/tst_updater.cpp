@@ -52,6 +52,7 @@ private Q_SLOTS:
     void initTestCase();
     void check_road_data();
     void check_road();
+    void package_changed_after_download();
     void install_refuses_data();
     void install_refuses();
     void install_leaves_user_files();
@@ -162,7 +163,9 @@ void TestUpdater::check_road()
     // The restart installs only what was found, downloaded and checked.
     updater.restart_program();
     if (outcome == "ready") {
-        QCOMPARE(restarts, 1);
+        QVERIFY(updater.is_installing());
+        QTRY_COMPARE(restarts, 1);
+        QVERIFY(!updater.is_installing());
         QCOMPARE(files_below(install), QStringList({ "bin/tarnvale", "data/blob.bin" }));
         QCOMPARE(read_file(install + "/bin/tarnvale"), QByteArray("new program"));
         QVERIFY(progress.count() >= 2);
@@ -172,6 +175,7 @@ void TestUpdater::check_road()
         QCOMPARE(last.value("downloaded"), last.value("total"));
         QCOMPARE(progress.first().first().toMap().value("status").toString(), QStringLiteral("downloading"));
     } else {
+        QVERIFY(!updater.is_installing());
         QCOMPARE(restarts, 0);
         QVERIFY(files_below(install).isEmpty());
     }
@@ -179,6 +183,33 @@ void TestUpdater::check_road()
     QVERIFY(!QFile::exists(m_dir.filePath("Build/escaped.txt")));
     // The client's log reaches updater_log.txt with the time in front.
     QVERIFY(read_file(QString::fromStdString(LOGGER_UPDATER_PATH())).contains("update client] checking"));
+}
+
+// The package is checked again at the restart: a file changed on disk since installs nothing.
+void TestUpdater::package_changed_after_download()
+{
+    UpdateStoreFolder::Offer offer;
+    offer.version = "1.7.0";
+    offer.entries = good_entries();
+    QVERIFY(m_store.publish(APP, offer));
+    QTemporaryDir parent;
+    const QString install = parent.filePath("install");
+    QVERIFY(QDir().mkpath(install));
+    int restarts = 0;
+    Updater updater(config_for(install), [&restarts] { ++restarts; });
+    QSignalSpy ready(&updater, &Updater::restart_needed_signal);
+    QSignalSpy failed(&updater, &Updater::update_failed_signal);
+    updater.check_for_updates();
+    QTRY_COMPARE_WITH_TIMEOUT(ready.count(), 1, 20000);
+
+    const QString package = m_dir.filePath("Build/Tarnvale-1.7.0.tar.gz");
+    QVERIFY(QFile::exists(package));
+    QVERIFY(write_package(package, { { "bin/tarnvale", "something else" } }));
+    updater.restart_program();
+    QTRY_COMPARE(failed.count(), 1);
+    QVERIFY(failed.first().first().toString().contains("SHA-256"));
+    QCOMPARE(restarts, 0);
+    QVERIFY(files_below(install).isEmpty());
 }
 
 void TestUpdater::install_refuses_data()
