@@ -132,6 +132,32 @@ int transfer_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
     return static_cast<Transfer*>(user)->client->is_cancelled() ? 1 : 0;
 }
 
+// A GET handle over verified HTTPS only, writing into the transfer; `authorities` must outlive it.
+CURL* make_handle(const std::string& url, Transfer& transfer, const std::string& authorities)
+{
+    CURL* h = curl_easy_init();
+    if (!h)
+        return nullptr;
+    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
+    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
+    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
+    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transfer_progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
+    if (!authorities.empty()) {
+        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_authorities);
+        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &authorities);
+    }
+    return h;
+}
+
 // The entry's path inside the target, or empty when it would leave it or is not a plain file or
 // folder (links, devices and the like could reach outside as well).
 std::string safe_entry_path(archive_entry* entry, std::string& reason)
@@ -599,30 +625,13 @@ std::string UpdateClient::fetch(const std::string& url, std::size_t limit, std::
     transfer.client = this;
     transfer.memory = &body;
     transfer.limit = limit;
-    CURL* h = curl_easy_init();
+    const std::string authorities = m_config.ca_file.empty() ? std::string() : read_text_file(m_config.ca_file);
+    CURL* h = make_handle(url, transfer, authorities);
     if (!h) {
         error = "no transfer handle";
         return {};
     }
-    const std::string authorities = m_config.ca_file.empty() ? std::string() : read_text_file(m_config.ca_file);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_TIMEOUT, static_cast<long>(m_config.HTTP_TIMEOUT));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transfer_progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    if (!authorities.empty()) {
-        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_authorities);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &authorities);
-    }
     const CURLcode code = curl_easy_perform(h);
     curl_easy_cleanup(h);
     if (transfer.too_large)
@@ -658,34 +667,17 @@ void UpdateClient::fetch_to_file(
         progress.time = received > 0 ? seconds * static_cast<double>(expected_size - received) / received : 0.0;
         report(progress);
     };
-    CURL* h = curl_easy_init();
+    const std::string authorities = m_config.ca_file.empty() ? std::string() : read_text_file(m_config.ca_file);
+    CURL* h = make_handle(url, transfer, authorities);
     if (!h) {
         std::fclose(file);
         error = "no transfer handle";
         return;
     }
-    const std::string authorities = m_config.ca_file.empty() ? std::string() : read_text_file(m_config.ca_file);
-    curl_easy_setopt(h, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-    curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(h, CURLOPT_FAILONERROR, 1L);
     curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT, static_cast<long>(m_config.HTTP_TIMEOUT));
     // A stalled transfer ends after the time-out; a slow but moving one goes on.
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
     curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(m_config.HTTP_TIMEOUT));
-    curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transfer_progress);
-    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    if (!authorities.empty()) {
-        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_authorities);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &authorities);
-    }
     const CURLcode code = curl_easy_perform(h);
     curl_easy_cleanup(h);
     const bool closed = std::fclose(file) == 0;
