@@ -4,6 +4,7 @@
 #include "foundation/logger.h"
 #include "foundation/palette.h"
 #include "shell/job_wait.h"
+#include "shell/maintenance_screens.h"
 #include "shell/my_app_controller.h"
 #include "shell/my_app_model.h"
 #include "shell/password_screens.h"
@@ -239,27 +240,6 @@ void LoginScreen::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     event->accept();
 }
 
-ServerMaintenanceScreen::ServerMaintenanceScreen(qreal relative_height_factor, qreal aspect_ratio,
-    MyAppController* controller, QGraphicsItem* parent)
-    : AccountScreen(relative_height_factor, aspect_ratio, controller, "serverMaintenanceTitle", false, parent)
-    , m_subtext(new QGraphicsTextItem(this))
-    , m_reconnect(new CustomButton(QStringLiteral("Reconnect"), 1.0 / 9.0, 0.25, this))
-{
-    setObjectName("ServerMaintenanceScreen");
-    connect(m_reconnect, &CustomButton::clicked, this, &ServerMaintenanceScreen::reconnect_signal);
-}
-
-void ServerMaintenanceScreen::layout_elements()
-{
-    const qreal w = width();
-    const qreal h = height();
-    place_title_and_error();
-    m_subtext->setTextWidth(0.7 * w);
-    style_text(m_subtext, text_of("serverMaintenanceSubtext"), h / 28.0, QFont::DemiBold, COLOR_UI_GRAY_1);
-    m_subtext->setPos((w - m_subtext->boundingRect().width()) / 2.0, h / 3.0);
-    m_reconnect->setPos((w - m_reconnect->width()) / 2.0, h - 1.6 * m_reconnect->height());
-}
-
 LoginView::LoginView(MyAppModel* model, MyAppController* controller, QWidget* parent)
     : QGraphicsView(parent)
     , m_model(model)
@@ -295,7 +275,7 @@ void LoginView::populate_scene()
     auto* password_forgotten = new PasswordForgottenScreen(factor, ratio, m_controller);
     m_screens[PASSWORD_CHANGE] = password_change;
     m_screens[PASSWORD_FORGOTTEN] = password_forgotten;
-    m_screens[UPDATER] = new AccountScreen(factor, ratio, m_controller, "updaterTitle", true);
+    m_screens[UPDATER] = new UpdaterScreen(factor, ratio, m_controller);
 
     connect(login, &LoginScreen::show_registration_screen, this, &LoginView::show_registration_screen);
     connect(login, &LoginScreen::password_forgotten_clicked, this, &LoginView::show_password_forgotten_screen);
@@ -374,6 +354,8 @@ PasswordForgottenScreen* LoginView::password_forgotten_screen() const
 {
     return static_cast<PasswordForgottenScreen*>(m_screens[PASSWORD_FORGOTTEN]);
 }
+
+UpdaterScreen* LoginView::get_updater_screen() const { return static_cast<UpdaterScreen*>(m_screens[UPDATER]); }
 
 LoginView::Screen LoginView::visible_screen() const
 {

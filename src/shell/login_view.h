@@ -14,7 +14,9 @@ class MyAppModel;
 class PasswordChangeScreen;
 class PasswordForgottenScreen;
 class RegistrationScreen;
+class ServerMaintenanceScreen;
 class TextEdit;
+class UpdaterScreen;
 class VerificationScreen;
 class VerificationSuccessScreen;
 
@@ -95,26 +97,6 @@ private:
     bool m_waiting = false;
 };
 
-// Shown when the server cannot be reached: a plain message and Reconnect.
-class ServerMaintenanceScreen : public AccountScreen {
-    Q_OBJECT
-public:
-    ServerMaintenanceScreen(qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller,
-        QGraphicsItem* parent = nullptr);
-    CustomButton* reconnect_button() const { return m_reconnect; }
-
-Q_SIGNALS:
-    void reconnect_signal();
-    void close_application_signal();
-
-protected:
-    void layout_elements() override;
-
-private:
-    QGraphicsTextItem* m_subtext;
-    CustomButton* m_reconnect;
-};
-
 // The login area: eight account screens in one scene, exactly one of them visible.
 class LoginView : public QGraphicsView {
     Q_OBJECT
@@ -143,6 +125,7 @@ public:
     VerificationSuccessScreen* verification_success_screen() const;
     PasswordChangeScreen* password_change_screen() const;
     PasswordForgottenScreen* password_forgotten_screen() const;
+    UpdaterScreen* get_updater_screen() const;
     // Which screen is visible; SCREEN_COUNT before the scene is populated.
     Screen visible_screen() const;
 
@@ -161,3 +144,6 @@ private:
 };
 
 } // namespace tv
+
+// The maintenance and update screens, which build on the shared frame above.
+#include "shell/maintenance_screens.h"

@@ -13,6 +13,7 @@
 #include "shell/my_app_model.h"
 #include "shell/overlays.h"
 #include "shell/solver_glue.h"
+#include "shell/updater.h"
 #include "sources/error_handler.h"
 #include "sources/solver_worker.h"
 #include "trainer/model/session_files.h"
@@ -159,6 +160,15 @@ MyAppView::MyAppView(CredentialStore& store, QWidget* parent)
     connect(this, &MyAppView::error_for_login_with_token, this, &MyAppView::on_login_with_token_error,
         Qt::QueuedConnection);
 
+    // The client only reads its settings here; the store is asked when the versions differ.
+    MyAppController* controller = m_controller.get();
+    m_updater = new Updater(read_client_config(), [controller] { controller->restart_application(); }, this);
+    connect(m_updater, &Updater::status_info_changed_signal, this, &MyAppView::update_info_status_changed);
+    connect(m_updater, &Updater::update_running_signal, this, &MyAppView::show_login);
+    connect(m_updater, &Updater::no_update_needed_signal, this, &MyAppView::init_login_status);
+    connect(m_updater, &Updater::restart_needed_signal, this, &MyAppView::prompt_restart);
+    connect(m_updater, &Updater::update_failed_signal, this, &MyAppView::on_update_failed);
+
     // Frame.
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
     setMinimumSize(static_cast<int>(MIN_MAIN_WINDOW_WIDTH()), MIN_MAIN_WINDOW_HEIGHT());
@@ -208,6 +218,9 @@ MyAppView::~MyAppView()
         exit_solver(m_model->solver_controller());
         m_model->client()->disconnect();
     }
+    // Its check and download threads end here, before the views and the model go.
+    delete m_updater;
+    m_updater = nullptr;
     // The views read the model; they go before it. The job queue's thread is joined when the queue
     // goes with the controller.
     for (QWidget* child : { static_cast<QWidget*>(m_size_grip), static_cast<QWidget*>(m_loading_view),
@@ -431,11 +444,12 @@ void MyAppView::fetch_updates()
     const std::string version = text_of(reply, "software_version");
     if (reply_success(reply) && !version.empty()) {
         if (version != APP_VERSION) {
-            // The self-updater comes later; until then an outdated program goes on to the login road.
             oprint("[MyAppView] Software update is needed. Check for updates now...");
-        } else {
-            oprint("[MyAppView] Software is currently up-to-date. No update check needed.");
+            // Returns at once; the updater's signals lead on to the update or the login screen.
+            m_updater->check_for_updates();
+            return;
         }
+        oprint("[MyAppView] Software is currently up-to-date. No update check needed.");
     }
     init_login_status();
 }
@@ -544,6 +558,34 @@ void MyAppView::init_worker()
     m_worker_initialised = true;
     oprint("Is waiting for Loop exit...");
     wait.wait();
+}
+
+void MyAppView::update_info_status_changed(const QVariantMap& progress)
+{
+    oprint("Downloaded:", progress.value("downloaded").toLongLong(), "/", progress.value("total").toLongLong(),
+        "(%", progress.value("percent_complete").toDouble(), ") time left:", progress.value("time").toDouble(),
+        "status:", progress.value("status").toString().toStdString());
+    m_login_view->get_updater_screen()->set_progress_value(progress.value("percent_complete").toDouble());
+}
+
+void MyAppView::prompt_restart()
+{
+    UpdaterScreen* screen = m_login_view->get_updater_screen();
+    connect(screen, &UpdaterScreen::restart_signal, m_updater, &Updater::restart_program, Qt::UniqueConnection);
+    screen->set_progress_value(100.0);
+    screen->message_changed(QStringLiteral("To install update pls restart program"));
+    screen->set_restart_button_active(true);
+}
+
+void MyAppView::on_update_failed(const QString& message)
+{
+    // Nothing was installed: the run goes on with this version, on the login road.
+    m_login_view->get_updater_screen()->set_restart_button_active(false);
+    AccountScreen* target = m_model->client()->is_connected()
+        ? static_cast<AccountScreen*>(m_login_view->login_screen())
+        : static_cast<AccountScreen*>(m_login_view->maintenance_screen());
+    target->error_message_changed(QStringLiteral("The update could not be installed: ") + message);
+    init_login_status();
 }
 
 void MyAppView::on_loading_indicator_status_changed(bool value)

@@ -5,6 +5,7 @@
 
 #include <QMainWindow>
 #include <QString>
+#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,7 @@ class LoginView;
 class MyAppController;
 class MyAppModel;
 class TabBarItem;
+class Updater;
 class VTabBarWidget;
 
 // The frameless main window: title bar, login area, side tab bar with its page stack, and the two
@@ -40,6 +42,7 @@ public:
     MyAppModel* model() const { return m_model.get(); }
     MyAppController* controller() const { return m_controller.get(); }
     LoginView* login_view() const { return m_login_view; }
+    Updater* updater() const { return m_updater; }
     HTabBarWidget* title_bar() const { return m_title_bar; }
     VTabBarWidget* side_bar() const { return m_side_bar; }
     QStackedWidget* page_stack() const { return m_page_stack; }
@@ -87,6 +90,9 @@ public Q_SLOTS:
     void on_login_with_token_response(const QString& reply_json);
     void on_login_with_token_error(const QString& reply_json);
     void on_trainer_close_signal(int index);
+    void update_info_status_changed(const QVariantMap& progress);
+    void prompt_restart();
+    void on_update_failed(const QString& message);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -113,6 +119,7 @@ private:
     HTabBarWidget* m_title_bar = nullptr;
     TabBarItem* m_name_item = nullptr;
     LoginView* m_login_view = nullptr;
+    Updater* m_updater = nullptr;
     VTabBarWidget* m_side_bar = nullptr;
     QStackedWidget* m_page_stack = nullptr;
     ErrorMessageView* m_message_view = nullptr;

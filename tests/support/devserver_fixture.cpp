@@ -373,6 +373,8 @@ bool DevServerFixture::launch(quint16 port)
     };
     if (!m_options.software_version.isEmpty())
         args << QStringLiteral("--software-version") << m_options.software_version;
+    if (!m_options.update_store.isEmpty())
+        args << QStringLiteral("--update-store") << m_options.update_store;
     if (m_options.seed_demo)
         args << QStringLiteral("--seed-demo")
              << demo_user() + QLatin1Char(':') + demo_password() + QLatin1Char(':') + demo_email();

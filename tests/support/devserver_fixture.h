@@ -32,6 +32,7 @@ struct DevServerOptions {
     QString software_version; // empty: the server's default, the project version
     QByteArray faults; // initial fault scenario (JSON); empty: none
     bool seed_demo = true;
+    QString update_store; // folder served under GET /updates/; empty: no update store
 };
 
 // Runs the stand-in server on 127.0.0.1 for one test: fresh database, outbox and fault file in a

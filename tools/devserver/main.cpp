@@ -6,6 +6,7 @@
 #include "service.h"
 #include "solver_session.h"
 #include "token_service.h"
+#include "update_store.h"
 
 #include <httplib.h>
 #include <nlohmann/json.hpp>
@@ -113,6 +114,7 @@ struct Server {
     std::unique_ptr<Service> service;
     std::unique_ptr<FaultScenario> faults;
     std::unique_ptr<RequestLog> log;
+    std::unique_ptr<UpdateStore> updates;
 
     std::optional<Fault> fault_for(const std::string& type)
     {
@@ -159,6 +161,21 @@ struct Server {
         res.status = status;
         res.set_content(body, "text/plain");
         log_request(c, req, "liveness", status, nullptr, fault ? "answer" : "", start);
+    }
+
+    void update_file(const httplib::Request& req, httplib::Response& res)
+    {
+        const auto start = std::chrono::steady_clock::now();
+        Connection& c = connection_of(req);
+        const auto bytes = updates->read(req.matches[1].str());
+        if (!bytes) {
+            res.status = 404;
+            res.set_content("Not found", "text/plain");
+        } else {
+            res.status = 200;
+            res.set_content(*bytes, "application/octet-stream");
+        }
+        log_request(c, req, "update_store", res.status, nullptr, "", start);
     }
 
     void markdown(const httplib::Request& req, httplib::Response& res)
@@ -307,6 +324,11 @@ int run(int argc, char** argv)
     server.set_write_timeout(60, 0);
     server.set_payload_max_length(1 << 20);
     server.Get("/", [&s](const httplib::Request& req, httplib::Response& res) { s.liveness(req, res); });
+    if (!o.update_store.empty()) {
+        s.updates = std::make_unique<UpdateStore>(o.update_store);
+        server.Get("/updates/(.+)",
+            [&s](const httplib::Request& req, httplib::Response& res) { s.update_file(req, res); });
+    }
     server.Post(
         "/markdown", [&s](const httplib::Request& req, httplib::Response& res) { s.markdown(req, res); });
 

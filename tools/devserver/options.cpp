@@ -47,6 +47,7 @@ std::string usage_text()
            "  --log FILE                request log file (lines also go to standard output)\n"
            "  --seed-demo USER:PASSWORD[:EMAIL]\n"
            "                            create (or reset) this account at start\n"
+           "  --update-store DIR        serve the files of DIR read-only under GET /updates/\n"
            "  --threads N               worker threads, one per open connection (default 64)\n"
            "  --idle-timeout SECS       how long an idle connection stays open (default 3600)\n"
            "  --help                    show this text\n"
@@ -101,6 +102,7 @@ std::optional<std::string> parse_options(int argc, char** argv, Options& o)
         { "--faults", text(o.faults_file) },
         { "--log", text(o.log_file) },
         { "--seed-demo", text(o.seed_demo) },
+        { "--update-store", text(o.update_store) },
         { "--threads", number(o.threads, 2, 1024, "--threads") },
         { "--idle-timeout", number(o.idle_timeout, 1, 7 * 24 * 3600, "--idle-timeout") },
     };

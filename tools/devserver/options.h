@@ -20,6 +20,7 @@ struct Options {
     std::string faults_file;
     std::string log_file;
     std::string seed_demo;
+    std::string update_store;
     int threads = 64;
     int idle_timeout = 3600;
     bool help = false;
