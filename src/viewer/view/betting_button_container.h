@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QGraphicsWidget>
+#include <QList>
+
+namespace tv {
+
+class BettingButton;
+
+// The row of action buttons under the drawn table, sized from the scene rectangle.
+class BettingButtonContainer : public QGraphicsWidget {
+    Q_OBJECT
+public:
+    BettingButtonContainer(const QRectF& scene_rect, qreal relative_height, int num_first_layer_buttons = 3,
+        QGraphicsItem* parent = nullptr);
+    ~BettingButtonContainer() override;
+
+    void set_scene_margin_factor(qreal factor) { m_scene_margin_factor = factor; }
+    void set_margin_factor(qreal factor);
+    int get_button_margin() const;
+    qreal get_max_button_width() const { return m_max_button_width; }
+    void set_num_first_layer_buttons(int count);
+    int get_num_first_layer_buttons() const { return m_num_first_layer_buttons; }
+    qreal relative_height() const { return m_relative_height; }
+
+    BettingButton* add_button(const QString& title);
+    QList<BettingButton*> buttons() const { return m_buttons; }
+    void add_betting_button(BettingButton* button);
+    QList<BettingButton*> betting_buttons() const { return m_betting_buttons; }
+    void show_betting_buttons();
+    void hide_betting_buttons();
+    void update_betting_buttons();
+    QRectF betting_buttons_max_bounding_rect() const { return m_stack_rect; }
+
+public Q_SLOTS:
+    void adjust_rect(const QRectF& rect);
+    void update_geometry(const QRectF& rect);
+
+Q_SIGNALS:
+    void geometry_changed_signal();
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    void compute_max_button_width();
+    void compute_stack_rect();
+
+    qreal m_relative_height;
+    qreal m_aspect_ratio = 0.1;
+    int m_num_first_layer_buttons;
+    qreal m_margin_factor = 0.04;
+    qreal m_max_button_width = 0;
+    QList<BettingButton*> m_buttons;
+    QList<BettingButton*> m_betting_buttons;
+    QRectF m_stack_rect;
+    QRectF m_scene_rect;
+    qreal m_scene_margin_factor = 0;
+};
+
+} // namespace tv

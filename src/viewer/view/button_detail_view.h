@@ -1,0 +1,35 @@
+#pragma once
+
+#include "widgets/q_custom_graphics_widget.h"
+
+class QGraphicsTextItem;
+
+namespace tv {
+
+// The frequency bar under a betting button, in the button's colour, with the percentage beneath.
+class ButtonDetailView : public QCustomGraphicsWidget {
+    Q_OBJECT
+public:
+    explicit ButtonDetailView(QCustomGraphicsWidget* button);
+
+    void set_percentage(double value);
+    double percentage() const { return m_percentage; }
+    QString text() const { return m_text; }
+    QGraphicsTextItem* label() const { return m_label; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public Q_SLOTS:
+    void update_geometry() override;
+
+private:
+    void follow_button_color();
+    void style_label();
+
+    QCustomGraphicsWidget* m_button;
+    double m_percentage = 0;
+    QString m_text = QStringLiteral("00.00 %");
+    QGraphicsTextItem* m_label = nullptr;
+};
+
+} // namespace tv

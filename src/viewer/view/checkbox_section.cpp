@@ -1,0 +1,107 @@
+#include "viewer/view/checkbox_section.h"
+
+#include "foundation/palette.h"
+#include "viewer/view/arrow_navigation_button.h"
+#include "viewer/view/checkbox_button.h"
+#include "widgets/q_custom_graphics_widget.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsTextItem>
+
+namespace tv {
+
+CheckboxSection::CheckboxSection(const QRectF& rect, qreal relative_width_factor, const QString&, QGraphicsItem* parent)
+    : QGraphicsWidget(parent)
+    , m_width_factor(relative_width_factor)
+{
+    setGeometry(rect);
+    setAcceptedMouseButtons(Qt::LeftButton);
+    m_label = new QGraphicsTextItem(this);
+    m_label->setAcceptedMouseButtons(Qt::NoButton);
+    m_checkbox = new CheckboxButton(0.25, this);
+    connect(m_checkbox, &CheckboxButton::state_changed_signal, this, &CheckboxSection::change_checkbox_state);
+    if (parent)
+        follow_geometry_of(parent->toGraphicsObject(), this);
+    apply_font();
+    place_items();
+}
+
+void CheckboxSection::apply_font()
+{
+    tv::apply_font(m_label, int(size().height() / 4), QFont::Bold, {}, m_idle ? COLOR_UI_GRAY_3 : COLOR_UI_BLUE_3);
+}
+
+void CheckboxSection::set_margin_factor(qreal factor)
+{
+    m_left_margin_factor = factor;
+}
+
+qreal CheckboxSection::get_left_margin() const
+{
+    return m_left_margin_factor * navigation_parent_size(parentItem()).width();
+}
+
+void CheckboxSection::set_alignment(TextAlignment value)
+{
+    m_alignment = value;
+    place_items();
+}
+
+void CheckboxSection::set_default_selection_text(const QString& text)
+{
+    m_default_text = text;
+    m_label->setPlainText(text);
+    apply_font();
+    place_items();
+}
+
+QString CheckboxSection::selection_text() const
+{
+    return m_label->toPlainText();
+}
+
+void CheckboxSection::reset()
+{
+    m_checkbox->set_activated(false);
+}
+
+void CheckboxSection::change_checkbox_state(bool idle)
+{
+    m_idle = idle;
+    apply_font();
+    update();
+    Q_EMIT state_changed_signal(!idle);
+}
+
+void CheckboxSection::apply_selection(const QString& text)
+{
+    m_label->setPlainText(text);
+    apply_font();
+    update_geometry();
+}
+
+void CheckboxSection::update_geometry()
+{
+    const QSizeF parent = navigation_parent_size(parentItem());
+    if (!parent.isEmpty())
+        setGeometry(parent.width() * m_left_margin_factor, 0, parent.width() * m_width_factor, parent.height());
+    Q_EMIT geometry_changed_signal();
+    apply_font();
+    place_items();
+}
+
+void CheckboxSection::place_items()
+{
+    const qreal h = size().height();
+    place_navigation_button_and_label(m_alignment, size().width(), h, h * m_text_margin_factor,
+        m_checkbox->icon_width(), m_checkbox->size().width(), m_checkbox, m_label);
+    update();
+}
+
+void CheckboxSection::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    event->accept();
+    update();
+}
+
+} // namespace tv
