@@ -40,6 +40,8 @@ MatrixContainer::MatrixContainer(qreal aspect_ratio, QObject* table_model, QGrap
         &MatrixContainer::lock_detail_cells);
     connect(
         m_grid, &MatrixCellContainer::draw_mode_changed_signal, this, &MatrixContainer::on_draw_mode_changed);
+    connect(m_grid, &MatrixCellContainer::show_details_signal, this,
+        &MatrixContainer::show_detail_matrix_view_container);
 
     m_bar = new ActionFrequencyOverviewContainer(
         GRID_WIDTH_FACTOR * 0.98, ActionFrequencyMode::STRATEGY, {}, this);
@@ -50,6 +52,9 @@ void MatrixContainer::update_matrix(const std::optional<HandDict>& hand_dict,
     const std::optional<HandTypeDict>& hand_type_dict, MatrixCellMode mode,
     const std::optional<CombinationValues>& h_range)
 {
+    // Hidden first: a locked cell announces itself again from its new content and shows it anew.
+    if (m_detail_view)
+        m_detail_view->setVisible(false);
     m_grid->update_cell_content(hand_dict, hand_type_dict, h_range, mode);
 
     const auto* actions = hand_dict ? std::get_if<CombinationActions>(&*hand_dict) : nullptr;
@@ -108,6 +113,8 @@ SolverController* MatrixContainer::solver_controller() const
 void MatrixContainer::set_current_selection_mode(PostflopNavigationMode mode)
 {
     m_current_selection_mode = mode;
+    if (m_detail_view)
+        m_detail_view->set_current_selection_mode(mode);
 }
 
 std::optional<PostflopNavigationMode> MatrixContainer::current_selection_mode() const
@@ -161,6 +168,29 @@ ActionFrequencyOverviewContainer* MatrixContainer::bar() const
 BetInformationContainer* MatrixContainer::bet_informations() const
 {
     return m_bet_informations;
+}
+
+DetailMatrixViewContainer* MatrixContainer::detail_view() const
+{
+    return m_detail_view;
+}
+
+void MatrixContainer::show_detail_matrix_view_container(
+    const ActionFrequencies& frequencies, const QString& title, MatrixCellMode mode)
+{
+    if (!m_detail_view) {
+        // The card reads the node type and the selection mode before it decides its rows, so both
+        // are handed over before the announced frequencies.
+        m_detail_view = new DetailMatrixViewContainer(0.2, {}, mode, title, m_solver_controller, this);
+        m_detail_view->set_model(m_table_model);
+        m_detail_view->set_current_selection_mode(m_current_selection_mode);
+    } else {
+        m_detail_view->setVisible(true);
+        m_detail_view->set_mode(mode);
+        m_detail_view->set_title(title);
+    }
+    m_detail_view->set_action_frequency_dict(frequencies);
+    place_detail_view();
 }
 
 void MatrixContainer::on_draw_mode_changed(MatrixCellDrawMode draw_mode)
@@ -217,6 +247,14 @@ void MatrixContainer::place_children()
     m_bet_informations->setPos(span_left + (w * GRID_WIDTH_FACTOR - m_bet_informations->width()) / 2,
         m_bar->pos().y() + m_bar->height() + 0.7 * s);
     place_checkbox();
+    place_detail_view();
+}
+
+void MatrixContainer::place_detail_view()
+{
+    if (m_detail_view)
+        m_detail_view->setPos(
+            m_grid->pos().x() - m_detail_view->width(), m_grid->pos().y() + m_grid->height() / 10);
 }
 
 void MatrixContainer::place_checkbox()

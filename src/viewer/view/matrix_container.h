@@ -2,6 +2,7 @@
 
 #include "viewer/view/action_frequency_overview_container.h"
 #include "viewer/view/bet_information_container.h"
+#include "viewer/view/detail_matrix_view_container.h"
 #include "viewer/view/matrix_cell_container.h"
 
 #include <QPointer>
@@ -44,12 +45,16 @@ public:
     MatrixCellContainer* grid() const;
     ActionFrequencyOverviewContainer* bar() const;
     BetInformationContainer* bet_informations() const;
+    // The hover pop-up; none before the first hover.
+    DetailMatrixViewContainer* detail_view() const;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
     void on_draw_mode_changed(tv::MatrixCellDrawMode draw_mode);
     void lock_detail_cells(bool locked);
+    void show_detail_matrix_view_container(
+        const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
     void adjust_rect(const QRectF& rect);
     void update_geometry(const QRectF& rect);
     void update_geometry() override;
@@ -72,6 +77,7 @@ protected:
 private:
     void place_children();
     void place_checkbox();
+    void place_detail_view();
 
     QObject* m_table_model = nullptr;
     QPointer<SolverController> m_solver_controller;
@@ -83,6 +89,7 @@ private:
     MatrixCellContainer* m_grid = nullptr;
     ActionFrequencyOverviewContainer* m_bar = nullptr;
     BetInformationContainer* m_bet_informations = nullptr;
+    DetailMatrixViewContainer* m_detail_view = nullptr;
 };
 
 } // namespace tv
