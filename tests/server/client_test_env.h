@@ -6,7 +6,7 @@
 #include "foundation/constants.h"
 #include "foundation/logger.h"
 #include "foundation/settings.h"
-#include "recording_controller.h"
+#include "renewing_controller.h"
 #include "sources/error_handler.h"
 
 #include <QDir>
@@ -60,7 +60,7 @@ public:
     QString error_file() const { return m_dir.filePath("Resources/Logs/errors.txt"); }
     QByteArray settings_text() const { return read_all(QString::fromStdString(settings_file_path())); }
 
-    RecordingController controller;
+    RenewingController controller;
 
 private:
     QTemporaryDir m_dir;

@@ -1,4 +1,4 @@
-#include "../../server/recording_controller.h"
+#include "../../server/renewing_controller.h"
 #include "sources/error_handler.h"
 #include "viewer/model/game_state_postflop.h"
 
@@ -12,7 +12,7 @@ Decimal d(const char* text)
 {
     return *Decimal::from_string(text);
 }
-test::RecordingController g_controller;
+test::RenewingController g_controller;
 } // namespace
 
 class TestGameStatePostflop : public QObject {

@@ -22,7 +22,7 @@ struct ShownMessage {
     ActionDict first_action;
 };
 
-class RecordingController : public AppController {
+class RenewingController : public AppController {
 public:
     void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
         const ActionDict& s_action) override
