@@ -1,0 +1,87 @@
+#pragma once
+
+#include "foundation/combination_map.h"
+#include "foundation/enums.h"
+#include "foundation/ordered_map.h"
+#include "sources/preflop_files.h"
+
+#include <QGraphicsView>
+#include <QPointer>
+
+#include <string>
+#include <vector>
+
+class QGraphicsScene;
+
+namespace tv {
+
+class BettingButtonContainer;
+class PostflopPokerTableController;
+class PostflopPokerTableModel;
+class PreflopPokerTableController;
+class PreflopPokerTableModel;
+class PreviousActionsContainer;
+class SolverWorker;
+class TableContainer;
+class TableNavigationContainer;
+class TimelineEntry;
+
+// The left half of a viewer page: spot chooser, drawn table, betting buttons and action timeline,
+// top to bottom. Buttons and timeline are rebuilt for every strategy put on display.
+class TableNavigationView : public QGraphicsView {
+    Q_OBJECT
+public:
+    // The model and controller are the preflop pair for PREFLOP_T, the postflop pair for POSTFLOP_T.
+    TableNavigationView(QWidget* parent, QObject* table_model, QObject* table_controller, TableType type);
+
+    static constexpr qreal SCENE_MARGIN_FACTOR = 0.005;
+
+    void populate_scene();
+    void update_scene();
+
+    TableType table_type() const { return m_type; }
+    TableNavigationContainer* chooser() const { return m_chooser; }
+    TableContainer* table() const { return m_table; }
+    BettingButtonContainer* betting_buttons() const { return m_buttons; }
+    PreviousActionsContainer* timeline() const { return m_timeline; }
+    std::vector<TimelineEntry*> get_previous_action_entries() const;
+
+    // Actions in display order with their share of the range.
+    void populate_betting_buttons_container(
+        const std::vector<std::string>& actions, const OrderedMap<double>& frequencies);
+    void populate_previous_actions_container();
+
+public Q_SLOTS:
+    void present_preflop_situation(const tv::PreflopHandTable& hand_table,
+        const tv::PreflopHandTypeTable& hand_type_table, const tv::CombinationValues& weights,
+        const QString& error_text);
+    void on_table_info_changed(bool new_tree);
+    void fetch_data();
+
+Q_SIGNALS:
+    void scene_updated_signal();
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    QRectF view_rect() const;
+
+    TableType m_type;
+    PreflopPokerTableModel* m_preflop_model = nullptr;
+    PreflopPokerTableController* m_preflop_controller = nullptr;
+    PostflopPokerTableModel* m_postflop_model = nullptr;
+    PostflopPokerTableController* m_postflop_controller = nullptr;
+    QObject* m_model = nullptr;
+    QObject* m_controller = nullptr;
+    QPointer<SolverWorker> m_worker;
+
+    QGraphicsScene* m_scene = nullptr;
+    TableNavigationContainer* m_chooser = nullptr;
+    TableContainer* m_table = nullptr;
+    BettingButtonContainer* m_buttons = nullptr;
+    PreviousActionsContainer* m_timeline = nullptr;
+};
+
+} // namespace tv
