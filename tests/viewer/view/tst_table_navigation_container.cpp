@@ -1,5 +1,5 @@
 #include "../../solver/server_solver_setup.h"
-#include "../../server/recording_controller.h"
+#include "../../server/renewing_controller.h"
 #include "view_test_support.h"
 
 #include "foundation/constants.h"
@@ -122,7 +122,7 @@ private Q_SLOTS:
     void flop_then_turn_through_the_server();
 
 private:
-    RecordingController m_app;
+    RenewingController m_app;
     std::unique_ptr<SolverWorker> m_worker;
     SolverModel m_solver_model;
     ServerSolverSetup m_setup;
