@@ -1,0 +1,186 @@
+#include "viewer/view/card.h"
+
+#include "foundation/palette.h"
+#include "viewer/view/card_constants.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QGraphicsTextItem>
+#include <QPainter>
+#include <QPainterPath>
+#include <QSvgRenderer>
+
+namespace tv {
+
+namespace {
+
+constexpr qreal HEIGHT_PER_WIDTH = 1.56;
+constexpr qreal DISABLED_OPACITY = 0.6;
+constexpr int BORDER_ALPHA = 60;
+
+} // namespace
+
+qreal parent_item_height(const QGraphicsItem* parent)
+{
+    if (!parent)
+        return 0;
+    if (const auto* widget = dynamic_cast<const QCustomGraphicsWidget*>(parent))
+        return widget->height();
+    return parent->boundingRect().height();
+}
+
+qreal parent_item_width(const QGraphicsItem* parent)
+{
+    if (!parent)
+        return 0;
+    if (const auto* widget = dynamic_cast<const QCustomGraphicsWidget*>(parent))
+        return widget->width();
+    return parent->boundingRect().width();
+}
+
+Card::Card(qreal relative_height, const QString& suit_word, QGraphicsItem* parent)
+    : QCustomGraphicsWidget(relative_height, parent)
+    , m_icon(card_suit_renderer(suit_word))
+    , m_selected_border_color(COLOR_UI_BLUE_3)
+{
+    setObjectName(QStringLiteral("Card"));
+    m_fill_color = COLOR_WHITE;
+    m_border_color = COLOR_UI_GRAY_1;
+    m_border_color.setAlpha(BORDER_ALPHA);
+    m_text_color = COLOR_UI_GRAY_3;
+    setAcceptedMouseButtons(Qt::LeftButton);
+    m_text_label = new QGraphicsTextItem(this);
+    m_text_label->setAcceptedMouseButtons(Qt::NoButton);
+    update_geometry();
+}
+
+void Card::set_id(const QString& card_text)
+{
+    m_id = card_text;
+    place_rank();
+    update();
+}
+
+void Card::set_is_selected(bool value)
+{
+    m_selected = value;
+    update();
+}
+
+void Card::set_is_disabled(bool value)
+{
+    m_disabled = value;
+    setOpacity(value ? DISABLED_OPACITY : 1.0);
+    setAcceptedMouseButtons(value ? Qt::NoButton : Qt::LeftButton);
+}
+
+void Card::set_redraw(bool value)
+{
+    m_redraw = value;
+    update();
+}
+
+void Card::set_show_half_card(bool value)
+{
+    m_half_card = value;
+    place_rank();
+    update();
+}
+
+void Card::set_show_card_back(bool value)
+{
+    m_card_back = value;
+    place_rank();
+    update();
+}
+
+void Card::update_geometry()
+{
+    if (m_parent) {
+        const qreal h = parent_item_height(m_parent) * m_relative_height_factor;
+        const qreal w = h / HEIGHT_PER_WIDTH;
+        if (is_geometry_update_needed(w, h)) {
+            setGeometry(pos().x(), pos().y(), w, h);
+            Q_EMIT geometry_changed_signal();
+        }
+    }
+    place_rank();
+    update();
+}
+
+void Card::place_rank()
+{
+    const qreal w = width();
+    const qreal h = height();
+    m_text_label->setPlainText(m_id.left(1));
+    m_text_label->setVisible(!is_showing_back());
+    apply_font(m_text_label, m_half_card ? h / 3.2 : h / 2.8, QFont::Bold, {}, m_text_color, 0.0);
+    const QRectF text = m_text_label->boundingRect();
+    if (m_half_card)
+        m_text_label->setPos((w / 2 - text.width()) / 1.5, (h / 2 - text.height()) / 4);
+    else
+        m_text_label->setPos((w - text.width()) / 2, (h / 2 - text.height()) / 1.8);
+}
+
+QRectF Card::suit_icon_rect() const
+{
+    if (!m_icon || is_showing_back())
+        return {};
+    const QSizeF size = m_icon->defaultSize();
+    if (size.width() <= 0 || size.height() <= 0)
+        return {};
+    const qreal w = width();
+    const qreal h = height();
+    const qreal icon_w = m_half_card ? w / 2.7 : 2 * w / 5;
+    const qreal icon_h = icon_w * size.height() / size.width();
+    if (m_half_card)
+        return QRectF(w / 2 + (w / 2 - icon_w) / 2.5, (h / 2 - icon_h) / 2, icon_w, icon_h);
+    return QRectF((w - icon_w) / 2, h / 2 + (h / 2 - icon_h) / 2, icon_w, icon_h);
+}
+
+QRectF Card::boundingRect() const
+{
+    return QRectF(0, 0, width(), height());
+}
+
+void Card::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const qreal w = width();
+    const qreal h = height();
+    if (w <= 0 || h <= 0)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QColor pen_color = (m_selected && m_redraw) ? m_selected_border_color : m_border_color;
+    painter->setPen(QPen(pen_color, int(w / 10)));
+    const qreal radius = w / 8;
+    if (m_half_card) {
+        QPainterPath top;
+        top.addRoundedRect(QRectF(0, 0, int(w), int(h / 2)), int(radius), int(radius));
+        QPainterPath square;
+        square.addRect(QRectF(0, int(0.2 * h), int(w), int(0.32 * h)));
+        painter->setBrush(is_showing_back() ? COLOR_UI_BLUE_2 : m_fill_color);
+        painter->drawPath(top.united(square));
+    } else {
+        painter->setBrush(m_fill_color);
+        painter->drawRoundedRect(QRectF(0, 0, w, h), radius, radius);
+    }
+    const QRectF icon_rect = suit_icon_rect();
+    if (!icon_rect.isEmpty() && m_icon->isValid())
+        m_icon->render(painter, icon_rect);
+}
+
+void Card::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (m_disabled || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    if (m_selectable) {
+        m_selected = !m_selected;
+        update();
+    }
+    // Last statement: a listener may remove this card.
+    Q_EMIT clicked_signal(m_id);
+}
+
+} // namespace tv

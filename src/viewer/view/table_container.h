@@ -1,0 +1,105 @@
+#pragma once
+
+#include "foundation/enums.h"
+#include "viewer/model/game_state_postflop.h"
+#include "viewer/model/game_state_preflop.h"
+#include "widgets/q_custom_graphics_widget.h"
+
+#include <QPointer>
+#include <QStringList>
+
+#include <map>
+#include <vector>
+
+class QGraphicsScene;
+class QSvgRenderer;
+
+namespace tv {
+
+class Card;
+class ChipsBet;
+class DealerButton;
+class PotChips;
+class Seat;
+
+// The drawn poker table of the viewer pages and the trainer: seats, bets, pot, dealer button and board
+// over the table image. It follows one table model, preflop or postflop, and never writes to it.
+class TableContainer : public QCustomGraphicsWidget {
+    Q_OBJECT
+public:
+    // The model's kind (preflop or postflop table model) fixes the table's kind.
+    TableContainer(
+        const QRectF& scene_rect, qreal relative_height, QObject* model, QGraphicsItem* parent = nullptr);
+
+    TableType table_type() const { return m_table_type; }
+    void set_scene_margin_factor(qreal factor) { m_scene_margin_factor = factor; }
+    void set_layout(SeatLayout layout);
+    SeatLayout seat_layout() const { return m_layout; }
+    void set_text(const QString& text);
+    QString text() const { return m_text; }
+    void set_hole_cards(const std::map<Player, QStringList>& cards);
+    void show_hole_cards(const std::vector<Player>& players);
+    void hide_hole_cards(const std::vector<Player>& players);
+
+    Seat* seat(Player player) const;
+    ChipsBet* chips(Player player) const;
+    const std::vector<Seat*>& seats() const { return m_seats; }
+    PotChips* pot() const { return m_pot; }
+    DealerButton* dealer_button() const { return m_dealer_button; }
+    const std::map<int, Card*>& board_cards() const { return m_board_cards; }
+    QGraphicsTextItem* text_item() const { return m_text_item; }
+    QRectF scene_rect() const { return m_scene_rect; }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public Q_SLOTS:
+    void update_geometry(const QRectF& rect);
+    // Lays the table out again for the last rectangle.
+    void update_geometry() override { relayout(); }
+    void adjust_rect(const QRectF& rect);
+    void present_cards(const QStringList& cards);
+    void on_situation_changed(tv::Situation situation);
+    void on_preflop_game_state_changed(const tv::GameStatePreflop& state);
+    void on_player_to_act_changed(tv::Player player);
+    void on_pot_size_changed(double pot);
+    void on_stack_sizes_changed(const tv::SeatAmounts& stacks);
+    void on_bet_sizes_changed(const tv::SeatAmounts& bets);
+
+Q_SIGNALS:
+    void flop_clicked_signal();
+    void turn_clicked_signal();
+    void river_clicked_signal();
+
+protected:
+    QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+
+private:
+    void relayout();
+    void place_seats();
+    void place_chips();
+    void place_pot_and_button();
+    void place_board();
+    void place_text();
+    Seat* reference_seat() const;
+
+    TableType m_table_type = TableType::POSTFLOP_T;
+    QObject* m_model = nullptr;
+    SeatLayout m_layout = SeatLayout::THREE_H;
+    std::vector<Seat*> m_seats;
+    std::vector<ChipsBet*> m_chips;
+    PotChips* m_pot = nullptr;
+    DealerButton* m_dealer_button = nullptr;
+    std::map<int, Card*> m_board_cards;
+    QSvgRenderer* m_table_image = nullptr;
+    QGraphicsTextItem* m_text_item = nullptr;
+    QString m_text;
+    QRectF m_scene_rect;
+    bool m_has_scene_rect = false;
+    qreal m_scene_margin_factor = 0;
+    QPointer<QGraphicsScene> m_followed_scene;
+};
+
+// Seat text of a player: "SB", "BB", "BTN".
+QString seat_name(Player player);
+
+} // namespace tv
