@@ -86,10 +86,11 @@ void GraphicsTableView::build_next_cells()
     for (std::size_t i = m_cells.size(); i < boards.size() && made < CELLS_PER_TICK; ++i, ++made) {
         const QString flop = QString::fromStdString(boards[i]);
         auto* cell = new BoardCell(1.0 / (m_columns * CELL_WIDTH_SPACING));
-        cell->add_cards(cards_of(flop));
         connect(cell, &BoardCell::clicked_signal, this, &GraphicsTableView::report_selection);
         cell->hide();
+        // In the scene first: the cell has its size when the cards are made, so they are laid out once.
         m_scene->addItem(cell);
+        cell->add_cards(cards_of(flop));
         m_cells.emplace(flop, cell);
     }
     if (m_cells.size() >= boards.size() && !m_ready) {
