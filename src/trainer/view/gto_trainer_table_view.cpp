@@ -5,8 +5,9 @@
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"
 #include "foundation/strategy.h"
-#include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/grading.h"
+#include "trainer/model/gto_trainer_controller.h"
+#include "trainer/view/on_off_switch.h"
 #include "viewer/model/postflop_poker_table_controller.h"
 #include "viewer/model/postflop_poker_table_model.h"
 #include "viewer/view/betting_button.h"
@@ -84,7 +85,8 @@ GTOTrainerTableView::GTOTrainerTableView(QWidget* parent, PostflopPokerTableMode
     if (m_mode != GTOTrainerModes::TRAIN)
         return;
     connect(model, &GTOTrainerModel::session_stats_changed_signal, this, &GTOTrainerTableView::update_streak);
-    connect(model, &GTOTrainerModel::hands_played_changed_signal, this, &GTOTrainerTableView::update_hand_count);
+    connect(
+        model, &GTOTrainerModel::hands_played_changed_signal, this, &GTOTrainerTableView::update_hand_count);
     connect(controller, &GTOTrainerController::situation_changed_signal, this,
         &GTOTrainerTableView::on_situation_changed);
     connect(controller, &GTOTrainerController::end_of_hand_reached_signal, this,
@@ -152,7 +154,8 @@ void GTOTrainerTableView::build_icons()
 
     m_range_button = make_icon(ICON_WIDTH, QStringLiteral("blocks"), QStringLiteral("Range / Strategy View"));
     m_range_button->set_tooltip_alignment_left();
-    connect(m_range_button, &CustomButtonWidget::clicked, this, &GTOTrainerTableView::range_view_button_clicked);
+    connect(
+        m_range_button, &CustomButtonWidget::clicked, this, &GTOTrainerTableView::range_view_button_clicked);
 
     m_replay_button = make_icon(ICON_WIDTH, QStringLiteral("replay"), QStringLiteral("Replay Hand"));
     connect(m_replay_button, &CustomButtonWidget::clicked, this, &GTOTrainerTableView::on_replay_clicked);
@@ -160,8 +163,8 @@ void GTOTrainerTableView::build_icons()
     m_next_hand_icon = make_icon(ICON_WIDTH, QStringLiteral("forward-button"), QStringLiteral("Next Hand"));
     connect(m_next_hand_icon, &CustomButtonWidget::clicked, this, &GTOTrainerTableView::on_next_hand_clicked);
 
-    m_help_button = make_icon(
-        ICON_WIDTH, QStringLiteral("lightbulb"), QStringLiteral("Help"), QStringLiteral("lightbulb_selected"));
+    m_help_button = make_icon(ICON_WIDTH, QStringLiteral("lightbulb"), QStringLiteral("Help"),
+        QStringLiteral("lightbulb_selected"));
     m_help_button->set_is_selectable(true);
     connect(m_help_button, &CustomButtonWidget::clicked, this, &GTOTrainerTableView::on_help_button_clicked);
 
@@ -174,14 +177,33 @@ void GTOTrainerTableView::build_icons()
     m_confirm_button = make_icon(CONFIRM_WIDTH, QStringLiteral("next"), {});
     m_confirm_button->set_aspect_ratio(WIDE_ICON_ASPECT);
     m_confirm_button->hide();
-    connect(m_confirm_button, &CustomButtonWidget::clicked, this, &GTOTrainerTableView::on_confirm_button_clicked);
+    connect(m_confirm_button, &CustomButtonWidget::clicked, this,
+        &GTOTrainerTableView::on_confirm_button_clicked);
 
     m_hands_label = make_label();
     m_streak_label = make_label();
     m_randomizer_label = make_label();
 }
 
-void GTOTrainerTableView::build_switches() {}
+void GTOTrainerTableView::build_switches()
+{
+    m_show_results_switch = new OnOffSwitch(SWITCH_RELATIVE_HEIGHT, m_table);
+    m_show_results_switch->set_index(QStringLiteral("Show Results"));
+    m_show_session_stats_switch = new OnOffSwitch(SWITCH_RELATIVE_HEIGHT, m_table);
+    m_show_session_stats_switch->set_index(QStringLiteral("Show Session Stats"));
+    m_show_results_label = make_label();
+    m_show_results_label->setText(m_show_results_switch->index());
+    m_show_session_stats_label = make_label();
+    m_show_session_stats_label->setText(m_show_session_stats_switch->index());
+    connect(m_show_results_switch, &OnOffSwitch::state_changed_signal, this,
+        &GTOTrainerTableView::on_show_results_changed);
+    connect(m_show_session_stats_switch, &OnOffSwitch::state_changed_signal, this,
+        &GTOTrainerTableView::on_show_session_stats_changed);
+    // The window follows both states from the start: results hidden, session statistics shown.
+    m_show_results_switch->set_is_activated(false);
+    on_show_results_changed(m_show_results_switch->index(), false);
+    m_show_session_stats_switch->manual_click();
+}
 
 void GTOTrainerTableView::build_end_of_hand_buttons()
 {
@@ -246,7 +268,8 @@ std::vector<Player> GTOTrainerTableView::hand_players() const
     return players;
 }
 
-void GTOTrainerTableView::on_current_situation_properties_changed(const CurrentSituationProperties& properties)
+void GTOTrainerTableView::on_current_situation_properties_changed(
+    const CurrentSituationProperties& properties)
 {
     if (!m_table)
         return;
@@ -265,7 +288,8 @@ void GTOTrainerTableView::on_current_situation_properties_changed(const CurrentS
             cards << QString::fromStdString(card);
         m_table->set_hole_cards({ { *hero_seat, cards } });
     }
-    if (properties.villain_hand && properties.villain_hand != m_last_properties.villain_hand && villain_seat) {
+    if (properties.villain_hand && properties.villain_hand != m_last_properties.villain_hand
+        && villain_seat) {
         QStringList cards;
         for (const auto& card : *properties.villain_hand)
             cards << QString::fromStdString(card);
@@ -319,8 +343,8 @@ void GTOTrainerTableView::set_betting_buttons(const std::vector<std::string>& ac
     int bets = 0;
     int bet_slot = 0;
     for (const auto& action : actions) {
-        BettingButton* button
-            = m_betting_row->add_button(QString::fromStdString(get_localized_string_for_betting_action(action)));
+        BettingButton* button = m_betting_row->add_button(
+            QString::fromStdString(get_localized_string_for_betting_action(action)));
         button->set_detail_view_enabled(false);
         if (const auto* grade = rankings.get(action))
             button->set_gto_trainer_ranking(QString::fromLatin1(text_of(*grade)));
@@ -335,7 +359,9 @@ void GTOTrainerTableView::set_betting_buttons(const std::vector<std::string>& ac
         const bool check_call = contains(action, "CHECK") || contains(action, "CALL");
         const bool all_in = contains(action, "ALLIN");
         if (fold || check_call || all_in) {
-            button->set_fill_color(fold ? get_fold_color() : check_call ? get_check_call_color() : get_all_in_color());
+            button->set_fill_color(fold ? get_fold_color()
+                    : check_call        ? get_check_call_color()
+                                        : get_all_in_color());
             button->set_index(slot++);
         } else {
             button->set_fill_color(bet_colors.at(std::size_t(bets) < bet_colors.size() ? bets : 0));
@@ -471,9 +497,15 @@ void GTOTrainerTableView::on_showdown_clicked()
         m_table->show_hole_cards(hand_players());
 }
 
-void GTOTrainerTableView::on_next_hand_clicked() { start_hand(false); }
+void GTOTrainerTableView::on_next_hand_clicked()
+{
+    start_hand(false);
+}
 
-void GTOTrainerTableView::on_replay_clicked() { start_hand(true); }
+void GTOTrainerTableView::on_replay_clicked()
+{
+    start_hand(true);
+}
 
 void GTOTrainerTableView::start_hand(bool replay)
 {
@@ -557,6 +589,23 @@ void GTOTrainerTableView::update_layout()
         m_randomizer_label->setText(m_randomizer_number);
         for (QLabel* label : { m_hands_label, m_streak_label, m_randomizer_label })
             style_label(label);
+    }
+
+    if (train && m_show_results_switch && m_randomizer_icon) {
+        OnOffSwitch* first = m_show_results_switch;
+        OnOffSwitch* second = m_show_session_stats_switch;
+        const qreal x = m_randomizer_icon->x();
+        const qreal first_y = m_randomizer_icon->y() + 1.4 * m_randomizer_icon->height();
+        const qreal second_y = first_y + 1.4 * first->height();
+        first->setPos(m_table->mapFromScene(QPointF(x, first_y)));
+        second->setPos(m_table->mapFromScene(QPointF(x, second_y)));
+        const int label_x = int(x + 1.3 * first->width());
+        m_show_results_label->setGeometry(
+            label_x, int(first_y), int(3 * first->width()), int(first->height()));
+        m_show_session_stats_label->setGeometry(
+            label_x, int(second_y), int(3 * second->width()), int(second->height()));
+        style_label(m_show_results_label);
+        style_label(m_show_session_stats_label);
     }
 
     if (train && m_showdown_button) {

@@ -37,8 +37,9 @@ class GTOTrainerTableView : public QGraphicsView {
 public:
     static constexpr qreal SCENE_MARGIN_FACTOR = 0.005;
 
-    GTOTrainerTableView(QWidget* parent, PostflopPokerTableModel* table_model, GTOTrainerController* controller,
-        TableType table_type = TableType::POSTFLOP_T, GTOTrainerModes mode = GTOTrainerModes::TRAIN);
+    GTOTrainerTableView(QWidget* parent, PostflopPokerTableModel* table_model,
+        GTOTrainerController* controller, TableType table_type = TableType::POSTFLOP_T,
+        GTOTrainerModes mode = GTOTrainerModes::TRAIN);
 
     // Puts the widgets into the scene; the window calls it after connecting to the view's signals.
     void populate_scene();
@@ -103,8 +104,8 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:
-    CustomButtonWidget* make_icon(qreal width_factor, const QString& icon, const QString& tooltip,
-        const QString& selected_icon = {});
+    CustomButtonWidget* make_icon(
+        qreal width_factor, const QString& icon, const QString& tooltip, const QString& selected_icon = {});
     QLabel* make_label();
     void build_icons();
     void build_switches();

@@ -6,11 +6,12 @@
 #include "foundation/strategy.h"
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
+#include "trainer/model/grading.h"
 #include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/gto_trainer_keys.h"
-#include "trainer/model/grading.h"
 #include "trainer/model/session_files.h"
 #include "trainer/view/gto_trainer_table_view.h"
+#include "trainer/view/on_off_switch.h"
 #include "viewer/model/postflop_poker_table_controller.h"
 #include "viewer/view/betting_button.h"
 #include "viewer/view/betting_button_container.h"
@@ -54,7 +55,8 @@ TrainerSettings one_spot(const std::string& hero_pos)
 
 bool near(QColor drawn, QColor wanted, int tolerance = 8)
 {
-    return std::abs(drawn.red() - wanted.red()) <= tolerance && std::abs(drawn.green() - wanted.green()) <= tolerance
+    return std::abs(drawn.red() - wanted.red()) <= tolerance
+        && std::abs(drawn.green() - wanted.green()) <= tolerance
         && std::abs(drawn.blue() - wanted.blue()) <= tolerance;
 }
 
@@ -81,7 +83,8 @@ struct Window {
     QWidget frame;
     GTOTrainerTableView* view = nullptr;
 
-    Window(SolverController* solver, const TrainerSettings& settings, GTOTrainerModes mode = GTOTrainerModes::TRAIN)
+    Window(SolverController* solver, const TrainerSettings& settings,
+        GTOTrainerModes mode = GTOTrainerModes::TRAIN)
     {
         if (solver)
             table = std::make_unique<PostflopPokerTableController>(&table_model, solver);
@@ -113,9 +116,10 @@ struct Window {
         return view->mapFromScene(item->sceneBoundingRect()).boundingRect().translated(view->pos());
     }
     QRect area_of(const QWidget* widget) const { return widget->geometry().translated(view->pos()); }
-    void click(const QGraphicsItem* item)
+    void click(const QGraphicsItem* item) { click_at(item, item->boundingRect().center()); }
+    void click_at(const QGraphicsItem* item, QPointF local)
     {
-        const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+        const QPoint at = view->mapFromScene(item->mapToScene(local));
         QTest::mouseMove(view->viewport(), at);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     }
@@ -190,9 +194,12 @@ private Q_SLOTS:
     void counters();
     void help_keeps_confirm_and_sends_nothing();
     void review_mode_shows_table_only();
+    void switches_start_and_relay();
+    void stacked_bets_fold_when_pointer_leaves();
 
     void hand_played_against_server();
     void show_results_holds_the_action();
+    void timeline_entry_restores_its_step();
 
 private:
     SolverModel m_solver_model;
@@ -209,7 +216,10 @@ void TestGTOTrainerTableView::initTestCase()
     load_fonts();
 }
 
-void TestGTOTrainerTableView::cleanupTestCase() { m_setup.stop(); }
+void TestGTOTrainerTableView::cleanupTestCase()
+{
+    m_setup.stop();
+}
 
 void TestGTOTrainerTableView::buttons_of_hero_decision_data()
 {
@@ -232,11 +242,9 @@ void TestGTOTrainerTableView::buttons_of_hero_decision_data()
                { "RAISE 6", 2, 0, true, 20.0 }, { "RAISE 9", 2, 1, false, 17.66 },
                { "RAISE 14", 2, 2, false, 0.0 } }
         << 3;
-    QTest::newRow("check and all-in only") << QStringList { "CHECK", "ALLIN" } << QList<double> { 0.5, 0.5 }
-                                           << QList<double> { 2.0, 2.0 }
-                                           << QList<ExpectedButton> { { "CHECK", 0, 0, false, 50.0 },
-                                                  { "ALL-IN", 1, 0, false, 50.0 } }
-                                           << 2;
+    QTest::newRow("check and all-in only")
+        << QStringList { "CHECK", "ALLIN" } << QList<double> { 0.5, 0.5 } << QList<double> { 2.0, 2.0 }
+        << QList<ExpectedButton> { { "CHECK", 0, 0, false, 50.0 }, { "ALL-IN", 1, 0, false, 50.0 } } << 2;
 }
 
 void TestGTOTrainerTableView::buttons_of_hero_decision()
@@ -326,7 +334,8 @@ void TestGTOTrainerTableView::counters_data()
     QTest::addColumn<QList<int>>("streaks");
     QTest::newRow("good, good, mistake, good")
         << QList<int> { 1, 0, 0, 0, 2, 1, 0, 0, 2, 2, 1, 0, 3, 2, 1, 0 } << QList<int> { 1, 2, 0, 1 };
-    QTest::newRow("blunder first") << QList<int> { 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1 } << QList<int> { 0, 1, 2 };
+    QTest::newRow("blunder first") << QList<int> { 0, 0, 0, 1, 1, 0, 0, 1, 1, 1, 0, 1 }
+                                   << QList<int> { 0, 1, 2 };
 }
 
 void TestGTOTrainerTableView::counters()
@@ -351,7 +360,8 @@ void TestGTOTrainerTableView::counters()
         hands[hand] = HandSummary {};
         window.trainer->model()->set_hands_played(hands);
         QCOMPARE(window.view->streak_label()->text(), QString::number(streaks[hand]));
-        QCOMPARE(window.view->hands_played_label()->text(), QString::number(hand + 1) + QString::fromUtf8(" / ∞"));
+        QCOMPARE(
+            window.view->hands_played_label()->text(), QString::number(hand + 1) + QString::fromUtf8(" / ∞"));
     }
 }
 
@@ -428,6 +438,95 @@ void TestGTOTrainerTableView::review_mode_shows_table_only()
     QVERIFY(window.view->table()->sceneBoundingRect().bottom() < row.top());
 }
 
+void TestGTOTrainerTableView::switches_start_and_relay()
+{
+    PostflopPokerTableModel table_model;
+    QTemporaryDir folder;
+    GTOTrainerController trainer(3, folder.path().toStdString());
+    QWidget frame;
+    frame.resize(VIEW_SIZE);
+    auto* view = new GTOTrainerTableView(&frame, &table_model, &trainer);
+    view->resize(VIEW_SIZE);
+    QSignalSpy results(view, &GTOTrainerTableView::show_results_stats_signal);
+    QSignalSpy stats(view, &GTOTrainerTableView::show_session_stats_signal);
+    view->populate_scene();
+    frame.show();
+    QCoreApplication::processEvents();
+
+    // The window learns both states while the view is built: results off, session statistics on.
+    QCOMPARE(results.count(), 1);
+    QCOMPARE(results.takeFirst().at(0).toBool(), false);
+    QCOMPARE(stats.count(), 1);
+    QCOMPARE(stats.takeFirst().at(0).toBool(), true);
+    OnOffSwitch* results_switch = view->show_results_switch();
+    OnOffSwitch* stats_switch = view->show_session_stats_switch();
+    QVERIFY(!results_switch->is_activated());
+    QVERIFY(stats_switch->is_activated());
+    QCOMPARE(view->show_results_label()->text(), QStringLiteral("Show Results"));
+    QCOMPARE(view->show_session_stats_label()->text(), QStringLiteral("Show Session Stats"));
+
+    // Drawn one under the other below the randomizer, the off and the on image.
+    const QRectF first
+        = results_switch->mapRectToScene(QRectF(0, 0, results_switch->width(), results_switch->height()));
+    const QRectF second
+        = stats_switch->mapRectToScene(QRectF(0, 0, stats_switch->width(), stats_switch->height()));
+    QVERIFY(first.top() > view->randomizer_icon()->geometry().bottom());
+    QVERIFY(second.top() > first.bottom());
+    const QImage image = frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage off_image = image.copy(view->mapFromScene(first).boundingRect());
+    const QImage on_image = image.copy(view->mapFromScene(second).boundingRect());
+    QVERIFY(off_image != on_image);
+
+    const auto press = [view](OnOffSwitch* item) {
+        const QPoint at
+            = view->mapFromScene(item->mapToScene(QPointF(item->width() / 2, item->height() / 2)));
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    };
+    press(stats_switch);
+    QCOMPARE(stats.count(), 1);
+    QCOMPARE(stats.takeFirst().at(0).toBool(), false);
+    press(results_switch);
+    QCOMPARE(results.count(), 1);
+    QCOMPARE(results.takeFirst().at(0).toBool(), true);
+    QVERIFY(view->show_results());
+    const QImage now = frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QVERIFY(now.copy(view->mapFromScene(first).boundingRect()) != off_image);
+}
+
+void TestGTOTrainerTableView::stacked_bets_fold_when_pointer_leaves()
+{
+    Window window(nullptr, one_spot(POS_OOP));
+    CurrentSituationProperties properties;
+    properties.hero_pos = POS_OOP;
+    properties.hero_freq = ActionValues {};
+    properties.hero_evs = ActionValues {};
+    for (const auto& [action, frequency] :
+        { std::pair { "CHECK", 0.5 }, { "BET 2.5", 0.2 }, { "BET 6.5", 0.2 }, { "BET 12", 0.1 } }) {
+        properties.hero_freq->append_new(action, frequency);
+        properties.hero_evs->append_new(action, frequency);
+    }
+    window.trainer->set_current_situation_properties(properties);
+    BettingButtonContainer* row = window.view->betting_row();
+    const QList<BettingButton*> stack = row->betting_buttons();
+    QCOMPARE(stack.size(), 3);
+
+    const auto move_to = [&window](const QGraphicsItem* item, QPointF local) {
+        QTest::mouseMove(window.view->viewport(), window.view->mapFromScene(item->mapToScene(local)));
+        QCoreApplication::processEvents();
+    };
+    move_to(stack.first(), stack.first()->boundingRect().center());
+    for (BettingButton* b : stack)
+        QVERIFY(b->is_unfolded());
+    // Inside the unfolded stack it stays open; over the check button it folds.
+    QTRY_COMPARE(stack.last()->pos(), stack.last()->unfolded_point());
+    move_to(stack.last(), stack.last()->boundingRect().center());
+    QVERIFY(stack.last()->is_unfolded());
+    move_to(window.button("CHECK"), window.button("CHECK")->boundingRect().center());
+    for (BettingButton* b : stack)
+        QVERIFY(!b->is_unfolded());
+    QTRY_COMPARE(stack.last()->pos(), stack.last()->folded_point());
+}
+
 void TestGTOTrainerTableView::hand_played_against_server()
 {
     Window window(m_setup.solver.get(), one_spot(POS_OOP));
@@ -500,14 +599,18 @@ void TestGTOTrainerTableView::hand_played_against_server()
     QVERIFY(window.wait_for_hero());
     QVERIFY(!window.view->showdown_button()->isVisible());
     QVERIFY(window.villain_seat()->hide_hole_cards());
-    QCOMPARE(window.hero_seat()->hole_cards(), texts(window.trainer->get_current_situation_properties().hero_hand));
+    QCOMPARE(window.hero_seat()->hole_cards(),
+        texts(window.trainer->get_current_situation_properties().hero_hand));
     QCOMPARE(window.trainer->model()->session_history().size(), std::size_t(1));
 }
 
 void TestGTOTrainerTableView::show_results_holds_the_action()
 {
     Window window(m_setup.solver.get(), one_spot(POS_OOP));
-    window.view->on_show_results_changed(QStringLiteral("Show Results"), true);
+    OnOffSwitch* results = window.view->show_results_switch();
+    window.click_at(results, QPointF(results->width() / 2, results->height() / 2));
+    QVERIFY(results->is_activated());
+    QVERIFY(window.view->show_results());
     QTest::mouseClick(window.view->next_hand_icon(), Qt::LeftButton);
     QVERIFY(window.wait_for_hero());
     const auto properties = window.trainer->get_current_situation_properties();
@@ -543,6 +646,26 @@ void TestGTOTrainerTableView::show_results_holds_the_action()
         QCOMPARE(QString::fromStdString(history.at(1).label),
             title == QStringLiteral("ALL-IN") ? QStringLiteral("ALLIN") : title);
     }
+}
+
+void TestGTOTrainerTableView::timeline_entry_restores_its_step()
+{
+    Window window(m_setup.solver.get(), one_spot(POS_OOP));
+    QTest::mouseClick(window.view->next_hand_icon(), Qt::LeftButton);
+    QVERIFY(window.wait_for_hero());
+    QSignalSpy changed(window.table.get(), &PostflopPokerTableController::table_information_changed_signal);
+    const auto buttons_before = window.view->betting_row()->buttons();
+
+    // The entry of the step on display goes back to that step through the table controller.
+    TimelineEntry* start = window.view->timeline()->get_timeline_entries().front();
+    QCOMPARE(start->text(), QStringLiteral("Start"));
+    window.click(start);
+    QTRY_COMPARE(changed.count(), 1);
+    QCOMPARE(changed.first().at(0).toBool(), false);
+    QCOMPARE(window.table_model.active_game_state_index(), std::optional<int>(0));
+    // The same decision again: the row is not rebuilt.
+    QCoreApplication::processEvents();
+    QCOMPARE(window.view->betting_row()->buttons(), buttons_before);
 }
 
 QTEST_MAIN(TestGTOTrainerTableView)
