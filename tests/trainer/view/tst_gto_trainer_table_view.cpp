@@ -195,6 +195,8 @@ private Q_SLOTS:
     void help_keeps_confirm_and_sends_nothing();
     void review_mode_shows_table_only();
     void switches_start_and_relay();
+    void layout_follows_the_view_size_data();
+    void layout_follows_the_view_size();
     void stacked_bets_fold_when_pointer_leaves();
 
     void hand_played_against_server();
@@ -449,6 +451,8 @@ void TestGTOTrainerTableView::switches_start_and_relay()
     view->resize(VIEW_SIZE);
     QSignalSpy results(view, &GTOTrainerTableView::show_results_stats_signal);
     QSignalSpy stats(view, &GTOTrainerTableView::show_session_stats_signal);
+    QSignalSpy focus(view, &GTOTrainerTableView::focus_button_clicked);
+    QSignalSpy range(view, &GTOTrainerTableView::range_view_button_clicked);
     view->populate_scene();
     frame.show();
     QCoreApplication::processEvents();
@@ -491,6 +495,64 @@ void TestGTOTrainerTableView::switches_start_and_relay()
     QVERIFY(view->show_results());
     const QImage now = frame.grab().toImage().convertToFormat(QImage::Format_RGB32);
     QVERIFY(now.copy(view->mapFromScene(first).boundingRect()) != off_image);
+
+    // The focus and range icons only tell the window.
+    QTest::mouseClick(view->focus_button(), Qt::LeftButton);
+    QTest::mouseClick(view->range_view_button(), Qt::LeftButton);
+    QCOMPARE(focus.count(), 1);
+    QCOMPARE(range.count(), 1);
+    QVERIFY(!view->focus_button()->is_selected());
+}
+
+void TestGTOTrainerTableView::layout_follows_the_view_size_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::newRow("taller") << QSize(1200, 900);
+    QTest::newRow("wider") << QSize(1500, 700);
+    QTest::newRow("smaller") << QSize(800, 600);
+}
+
+void TestGTOTrainerTableView::layout_follows_the_view_size()
+{
+    QFETCH(QSize, size);
+    Window window(nullptr, one_spot(POS_OOP));
+    QSignalSpy laid_out(window.view, &GTOTrainerTableView::scene_updated_signal);
+    window.frame.resize(size);
+    window.view->resize(size);
+    QCoreApplication::processEvents();
+    QVERIFY(laid_out.count() >= 1);
+    GTOTrainerTableView* view = window.view;
+    const qreal W = size.width();
+    const qreal H = size.height();
+    const qreal off = 0.005 * H;
+    QCOMPARE(view->scene()->sceneRect(), QRectF(0, 0, W, H));
+
+    const QRectF timeline = view->timeline()->sceneBoundingRect();
+    const QRectF row = view->betting_row()->sceneBoundingRect();
+    const QRectF table = view->table()->sceneBoundingRect();
+    QVERIFY(qAbs(timeline.bottom() - (H - off)) < 1.5);
+    QVERIFY(qAbs(row.bottom() - (timeline.top() - off)) < 1.5);
+    QVERIFY(qAbs(table.top() - ((row.top() - H / 50) - table.height()) / 2) < 1.5);
+    QVERIFY(table.bottom() < row.top());
+
+    const int b = int(W / 30);
+    QCOMPARE(view->replay_button()->width(), b);
+    QCOMPARE(view->replay_button()->pos(), QPoint(int(0.5 * b), int(0.5 * b)));
+    QCOMPARE(view->next_hand_icon()->pos(), QPoint(int(2 * b), int(0.5 * b)));
+    QCOMPARE(view->focus_button()->pos(), QPoint(int(W - 1.5 * b), int(0.5 * b)));
+    QCOMPARE(view->range_view_button()->pos(), QPoint(int(W - 3 * b), int(0.5 * b)));
+    QCOMPARE(view->randomizer_icon()->y(), int(0.58 * H));
+    QVERIFY(view->hands_played_icon()->y() > view->replay_button()->y());
+    QVERIFY(view->streak_icon()->y() > view->hands_played_icon()->y());
+    QCOMPARE(view->confirm_button()->y(), int(0.75 * H));
+
+    // The end-of-hand buttons stand centred where the row is.
+    view->on_end_of_hand_reached();
+    const QRectF showdown = view->showdown_button()->sceneBoundingRect();
+    const QRectF next = view->next_hand_button()->sceneBoundingRect();
+    QVERIFY(qAbs(showdown.left() - (W - 2.2 * showdown.width()) / 2) < 1.5);
+    QVERIFY(qAbs(next.left() - (showdown.left() + 1.2 * showdown.width())) < 1.5);
+    QVERIFY(qAbs(showdown.top() - row.top()) < 1.5);
 }
 
 void TestGTOTrainerTableView::stacked_bets_fold_when_pointer_leaves()
@@ -602,6 +664,19 @@ void TestGTOTrainerTableView::hand_played_against_server()
     QCOMPARE(window.hero_seat()->hole_cards(),
         texts(window.trainer->get_current_situation_properties().hero_hand));
     QCOMPARE(window.trainer->model()->session_history().size(), std::size_t(1));
+
+    // Replay deals the same spot again; the hand without a decision is not recorded.
+    const auto before = window.trainer->get_current_situation_properties();
+    BettingButtonContainer* old_row = window.view->betting_row();
+    QTest::mouseClick(window.view->replay_button(), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(window.view->betting_row() != old_row && window.view->betting_row()->isVisible()
+            && !window.view->betting_row()->buttons().isEmpty(),
+        SERVER_WAIT_MS);
+    const auto replayed = window.trainer->get_current_situation_properties();
+    QCOMPARE(replayed.board, before.board);
+    QCOMPARE(replayed.hero_pos, before.hero_pos);
+    QCOMPARE(window.hero_seat()->hole_cards(), texts(replayed.hero_hand));
+    QCOMPARE(window.view->hands_played_label()->text(), QString::fromUtf8("1 / ∞"));
 }
 
 void TestGTOTrainerTableView::show_results_holds_the_action()
