@@ -410,11 +410,12 @@ void GTOTrainerTableView::set_timeline()
             item = m_timeline->add_future_action(label);
         else
             item = m_timeline->add_previous_action(label);
-        // The table controller reads the step to restore from the sender.
+        // The table controller reads the step to restore from the sender. Queued: the restored step
+        // rebuilds this timeline, which must not happen inside the entry's own press.
         item->setProperty("index", index);
         if (m_table_controller)
             connect(item, &TimelineEntry::clicked_signal, m_table_controller,
-                &PostflopPokerTableController::fetch_previous_table_information);
+                &PostflopPokerTableController::fetch_previous_table_information, Qt::QueuedConnection);
     }
     m_timeline->update_entry_positions();
     m_timeline->show();
