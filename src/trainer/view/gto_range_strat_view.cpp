@@ -113,12 +113,14 @@ void GTORangeStratView::populate_scene()
     m_panel->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
     connect(m_panel, &MatrixContainer::show_strategy_details_signal, this,
         &GTORangeStratView::show_strategy_details);
-    connect(m_panel, &MatrixContainer::show_range_details_signal, this, &GTORangeStratView::show_range_details);
+    connect(
+        m_panel, &MatrixContainer::show_range_details_signal, this, &GTORangeStratView::show_range_details);
     connect(m_panel, &MatrixContainer::is_out_of_focus_signal, this,
         &GTORangeStratView::on_matrix_container_out_of_focus);
     connect(m_panel, &MatrixContainer::should_lock_detail_cells_signal, this,
         &GTORangeStratView::lock_matrix_detail_cell_container);
-    connect(m_panel, &MatrixContainer::draw_mode_changed_signal, this, &GTORangeStratView::on_draw_mode_changed);
+    connect(
+        m_panel, &MatrixContainer::draw_mode_changed_signal, this, &GTORangeStratView::on_draw_mode_changed);
 
     m_strip = new MatrixDetailCellContainer(1.0, 5.0 / 18.0);
     connect(m_strip, &MatrixDetailCellContainer::show_details_signal, m_panel,
@@ -198,7 +200,8 @@ void GTORangeStratView::show_strategy()
         ? m_solver_controller->model()->strategy()
         : MatrixTable {};
     if (!strategy.empty() && m_current_mode == STRATEGY_TITLE && m_current_node_type == m_player) {
-        m_panel->update_matrix(strategy.hand_dict, strategy.hand_type_dict, MatrixCellMode::STRATEGY, strategy.range);
+        m_panel->update_matrix(
+            strategy.hand_dict, strategy.hand_type_dict, MatrixCellMode::STRATEGY, strategy.range);
     } else {
         // Not this side's turn, or nothing loaded: a grey grid rather than another player's strategy.
         m_panel->update_matrix(HandDict(CombinationActions {}), HandTypeDict(KeyedHandTypeValues {}),
@@ -212,7 +215,8 @@ void GTORangeStratView::show_range(bool ip)
 {
     if (!m_panel || !m_solver_controller || !m_solver_controller->model())
         return;
-    if (m_current_mode != RANGE_TITLE || m_player != (ip ? QLatin1String("IP_DEC") : QLatin1String("OOP_DEC")))
+    if (m_current_mode != RANGE_TITLE
+        || m_player != (ip ? QLatin1String("IP_DEC") : QLatin1String("OOP_DEC")))
         return;
     SolverModel* model = m_solver_controller->model();
     const MatrixTable range = ip ? model->range_ip() : model->range_oop();

@@ -104,14 +104,16 @@ void GTORangeStratWindow::build()
     m_grip->raise();
     connect(m_grip, &CustomSizeGrip::user_resized, this, &GTORangeStratWindow::on_user_resized);
 
-    m_ip_view = new GTORangeStratView(this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
+    m_ip_view
+        = new GTORangeStratView(this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
     m_ip_view->set_solver(m_solver_controller);
     m_ip_view->set_node_type_index(QStringLiteral("IP_DEC"));
     m_splitter->addWidget(m_ip_view);
     m_ip_view->populate_scene();
     m_ip_view->set_matrix_nav_title(QStringLiteral("IP:"));
 
-    m_oop_view = new GTORangeStratView(this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
+    m_oop_view
+        = new GTORangeStratView(this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
     m_oop_view->set_solver(m_solver_controller);
     m_oop_view->set_node_type_index(QStringLiteral("OOP_DEC"));
     m_splitter->addWidget(m_oop_view);
@@ -130,13 +132,14 @@ void GTORangeStratWindow::update_content()
     m_headline->setStyleSheet(QStringLiteral("font-size: %1px; color: %2; background: transparent;")
                                   .arg(int(band / 2))
                                   .arg(COLOR_WHITE.name()));
-    m_headline->setGeometry(int((w - w / 5) / 2), int((band - band / 2) / 2), int(w / 3), int(band / 2 + 1.2));
+    m_headline->setGeometry(
+        int((w - w / 5) / 2), int((band - band / 2) / 2), int(w / 3), int(band / 2 + 1.2));
 
     m_main_frame->setGeometry(0, int(band), int(w), int(h - int(band)));
 
-    const TabBarItem* handles[] = { m_minimize_item, m_maximize_item, m_exit_item };
+    TabBarItem* const handles[] = { m_minimize_item, m_maximize_item, m_exit_item };
     for (int i = 0; i < 3; ++i) {
-        auto* item = const_cast<TabBarItem*>(handles[i]);
+        TabBarItem* item = handles[i];
         item->update_geometry();
         item->move(int(w - 1.5 * item->width() * (3 - i)), int((band - item->height()) / 2));
     }
@@ -263,9 +266,10 @@ void GTORangeStratWindow::load_current_node()
     cprint("[RangeStratWindow] Loading Information for node:", node);
     SolverController* solver = m_solver_controller;
     // The strategy first: its arrival empties the range grids, which the ranges then fill again.
-    execute_cmd([solver, node]() -> JobReply { return solver->show_strategy(node); }, "show_strategy " + node);
-    execute_cmd([solver, node]() -> JobReply { return solver->show_range("OOP", node); },
-        "show_range OOP " + node);
+    execute_cmd(
+        [solver, node]() -> JobReply { return solver->show_strategy(node); }, "show_strategy " + node);
+    execute_cmd(
+        [solver, node]() -> JobReply { return solver->show_range("OOP", node); }, "show_range OOP " + node);
     execute_cmd(
         [solver, node]() -> JobReply { return solver->show_range("IP", node); }, "show_range IP " + node);
 }
