@@ -1,0 +1,283 @@
+#include "trainer/view/gto_range_strat_window.h"
+
+#include "foundation/constants.h"
+#include "foundation/logger.h"
+#include "foundation/palette.h"
+#include "solver/solver_controller.h"
+#include "trainer/model/gto_trainer_controller.h"
+#include "trainer/view/gto_range_strat_view.h"
+#include "viewer/model/postflop_poker_table_controller.h"
+#include "viewer/model/postflop_poker_table_model.h"
+#include "widgets/custom_size_grip.h"
+#include "widgets/loading_indicator.h"
+#include "widgets/tab_bar_item.h"
+
+#include <QFrame>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSplitter>
+
+namespace tv {
+
+const QString GTORangeStratWindow::HEADLINE_TEXT = QStringLiteral("GTO Trainer: Range/Strategy Viewer");
+
+namespace {
+
+constexpr qreal HANDLE_SIZE_FACTOR = 0.025;
+constexpr qreal HANDLE_ICON_SCALE = 0.8;
+
+} // namespace
+
+GTORangeStratWindow::GTORangeStratWindow(int left, int top, int width, int height, int index,
+    QObject* application_controller, GTOTrainerController* trainer_controller, QWidget* parent)
+    : QDialog(parent)
+    , m_construction_geometry(left, top, width, height)
+    , m_index(index)
+    , m_application_controller(application_controller)
+    , m_trainer_controller(trainer_controller)
+{
+    setGeometry(m_construction_geometry);
+    if (m_trainer_controller) {
+        m_table_controller = m_trainer_controller->table_controller();
+        m_job_queue = m_trainer_controller->worker();
+    }
+    if (m_table_controller) {
+        m_table_model = m_table_controller->model();
+        m_solver_controller = m_table_controller->solver_controller();
+    }
+    if (m_table_model)
+        connect(m_table_model, &PostflopPokerTableModel::current_node_changed, this,
+            &GTORangeStratWindow::on_current_node_changed);
+    build();
+}
+
+void GTORangeStratWindow::build()
+{
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowTitle(HEADLINE_TEXT);
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+
+    m_main_frame = new QFrame(this);
+    m_main_frame->setFrameShape(QFrame::StyledPanel);
+    auto* layout = new QHBoxLayout(m_main_frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, m_main_frame);
+    layout->addWidget(m_splitter);
+    connect(m_splitter, &QSplitter::splitterMoved, this, [this](int, int) { update_content(); });
+
+    // The window's own overlay stays hidden: its queries run on the trainer window's queue, whose
+    // overlay shows them.
+    m_loading_view = new QGraphicsView(this);
+    m_loading_view->setFrameShape(QFrame::NoFrame);
+    m_loading_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_loading_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* loading_scene = new QGraphicsScene(m_loading_view);
+    m_loading_view->setScene(loading_scene);
+    m_loading_indicator = new LoadingIndicator();
+    loading_scene->addItem(m_loading_indicator);
+    m_loading_view->hide();
+
+    const auto H = TabBarItemOrientation::HORIZONTAL;
+    m_minimize_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::MINIMIZE, H,
+        { "minimize", "minimize_highlight", "minimize" }, HANDLE_ICON_SCALE, this);
+    m_maximize_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::MINIMIZE, H,
+        { "maximize", "maximize_highlight", "maximize" }, HANDLE_ICON_SCALE, this);
+    m_exit_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::POWER_OFF_TAB, H,
+        { "exit", "exit_highlight", "exit" }, HANDLE_ICON_SCALE, this);
+    for (TabBarItem* item : { m_minimize_item, m_maximize_item, m_exit_item }) {
+        item->set_background_color(Qt::transparent);
+        item->set_is_selectable(false);
+        connect(this, &GTORangeStratWindow::geometry_changed_signal, item, &TabBarItem::update_geometry);
+    }
+    connect(m_minimize_item, &TabBarItem::clicked, this, &GTORangeStratWindow::minimize);
+    connect(m_maximize_item, &TabBarItem::clicked, this, &GTORangeStratWindow::maximize);
+    connect(m_exit_item, &TabBarItem::clicked, this, &GTORangeStratWindow::exit);
+
+    m_headline = new QLabel(HEADLINE_TEXT, this);
+    m_grip = new CustomSizeGrip(GRIP_SIZE_FACTOR, this);
+    m_grip->raise();
+    connect(m_grip, &CustomSizeGrip::user_resized, this, &GTORangeStratWindow::on_user_resized);
+
+    m_ip_view
+        = new GTORangeStratView(this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
+    m_ip_view->set_solver(m_solver_controller);
+    m_ip_view->set_node_type_index(QStringLiteral("IP_DEC"));
+    m_splitter->addWidget(m_ip_view);
+    m_ip_view->populate_scene();
+    m_ip_view->set_matrix_nav_title(QStringLiteral("IP:"));
+
+    m_oop_view
+        = new GTORangeStratView(this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
+    m_oop_view->set_solver(m_solver_controller);
+    m_oop_view->set_node_type_index(QStringLiteral("OOP_DEC"));
+    m_splitter->addWidget(m_oop_view);
+    m_oop_view->populate_scene();
+    m_oop_view->set_matrix_nav_title(QStringLiteral("OOP:"));
+
+    update_content();
+}
+
+void GTORangeStratWindow::update_content()
+{
+    const qreal w = width();
+    const qreal h = height();
+    const qreal band = h * HEADLINE_BAND_FACTOR;
+
+    m_headline->setStyleSheet(QStringLiteral("font-size: %1px; color: %2; background: transparent;")
+                                  .arg(int(band / 2))
+                                  .arg(COLOR_WHITE.name()));
+    m_headline->setGeometry(
+        int((w - w / 5) / 2), int((band - band / 2) / 2), int(w / 3), int(band / 2 + 1.2));
+
+    m_main_frame->setGeometry(0, int(band), int(w), int(h - int(band)));
+
+    TabBarItem* const handles[] = { m_minimize_item, m_maximize_item, m_exit_item };
+    for (int i = 0; i < 3; ++i) {
+        TabBarItem* item = handles[i];
+        item->update_geometry();
+        item->move(int(w - 1.5 * item->width() * (3 - i)), int((band - item->height()) / 2));
+    }
+
+    m_loading_view->setGeometry(0, 0, int(w), int(h));
+    if (m_loading_view->scene())
+        m_loading_view->scene()->setSceneRect(0, 0, w, h);
+    m_loading_indicator->update_geometry(QRectF(0, 0, w, h));
+
+    const int grip = int(w / 40);
+    m_grip->setGeometry(int(w) - grip, int(h) - grip, grip, grip);
+    m_grip->raise();
+    update();
+}
+
+void GTORangeStratWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Q_EMIT geometry_changed_signal();
+    update_content();
+}
+
+void GTORangeStratWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const qreal w = width();
+    const qreal h = height();
+    const qreal inset = w / 400;
+    painter.fillRect(QRectF(0, 0, w, h), COLOR_UI_GRAY_3);
+    painter.fillRect(QRectF(inset, inset, w - 2 * inset, h - 2 * inset), COLOR_UI_GRAY_0);
+    painter.fillRect(QRectF(0, 0, w, h * HEADLINE_BAND_FACTOR), COLOR_UI_BLUE_3);
+}
+
+void GTORangeStratWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && event->pos().y() < height() * HEADLINE_BAND_FACTOR) {
+        m_left_pressed = true;
+        m_press_point = event->pos();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void GTORangeStratWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_left_pressed) {
+        move(pos() + event->pos() - m_press_point);
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void GTORangeStratWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_left_pressed = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+void GTORangeStratWindow::on_user_resized(QPoint position)
+{
+    // A release left of or above the window's corner wants no size at all: nothing changes.
+    if (position.x() <= 0 || position.y() <= 0 || height() <= 0)
+        return;
+    const qreal ratio = qreal(width()) / qreal(height());
+    const qreal wanted_width = position.x();
+    const qreal wanted_height = position.y();
+    if (wanted_width / wanted_height > ratio)
+        resize(int(wanted_height * ratio), int(wanted_height));
+    else
+        resize(int(wanted_width), int(wanted_width / ratio));
+}
+
+void GTORangeStratWindow::maximize()
+{
+    if (!m_full_screen) {
+        const int h = SCREEN_HEIGHT();
+        const qreal w = qreal(h) * m_construction_geometry.width() / m_construction_geometry.height();
+        setGeometry(int((SCREEN_WIDTH() - w) / 2), 0, int(w), h);
+        m_full_screen = true;
+    } else {
+        setGeometry(m_construction_geometry);
+        m_full_screen = false;
+    }
+}
+
+void GTORangeStratWindow::minimize()
+{
+    showMinimized();
+}
+
+void GTORangeStratWindow::exit()
+{
+    hide();
+    m_visible = false;
+}
+
+void GTORangeStratWindow::show_window()
+{
+    show();
+    m_visible = true;
+    load_current_node();
+    reload_data();
+}
+
+void GTORangeStratWindow::reload_data()
+{
+    m_ip_view->show_information();
+    m_oop_view->show_information();
+}
+
+void GTORangeStratWindow::on_current_node_changed(const QString& node)
+{
+    m_current_node = node;
+    load_current_node();
+}
+
+void GTORangeStratWindow::load_current_node()
+{
+    if (!m_solver_controller || !m_visible || !m_current_node)
+        return;
+    const std::string node = m_current_node->toStdString();
+    cprint("[RangeStratWindow] Loading Information for node:", node);
+    SolverController* solver = m_solver_controller;
+    // The strategy first: its arrival empties the range grids, which the ranges then fill again.
+    execute_cmd(
+        [solver, node]() -> JobReply { return solver->show_strategy(node); }, "show_strategy " + node);
+    execute_cmd(
+        [solver, node]() -> JobReply { return solver->show_range("OOP", node); }, "show_range OOP " + node);
+    execute_cmd(
+        [solver, node]() -> JobReply { return solver->show_range("IP", node); }, "show_range IP " + node);
+}
+
+void GTORangeStratWindow::execute_cmd(JobTarget target, std::string description, JobDoneCallback on_work_done)
+{
+    if (m_job_queue)
+        m_job_queue->add_work(std::move(target), std::move(description), std::move(on_work_done));
+}
+
+} // namespace tv
