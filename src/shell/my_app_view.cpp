@@ -21,6 +21,8 @@
 #include "widgets/custom_size_grip.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/tab_bar_item.h"
+#include "viewer/view/postflop_tab.h"
+#include "viewer/view/preflop_tab.h"
 #include "widgets/v_tab_bar_widget.h"
 
 #include <QApplication>
@@ -66,7 +68,7 @@ std::string text_of(const nlohmann::ordered_json& reply, const char* key)
     return reply[key].get<std::string>();
 }
 
-// Each page is an empty frame until its own view exists.
+// A page that is an empty frame until its own view exists.
 QWidget* make_page_frame(QWidget* parent, const char* name)
 {
     auto* frame = new QFrame(parent);
@@ -187,8 +189,12 @@ MyAppView::MyAppView(CredentialStore& store, QWidget* parent)
 
     build_side_bar();
     m_page_stack = new QStackedWidget(this);
-    m_page_stack->addWidget(make_page_frame(m_page_stack, "preflop_page"));
-    m_page_stack->addWidget(make_page_frame(m_page_stack, "postflop_page"));
+    const QRect& g = m_start_geometry;
+    m_preflop_tab = new PreflopTab(g.x(), g.y(), g.width(), g.height(), m_page_stack);
+    m_postflop_tab = new PostflopTab(g.x(), g.y(), g.width(), g.height(), m_model->solver_controller(), m_page_stack);
+    connect(m_preflop_tab, &PreflopTab::postflop_switch_signal, this, &MyAppView::on_postflop_switch_needed);
+    m_page_stack->addWidget(m_preflop_tab);
+    m_page_stack->addWidget(m_postflop_tab);
     m_page_stack->addWidget(make_page_frame(m_page_stack, "gto_trainer_page"));
     m_page_stack->addWidget(new DevelopmentTab(m_start_geometry.x(), m_start_geometry.y(), m_start_geometry.width(),
         m_start_geometry.height(), m_controller.get(), m_model.get(), m_page_stack));
@@ -303,6 +309,12 @@ void MyAppView::show_page(TabBarItemId identifier, int index)
 {
     Q_EMIT tab_changed(identifier);
     m_page_stack->setCurrentIndex(index);
+}
+
+void MyAppView::on_postflop_switch_needed(const QString& situation, const QString& stack, const QString& action)
+{
+    m_postflop_tab->initialize_postflop_switch(situation, stack, action);
+    show_postflop_tab();
 }
 
 void MyAppView::show_preflop_tab() { show_page(TabBarItemId::PREFLOP_TAB, 0); }

@@ -23,6 +23,8 @@ class LoadingIndicatorView;
 class LoginView;
 class MyAppController;
 class MyAppModel;
+class PostflopTab;
+class PreflopTab;
 class TabBarItem;
 class Updater;
 class VTabBarWidget;
@@ -46,6 +48,8 @@ public:
     HTabBarWidget* title_bar() const { return m_title_bar; }
     VTabBarWidget* side_bar() const { return m_side_bar; }
     QStackedWidget* page_stack() const { return m_page_stack; }
+    PreflopTab* preflop_tab() const { return m_preflop_tab; }
+    PostflopTab* postflop_tab() const { return m_postflop_tab; }
     QLabel* version_label() const { return m_version_label; }
     CustomSizeGrip* size_grip() const { return m_size_grip; }
     ErrorMessageView* message_overlay() const { return m_message_view; }
@@ -75,6 +79,8 @@ public Q_SLOTS:
     void show_postflop_tab();
     void show_gto_trainer_tab();
     void show_development_tab();
+    // A preflop line reached a flop: the postflop page takes it over.
+    void on_postflop_switch_needed(const QString& situation, const QString& stack, const QString& action);
     void update_positions();
     void custom_resize_event(QPoint position);
     void perform_full_screen_change();
@@ -122,6 +128,8 @@ private:
     Updater* m_updater = nullptr;
     VTabBarWidget* m_side_bar = nullptr;
     QStackedWidget* m_page_stack = nullptr;
+    PreflopTab* m_preflop_tab = nullptr;
+    PostflopTab* m_postflop_tab = nullptr;
     ErrorMessageView* m_message_view = nullptr;
     LoadingIndicatorView* m_loading_view = nullptr;
     QLabel* m_version_label = nullptr;

@@ -20,7 +20,6 @@
 #include <QMouseEvent>
 #include <QResizeEvent>
 
-#include <charconv>
 #include <cmath>
 #include <mutex>
 
@@ -65,22 +64,6 @@ double share_of(const OrderedMap<double>& frequencies, const std::string& key)
 {
     const double* share = frequencies.get(key);
     return share ? *share : 0.0;
-}
-
-// The run file's frequency texts as numbers; a text that is no number counts 0.
-CombinationStrategy as_strategy(const PreflopHandTable& table)
-{
-    CombinationStrategy out;
-    for (const auto& [combination, actions] : table) {
-        OrderedMap<double> values;
-        for (const auto& [action, text] : actions) {
-            double value = 0;
-            const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
-            values.insert_or_assign(action, result.ec == std::errc() ? value : 0.0);
-        }
-        out.insert_or_assign(combination.view(), std::move(values));
-    }
-    return out;
 }
 
 } // namespace
@@ -308,16 +291,17 @@ void TableNavigationView::populate_previous_actions_container()
     m_timeline->update_entry_positions();
 }
 
-void TableNavigationView::present_preflop_situation(const PreflopHandTable& hand_table,
-    const PreflopHandTypeTable&, const CombinationValues&, const QString&)
+void TableNavigationView::present_preflop_situation(const std::optional<HandDict>& hand_dict,
+    const std::optional<HandTypeDict>&, const std::optional<CombinationValues>&, const QString& error_text)
 {
     // A file that could not be read leaves everything as it was.
-    if (hand_table.empty())
+    const auto* hand_table = hand_dict ? std::get_if<CombinationActions>(&*hand_dict) : nullptr;
+    if (!error_text.isEmpty() || !hand_table || hand_table->empty())
         return;
     std::vector<std::string> actions;
-    for (const auto& entry : hand_table.begin()->second)
+    for (const auto& entry : hand_table->begin()->second)
         actions.push_back(entry.first);
-    const OrderedMap<double> shares = get_overall_strategy_for_actions(as_strategy(hand_table));
+    const OrderedMap<double> shares = get_overall_strategy_for_actions(*hand_table);
     populate_betting_buttons_container(actions, shares);
     populate_previous_actions_container();
     update_scene();

@@ -3,11 +3,13 @@
 #include "foundation/combination_map.h"
 #include "foundation/enums.h"
 #include "foundation/ordered_map.h"
+#include "solver/matrix_table.h"
 #include "sources/preflop_files.h"
 
 #include <QGraphicsView>
 #include <QPointer>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,8 +54,9 @@ public:
     void populate_previous_actions_container();
 
 public Q_SLOTS:
-    void present_preflop_situation(const tv::PreflopHandTable& hand_table,
-        const tv::PreflopHandTypeTable& hand_type_table, const tv::CombinationValues& weights,
+    // Takes the page's signal in the matrix panel's form; only the per-combination table is read.
+    void present_preflop_situation(const std::optional<tv::HandDict>& hand_dict,
+        const std::optional<tv::HandTypeDict>& hand_type_dict, const std::optional<tv::CombinationValues>& weights,
         const QString& error_text);
     void on_table_info_changed(bool new_tree);
     void fetch_data();

@@ -17,6 +17,7 @@
 #include "viewer/view/card_selector_container.h"
 #include "viewer/view/drop_down_section.h"
 #include "viewer/view/navigation_cell.h"
+#include "viewer/view/preflop_tab.h"
 #include "viewer/view/previous_actions_container.h"
 #include "viewer/view/table_container.h"
 #include "viewer/view/table_navigation_container.h"
@@ -274,7 +275,8 @@ void TestTableNavigationView::preflop_fold_button()
         [&](const QString& path) {
             const PreflopFileResult file = convert_file_to_matrix_input(path.toStdString());
             if (file.ok())
-                p.view->present_preflop_situation(file.matrix->hand_dict, file.matrix->hand_type_dict, {}, {});
+                p.view->present_preflop_situation(HandDict(to_matrix_hand_dict(file.matrix->hand_dict)),
+                    HandTypeDict(file.matrix->hand_type_dict), std::nullopt, {});
         });
     QVERIFY(choose(p.section("situation"), situation));
     QVERIFY(choose(p.section("eff_stack_size"), "20"));
@@ -303,21 +305,21 @@ void TestTableNavigationView::preflop_option_no_one_takes()
     PreflopPokerTableModel model;
     PreflopPokerTableController controller(&model);
     Panel p(&model, &controller, TableType::PREFLOP_T);
-    PreflopHandTable table;
-    OrderedMap<std::string> first;
-    first.insert_or_assign("FOLD", "1");
-    first.insert_or_assign("CALL", "0");
-    first.insert_or_assign("BET 20", "0.0005");
+    CombinationActions table;
+    OrderedMap<double> first;
+    first.insert_or_assign("FOLD", 1.0);
+    first.insert_or_assign("CALL", 0.0);
+    first.insert_or_assign("BET 20", 0.0005);
     table.insert_or_assign("AsAh", first);
     table.insert_or_assign("KsKh", first);
-    p.view->present_preflop_situation(table, {}, {}, {});
+    p.view->present_preflop_situation(HandDict(table), std::nullopt, std::nullopt, {});
     QCOMPARE(button_titles(*p.view), (QStringList { "FOLD", "CALL", "BET 20" }));
     QCOMPARE(button_titled(*p.view, "FOLD")->detail_view()->percentage(), 100.0);
     QCOMPARE(button_titled(*p.view, "CALL")->detail_view()->percentage(), 0.0);
     QCOMPARE(button_titled(*p.view, "BET 20")->detail_view()->percentage(), 0.0);
 
     // A file that could not be read keeps what is shown.
-    p.view->present_preflop_situation({}, {}, {}, QStringLiteral("missing"));
+    p.view->present_preflop_situation(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("missing"));
     QCOMPARE(button_titles(*p.view), (QStringList { "FOLD", "CALL", "BET 20" }));
 }
 

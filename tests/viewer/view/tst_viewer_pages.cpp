@@ -1,0 +1,343 @@
+#include "../../solver/server_solver_setup.h"
+#include "../../server/renewing_controller.h"
+#include "view_test_support.h"
+
+#include "foundation/constants.h"
+#include "foundation/strategy.h"
+#include "sources/preflop_files.h"
+#include "sources/solver_worker.h"
+#include "viewer/model/postflop_poker_table_controller.h"
+#include "viewer/model/postflop_poker_table_model.h"
+#include "viewer/model/preflop_poker_table_controller.h"
+#include "viewer/model/preflop_poker_table_model.h"
+#include "viewer/view/betting_button.h"
+#include "viewer/view/betting_button_container.h"
+#include "viewer/view/card.h"
+#include "viewer/view/card_selector_container.h"
+#include "viewer/view/drop_down_section.h"
+#include "viewer/view/matrix_cell.h"
+#include "viewer/view/matrix_cell_container.h"
+#include "viewer/view/matrix_container.h"
+#include "viewer/view/matrix_detail_view.h"
+#include "viewer/view/navigation_cell.h"
+#include "viewer/view/postflop_tab.h"
+#include "viewer/view/preflop_tab.h"
+#include "viewer/view/table_navigation_container.h"
+#include "viewer/view/table_navigation_view.h"
+#include "viewer/view/timeline_entry.h"
+
+#include "widgets/custom_button.h"
+
+#include <QFrame>
+#include <QLayout>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QtTest>
+
+#include <memory>
+
+using namespace tv;
+using namespace tv::test;
+
+namespace {
+
+const std::string MONKER = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
+const std::string RUNS = MONKER + "/MonkerSolves/ConvertedRuns/";
+constexpr int LOAD_WAIT_MS = 60000;
+
+bool choose(DropDownSection* section, const QString& title)
+{
+    for (NavigationCell* cell : section->get_entries()) {
+        if (cell->title() != title)
+            continue;
+        if (!QTest::qWaitFor([cell] { return cell->isVisible() && cell->opacity() > 0.99; }))
+            return false;
+        click_item(cell);
+        return true;
+    }
+    return false;
+}
+
+DropDownSection* section(TableNavigationView* view, const char* role)
+{
+    return view->chooser()->section(QString::fromLatin1(role));
+}
+
+BettingButton* button_titled(TableNavigationView* view, const QString& title)
+{
+    for (BettingButton* button : view->betting_buttons()->buttons())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+QStringList button_titles(TableNavigationView* view)
+{
+    QStringList out;
+    for (BettingButton* button : view->betting_buttons()->buttons())
+        out << button->text();
+    return out;
+}
+
+// What the page last handed to its panels.
+struct Opened {
+    int count = 0;
+    std::optional<CombinationValues> weights;
+};
+
+// A preflop page of a page's size, shown, recording what it opens.
+struct PreflopPage {
+    std::unique_ptr<PreflopTab> page = std::make_unique<PreflopTab>(0, 0, 1440, 900);
+    Opened opened;
+
+    PreflopPage()
+    {
+        page->resize(1440, 900);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+        QObject::connect(page.get(), &PreflopTab::preflop_file_opened_signal, page.get(),
+            [this](const std::optional<HandDict>&, const std::optional<HandTypeDict>&,
+                const std::optional<CombinationValues>& weights, const QString&) {
+                ++opened.count;
+                opened.weights = weights;
+            });
+    }
+    TableNavigationView* table() const { return page->table_view(); }
+    // Clicks the first-layer button of that title; false when there is none or nothing was opened.
+    bool act(const QString& title)
+    {
+        BettingButton* button = button_titled(table(), title);
+        if (!button)
+            return false;
+        const int before = opened.count;
+        click_item(button);
+        return QTest::qWaitFor([&] { return opened.count > before; }, 5000);
+    }
+};
+
+} // namespace
+
+class TestViewerPages : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void cleanupTestCase();
+
+    void preflop_spot_fills_both_panels();
+    void weights_follow_the_line_data();
+    void weights_follow_the_line();
+    void unreadable_file_changes_nothing_data();
+    void unreadable_file_changes_nothing();
+    void line_to_a_flop_goes_to_the_postflop_page();
+
+private:
+    RenewingController m_app;
+    std::unique_ptr<SolverWorker> m_worker;
+    SolverModel m_solver_model;
+    ServerSolverSetup m_setup;
+};
+
+void TestViewerPages::initTestCase()
+{
+    QVERIFY(get_selector_dict(MONKER));
+    QVERIFY(get_selector_dict_preflop(MONKER));
+    QVERIFY(get_preflop_to_postflop_map(MONKER));
+    m_worker.reset(create_solver_worker(&m_app));
+    QVERIFY(m_worker);
+    m_worker->start_worker();
+    std::string error;
+    QVERIFY2(m_setup.start(m_solver_model, error), error.c_str());
+    // The server set-up moves the folders to its own; the run files are the program's.
+    init_folders_at(TARNVALE_PROGRAM_DIR, TARNVALE_PROGRAM_DIR, FolderLayout::DEVELOPMENT_RUN);
+}
+
+void TestViewerPages::cleanupTestCase()
+{
+    m_worker.reset();
+    m_setup.stop();
+}
+
+void TestViewerPages::preflop_spot_fills_both_panels()
+{
+    PreflopPage p;
+    // Layout: table frame left at 4/9, matrix frame right, margins from the page's size.
+    QSplitter* splitter = p.page->splitter();
+    QCOMPARE(splitter->widget(0), static_cast<QWidget*>(p.page->table_frame()));
+    QCOMPARE(splitter->widget(1), static_cast<QWidget*>(p.page->matrix_frame()));
+    QCOMPARE(splitter->contentsMargins(), QMargins(1440 / 40, 900 / 30, 1440 / 40, 0));
+    QCOMPARE(p.page->table_frame()->layout()->contentsMargins(), QMargins(0, 0, 1440 / 60, 0));
+    QCOMPARE(p.page->matrix_frame()->layout()->contentsMargins(), QMargins(1440 / 60, 0, 0, 0));
+    const QList<int> sizes = splitter->sizes();
+    QVERIFY(qAbs(sizes[0] * 5.0 / sizes[1] - 4.0) < 0.1);
+
+    QVERIFY(choose(section(p.table(), "situation"), "Heads-Up"));
+    QVERIFY(choose(section(p.table(), "eff_stack_size"), "20"));
+    QCOMPARE(p.opened.count, 1);
+    QVERIFY(!p.opened.weights);
+
+    // Bets of the run file read as raises on the buttons and in the matrix.
+    const PreflopFileResult file = convert_file_to_matrix_input(RUNS + "HU/HU_20bb/HU_20bb_SB_open.txt");
+    QVERIFY(file.ok());
+    QStringList expected;
+    for (const auto& [key, text] : file.matrix->hand_dict.begin()->second) {
+        (void)text;
+        expected << QString::fromStdString(key).replace("BET", "RAISE").replace("ALLIN", "ALL-IN");
+    }
+    QCOMPARE(button_titles(p.table()), expected);
+    QVERIFY(expected.filter("RAISE").size() > 0);
+
+    MatrixContainer* panel = p.page->matrix_view()->panel();
+    for (MatrixCell* cell : panel->grid()->cells()) {
+        QCOMPARE(cell->mode(), MatrixCellMode::STRATEGY);
+        QCOMPARE(cell->weight(), 1.0);
+    }
+    // Drawn: the page shows the matrix cells in colour on the right, the table on the left.
+    QCoreApplication::processEvents();
+    const QImage image = p.page->grab().toImage();
+    const QRect right(p.page->matrix_frame()->geometry());
+    const QRect left(p.page->table_frame()->geometry());
+    int coloured = 0;
+    for (int y = right.top(); y < right.bottom(); y += 4)
+        for (int x = right.left(); x < right.right(); x += 4) {
+            const QColor c = image.pixelColor(x, y);
+            coloured += c.saturation() > 80 ? 1 : 0;
+        }
+    QVERIFY2(coloured > 500, qPrintable(QString::number(coloured)));
+    QVERIFY(left.right() < right.left());
+}
+
+void TestViewerPages::weights_follow_the_line_data()
+{
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<QString>("weights_of");
+    // The button's first decision, the big blind's first decision after raise and fold, and the
+    // button's next decision after the big blind re-raised: weighted by the button's raise.
+    QTest::newRow("button opens") << QStringList {} << QString();
+    QTest::newRow("big blind after raise and fold") << QStringList { "RAISE 2", "FOLD" } << QString();
+    QTest::newRow("button facing a re-raise") << QStringList { "RAISE 2", "FOLD", "RAISE 6" }
+                                              << QString("3H/3H_20bb/3H_20bb_BTN_open.txt");
+}
+
+void TestViewerPages::weights_follow_the_line()
+{
+    QFETCH(QStringList, line);
+    QFETCH(QString, weights_of);
+    PreflopPage p;
+    QVERIFY(choose(section(p.table(), "situation"), "Full Game Tree"));
+    QVERIFY(choose(section(p.table(), "eff_stack_size"), "20"));
+    for (const QString& action : line)
+        QVERIFY2(p.act(action), qPrintable(action + " of " + button_titles(p.table()).join(',')));
+    if (weights_of.isEmpty()) {
+        QVERIFY(!p.opened.weights);
+        return;
+    }
+    QVERIFY(p.opened.weights);
+    const PreflopFileResult file = convert_file_to_matrix_input(RUNS + weights_of.toStdString());
+    QVERIFY(file.ok());
+    int non_zero = 0;
+    for (const auto& [combination, actions] : file.matrix->hand_dict) {
+        const double expected = std::stod(*actions.get("BET 2"));
+        const double* weight = p.opened.weights->get(combination.view());
+        QVERIFY(weight);
+        QCOMPARE(*weight, expected);
+        non_zero += expected > 0 ? 1 : 0;
+    }
+    QVERIFY(non_zero > 0);
+    // The matrix draws weighted.
+    bool any_weighted = false;
+    for (MatrixCell* cell : p.page->matrix_view()->panel()->grid()->cells())
+        any_weighted = any_weighted || cell->weight() < 1.0;
+    QVERIFY(any_weighted);
+}
+
+void TestViewerPages::unreadable_file_changes_nothing_data()
+{
+    QTest::addColumn<QStringList>("line");
+    QTest::addColumn<int>("reopened");
+    // At step 0 nothing is presented again; later the step on display is.
+    QTest::newRow("step 0") << QStringList {} << 0;
+    QTest::newRow("step 1") << QStringList { "RAISE 2" } << 1;
+}
+
+void TestViewerPages::unreadable_file_changes_nothing()
+{
+    QFETCH(QStringList, line);
+    QFETCH(int, reopened);
+    PreflopPage p;
+    QVERIFY(choose(section(p.table(), "situation"), "Full Game Tree"));
+    QVERIFY(choose(section(p.table(), "eff_stack_size"), "20"));
+    for (const QString& action : line)
+        QVERIFY(p.act(action));
+    const QStringList buttons = button_titles(p.table());
+    const auto active = p.page->model()->active_game_state_index();
+    const int before = p.opened.count;
+    p.page->open_preflop_file_slot(QString::fromStdString(RUNS + "3H/3H_20bb/missing.txt"), false);
+    QCOMPARE(p.opened.count - before, reopened);
+    QCOMPARE(button_titles(p.table()), buttons);
+    QCOMPARE(p.page->model()->active_game_state_index(), active);
+    QCOMPARE(int(p.page->model()->historical_game_states().size()), line.size() + 1);
+}
+
+void TestViewerPages::line_to_a_flop_goes_to_the_postflop_page()
+{
+    // The two pages wired as the main window wires them.
+    QStackedWidget stack;
+    auto* preflop = new PreflopTab(0, 0, 1440, 900, &stack);
+    auto* postflop = new PostflopTab(0, 0, 1440, 900, m_setup.solver.get(), &stack);
+    stack.addWidget(preflop);
+    stack.addWidget(postflop);
+    QObject::connect(preflop, &PreflopTab::postflop_switch_signal, postflop,
+        [&](const QString& situation, const QString& eff_stack, const QString& action) {
+            postflop->initialize_postflop_switch(situation, eff_stack, action);
+            stack.setCurrentIndex(1);
+        });
+    stack.resize(1440, 900);
+    stack.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&stack));
+
+    TableNavigationView* table = preflop->table_view();
+    QVERIFY(choose(section(table, "situation"), "BTN vs BB"));
+    QVERIFY(choose(section(table, "eff_stack_size"), "20"));
+    BettingButton* raise = button_titled(table, "RAISE 2");
+    QVERIFY2(raise, qPrintable(button_titles(table).join(',')));
+    QSignalSpy presented(preflop->controller(), &PreflopPokerTableController::present_strategy_signal);
+    click_item(raise);
+    QVERIFY(presented.wait(5000));
+    QCoreApplication::processEvents();
+    const QStringList big_blind = button_titles(table);
+    QVERIFY(big_blind.contains("CALL"));
+    QCOMPARE(stack.currentIndex(), 0);
+    click_item(button_titled(table, "CALL"));
+    QTRY_COMPARE(stack.currentIndex(), 1);
+
+    // The postflop page took the spot over; the preflop page still shows the big blind's decision.
+    QCOMPARE(stack.currentIndex(), 1);
+    QCOMPARE(button_titles(table), big_blind);
+    QCOMPARE(preflop->model()->game_state().get_current_active_player()->name(), std::string("BB"));
+    TableNavigationView* post = postflop->table_view();
+    QCOMPARE(section(post, "situation")->selection_text(), QString("BTN vs BB"));
+    QCOMPARE(section(post, "eff_stack_size")->selection_text(), QString("20 bb"));
+    QCOMPARE(section(post, "action_hist")->selection_text(), QString("Open-2x"));
+    CardSelectorContainer* selector = post->chooser()->card_selector();
+    QVERIFY(selector->isVisible());
+    QCOMPARE(selector->mode(), CardSelectorMode::FLOP);
+
+    // A flop loads the spot's tree from the server: buttons and a strategy matrix.
+    QSignalSpy changed(postflop->controller(), &PostflopPokerTableController::table_information_changed_signal);
+    for (const char* card : { "Qh", "Td", "2c" })
+        click_item(selector->grid_card(card));
+    click_item(selector->accept_button());
+    QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, LOAD_WAIT_MS);
+    QCoreApplication::processEvents();
+    QVERIFY(!button_titles(post).isEmpty());
+    const auto strategy_shown = [postflop] {
+        for (MatrixCell* cell : postflop->matrix_view()->panel()->grid()->cells())
+            if (cell->mode() == MatrixCellMode::STRATEGY)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(strategy_shown(), LOAD_WAIT_MS);
+}
+
+QTEST_MAIN(TestViewerPages)
+#include "tst_viewer_pages.moc"
