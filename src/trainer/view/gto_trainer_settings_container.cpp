@@ -445,6 +445,7 @@ QStringList GTOTrainerSettingsContainer::filter_situations(const SelectionMap& m
             specifics->add_settings({});
         }
         specifics->set_column_width_factor(0.7);
+        specifics->update_geometry();
     }
     const QStringList sizes = value(SPECIFICS);
     if (!sizes.isEmpty() && !sizes.contains(ALL))
@@ -546,6 +547,7 @@ void GTOTrainerSettingsContainer::on_selection_changed(const QString& headline, 
         SettingsContainer* cards = box(CARDS);
         cards->add_settings(labels);
         cards->set_column_width_factor(0.7);
+        cards->update_geometry();
     }
 
     const QStringList flops = filter_flops(map);

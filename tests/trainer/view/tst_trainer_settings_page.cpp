@@ -292,6 +292,9 @@ void TestTrainerSettingsPage::paired_rebuilds_cards()
     QCOMPARE(cards.front(), QString("All"));
     QVERIFY(cards.contains("Axx") && cards.contains("5xx") && cards.contains("AAx") && cards.contains("22x"));
     QVERIFY(page.panel->box("Cards")->get_selection().isEmpty());
+    // The wider box pushes Connectedness along instead of running under it.
+    const SettingsContainer* rebuilt = page.panel->box("Cards");
+    QVERIFY(page.panel->box("Connectedness")->x() >= rebuilt->x() + rebuilt->size().width());
     // That pass still used the previous Cards choice.
     QVERIFY(page.panel->flop_list().size() > high_cards);
 
