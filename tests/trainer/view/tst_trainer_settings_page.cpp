@@ -1,0 +1,404 @@
+#include "../../support/recording_controller.h"
+#include "../../widgets/widget_test_support.h"
+
+#include "foundation/localizable.h"
+#include "sources/error_handler.h"
+#include "sources/preflop_files.h"
+#include "trainer/view/board_cell.h"
+#include "trainer/view/graphics_table_view.h"
+#include "trainer/view/gto_trainer_settings_container.h"
+#include "trainer/view/gto_trainer_settings_view.h"
+#include "trainer/view/gto_trainer_spin_label.h"
+#include "trainer/view/gto_trainer_switch_button.h"
+#include "trainer/view/on_off_switch.h"
+#include "trainer/view/settings_container.h"
+#include "widgets/custom_button.h"
+#include "widgets/line_edit.h"
+#include "widgets/text_edit.h"
+
+#include <QGraphicsTextItem>
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace tv;
+
+namespace {
+
+const std::string CATALOGUES = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
+constexpr QSize PAGE_SIZE(1400, 900);
+
+QStringList stacks(int from, int to)
+{
+    QStringList list;
+    for (int i = from; i <= to; ++i)
+        list << QString::number(i).rightJustified(2, '0');
+    return list;
+}
+
+QStringList strings(const std::vector<std::string>& values)
+{
+    QStringList list;
+    for (const std::string& value : values)
+        list << QString::fromStdString(value);
+    return list;
+}
+
+test::RecordingController& controller()
+{
+    static test::RecordingController instance;
+    return instance;
+}
+
+// The settings page on a shown trainer page, its flop grid fully built.
+struct Page {
+    QWidget trainer_page;
+    GTOTrainerSettingsView* view;
+    GTOTrainerSettingsContainer* panel;
+
+    Page()
+    {
+        trainer_page.resize(PAGE_SIZE);
+        view = new GTOTrainerSettingsView(&trainer_page);
+        view->resize(PAGE_SIZE);
+        view->populate_scene();
+        panel = view->container();
+        trainer_page.show();
+        while (!panel->grid()->is_ready())
+            panel->grid()->build_next_cells();
+        QCoreApplication::processEvents();
+        controller().messages.clear();
+    }
+    void click(const QGraphicsItem* item, QPointF local)
+    {
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(item->mapToScene(local)));
+        QCoreApplication::processEvents();
+    }
+    void click_centre(const QGraphicsItem* item) { click(item, item->boundingRect().center()); }
+    void choose(const QString& headline, const QStringList& labels)
+    {
+        SettingsContainer* box = panel->box(headline);
+        QVERIFY2(box, qPrintable(headline));
+        for (const QString& label : labels) {
+            OnOffSwitch* toggle = box->switch_for(label);
+            QVERIFY2(toggle, qPrintable(headline + ": " + label));
+            click_centre(toggle);
+        }
+    }
+    void click_segment(GTOTrainerSwitchButton* segmented, int index)
+    {
+        click(segmented, segmented->segment_rect(index).center());
+    }
+    void click_flop(const QString& flop)
+    {
+        BoardCell* cell = panel->grid()->cell(flop);
+        QTest::mouseClick(panel->grid()->viewport(), Qt::LeftButton, {},
+            panel->grid()->mapFromScene(cell->mapToScene(QPointF(2, cell->size().height() / 2))));
+        QCoreApplication::processEvents();
+    }
+    void type_into(TextEdit* field, const QString& text)
+    {
+        click_centre(field);
+        field->editor()->setFocus();
+        QTest::keyClicks(view->viewport(), text);
+    }
+    QImage drawn(const QGraphicsItem* item)
+    {
+        QCoreApplication::processEvents();
+        const QRect area = view->mapFromScene(item->sceneBoundingRect()).boundingRect();
+        return view->grab(area).toImage().convertToFormat(QImage::Format_RGB32);
+    }
+    QStringList labels(const QString& headline) const
+    {
+        QStringList list;
+        for (const SettingsContainer::Entry& entry : panel->box(headline)->entries())
+            list << entry.label->toPlainText();
+        return list;
+    }
+    // Every chosen box but the flop filters: HU, all stacks, all actions.
+    void choose_flops_all()
+    {
+        choose("Suits", { "All" });
+        choose("Ranks", { "All" });
+        choose("Cards", { "All" });
+        choose("Connectedness", { "All" });
+    }
+};
+
+const QStringList SAMPLE = { "HU_10_Open-2x", "HU_20_Open-2.5x", "BBvsSB_10_Iso-12x", "BTNvsBB_05_Limp",
+    "HU_05_3bet-2x" };
+
+} // namespace
+
+class TestTrainerSettingsPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void filter_data();
+    void filter();
+    void situation_limits_stacks();
+    void raised_fills_specifics();
+    void start_hands_on_settings();
+    void paired_rebuilds_cards();
+    void empty_flop_choice_keeps_start_disabled_data();
+    void empty_flop_choice_keeps_start_disabled();
+    void threshold_input_data();
+    void threshold_input();
+    void deselected_flops_give_settings_error();
+    void preflop_shows_development_message();
+};
+
+void TestTrainerSettingsPage::initTestCase()
+{
+    test::use_program_folder();
+    Localizable::set_language("en");
+    QVERIFY(get_selector_dict(CATALOGUES));
+    init_error_handler(&controller());
+}
+
+void TestTrainerSettingsPage::filter_data()
+{
+    QTest::addColumn<QStringList>("filter");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("All: the list itself") << QStringList { "All" } << QString() << SAMPLE;
+    QTest::newRow("situation key") << QStringList { "HU" } << QString()
+                                   << QStringList { "HU_10_Open-2x", "HU_20_Open-2.5x", "HU_05_3bet-2x" };
+    QTest::newRow("stack") << QStringList { "05" } << QString() << QStringList { "BTNvsBB_05_Limp", "HU_05_3bet-2x" };
+    QTest::newRow("action word") << QStringList { "Open" } << QString()
+                                 << QStringList { "HU_10_Open-2x", "HU_20_Open-2.5x" };
+    QTest::newRow("range, bounds reversed, ordered by stack") << QStringList { "20" } << "05"
+        << QStringList { "BTNvsBB_05_Limp", "HU_05_3bet-2x", "HU_10_Open-2x", "BBvsSB_10_Iso-12x",
+               "HU_20_Open-2.5x" };
+    QTest::newRow("range with a bound outside the list") << QStringList { "05" } << "40" << QStringList {};
+    QTest::newRow("size by containment") << QStringList { "2x" } << QString()
+                                         << QStringList { "HU_10_Open-2x", "BBvsSB_10_Iso-12x", "HU_05_3bet-2x" };
+    QTest::newRow("sizes: once per matching text") << QStringList { "2", "2.5" } << QString()
+        << QStringList { "HU_10_Open-2x", "HU_20_Open-2.5x", "BBvsSB_10_Iso-12x", "HU_05_3bet-2x",
+               "HU_20_Open-2.5x" };
+}
+
+void TestTrainerSettingsPage::filter()
+{
+    QFETCH(QStringList, filter);
+    QFETCH(QString, second);
+    QFETCH(QStringList, expected);
+    const QStringList result = filter.size() > 1 ? get_situations_for_filter(SAMPLE, filter)
+        : second.isNull()                        ? get_situations_for_filter(SAMPLE, filter.front())
+                                                 : get_situations_for_filter(SAMPLE, filter.front(), second);
+    QCOMPARE(result, expected);
+}
+
+void TestTrainerSettingsPage::situation_limits_stacks()
+{
+    Page page;
+    GTOTrainerSpinLabel* from = page.panel->lower_bound();
+    GTOTrainerSpinLabel* to = page.panel->upper_bound();
+    page.choose("Situation", { "BBvsSB" });
+    QCOMPARE(from->spin_entries(), stacks(1, 25));
+    QCOMPARE(to->spin_entries(), stacks(1, 25));
+    QCOMPARE(to->selected_entry(), QString("25"));
+    page.choose("Situation", { "HU" });
+    QCOMPARE(to->spin_entries(), stacks(1, 36));
+    QCOMPARE(to->selected_entry(), QString("36"));
+
+    // An upper bound of 12 below a new lower bound of 20 moves up to 20, whatever the situation.
+    page.choose("Situation", { "HU", "BBvsSB" });
+    page.choose("Situation", { "BTNvsBB" });
+    to->on_input("12");
+    from->on_input("20");
+    QCOMPARE(to->spin_entries(), stacks(20, 36));
+    QCOMPARE(to->selected_entry(), QString("20"));
+}
+
+void TestTrainerSettingsPage::raised_fills_specifics()
+{
+    Page page;
+    page.choose("Situation", { "All" });
+    page.panel->upper_bound()->on_input("36");
+    page.choose("Actions", { "Raised" });
+
+    const QStringList opens = get_situations_for_filter(all_catalogue_situations(), "Open");
+    QStringList sizes;
+    for (const QString& text : opens)
+        sizes << text.section('-', 1);
+    sizes.removeDuplicates();
+    std::sort(sizes.begin(), sizes.end());
+    QVERIFY(sizes.size() > 1);
+    QCOMPARE(page.labels("Specifics"), QStringList { "All" } + sizes);
+    QCOMPARE(page.panel->box("Specifics")->get_selection(), QStringList { "All" } + sizes);
+    QCOMPARE(page.panel->situation_list(), get_situations_for_filter(opens, "01", QString("36")));
+
+    // One size switched off: the nested pass lists that size's situations by containment.
+    page.choose("Specifics", { "All", sizes.front() });
+    QCOMPARE(page.panel->situation_list(),
+        get_situations_for_filter(get_situations_for_filter(opens, "01", QString("36")), QStringList { sizes.front() }));
+}
+
+void TestTrainerSettingsPage::start_hands_on_settings()
+{
+    Page page;
+    QSignalSpy opened(page.view, &GTOTrainerSettingsView::open_gto_trainer_signal);
+    QSignalSpy history(page.view, &GTOTrainerSettingsView::gto_trainer_history_signal);
+    CustomButton* start = page.panel->start_button();
+    const QImage disabled = page.drawn(start);
+
+    page.choose("Situation", { "HU" });
+    page.choose("Actions", { "Limp" });
+    QVERIFY(!start->is_enabled());
+    page.choose_flops_all();
+    QVERIFY(start->is_enabled());
+    QCOMPARE(page.panel->boards_headline()->toPlainText(), QString("Selected Boards (1755)"));
+    QVERIFY(page.drawn(start) != disabled);
+
+    page.click_segment(page.panel->hero_switch(), 2);
+    page.click_segment(page.panel->stop_switch(), 0);
+    page.click_centre(start);
+    QTRY_COMPARE(opened.count(), 1); // the click comes at the end of the button's pulse
+    const auto settings = opened.at(0).at(0).value<TrainerSettings>();
+    QCOMPARE(QString::fromStdString(settings.session_name), QString("Session-Default"));
+    QCOMPARE(QString::fromStdString(settings.pre_post), QString("POSTFLOP"));
+    QCOMPARE(QString::fromStdString(settings.hero_pos), QString("OOP"));
+    QCOMPARE(QString::fromStdString(settings.stop_hand_after), QString("First Action"));
+    QCOMPARE(settings.mixing_threshold, 10);
+    QCOMPARE(strings(settings.situation),
+        get_situations_for_filter(get_situations_for_filter(all_catalogue_situations(), "HU"), "Limp"));
+    QCOMPARE(settings.board.size(), all_boards().size());
+    QVERIFY(controller().messages.empty());
+
+    // The page keeps its choices: a named second start hands on the same drill.
+    page.type_into(page.panel->session_field(), "Evening/1");
+    page.click_centre(start);
+    QTRY_COMPARE(opened.count(), 2);
+    const auto second = opened.at(1).at(0).value<TrainerSettings>();
+    QCOMPARE(QString::fromStdString(second.session_name), QString("Evening1"));
+    QCOMPARE(second.situation, settings.situation);
+
+    page.click_centre(page.panel->history_button());
+    QTRY_COMPARE(history.count(), 1);
+}
+
+void TestTrainerSettingsPage::paired_rebuilds_cards()
+{
+    Page page;
+    page.choose("Suits", { "All" });
+    page.choose("Connectedness", { "All" });
+    page.choose("Ranks", { "High-Card" });
+    page.choose("Cards", { "All" });
+    const int high_cards = page.panel->flop_list().size();
+    QVERIFY(high_cards > 0);
+
+    page.choose("Ranks", { "Paired" });
+    const QStringList cards = page.labels("Cards");
+    QCOMPARE(cards.front(), QString("All"));
+    QVERIFY(cards.contains("Axx") && cards.contains("5xx") && cards.contains("AAx") && cards.contains("22x"));
+    QVERIFY(page.panel->box("Cards")->get_selection().isEmpty());
+    // The wider box pushes Connectedness along instead of running under it.
+    const SettingsContainer* rebuilt = page.panel->box("Cards");
+    QVERIFY(page.panel->box("Connectedness")->x() >= rebuilt->x() + rebuilt->size().width());
+    // That pass still used the previous Cards choice.
+    QVERIFY(page.panel->flop_list().size() > high_cards);
+
+    page.choose("Connectedness", { "All" });
+    QVERIFY(page.panel->flop_list().isEmpty());
+    QCOMPARE(page.panel->boards_headline()->toPlainText(), QString("Selected Boards (0)"));
+
+    page.choose("Ranks", { "High-Card" });
+    QCOMPARE(page.labels("Cards"), QStringList { "All" } + cards.mid(cards.indexOf("AAx")));
+}
+
+void TestTrainerSettingsPage::empty_flop_choice_keeps_start_disabled_data()
+{
+    QTest::addColumn<QString>("suits");
+    QTest::addColumn<QString>("ranks");
+    QTest::addColumn<QString>("cards");
+    QTest::newRow("monotone paired") << "monotone" << "Paired" << "All";
+    QTest::newRow("All ranks with a paired card class") << "All" << "All" << "KKx";
+}
+
+void TestTrainerSettingsPage::empty_flop_choice_keeps_start_disabled()
+{
+    QFETCH(QString, suits);
+    QFETCH(QString, ranks);
+    QFETCH(QString, cards);
+    Page page;
+    page.choose("Situation", { "All" });
+    page.choose("Actions", { "All" });
+    page.choose("Suits", { suits });
+    page.choose("Ranks", { ranks });
+    page.choose("Cards", { cards });
+    page.choose("Connectedness", { "All" });
+    QVERIFY(!page.panel->situation_list().isEmpty());
+    QVERIFY(page.panel->box("Cards")->get_selection().contains(cards));
+    QVERIFY(page.panel->flop_list().isEmpty());
+    QVERIFY(!page.panel->start_button()->is_enabled());
+}
+
+void TestTrainerSettingsPage::threshold_input_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("handed_on");
+    QTest::newRow("zero refused") << "0" << 10;
+    QTest::newRow("empty refused") << "" << 10;
+    QTest::newRow("99 stored") << "99" << 99;
+    QTest::newRow("7 stored") << "7" << 7;
+    QTest::newRow("05 counts as 5") << "05" << 5;
+}
+
+void TestTrainerSettingsPage::threshold_input()
+{
+    QFETCH(QString, typed);
+    QFETCH(int, handed_on);
+    Page page;
+    TextEdit* field = page.panel->threshold_field();
+    field->set_text(QString());
+    page.type_into(field, typed);
+    QTest::keyClick(page.view->viewport(), Qt::Key_Return);
+    field->editor()->clearFocus(); // editing stops
+    QCOMPARE(page.panel->trainer_settings().mixing_threshold, handed_on);
+    if (handed_on == 10)
+        QCOMPARE(field->editor()->toPlainText(), QString("10"));
+    QVERIFY(controller().messages.empty());
+}
+
+void TestTrainerSettingsPage::deselected_flops_give_settings_error()
+{
+    Page page;
+    QSignalSpy opened(page.panel, &GTOTrainerSettingsContainer::open_gto_trainer_signal);
+    page.choose("Situation", { "All" });
+    page.choose("Actions", { "All" });
+    page.choose("Suits", { "monotone" });
+    page.choose("Ranks", { "High-Card" });
+    page.choose("Cards", { "5xx" });
+    page.choose("Connectedness", { "All" });
+    const QStringList shown = page.panel->flop_list();
+    QVERIFY(!shown.isEmpty() && shown.size() < 10);
+    QVERIFY(page.panel->start_button()->is_enabled());
+    for (const QString& flop : shown)
+        page.click_flop(flop);
+    QVERIFY(page.panel->flop_list().isEmpty());
+    QCOMPARE(page.panel->boards_headline()->toPlainText(), QString("Selected Boards (0)"));
+
+    page.click_centre(page.panel->start_button());
+    QTRY_COMPARE(int(controller().messages.size()), 1);
+    QCOMPARE(opened.count(), 0);
+    QCOMPARE(QString::fromStdString(controller().messages.front().title), QString("Settings Error"));
+    QCOMPARE(QString::fromStdString(controller().messages.front().message),
+        QString("One or more settings are invalid."));
+    QCOMPARE(QString::fromStdString(controller().messages.front().first.title.value_or("")), QString("OK"));
+    QVERIFY(!controller().messages.front().second.is_button());
+    QCOMPARE(page.panel->situation_list().isEmpty(), false);
+}
+
+void TestTrainerSettingsPage::preflop_shows_development_message()
+{
+    Page page;
+    page.click_segment(page.panel->pre_post_switch(), 0);
+    QCoreApplication::processEvents();
+    QCOMPARE(int(controller().messages.size()), 1);
+    QCOMPARE(QString::fromStdString(controller().messages.front().title), QString("Development"));
+    QCOMPARE(page.panel->pre_post_switch()->get_selection().value_or(QString()), QString("POSTFLOP"));
+    QCOMPARE(QString::fromStdString(page.panel->trainer_settings().pre_post), QString("POSTFLOP"));
+}
+
+QTEST_MAIN(TestTrainerSettingsPage)
+#include "tst_trainer_settings_page.moc"
