@@ -14,7 +14,7 @@
 
 namespace tv::test {
 
-struct ShownMessage {
+struct ReportedMessage {
     std::string title;
     std::string message;
     std::string first_button;
@@ -71,11 +71,11 @@ public:
     }
 
     // The overlay calls arrive as queued calls on this thread.
-    std::vector<ShownMessage> take_shown()
+    std::vector<ReportedMessage> take_shown()
     {
         QCoreApplication::processEvents();
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::vector<ShownMessage> out;
+        std::vector<ReportedMessage> out;
         out.swap(shown);
         return out;
     }
@@ -86,7 +86,7 @@ public:
 
 private:
     mutable std::mutex m_mutex;
-    std::vector<ShownMessage> shown;
+    std::vector<ReportedMessage> shown;
     std::string m_access_token;
     std::string m_refresh_token;
 };
