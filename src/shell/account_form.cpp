@@ -20,9 +20,106 @@ namespace tv {
 
 AccountFormScreen::~AccountFormScreen() = default;
 
+void AccountFormScreen::watch_input(TextEdit* field, bool& valid, std::function<bool(const QString&)> check)
+{
+    connect(field, &TextEdit::valid_user_input_changed_signal, this,
+        [this, &valid, check = std::move(check)](const QString& text) {
+            valid = check(text);
+            inputs_changed();
+        });
+    connect(field, &TextEdit::invalid_user_input_changed_signal, this, [this, &valid] {
+        valid = false;
+        inputs_changed();
+    });
+}
+
+void AccountFormScreen::chain_focus(
+    TextEdit* field, TextEdit* next, std::function<void(const QString&)> check)
+{
+    connect(field, &TextEdit::changed_focus_input_signal, this,
+        [next, check = std::move(check)](const QString& text) {
+            next->focus();
+            check(text);
+        });
+}
+
+void AccountFormScreen::watch_new_password(
+    TextEdit* password, TextEdit* repetition, bool& password_valid, bool& repetition_valid)
+{
+    watch_input(password, password_valid,
+        [password](const QString& text) { return check_typed_password(password, text, true); });
+    watch_input(repetition, repetition_valid, [repetition, password](const QString& text) {
+        return check_typed_repetition(repetition, text, true, password);
+    });
+    chain_focus(
+        password, repetition, [password](const QString& text) { check_left_password(password, text); });
+}
+
+void AccountFormScreen::show_field_errors(std::initializer_list<TextEdit*> fields)
+{
+    for (TextEdit* field : fields)
+        connect(field, &TextEdit::error_present_signal, this, &AccountScreen::on_error_present_signal);
+}
+
+qreal AccountFormScreen::place_field_column(std::initializer_list<TextEdit*> fields)
+{
+    TextEdit* const first = *fields.begin();
+    const qreal field_x = (width() - first->width()) / 2.0;
+    const qreal step = 1.2 * first->height();
+    qreal y = 0.25 * height();
+    for (TextEdit* field : fields) {
+        field->setPos(field_x, y);
+        y += step;
+    }
+    const TextEdit* const last = *(fields.end() - 1);
+    return field_x + last->width();
+}
+
+bool AccountFormScreen::report_reply_error(const nlohmann::ordered_json& reply)
+{
+    const std::optional<ReplyError> error = reply_error(reply);
+    if (!error)
+        return false;
+    error->print();
+    error_message_changed(error->line_text());
+    return true;
+}
+
 QString account_text(const char* key)
 {
     return QString::fromStdString(Localizable::string(key));
+}
+
+TextEdit* make_username_field(QGraphicsItem* parent)
+{
+    return new TextEdit(
+        account_text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_username", "" }, parent);
+}
+
+TextEdit* make_email_field(QGraphicsItem* parent)
+{
+    return new TextEdit(account_text("loginEmailTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, parent);
+}
+
+TextEdit* make_password_field(const char* title_key, QGraphicsItem* parent)
+{
+    auto* field
+        = new TextEdit(account_text(title_key), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, parent);
+    field->hide_text(true);
+    return field;
+}
+
+CustomButton* make_main_button(const char* title_key, QGraphicsItem* parent)
+{
+    return new CustomButton(account_text(title_key), 1.0 / 9.0, 0.25, parent);
+}
+
+CustomButton* make_back_button(QGraphicsItem* parent)
+{
+    auto* button = new CustomButton(account_text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, parent);
+    make_outline_button(button);
+    button->setZValue(-1);
+    return button;
 }
 
 void make_outline_button(CustomButton* button)
@@ -132,6 +229,12 @@ bool check_typed_repetition(
     else
         repetition->set_no_error();
     return false;
+}
+
+bool accept_typed(TextEdit* field)
+{
+    field->set_no_error();
+    return true;
 }
 
 void check_left_filled(TextEdit* field, const QString& text, const char* empty_key)

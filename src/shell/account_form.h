@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include <functional>
+#include <initializer_list>
 #include <optional>
 #include <string>
 
@@ -25,12 +26,39 @@ class AccountFormScreen : public AccountScreen {
 public:
     using AccountScreen::AccountScreen;
     ~AccountFormScreen() override;
+
+protected:
+    // A watched field's flag changed: the screen sets its main button.
+    virtual void inputs_changed() { }
+    // Keeps `valid` to the field's last change: the check's verdict on a good input, false on a bad one.
+    void watch_input(TextEdit* field, bool& valid, std::function<bool(const QString&)> check);
+    // Leaving `field` hands the focus to `next`, then judges the text left behind.
+    void chain_focus(TextEdit* field, TextEdit* next, std::function<void(const QString&)> check);
+    // A new password and its repetition, checked while typed; leaving the password goes on to the
+    // repetition. Leaving the repetition is the screen's own.
+    void watch_new_password(
+        TextEdit* password, TextEdit* repetition, bool& password_valid, bool& repetition_valid);
+    // The fields' marks show on the screen's error line.
+    void show_field_errors(std::initializer_list<TextEdit*> fields);
+    // The fields one under the other from a quarter of the height; the right edge of the last one.
+    qreal place_field_column(std::initializer_list<TextEdit*> fields);
+    // A reply's error entry goes to the console and the error line; true when there was one.
+    bool report_reply_error(const nlohmann::ordered_json& reply);
 };
 
 // Pieces the registration and password screens share: the looks of their buttons and texts, the
 // checks of their password fields, the reading of error replies and the wait for a server call.
 
 QString account_text(const char* key);
+
+// The fields and buttons the screens make alike.
+TextEdit* make_username_field(QGraphicsItem* parent);
+TextEdit* make_email_field(QGraphicsItem* parent);
+// Masked, with the eye to show it.
+TextEdit* make_password_field(const char* title_key, QGraphicsItem* parent);
+CustomButton* make_main_button(const char* title_key, QGraphicsItem* parent);
+// Outlined, behind the main button.
+CustomButton* make_back_button(QGraphicsItem* parent);
 
 // Back: white, outlined in blue with a blue title.
 void make_outline_button(CustomButton* button);
@@ -66,6 +94,8 @@ bool check_typed_password(TextEdit* field, const QString& text, bool text_valid)
 // A change of its repetition: the repetition's flag.
 bool check_typed_repetition(
     TextEdit* repetition, const QString& text, bool text_valid, const TextEdit* password);
+// Any good input passes and clears the field's mark.
+bool accept_typed(TextEdit* field);
 // Leaving a field that must not be empty.
 void check_left_filled(TextEdit* field, const QString& text, const char* empty_key);
 // Leaving a new-password field.

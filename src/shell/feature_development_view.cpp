@@ -90,20 +90,11 @@ void DevelopmentView::populate_scene()
     m_headline->show();
     m_subtitle->show();
     layout_titles();
-    if (!m_worker) {
-        oprint("[DevelopmentView] No job queue to fetch the feature models on");
-        return;
-    }
-    m_worker->start_worker();
     MyAppController* controller = m_controller;
     const std::string username = m_model->username();
-    JobWait wait;
-    m_worker->add_work(
-        [controller, username]() -> JobReply { return controller->fetch_feature_models(username); },
-        "fetch_feature_models", wait.done_callback(),
-        [this](const nlohmann::ordered_json& reply) { Q_EMIT response_for_fetch_features(reply_text(reply)); },
-        [this](const nlohmann::ordered_json& reply) { Q_EMIT error_for_fetch_features(reply_text(reply)); });
-    wait.wait();
+    run_call([controller, username]() -> JobReply { return controller->fetch_feature_models(username); },
+        "fetch_feature_models", "to fetch the feature models on", &DevelopmentView::response_for_fetch_features,
+        &DevelopmentView::error_for_fetch_features);
 }
 
 void DevelopmentView::vote_for_feature(const QString& feature_name) { queue_vote(feature_name.toStdString()); }
@@ -116,21 +107,27 @@ void DevelopmentView::unvote_for_feature(const QString& text)
 
 void DevelopmentView::queue_vote(const std::string& feature_name)
 {
-    if (!m_worker) {
-        oprint("[DevelopmentView] No job queue to vote on");
-        return;
-    }
-    m_worker->start_worker();
     MyAppController* controller = m_controller;
     const std::string username = m_model->username();
-    JobWait wait;
-    m_worker->add_work(
+    run_call(
         [controller, username, feature_name]() -> JobReply {
             return controller->vote_for_feature(username, feature_name);
         },
-        "vote_for_feature", wait.done_callback(),
-        [this](const nlohmann::ordered_json& reply) { Q_EMIT response_for_vote(reply_text(reply)); },
-        [this](const nlohmann::ordered_json& reply) { Q_EMIT error_for_vote(reply_text(reply)); });
+        "vote_for_feature", "to vote on", &DevelopmentView::response_for_vote, &DevelopmentView::error_for_vote);
+}
+
+void DevelopmentView::run_call(std::function<JobReply()> call, const char* description, const char* no_queue_note,
+    void (DevelopmentView::*answered)(QString), void (DevelopmentView::*failed)(QString))
+{
+    if (!m_worker) {
+        oprint(std::string("[DevelopmentView] No job queue ") + no_queue_note);
+        return;
+    }
+    m_worker->start_worker();
+    JobWait wait;
+    m_worker->add_work(std::move(call), description, wait.done_callback(),
+        [this, answered](const nlohmann::ordered_json& reply) { Q_EMIT(this->*answered)(reply_text(reply)); },
+        [this, failed](const nlohmann::ordered_json& reply) { Q_EMIT(this->*failed)(reply_text(reply)); });
     wait.wait();
 }
 

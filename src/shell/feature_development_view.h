@@ -5,6 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -66,6 +68,10 @@ private:
     void build_boxes(const nlohmann::ordered_json& reply);
     void refresh_boxes(const nlohmann::ordered_json& reply);
     void queue_vote(const std::string& feature_name);
+    // Runs one server call on the job queue and waits; the reply goes out by `answered` or `failed`.
+    void run_call(std::function<std::optional<nlohmann::ordered_json>()> call, const char* description,
+        const char* no_queue_note, void (DevelopmentView::*answered)(QString),
+        void (DevelopmentView::*failed)(QString));
     void show_reply_error(const nlohmann::ordered_json& reply);
     void layout_titles();
     void layout_boxes();

@@ -33,74 +33,32 @@ PasswordChangeScreen::PasswordChangeScreen(
     qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
     : AccountFormScreen(
         relative_height_factor, aspect_ratio, controller, "changePasswordTitle", false, parent)
-    , m_username(new TextEdit(
-          account_text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_username", "" }, this))
-    , m_old_password(new TextEdit(account_text("changePasswordOldPassword"), 1.0 / 9.0, 7.0 / 9.0,
-          { "login_lock", "login_eye" }, this))
-    , m_new_password(new TextEdit(
-          account_text("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
-    , m_repetition(new TextEdit(account_text("registerPasswordRepetitionTitle"), 1.0 / 9.0, 7.0 / 9.0,
-          { "login_lock", "login_eye" }, this))
-    , m_confirm(new CustomButton(account_text("buttonConfirmTitle"), 1.0 / 9.0, 0.25, this))
-    , m_back(new CustomButton(account_text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, this))
+    , m_username(make_username_field(this))
+    , m_old_password(make_password_field("changePasswordOldPassword", this))
+    , m_new_password(make_password_field("loginPasswordTitle", this))
+    , m_repetition(make_password_field("registerPasswordRepetitionTitle", this))
+    , m_confirm(make_main_button("buttonConfirmTitle", this))
+    , m_back(make_back_button(this))
 {
     setObjectName("ChangePasswordScreen");
-    m_old_password->hide_text(true);
-    m_new_password->hide_text(true);
-    m_repetition->hide_text(true);
     m_confirm->set_disabled(true);
-    make_outline_button(m_back);
-    m_back->setZValue(-1);
 
-    connect(m_username, &TextEdit::valid_user_input_changed_signal, this, [this] {
-        m_username_valid = true;
-        m_username->set_no_error();
-        update_confirm_button();
-    });
-    connect(m_username, &TextEdit::invalid_user_input_changed_signal, this, [this] {
-        m_username_valid = false;
-        update_confirm_button();
-    });
-    connect(m_new_password, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {
-        m_new_password_valid = check_typed_password(m_new_password, text, true);
-        update_confirm_button();
-    });
-    connect(m_new_password, &TextEdit::invalid_user_input_changed_signal, this, [this] {
-        m_new_password_valid = false;
-        update_confirm_button();
-    });
-    connect(m_repetition, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {
-        m_repetition_valid = check_typed_repetition(m_repetition, text, true, m_new_password);
-        update_confirm_button();
-    });
-    connect(m_repetition, &TextEdit::invalid_user_input_changed_signal, this, [this] {
-        m_repetition_valid = false;
-        update_confirm_button();
-    });
-
-    connect(m_username, &TextEdit::changed_focus_input_signal, this, [this](const QString& text) {
-        m_old_password->focus();
-        check_left_filled(m_username, text, "registerUsernameEmpty");
-    });
-    connect(m_old_password, &TextEdit::changed_focus_input_signal, this, [this](const QString& text) {
-        m_new_password->focus();
-        check_left_filled(m_old_password, text, "registerPasswordEmpty");
-    });
-    connect(m_new_password, &TextEdit::changed_focus_input_signal, this, [this](const QString& text) {
-        m_repetition->focus();
-        check_left_password(m_new_password, text);
-    });
+    watch_input(m_username, m_username_valid, [this](const QString&) { return accept_typed(m_username); });
+    watch_new_password(m_new_password, m_repetition, m_new_password_valid, m_repetition_valid);
+    chain_focus(m_username, m_old_password,
+        [this](const QString& text) { check_left_filled(m_username, text, "registerUsernameEmpty"); });
+    chain_focus(m_old_password, m_new_password,
+        [this](const QString& text) { check_left_filled(m_old_password, text, "registerPasswordEmpty"); });
     connect(
         m_repetition, &TextEdit::changed_focus_input_signal, this, &PasswordChangeScreen::on_repetition_left);
 
-    for (TextEdit* field : { m_username, m_old_password, m_new_password, m_repetition })
-        connect(field, &TextEdit::error_present_signal, this, &AccountScreen::on_error_present_signal);
+    show_field_errors({ m_username, m_old_password, m_new_password, m_repetition });
     connect(m_confirm, &CustomButton::clicked, this, &PasswordChangeScreen::change_password);
     connect(m_back, &CustomButton::clicked, this, &PasswordChangeScreen::show_login_screen);
 }
 
 // The old password takes no part: the server judges it.
-void PasswordChangeScreen::update_confirm_button()
+void PasswordChangeScreen::inputs_changed()
 {
     m_confirm->set_disabled(!(m_username_valid && m_new_password_valid && m_repetition_valid));
 }
@@ -151,16 +109,10 @@ void PasswordChangeScreen::change_password()
 
 void PasswordChangeScreen::layout_elements()
 {
-    const qreal w = width();
-    const qreal h = height();
     place_title_and_error();
-    const qreal field_x = (w - m_username->width()) / 2.0;
-    const qreal step = 1.2 * m_username->height();
-    m_username->setPos(field_x, 0.25 * h);
-    m_old_password->setPos(field_x, m_username->pos().y() + step);
-    m_new_password->setPos(field_x, m_old_password->pos().y() + step);
-    m_repetition->setPos(field_x, m_new_password->pos().y() + step);
-    place_main_and_back(m_confirm, m_back, field_x + m_repetition->width(), h);
+    const qreal fields_right
+        = place_field_column({ m_username, m_old_password, m_new_password, m_repetition });
+    place_main_and_back(m_confirm, m_back, fields_right, height());
     update();
 }
 
@@ -169,14 +121,12 @@ PasswordForgottenScreen::PasswordForgottenScreen(
     : AccountFormScreen(
         relative_height_factor, aspect_ratio, controller, "passwordForgottenTitle", true, parent)
     , m_subtext(new QGraphicsTextItem(this))
-    , m_email(new TextEdit(account_text("loginEmailTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, this))
-    , m_confirm(new CustomButton(account_text("buttonConfirmTitle"), 1.0 / 9.0, 0.25, this))
-    , m_back(new CustomButton(account_text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, this))
+    , m_email(make_email_field(this))
+    , m_confirm(make_main_button("buttonConfirmTitle", this))
+    , m_back(make_back_button(this))
 {
     setObjectName("PasswordForgottenScreen");
     m_confirm->set_disabled(true);
-    make_outline_button(m_back);
-    m_back->setZValue(-1);
 
     // Once a good address was seen Confirm stays on; the server judges what is sent.
     connect(m_email, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {

@@ -25,9 +25,9 @@ Q_SIGNALS:
 
 protected:
     void layout_elements() override;
+    void inputs_changed() override;
 
 private:
-    void update_confirm_button();
     void on_repetition_left(const QString& text);
 
     TextEdit* m_username;

@@ -27,65 +27,27 @@ int character_count(const QString& text)
 RegistrationScreen::RegistrationScreen(
     qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
     : AccountFormScreen(relative_height_factor, aspect_ratio, controller, "registerTitle", false, parent)
-    , m_username(new TextEdit(
-          account_text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_username", "" }, this))
-    , m_email(new TextEdit(account_text("loginEmailTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, this))
-    , m_password(new TextEdit(
-          account_text("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
-    , m_repetition(new TextEdit(account_text("registerPasswordRepetitionTitle"), 1.0 / 9.0, 7.0 / 9.0,
-          { "login_lock", "login_eye" }, this))
-    , m_next(new CustomButton(account_text("buttonNextTitle"), 1.0 / 9.0, 0.25, this))
-    , m_back(new CustomButton(account_text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, this))
+    , m_username(make_username_field(this))
+    , m_email(make_email_field(this))
+    , m_password(make_password_field("loginPasswordTitle", this))
+    , m_repetition(make_password_field("registerPasswordRepetitionTitle", this))
+    , m_next(make_main_button("buttonNextTitle", this))
+    , m_back(make_back_button(this))
 {
     setObjectName("RegistrationScreen");
-    m_password->hide_text(true);
-    m_repetition->hide_text(true);
     m_next->set_disabled(true);
-    make_outline_button(m_back);
-    m_back->setZValue(-1);
 
-    connect(m_username, &TextEdit::valid_user_input_changed_signal, this, [this] {
-        m_username_valid = true;
-        m_username->set_no_error();
-        update_next_button();
-    });
-    connect(m_username, &TextEdit::invalid_user_input_changed_signal, this, [this] {
-        m_username_valid = false;
-        update_next_button();
-    });
-    connect(m_email, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {
-        m_email_valid = is_valid_email_address(text.toStdString());
-        if (m_email_valid)
+    watch_input(m_username, m_username_valid, [this](const QString&) { return accept_typed(m_username); });
+    watch_input(m_email, m_email_valid, [this](const QString& text) {
+        const bool valid = is_valid_email_address(text.toStdString());
+        if (valid)
             m_email->set_no_error();
-        update_next_button();
+        return valid;
     });
-    connect(m_email, &TextEdit::invalid_user_input_changed_signal, this, [this] {
-        m_email_valid = false;
-        update_next_button();
-    });
-    connect(m_password, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {
-        m_password_valid = check_typed_password(m_password, text, true);
-        update_next_button();
-    });
-    connect(m_password, &TextEdit::invalid_user_input_changed_signal, this, [this] {
-        m_password_valid = false;
-        update_next_button();
-    });
-    connect(m_repetition, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {
-        m_repetition_valid = check_typed_repetition(m_repetition, text, true, m_password);
-        update_next_button();
-    });
-    connect(m_repetition, &TextEdit::invalid_user_input_changed_signal, this, [this] {
-        m_repetition_valid = false;
-        update_next_button();
-    });
-
-    connect(m_username, &TextEdit::changed_focus_input_signal, this, [this](const QString& text) {
-        m_email->focus();
-        check_left_filled(m_username, text, "registerUsernameEmpty");
-    });
-    connect(m_email, &TextEdit::changed_focus_input_signal, this, [this](const QString& text) {
-        m_password->focus();
+    watch_new_password(m_password, m_repetition, m_password_valid, m_repetition_valid);
+    chain_focus(m_username, m_email,
+        [this](const QString& text) { check_left_filled(m_username, text, "registerUsernameEmpty"); });
+    chain_focus(m_email, m_password, [this](const QString& text) {
         if (text.isEmpty())
             m_email->set_error(account_text("registerEmailEmpty"));
         else if (!is_valid_email_address(text.toStdString()))
@@ -93,20 +55,15 @@ RegistrationScreen::RegistrationScreen(
         else
             m_email->set_no_error();
     });
-    connect(m_password, &TextEdit::changed_focus_input_signal, this, [this](const QString& text) {
-        m_repetition->focus();
-        check_left_password(m_password, text);
-    });
     connect(
         m_repetition, &TextEdit::changed_focus_input_signal, this, &RegistrationScreen::on_repetition_left);
 
-    for (TextEdit* field : { m_username, m_email, m_password, m_repetition })
-        connect(field, &TextEdit::error_present_signal, this, &AccountScreen::on_error_present_signal);
+    show_field_errors({ m_username, m_email, m_password, m_repetition });
     connect(m_next, &CustomButton::clicked, this, &RegistrationScreen::next);
     connect(m_back, &CustomButton::clicked, this, &RegistrationScreen::show_login_screen);
 }
 
-void RegistrationScreen::update_next_button()
+void RegistrationScreen::inputs_changed()
 {
     m_next->set_disabled(!(m_username_valid && m_email_valid && m_password_valid && m_repetition_valid));
 }
@@ -178,16 +135,9 @@ void RegistrationScreen::request_code(
 
 void RegistrationScreen::layout_elements()
 {
-    const qreal w = width();
-    const qreal h = height();
     place_title_and_error();
-    const qreal field_x = (w - m_username->width()) / 2.0;
-    const qreal step = 1.2 * m_username->height();
-    m_username->setPos(field_x, 0.25 * h);
-    m_email->setPos(field_x, m_username->pos().y() + step);
-    m_password->setPos(field_x, m_email->pos().y() + step);
-    m_repetition->setPos(field_x, m_password->pos().y() + step);
-    place_main_and_back(m_next, m_back, field_x + m_repetition->width(), h);
+    const qreal fields_right = place_field_column({ m_username, m_email, m_password, m_repetition });
+    place_main_and_back(m_next, m_back, fields_right, height());
     update();
 }
 
@@ -197,16 +147,14 @@ VerificationScreen::VerificationScreen(
     , m_subtext(new QGraphicsTextItem(this))
     , m_code(new TextEdit(QStringLiteral("------"), 1.0 / 9.0, 7.0 / 9.0, {}, this))
     , m_resend(new CustomButton(account_text("resendButtonTitle"), 1.0 / 12.0, 0.5, this))
-    , m_register(new CustomButton(account_text("registerRegisterButtonTitle"), 1.0 / 9.0, 0.25, this))
-    , m_back(new CustomButton(account_text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, this))
+    , m_register(make_main_button("registerRegisterButtonTitle", this))
+    , m_back(make_back_button(this))
 {
     setObjectName("VerificationScreen");
     make_link_button(m_resend);
     m_resend->set_disabled_fill_color(COLOR_WHITE);
     m_resend->setZValue(-1);
     m_register->set_disabled(true);
-    make_outline_button(m_back);
-    m_back->setZValue(-1);
 
     connect(m_code, &TextEdit::valid_user_input_changed_signal, this, [this](const QString& text) {
         m_code_valid = character_count(text) == CODE_LENGTH;
@@ -272,13 +220,8 @@ void VerificationScreen::resend_code()
     const std::string email = m_email->toStdString();
     const auto reply = run_account_call(
         controller, [controller, email] { return controller->resend_code(email); }, "resend_code");
-    if (!self || !reply || !reply->is_object())
+    if (!self || !reply || !reply->is_object() || report_reply_error(*reply))
         return;
-    if (const auto error = reply_error(*reply)) {
-        error->print();
-        error_message_changed(error->line_text());
-        return;
-    }
     if (!reply_has_success(*reply))
         return;
     m_resent = true;
@@ -309,13 +252,8 @@ void VerificationScreen::register_user()
             return controller->register_user(email, username, password, code);
         },
         "register_user");
-    if (!self || !reply || !reply->is_object())
+    if (!self || !reply || !reply->is_object() || report_reply_error(*reply))
         return;
-    if (const auto error = reply_error(*reply)) {
-        error->print();
-        error_message_changed(error->line_text());
-        return;
-    }
     if (reply_has_success(*reply))
         Q_EMIT show_verfication_success_screen();
 }
@@ -340,7 +278,7 @@ VerificationSuccessScreen::VerificationSuccessScreen(
     : AccountScreen(
         relative_height_factor, aspect_ratio, controller, "verificationSuccessTitle", false, parent)
     , m_subtext(new QGraphicsTextItem(this))
-    , m_ok(new CustomButton(account_text("registerButtonOkTitle"), 1.0 / 9.0, 0.25, this))
+    , m_ok(make_main_button("registerButtonOkTitle", this))
 {
     setObjectName("VerificationSuccessScreen");
     connect(m_ok, &CustomButton::clicked, this, &VerificationSuccessScreen::show_login_screen);

@@ -29,9 +29,9 @@ Q_SIGNALS:
 
 protected:
     void layout_elements() override;
+    void inputs_changed() override;
 
 private:
-    void update_next_button();
     void on_repetition_left(const QString& text);
     void request_code(const std::string& email, const QString& username, const QString& password);
 

@@ -25,13 +25,8 @@ public:
     // Empty on success, else what failed.
     std::string start()
     {
-        server = std::make_unique<DevServerFixture>();
-        if (!server->start())
-            return server->error().toStdString();
-        if (!env.set_up(*server))
-            return "the program folder could not be set up";
-        if (load_fonts() <= 0)
-            return "no font was loaded";
+        if (std::string failure = start_server_and_env(server, env); !failure.empty())
+            return failure;
         model = std::make_unique<MyAppModel>(store);
         controller = std::make_unique<MyAppController>(model.get());
         model->client()->set_app_controller(controller.get());

@@ -63,11 +63,8 @@ private:
     QTemporaryDir m_dir;
 };
 
-// What every window test needs before its first window: the stand-in server, this environment, the
-// fonts and display values, and the process-wide reporter (taken first: the windows come and go).
-// Empty on success, else what failed.
-inline std::string start_window_tests(
-    std::unique_ptr<DevServerFixture>& server, ShellTestEnv& env, AppController* reporter)
+// The stand-in server, this environment over it and the fonts. Empty on success, else what failed.
+inline std::string start_server_and_env(std::unique_ptr<DevServerFixture>& server, ShellTestEnv& env)
 {
     server = std::make_unique<DevServerFixture>();
     if (!server->start())
@@ -76,6 +73,17 @@ inline std::string start_window_tests(
         return "the program folder could not be set up";
     if (load_fonts() <= 0)
         return "no font was loaded";
+    return {};
+}
+
+// What every window test needs before its first window: the stand-in server, this environment, the
+// fonts and display values, and the process-wide reporter (taken first: the windows come and go).
+// Empty on success, else what failed.
+inline std::string start_window_tests(
+    std::unique_ptr<DevServerFixture>& server, ShellTestEnv& env, AppController* reporter)
+{
+    if (std::string failure = start_server_and_env(server, env); !failure.empty())
+        return failure;
     init_device_constants(1920, 1080, 1.0, REF_DPI);
     init_error_handler(reporter);
     return {};
