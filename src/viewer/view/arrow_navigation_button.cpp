@@ -36,6 +36,15 @@ void place_navigation_button_and_label(TextAlignment alignment, qreal w, qreal h
     label->setPos(circle_left + offset, (h - text.height()) / 2);
 }
 
+void paint_navigation_bar(QPainter* painter, const QSizeF& size, const QColor& fill)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(COLOR_WHITE));
+    painter->setBrush(fill);
+    const qreal radius = size.width() / 80;
+    painter->drawRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+}
+
 ArrowNavigationButton::ArrowNavigationButton(
     const QRectF& rect, const QString& icon_name, QGraphicsItem* parent, int padding_percentage)
     : QGraphicsObject(parent)

@@ -7,6 +7,7 @@
 #include "foundation/enums.h"
 
 class QGraphicsTextItem;
+class QPainter;
 class QSvgRenderer;
 
 namespace tv {
@@ -18,6 +19,9 @@ QSizeF navigation_parent_size(const QGraphicsItem* parent);
 // label on one line of a section of size w x h, with the label offset by circle and gap from the circle.
 void place_navigation_button_and_label(TextAlignment alignment, qreal w, qreal h, qreal margin,
     qreal circle_width, qreal box_width, QGraphicsItem* button, QGraphicsTextItem* label);
+
+// The white-edged rounded bar a navigation container draws behind its controls.
+void paint_navigation_bar(QPainter* painter, const QSizeF& size, const QColor& fill);
 
 // The round arrow of a drop-down section: a circle inside a larger square box that turns a quarter
 // when its list opens.

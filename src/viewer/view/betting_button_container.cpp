@@ -1,6 +1,7 @@
 #include "viewer/view/betting_button_container.h"
 
 #include "viewer/view/betting_button.h"
+#include "viewer/view/scene_rect_follow.h"
 
 #include <QGraphicsScene>
 
@@ -132,10 +133,7 @@ void BettingButtonContainer::update_geometry(const QRectF& rect)
 
 QVariant BettingButtonContainer::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSceneChange && scene())
-        disconnect(scene(), &QGraphicsScene::sceneRectChanged, this, &BettingButtonContainer::adjust_rect);
-    if (change == ItemSceneHasChanged && scene())
-        connect(scene(), &QGraphicsScene::sceneRectChanged, this, &BettingButtonContainer::adjust_rect);
+    follow_scene_rect(this, change);
     return QGraphicsWidget::itemChange(change, value);
 }
 

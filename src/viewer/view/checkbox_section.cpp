@@ -11,13 +11,9 @@
 namespace tv {
 
 CheckboxSection::CheckboxSection(const QRectF& rect, qreal relative_width_factor, const QString&, QGraphicsItem* parent)
-    : QGraphicsWidget(parent)
-    , m_width_factor(relative_width_factor)
+    : NavigationSection(rect, relative_width_factor, 0.25, parent)
 {
-    setGeometry(rect);
     setAcceptedMouseButtons(Qt::LeftButton);
-    m_label = new QGraphicsTextItem(this);
-    m_label->setAcceptedMouseButtons(Qt::NoButton);
     m_checkbox = new CheckboxButton(0.25, this);
     connect(m_checkbox, &CheckboxButton::state_changed_signal, this, &CheckboxSection::change_checkbox_state);
     if (parent)
@@ -29,35 +25,6 @@ CheckboxSection::CheckboxSection(const QRectF& rect, qreal relative_width_factor
 void CheckboxSection::apply_font()
 {
     tv::apply_font(m_label, int(size().height() / 4), QFont::Bold, {}, m_idle ? COLOR_UI_GRAY_3 : COLOR_UI_BLUE_3);
-}
-
-void CheckboxSection::set_margin_factor(qreal factor)
-{
-    m_left_margin_factor = factor;
-}
-
-qreal CheckboxSection::get_left_margin() const
-{
-    return m_left_margin_factor * navigation_parent_size(parentItem()).width();
-}
-
-void CheckboxSection::set_alignment(TextAlignment value)
-{
-    m_alignment = value;
-    place_items();
-}
-
-void CheckboxSection::set_default_selection_text(const QString& text)
-{
-    m_default_text = text;
-    m_label->setPlainText(text);
-    apply_font();
-    place_items();
-}
-
-QString CheckboxSection::selection_text() const
-{
-    return m_label->toPlainText();
 }
 
 void CheckboxSection::reset()
@@ -78,16 +45,6 @@ void CheckboxSection::apply_selection(const QString& text)
     m_label->setPlainText(text);
     apply_font();
     update_geometry();
-}
-
-void CheckboxSection::update_geometry()
-{
-    const QSizeF parent = navigation_parent_size(parentItem());
-    if (!parent.isEmpty())
-        setGeometry(parent.width() * m_left_margin_factor, 0, parent.width() * m_width_factor, parent.height());
-    Q_EMIT geometry_changed_signal();
-    apply_font();
-    place_items();
 }
 
 void CheckboxSection::place_items()

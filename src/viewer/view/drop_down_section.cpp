@@ -11,12 +11,8 @@ namespace tv {
 
 DropDownSection::DropDownSection(
     const QRectF& rect, qreal relative_width_factor, const QString&, QGraphicsItem* parent)
-    : QGraphicsWidget(parent)
-    , m_width_factor(relative_width_factor)
+    : NavigationSection(rect, relative_width_factor, 0.5, parent)
 {
-    setGeometry(rect);
-    m_label = new QGraphicsTextItem(this);
-    m_label->setAcceptedMouseButtons(Qt::NoButton);
     // The section always draws the blue arrow, whatever icon its owner names.
     m_arrow = new ArrowNavigationButton(
         QRectF(0, 0, rect.height() / 4, rect.height() / 4), QStringLiteral("arrow_blue"), this);
@@ -44,22 +40,6 @@ void DropDownSection::apply_font()
 {
     tv::apply_font(m_label, int(size().height() / 4), QFont::Bold, {},
         m_activated ? COLOR_UI_BLUE_3 : COLOR_UI_GRAY_3);
-}
-
-void DropDownSection::set_margin_factor(qreal factor)
-{
-    m_left_margin_factor = factor;
-}
-
-qreal DropDownSection::get_left_margin() const
-{
-    return m_left_margin_factor * navigation_parent_size(parentItem()).width();
-}
-
-void DropDownSection::set_alignment(TextAlignment value)
-{
-    m_alignment = value;
-    place_items();
 }
 
 void DropDownSection::add_section_entry(NavigationCell* entry)
@@ -105,19 +85,6 @@ void DropDownSection::show_section_entries()
         entry->start_fade_in_animation();
 }
 
-void DropDownSection::set_default_selection_text(const QString& text)
-{
-    m_default_text = text;
-    m_label->setPlainText(text);
-    apply_font();
-    place_items();
-}
-
-QString DropDownSection::selection_text() const
-{
-    return m_label->toPlainText();
-}
-
 void DropDownSection::reset()
 {
     set_is_activated(false);
@@ -140,16 +107,6 @@ void DropDownSection::apply_selection(const QString& text)
     m_label->setPlainText(text);
     apply_font();
     update_geometry();
-}
-
-void DropDownSection::update_geometry()
-{
-    const QSizeF parent = navigation_parent_size(parentItem());
-    if (!parent.isEmpty())
-        setGeometry(parent.width() * m_left_margin_factor, 0, parent.width() * m_width_factor, parent.height());
-    Q_EMIT geometry_changed_signal();
-    apply_font();
-    place_items();
 }
 
 void DropDownSection::place_items()

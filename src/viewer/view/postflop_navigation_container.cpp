@@ -2,8 +2,10 @@
 
 #include "foundation/localizable.h"
 #include "foundation/palette.h"
+#include "viewer/view/arrow_navigation_button.h"
 #include "viewer/view/checkbox_section.h"
 #include "viewer/view/drop_down_section.h"
+#include "viewer/view/scene_rect_follow.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -166,20 +168,13 @@ void PostflopNavigationContainer::update_geometry()
 
 QVariant PostflopNavigationContainer::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSceneChange && scene())
-        disconnect(scene(), &QGraphicsScene::sceneRectChanged, this, &PostflopNavigationContainer::adjust_rect);
-    if (change == ItemSceneHasChanged && scene())
-        connect(scene(), &QGraphicsScene::sceneRectChanged, this, &PostflopNavigationContainer::adjust_rect);
+    follow_scene_rect(this, change);
     return QCustomGraphicsWidget::itemChange(change, value);
 }
 
 void PostflopNavigationContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(COLOR_WHITE));
-    painter->setBrush(m_fill_color);
-    const qreal radius = width() / 80;
-    painter->drawRoundedRect(QRectF(0, 0, width(), height()), radius, radius);
+    paint_navigation_bar(painter, QSizeF(width(), height()), m_fill_color);
 }
 
 } // namespace tv

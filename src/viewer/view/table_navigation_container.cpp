@@ -9,8 +9,10 @@
 #include "viewer/model/postflop_poker_table_model.h"
 #include "viewer/model/preflop_poker_table_controller.h"
 #include "viewer/model/preflop_poker_table_model.h"
+#include "viewer/view/arrow_navigation_button.h"
 #include "viewer/view/card_selector_container.h"
 #include "viewer/view/drop_down_section.h"
+#include "viewer/view/scene_rect_follow.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -513,20 +515,13 @@ void TableNavigationContainer::update_geometry(const QRectF& rect)
 
 QVariant TableNavigationContainer::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSceneChange && scene())
-        disconnect(scene(), &QGraphicsScene::sceneRectChanged, this, &TableNavigationContainer::adjust_rect);
-    if (change == ItemSceneHasChanged && scene())
-        connect(scene(), &QGraphicsScene::sceneRectChanged, this, &TableNavigationContainer::adjust_rect);
+    follow_scene_rect(this, change);
     return QCustomGraphicsWidget::itemChange(change, value);
 }
 
 void TableNavigationContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(QPen(COLOR_WHITE));
-    painter->setBrush(m_fill_color);
-    const qreal radius = width() / 80;
-    painter->drawRoundedRect(QRectF(0, 0, width(), height()), radius, radius);
+    paint_navigation_bar(painter, QSizeF(width(), height()), m_fill_color);
 }
 
 } // namespace tv
