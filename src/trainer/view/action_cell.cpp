@@ -1,6 +1,7 @@
 #include "trainer/view/action_cell.h"
 
 #include "foundation/palette.h"
+#include "trainer/view/panel_view.h"
 #include "widgets/q_custom_graphics_widget.h"
 
 #include <QFont>
@@ -89,14 +90,8 @@ void HandInfoCellFrame::mousePressEvent(QGraphicsSceneMouseEvent* event)
 
 QVariant HandInfoCellFrame::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSceneHasChanged) {
-        disconnect(m_scene_connection);
-        if (QGraphicsScene* now = scene()) {
-            m_scene_connection
-                = connect(now, &QGraphicsScene::sceneRectChanged, this, &HandInfoCellFrame::update_geometry);
-            update_geometry(now->sceneRect());
-        }
-    }
+    if (change == ItemSceneHasChanged)
+        follow_scene_rect(this, m_scene_connection);
     return QGraphicsWidget::itemChange(change, value);
 }
 

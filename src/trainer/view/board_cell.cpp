@@ -1,6 +1,7 @@
 #include "trainer/view/board_cell.h"
 
 #include "foundation/palette.h"
+#include "trainer/view/panel_view.h"
 #include "viewer/view/card.h"
 #include "viewer/view/card_constants.h"
 
@@ -45,14 +46,8 @@ QString BoardCell::board() const
 
 QVariant BoardCell::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSceneHasChanged) {
-        disconnect(m_scene_connection);
-        if (QGraphicsScene* now = scene()) {
-            m_scene_connection
-                = connect(now, &QGraphicsScene::sceneRectChanged, this, &BoardCell::update_geometry);
-            update_geometry(now->sceneRect());
-        }
-    }
+    if (change == ItemSceneHasChanged)
+        follow_scene_rect(this, m_scene_connection);
     return QGraphicsWidget::itemChange(change, value);
 }
 

@@ -7,6 +7,7 @@
 #include "viewer/model/postflop_poker_table_model.h"
 #include "viewer/view/matrix_container.h"
 #include "viewer/view/matrix_detail_cell_container.h"
+#include "viewer/view/matrix_detail_strip.h"
 #include "widgets/q_custom_graphics_widget.h"
 
 #include <QGraphicsScene>
@@ -122,12 +123,9 @@ void GTORangeStratView::populate_scene()
     connect(
         m_panel, &MatrixContainer::draw_mode_changed_signal, this, &GTORangeStratView::on_draw_mode_changed);
 
-    m_strip = new MatrixDetailCellContainer(1.0, 5.0 / 18.0);
-    connect(m_strip, &MatrixDetailCellContainer::show_details_signal, m_panel,
-        &MatrixContainer::show_detail_matrix_view_container);
+    m_strip = make_detail_strip(m_panel, SCENE_MARGIN_FACTOR);
     connect(m_strip, &MatrixDetailCellContainer::draw_mode_changed_signal, this,
         &GTORangeStratView::on_draw_mode_changed);
-    m_strip->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
 
     m_scene->addItem(m_panel);
     m_scene->addItem(m_strip);
@@ -261,13 +259,7 @@ void GTORangeStratView::fill_strip(
 {
     if (!m_strip)
         return;
-    QStringList board;
-    if (m_table_model) {
-        const std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
-        for (const auto& card : m_table_model->game_state().board())
-            board << QString::fromStdString(card);
-    }
-    m_strip->add_cells(mode, params, combinations, board);
+    m_strip->add_cells(mode, params, combinations, strip_board_cards(m_table_model));
 }
 
 void GTORangeStratView::show_strategy_details(const CellDetailParams& params, const QStringList& combinations)

@@ -2,6 +2,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/palette.h"
+#include "trainer/view/panel_view.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -98,12 +99,7 @@ RoundedBoxLines rounded_box_lines(
 GTOTrainerChartView::GTOTrainerChartView(QWidget* parent)
     : QGraphicsView(parent)
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setRenderHint(QPainter::Antialiasing);
-    setMouseTracking(true);
-    setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("background: transparent;"));
+    set_up_panel_view(this);
     setBackgroundBrush(Qt::NoBrush);
 
     setScene(new QGraphicsScene(this));

@@ -1,6 +1,7 @@
 #include "trainer/view/gto_trainer_hand_history_view.h"
 
-#include <QGraphicsScene>
+#include "trainer/view/panel_view.h"
+
 #include <QResizeEvent>
 
 namespace tv {
@@ -8,12 +9,7 @@ namespace tv {
 GTOTrainerHandHistoryView::GTOTrainerHandHistoryView(QWidget* parent)
     : QGraphicsView(parent)
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setRenderHint(QPainter::Antialiasing);
-    setMouseTracking(true);
-    setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("background: transparent;"));
+    set_up_panel_view(this);
     // A short list starts under the column titles instead of floating in the middle.
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setScene(new QGraphicsScene(this));
@@ -37,12 +33,7 @@ void GTOTrainerHandHistoryView::add_cell(const HandSummary& summary, const HandR
 
 void GTOTrainerHandHistoryView::clear_cells()
 {
-    for (HandHistoryCell* cell : m_cells) {
-        scene()->removeItem(cell);
-        // The refill may answer a row's own double click.
-        cell->deleteLater();
-    }
-    m_cells.clear();
+    remove_cells(scene(), m_cells);
     update_layout();
 }
 
@@ -61,25 +52,13 @@ void GTOTrainerHandHistoryView::set_spacer_factor(qreal factor)
 
 void GTOTrainerHandHistoryView::update_layout()
 {
-    const qreal w = viewport()->width();
-    const QRectF width_rect(0, 0, w, height());
-    const qreal gap = w * m_spacer_factor;
-    qreal y = 0;
-    for (HandHistoryCell* cell : m_cells) {
-        if (cell != m_cells.front())
-            y += gap;
-        cell->update_geometry(width_rect);
-        cell->setPos((w - cell->size().width()) / 2, y);
-        y += cell->size().height();
-    }
-    scene()->setSceneRect(0, 0, w, y);
+    stack_cells(this, m_cells, m_spacer_factor);
 }
 
 void GTOTrainerHandHistoryView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
-    // The rows follow the scene's rectangle, so it takes the panel's size before the layout.
-    scene()->setSceneRect(0, 0, viewport()->width(), viewport()->height());
+    fit_scene_to_viewport(this);
     update_layout();
 }
 

@@ -2,7 +2,8 @@
 
 #include "trainer/view/gto_trainer_board_cell.h"
 
-#include <QGraphicsScene>
+#include "trainer/view/panel_view.h"
+
 #include <QResizeEvent>
 
 namespace tv {
@@ -43,12 +44,7 @@ HandInfoCellFrame* make_cell(const HandInfoCell& cell)
 GTOTrainerHandInfoView::GTOTrainerHandInfoView(QWidget* parent)
     : QGraphicsView(parent)
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setRenderHint(QPainter::Antialiasing);
-    setMouseTracking(true);
-    setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("background: transparent;"));
+    set_up_panel_view(this);
     // A short list starts at the top instead of floating in the middle.
     setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     setScene(new QGraphicsScene(this));
@@ -71,12 +67,7 @@ void GTOTrainerHandInfoView::add_cell(const HandInfoCell& cell, const StoredStep
 
 void GTOTrainerHandInfoView::clear_cells()
 {
-    for (HandInfoCellFrame* cell : m_cells) {
-        scene()->removeItem(cell);
-        // The clear may answer a cell's own click.
-        cell->deleteLater();
-    }
-    m_cells.clear();
+    remove_cells(scene(), m_cells);
     update_layout();
 }
 
@@ -113,25 +104,13 @@ void GTOTrainerHandInfoView::set_spacer_factor(qreal factor)
 
 void GTOTrainerHandInfoView::update_layout()
 {
-    const qreal w = viewport()->width();
-    const QRectF width_rect(0, 0, w, height());
-    const qreal gap = w * m_spacer_factor;
-    qreal y = 0;
-    for (HandInfoCellFrame* cell : m_cells) {
-        if (cell != m_cells.front())
-            y += gap;
-        cell->update_geometry(width_rect);
-        cell->setPos((w - cell->size().width()) / 2, y);
-        y += cell->size().height();
-    }
-    scene()->setSceneRect(0, 0, w, y);
+    stack_cells(this, m_cells, m_spacer_factor);
 }
 
 void GTOTrainerHandInfoView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
-    // The cells follow the scene's rectangle, so it takes the panel's size before the layout.
-    scene()->setSceneRect(0, 0, viewport()->width(), viewport()->height());
+    fit_scene_to_viewport(this);
     update_layout();
 }
 

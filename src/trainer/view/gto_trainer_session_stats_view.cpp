@@ -4,6 +4,7 @@
 #include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/session_files.h"
 #include "trainer/view/ev_loss_cell.h"
+#include "trainer/view/panel_view.h"
 #include "trainer/view/ranking_cell.h"
 #include "widgets/q_custom_graphics_widget.h"
 
@@ -51,12 +52,7 @@ GTOTrainerSessionStatsView::GTOTrainerSessionStatsView(
     , m_ranking_cell(new RankingCell)
     , m_ev_loss_cell(new EVLossCell)
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setRenderHint(QPainter::Antialiasing);
-    setMouseTracking(true);
-    setFrameShape(QFrame::NoFrame);
-    setStyleSheet(QStringLiteral("background: transparent;"));
+    set_up_panel_view(this);
     setScene(new QGraphicsScene(this));
 
     m_clock_timer.setInterval(CLOCK_INTERVAL_MS);

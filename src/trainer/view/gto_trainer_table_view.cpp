@@ -8,6 +8,7 @@
 #include "trainer/model/grading.h"
 #include "trainer/model/gto_trainer_controller.h"
 #include "trainer/view/on_off_switch.h"
+#include "trainer/view/panel_view.h"
 #include "viewer/model/postflop_poker_table_controller.h"
 #include "viewer/model/postflop_poker_table_model.h"
 #include "viewer/view/betting_button.h"
@@ -67,13 +68,8 @@ GTOTrainerTableView::GTOTrainerTableView(QWidget* parent, PostflopPokerTableMode
     , m_mode(mode)
     , m_scene(new QGraphicsScene(this))
 {
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setFrameShape(QFrame::NoFrame);
-    setRenderHint(QPainter::Antialiasing);
-    setMouseTracking(true);
+    set_up_panel_view(this);
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    setStyleSheet(QStringLiteral("background: transparent;"));
     m_scene->setSceneRect(QRectF(QPointF(0, 0), QSizeF(size())));
     setScene(m_scene);
 

@@ -2,6 +2,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/palette.h"
+#include "trainer/view/panel_view.h"
 #include "viewer/view/card.h"
 #include "viewer/view/card_constants.h"
 #include "widgets/q_custom_graphics_widget.h"
@@ -113,14 +114,8 @@ void HandHistoryCell::set_is_selected(bool value)
 
 QVariant HandHistoryCell::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSceneHasChanged) {
-        disconnect(m_scene_connection);
-        if (QGraphicsScene* now = scene()) {
-            m_scene_connection
-                = connect(now, &QGraphicsScene::sceneRectChanged, this, &HandHistoryCell::update_geometry);
-            update_geometry(now->sceneRect());
-        }
-    }
+    if (change == ItemSceneHasChanged)
+        follow_scene_rect(this, m_scene_connection);
     return QGraphicsWidget::itemChange(change, value);
 }
 

@@ -7,12 +7,11 @@
 #include "viewer/model/preflop_poker_table_controller.h"
 #include "viewer/view/matrix_container.h"
 #include "viewer/view/matrix_detail_cell_container.h"
+#include "viewer/view/matrix_detail_strip.h"
 #include "viewer/view/postflop_navigation_container.h"
 
 #include <QGraphicsScene>
 #include <QResizeEvent>
-
-#include <mutex>
 
 namespace tv {
 
@@ -129,12 +128,9 @@ void MatrixDetailView::populate_scene()
         connect(m_panel, &MatrixContainer::draw_mode_changed_signal, this,
             &MatrixDetailView::on_draw_mode_changed);
 
-        m_strip = new MatrixDetailCellContainer(1.0, 5.0 / 18.0);
-        connect(m_strip, &MatrixDetailCellContainer::show_details_signal, m_panel,
-            &MatrixContainer::show_detail_matrix_view_container);
+        m_strip = make_detail_strip(m_panel, SCENE_MARGIN_FACTOR);
         connect(m_strip, &MatrixDetailCellContainer::draw_mode_changed_signal, this,
             &MatrixDetailView::on_draw_mode_changed);
-        m_strip->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
         m_scene->addItem(m_mode_bar);
         m_scene->addItem(m_strip);
     }
@@ -318,13 +314,7 @@ void MatrixDetailView::fill_strip(
 {
     if (!m_strip)
         return;
-    QStringList board;
-    if (auto* model = qobject_cast<PostflopPokerTableModel*>(m_table_model)) {
-        const std::lock_guard<std::recursive_mutex> lock(model->operation_lock());
-        for (const auto& card : model->game_state().board())
-            board << QString::fromStdString(card);
-    }
-    m_strip->add_cells(mode, params, combinations, board);
+    m_strip->add_cells(mode, params, combinations, strip_board_cards(m_table_model));
 }
 
 void MatrixDetailView::show_strategy_details(const CellDetailParams& params, const QStringList& combinations)
