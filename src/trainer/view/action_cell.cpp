@@ -91,7 +91,7 @@ void HandInfoCellFrame::mousePressEvent(QGraphicsSceneMouseEvent* event)
 QVariant HandInfoCellFrame::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemSceneHasChanged)
-        follow_scene_rect(this, m_scene_connection);
+        size_from_scene_rect(this, m_scene_connection);
     return QGraphicsWidget::itemChange(change, value);
 }
 

@@ -47,7 +47,7 @@ QString BoardCell::board() const
 QVariant BoardCell::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemSceneHasChanged)
-        follow_scene_rect(this, m_scene_connection);
+        size_from_scene_rect(this, m_scene_connection);
     return QGraphicsWidget::itemChange(change, value);
 }
 

@@ -115,7 +115,7 @@ void HandHistoryCell::set_is_selected(bool value)
 QVariant HandHistoryCell::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemSceneHasChanged)
-        follow_scene_rect(this, m_scene_connection);
+        size_from_scene_rect(this, m_scene_connection);
     return QGraphicsWidget::itemChange(change, value);
 }
 

@@ -46,7 +46,7 @@ void remove_cells(QGraphicsScene* scene, std::vector<Cell*>& cells)
 // For an item's itemChange on ItemSceneHasChanged: the item sizes itself from its new scene's rectangle,
 // now and on every change of it, and no longer follows the old one.
 template <typename Item>
-void follow_scene_rect(Item* item, QMetaObject::Connection& connection)
+void size_from_scene_rect(Item* item, QMetaObject::Connection& connection)
 {
     QObject::disconnect(connection);
     if (QGraphicsScene* now = item->scene()) {
