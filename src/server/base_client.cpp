@@ -1,4 +1,5 @@
 #include "server/base_client.h"
+#include "server/tls_authorities.h"
 
 #include "foundation/constants.h"
 #include "foundation/localizable.h"
@@ -61,26 +62,6 @@ size_t collect_status_line(char* data, size_t size, size_t count, void* user)
     return size * count;
 }
 
-// Adds the configured authorities to the ones the system trusts.
-CURLcode add_extra_authorities(CURL*, void* ssl_ctx, void* user)
-{
-    const auto* pem = static_cast<const std::string*>(user);
-    if (pem->empty())
-        return CURLE_OK;
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
-    if (bio == nullptr)
-        return CURLE_SSL_CERTPROBLEM;
-    int added = 0;
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        if (X509_STORE_add_cert(store, cert) == 1)
-            ++added;
-        X509_free(cert);
-    }
-    BIO_free(bio);
-    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
-}
-
 // The host's addresses for curl's resolve list ("host:port:a,b"); empty with the failure text set.
 std::string look_up_host(const std::string& host, int port, std::string& failure)
 {
@@ -132,6 +113,26 @@ std::string read_text_file(const std::string& path, bool& ok)
 }
 
 } // namespace
+
+// Adds the configured authorities to the ones the system trusts.
+CURLcode add_extra_authorities(CURL*, void* ssl_ctx, void* user)
+{
+    const auto* pem = static_cast<const std::string*>(user);
+    if (pem->empty())
+        return CURLE_OK;
+    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
+    BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
+    if (bio == nullptr)
+        return CURLE_SSL_CERTPROBLEM;
+    int added = 0;
+    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+        if (X509_STORE_add_cert(store, cert) == 1)
+            ++added;
+        X509_free(cert);
+    }
+    BIO_free(bio);
+    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
+}
 
 // One curl easy handle: curl keeps its connection open between transfers.
 struct BaseClient::Connection {

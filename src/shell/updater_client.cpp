@@ -1,5 +1,7 @@
 #include "shell/updater_client.h"
 
+#include "server/tls_authorities.h"
+
 #include "foundation/constants.h"
 #include "foundation/logger.h"
 #include "foundation/settings.h"
@@ -79,24 +81,6 @@ std::string read_text_file(const std::string& path)
     if (file)
         bytes << file.rdbuf();
     return bytes.str();
-}
-
-// Adds the configured authorities to the ones the system trusts.
-CURLcode add_extra_authorities(CURL*, void* ssl_ctx, void* user)
-{
-    const auto* pem = static_cast<const std::string*>(user);
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
-    if (bio == nullptr)
-        return CURLE_SSL_CERTPROBLEM;
-    int added = 0;
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        if (X509_STORE_add_cert(store, cert) == 1)
-            ++added;
-        X509_free(cert);
-    }
-    BIO_free(bio);
-    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
 }
 
 struct Transfer {

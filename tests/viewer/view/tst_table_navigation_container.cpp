@@ -1,5 +1,4 @@
-#include "../../solver/server_solver_setup.h"
-#include "../../server/renewing_controller.h"
+#include "viewer_server_env.h"
 #include "view_test_support.h"
 
 #include "foundation/constants.h"
@@ -122,31 +121,20 @@ private Q_SLOTS:
     void flop_then_turn_through_the_server();
 
 private:
-    RenewingController m_app;
-    std::unique_ptr<SolverWorker> m_worker;
-    SolverModel m_solver_model;
-    ServerSolverSetup m_setup;
+    ViewerServerEnv m_env;
     PostflopSituationCatalogue m_postflop_catalogue;
 };
 
 void TestTableNavigationContainer::initTestCase()
 {
-    QVERIFY(get_selector_dict(MONKER));
-    QVERIFY(get_selector_dict_preflop(MONKER));
+    const std::string failure = m_env.start();
+    QVERIFY2(failure.empty(), failure.c_str());
     m_postflop_catalogue = MONKER_SOLUTIONS_DICT;
-    m_worker.reset(create_solver_worker(&m_app));
-    QVERIFY(m_worker);
-    m_worker->start_worker();
-    std::string error;
-    QVERIFY2(m_setup.start(m_solver_model, error), error.c_str());
-    // The server set-up moves the folders to its own; the run files are the program's.
-    init_folders_at(TARNVALE_PROGRAM_DIR, TARNVALE_PROGRAM_DIR, FolderLayout::DEVELOPMENT_RUN);
 }
 
 void TestTableNavigationContainer::cleanupTestCase()
 {
-    m_worker.reset();
-    m_setup.stop();
+    m_env.stop();
 }
 
 void TestTableNavigationContainer::cleanup()
@@ -171,7 +159,7 @@ void TestTableNavigationContainer::situation_entries()
     PreflopPokerTableModel preflop_model;
     PreflopPokerTableController preflop_controller(&preflop_model);
     PostflopPokerTableModel postflop_model;
-    PostflopPokerTableController postflop_controller(&postflop_model, m_setup.solver.get());
+    PostflopPokerTableController postflop_controller(&postflop_model, m_env.setup.solver.get());
     ChooserScene s(postflop ? static_cast<QObject*>(&postflop_model) : &preflop_model,
         postflop ? static_cast<QObject*>(&postflop_controller) : &preflop_controller, postflop);
     QCOMPARE(titles(s.section("situation")), expected);
@@ -232,7 +220,7 @@ void TestTableNavigationContainer::action_order()
     MONKER_SOLUTIONS_DICT.insert_or_assign("HU", OrderedMap<std::vector<std::string>> {}).insert_or_assign("20", actions);
 
     PostflopPokerTableModel model;
-    PostflopPokerTableController controller(&model, m_setup.solver.get());
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     ChooserScene s(&model, &controller, true);
     QVERIFY(s.choose("situation", "Heads-Up"));
     QVERIFY(s.choose("eff_stack_size", "20"));
@@ -252,7 +240,7 @@ void TestTableNavigationContainer::invalid_catalogue_key()
     MONKER_SOLUTIONS_DICT.insert_or_assign("4H", {});
     MONKER_SOLUTIONS_DICT.insert_or_assign("BTNvsBB", {});
     PostflopPokerTableModel model;
-    PostflopPokerTableController controller(&model, m_setup.solver.get());
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     ChooserScene s(&model, &controller, true);
     QCOMPARE(s.chooser->build_error(), QString("[TableNavigationContainer] Given situation key is invalid."));
     QCOMPARE(titles(s.section("situation")), QStringList { "Heads-Up" });
@@ -261,7 +249,7 @@ void TestTableNavigationContainer::invalid_catalogue_key()
 void TestTableNavigationContainer::another_situation_empties_the_choice()
 {
     PostflopPokerTableModel model;
-    PostflopPokerTableController controller(&model, m_setup.solver.get());
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     ChooserScene s(&model, &controller, true);
     const int closed = s.selector_pixels();
     QVERIFY(s.choose("situation", "Heads-Up"));
@@ -295,7 +283,7 @@ void TestTableNavigationContainer::another_situation_empties_the_choice()
 void TestTableNavigationContainer::cancel_keeps_the_choice()
 {
     PostflopPokerTableModel model;
-    PostflopPokerTableController controller(&model, m_setup.solver.get());
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     ChooserScene s(&model, &controller, true);
     QSignalSpy cancelled(s.chooser, &TableNavigationContainer::selection_cancelled_signal);
     QVERIFY(s.choose("situation", "Heads-Up"));
@@ -330,7 +318,7 @@ void TestTableNavigationContainer::hand_over()
     QFETCH(QString, stack);
     QFETCH(bool, taken);
     PostflopPokerTableModel model;
-    PostflopPokerTableController controller(&model, m_setup.solver.get());
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     ChooserScene s(&model, &controller, true);
     controller.switch_from_preflop_to_postflop(situation, stack, "Open-2x");
     QCoreApplication::processEvents();
@@ -356,7 +344,7 @@ void TestTableNavigationContainer::hand_over()
 void TestTableNavigationContainer::flop_then_turn_through_the_server()
 {
     PostflopPokerTableModel model;
-    PostflopPokerTableController controller(&model, m_setup.solver.get());
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     QSignalSpy changed(&controller, &PostflopPokerTableController::table_information_changed_signal);
     ChooserScene s(&model, &controller, true);
     QVERIFY(s.choose("situation", "Heads-Up"));

@@ -1,5 +1,4 @@
-#include "../../solver/server_solver_setup.h"
-#include "../../server/renewing_controller.h"
+#include "viewer_server_env.h"
 #include "view_test_support.h"
 
 #include "foundation/constants.h"
@@ -118,35 +117,24 @@ private Q_SLOTS:
     void postflop_nodes_through_the_server();
 
 private:
-    RenewingController m_app;
-    std::unique_ptr<SolverWorker> m_worker;
-    SolverModel m_solver_model;
-    ServerSolverSetup m_setup;
+    ViewerServerEnv m_env;
 };
 
 void TestTableNavigationView::initTestCase()
 {
-    QVERIFY(get_selector_dict(MONKER));
-    QVERIFY(get_selector_dict_preflop(MONKER));
-    m_worker.reset(create_solver_worker(&m_app));
-    QVERIFY(m_worker);
-    m_worker->start_worker();
-    std::string error;
-    QVERIFY2(m_setup.start(m_solver_model, error), error.c_str());
-    // The server set-up moves the folders to its own; the run files are the program's.
-    init_folders_at(TARNVALE_PROGRAM_DIR, TARNVALE_PROGRAM_DIR, FolderLayout::DEVELOPMENT_RUN);
+    const std::string failure = m_env.start();
+    QVERIFY2(failure.empty(), failure.c_str());
 }
 
 void TestTableNavigationView::cleanupTestCase()
 {
-    m_worker.reset();
-    m_setup.stop();
+    m_env.stop();
 }
 
 void TestTableNavigationView::layout_top_to_bottom()
 {
     PostflopPokerTableModel model;
-    PostflopPokerTableController controller(&model, m_setup.solver.get());
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     Panel p(&model, &controller, TableType::POSTFLOP_T);
     QSignalSpy laid_out(p.view.get(), &TableNavigationView::scene_updated_signal);
     p.view->resize(700, 1000);
@@ -195,7 +183,7 @@ void TestTableNavigationView::buttons_from_a_strategy()
     QFETCH(QList<double>, percentages);
     QFETCH(QStringList, stacked);
     PostflopPokerTableModel model;
-    PostflopPokerTableController controller(&model, m_setup.solver.get());
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     Panel p(&model, &controller, TableType::POSTFLOP_T);
     std::vector<std::string> actions;
     OrderedMap<double> frequencies;
@@ -236,7 +224,7 @@ void TestTableNavigationView::buttons_from_a_strategy()
 void TestTableNavigationView::pointer_leaving_the_bets_folds_them()
 {
     PostflopPokerTableModel model;
-    PostflopPokerTableController controller(&model, m_setup.solver.get());
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     Panel p(&model, &controller, TableType::POSTFLOP_T);
     OrderedMap<double> frequencies;
     frequencies.insert_or_assign("CHECK", 0.5);
@@ -326,7 +314,7 @@ void TestTableNavigationView::preflop_option_no_one_takes()
 void TestTableNavigationView::postflop_nodes_through_the_server()
 {
     PostflopPokerTableModel model;
-    PostflopPokerTableController controller(&model, m_setup.solver.get());
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     QSignalSpy changed(&controller, &PostflopPokerTableController::table_information_changed_signal);
     Panel p(&model, &controller, TableType::POSTFLOP_T);
     QVERIFY(button_titles(*p.view).isEmpty());

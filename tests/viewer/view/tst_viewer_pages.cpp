@@ -1,5 +1,4 @@
-#include "../../solver/server_solver_setup.h"
-#include "../../server/renewing_controller.h"
+#include "viewer_server_env.h"
 #include "view_test_support.h"
 
 #include "foundation/constants.h"
@@ -131,30 +130,19 @@ private Q_SLOTS:
     void line_to_a_flop_goes_to_the_postflop_page();
 
 private:
-    RenewingController m_app;
-    std::unique_ptr<SolverWorker> m_worker;
-    SolverModel m_solver_model;
-    ServerSolverSetup m_setup;
+    ViewerServerEnv m_env;
 };
 
 void TestViewerPages::initTestCase()
 {
-    QVERIFY(get_selector_dict(MONKER));
-    QVERIFY(get_selector_dict_preflop(MONKER));
+    const std::string failure = m_env.start();
+    QVERIFY2(failure.empty(), failure.c_str());
     QVERIFY(get_preflop_to_postflop_map(MONKER));
-    m_worker.reset(create_solver_worker(&m_app));
-    QVERIFY(m_worker);
-    m_worker->start_worker();
-    std::string error;
-    QVERIFY2(m_setup.start(m_solver_model, error), error.c_str());
-    // The server set-up moves the folders to its own; the run files are the program's.
-    init_folders_at(TARNVALE_PROGRAM_DIR, TARNVALE_PROGRAM_DIR, FolderLayout::DEVELOPMENT_RUN);
 }
 
 void TestViewerPages::cleanupTestCase()
 {
-    m_worker.reset();
-    m_setup.stop();
+    m_env.stop();
 }
 
 void TestViewerPages::preflop_spot_fills_both_panels()
@@ -283,7 +271,7 @@ void TestViewerPages::line_to_a_flop_goes_to_the_postflop_page()
     // The two pages wired as the main window wires them.
     QStackedWidget stack;
     auto* preflop = new PreflopTab(0, 0, 1440, 900, &stack);
-    auto* postflop = new PostflopTab(0, 0, 1440, 900, m_setup.solver.get(), &stack);
+    auto* postflop = new PostflopTab(0, 0, 1440, 900, m_env.setup.solver.get(), &stack);
     stack.addWidget(preflop);
     stack.addWidget(postflop);
     QObject::connect(preflop, &PreflopTab::postflop_switch_signal, postflop,
