@@ -20,6 +20,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -55,6 +57,16 @@ void free_connection(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*)
         g_connections.sockets.erase(slot->socket);
     }
     delete slot;
+}
+
+// Answers leave in more than one write (head, body); without this each kept-connection request
+// waits for the client's delayed acknowledgement.
+void on_tls_event(const SSL* ssl, int where, int)
+{
+    if (where & SSL_CB_HANDSHAKE_START) {
+        const int on = 1;
+        setsockopt(SSL_get_fd(ssl), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
 }
 
 Connection& connection_of(const httplib::Request& req)
@@ -306,6 +318,7 @@ int run(int argc, char** argv)
     g_connection_index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, free_connection);
     httplib::SSLServer server([&o](SSL_CTX& ctx) {
         SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
+        SSL_CTX_set_info_callback(&ctx, on_tls_event);
         return SSL_CTX_use_certificate_chain_file(&ctx, o.cert_file.c_str()) == 1
             && SSL_CTX_use_PrivateKey_file(&ctx, o.key_file.c_str(), SSL_FILETYPE_PEM) == 1
             && SSL_CTX_check_private_key(&ctx) == 1;
@@ -318,6 +331,7 @@ int run(int argc, char** argv)
     const int threads = o.threads;
     server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
     // Clients keep one connection for their whole run.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000000000);
     server.set_keep_alive_timeout(o.idle_timeout);
     server.set_read_timeout(60, 0);
