@@ -13,6 +13,7 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <cctype>
 #include <condition_variable>
 #include <deque>
 #include <limits>
@@ -249,6 +250,18 @@ std::string dump(const nlohmann::ordered_json& body)
     return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+constexpr std::size_t kBodyLimit = 1 << 20;
+constexpr std::size_t kHeaderCountLimit = 100;
+constexpr std::size_t kHeaderBytesLimit = 16 << 10;
+
+// A refusal that leaves the rest of the request unread: the connection cannot be reused.
+void refuse(httplib::Response& res, int status, const char* text)
+{
+    res.status = status;
+    res.set_header("Connection", "close");
+    res.set_content(text, "text/plain");
+}
+
 struct Server {
     Options options;
     std::unique_ptr<AccountStore> accounts;
@@ -280,6 +293,37 @@ struct Server {
         if (reply && !reply->note.empty())
             line += " note=" + log_safe(reply->note, 80);
         log->line(line);
+    }
+
+    // Checks what the headers ask before any body is read; false when the request is refused.
+    bool screen(const httplib::Request& req, httplib::Response& res)
+    {
+        std::size_t header_bytes = req.method.size() + req.target.size() + req.version.size() + 4;
+        for (const auto& [name, value] : req.headers)
+            header_bytes += name.size() + value.size() + 4;
+        const char* refusal = nullptr;
+        int status = 0;
+        if (req.headers.size() > kHeaderCountLimit || header_bytes > kHeaderBytesLimit) {
+            status = 431;
+            refusal = "Request Header Fields Too Large";
+        } else if (req.has_header("Content-Encoding")) {
+            // Bodies are taken as sent: an inflated body could be any size.
+            std::string encoding;
+            for (unsigned char c : req.get_header_value("Content-Encoding"))
+                if (c != ' ' && c != '\t')
+                    encoding += static_cast<char>(std::tolower(c));
+            if (encoding != "identity") {
+                status = 415;
+                refusal = "Unsupported Media Type";
+            }
+        }
+        if (!refusal)
+            return true;
+        request_received(req);
+        refuse(res, status, refusal);
+        log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
+            + log_safe(req.path, 32) + " status=" + std::to_string(status) + " note=" + refusal);
+        return false;
     }
 
     void liveness(const httplib::Request& req, httplib::Response& res)
@@ -323,12 +367,29 @@ struct Server {
         log_request(c, req, "update_store", res.status, nullptr, "", start);
     }
 
-    void markdown(const httplib::Request& req, httplib::Response& res)
+    void markdown(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader)
     {
+        // Counted as it arrives, whatever the framing (length or chunks).
+        std::string received;
+        bool too_large = false;
+        reader([&](const char* data, size_t length) {
+            if (received.size() + length > kBodyLimit) {
+                too_large = true;
+                return false;
+            }
+            received.append(data, length);
+            return true;
+        });
+        if (too_large) {
+            request_received(req);
+            refuse(res, 413, "Payload Too Large");
+            log->line("conn=" + std::to_string(connection_of(req).id) + " POST /markdown status=413 note=body over 1 MB");
+            return;
+        }
         const auto start = std::chrono::steady_clock::now();
         Connection& c = connection_of(req);
         request_received(req);
-        const auto request = nlohmann::json::parse(req.body, nullptr, false);
+        const auto request = nlohmann::json::parse(received, nullptr, false);
         std::string type = "-";
         if (request.is_object() && request.contains("request_type") && request["request_type"].is_string()) {
             type = request["request_type"].get<std::string>();
@@ -473,15 +534,21 @@ int run(int argc, char** argv)
     server.set_keep_alive_timeout(o.idle_timeout);
     server.set_read_timeout(10, 0);
     server.set_write_timeout(60, 0);
-    server.set_payload_max_length(1 << 20);
+    server.set_payload_max_length(kBodyLimit);
+    server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
+        return s.screen(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                                  : httplib::Server::HandlerResponse::Handled;
+    });
     server.Get("/", [&s](const httplib::Request& req, httplib::Response& res) { s.liveness(req, res); });
     if (!o.update_store.empty()) {
         s.updates = std::make_unique<UpdateStore>(o.update_store);
         server.Get("/updates/(.+)",
             [&s](const httplib::Request& req, httplib::Response& res) { s.update_file(req, res); });
     }
-    server.Post(
-        "/markdown", [&s](const httplib::Request& req, httplib::Response& res) { s.markdown(req, res); });
+    server.Post("/markdown",
+        [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+            s.markdown(req, res, reader);
+        });
 
     const std::string bind_host = o.host == "localhost" ? "127.0.0.1" : o.host;
     int port = o.port;
