@@ -513,6 +513,12 @@ int run(int argc, char** argv)
     g_connection_index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, free_connection);
     httplib::SSLServer server([&o](SSL_CTX& ctx) {
         SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
+        // Forward-secret AEAD suites only, in the server's order (TLS 1.3 suites are all AEAD).
+        SSL_CTX_set_cipher_list(&ctx,
+            "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:"
+            "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-CHACHA20-POLY1305");
+        SSL_CTX_set_ciphersuites(&ctx, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
+        SSL_CTX_set_options(&ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
         SSL_CTX_set_info_callback(&ctx, on_tls_event);
         SSL_CTX_set_msg_callback(&ctx, on_tls_record);
         // Idle connections give their read and write buffers back.
