@@ -16,6 +16,8 @@
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
 
+#include <sqlite3.h>
+
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -215,6 +217,24 @@ std::string rsa_sign(const QString& key_path, const std::string& input)
     EVP_MD_CTX_free(ctx);
     EVP_PKEY_free(key);
     return signature;
+}
+
+// The account id the server gave `user`, read from its database; empty when there is none.
+std::string account_id_in(const QString& database, const std::string& user)
+{
+    sqlite3* db = nullptr;
+    std::string id;
+    if (sqlite3_open_v2(database.toLocal8Bit().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT account_id FROM users WHERE username = ?", -1, &stmt, nullptr)
+                == SQLITE_OK
+            && sqlite3_bind_text(stmt, 1, user.c_str(), -1, SQLITE_TRANSIENT) == SQLITE_OK
+            && sqlite3_step(stmt) == SQLITE_ROW && sqlite3_column_text(stmt, 0))
+            id = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return id;
 }
 
 std::string hmac_sha256(const QByteArray& key, const std::string& input)
@@ -549,6 +569,10 @@ std::string DevServerFixture::token_for(
     claims["type"] = type;
     claims["iat"] = now;
     claims["exp"] = now + expires_in;
+    // The server ties tokens to the account's id, fixed when the account was made.
+    const std::string account_id = account_id_in(database_file(), user);
+    if (!account_id.empty())
+        claims["aid"] = account_id;
     return mint_token(claims, "RS256", key);
 }
 

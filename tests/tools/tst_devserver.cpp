@@ -569,7 +569,13 @@ private Q_SLOTS:
             = DevServerFixture::new_password_in(m_server->latest_mail_to("reg@example.com"));
         m_secrets << generated;
         QVERIFY(generated.size() >= 8);
+        // The old password stays good until the mailed one is first used; then it and its tokens end.
+        const auto before = login(https, "reggie", "Reg-pass-2");
+        QVERIFY(before.contains("token"));
+        QVERIFY(login(https, "reggie", generated).contains("token"));
         QCOMPARE(error_code(login(https, "reggie", "Reg-pass-2")), std::string("code 201"));
+        renew["token"] = before["token"]["refresh-token"];
+        QCOMPARE(error_code(https.post(renew).json), std::string("Token is invalid"));
         QVERIFY(login(https, "reggie", generated).contains("token"));
     }
 

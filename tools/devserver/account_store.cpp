@@ -1,5 +1,7 @@
 #include "account_store.h"
 
+#include "crypto_util.h"
+
 #include <sqlite3.h>
 
 #include <initializer_list>
@@ -122,6 +124,9 @@ std::unique_ptr<AccountStore> AccountStore::open(const std::string& path, std::s
         && store->exec("CREATE TABLE IF NOT EXISTS votes ("
                        " user_id INTEGER PRIMARY KEY REFERENCES users(id) ON DELETE CASCADE,"
                        " feature_id INTEGER NOT NULL REFERENCES features(id) ON DELETE CASCADE)")
+        && store->add_column("users", "account_id", "TEXT")
+        && store->add_column("users", "pending_hash", "TEXT")
+        && store->exec("UPDATE users SET account_id = lower(hex(randomblob(16))) WHERE account_id IS NULL")
         && store->seed_features();
     if (!ok) {
         error = std::string("cannot set up database ") + path + ": " + sqlite3_errmsg(db);
@@ -143,6 +148,16 @@ AccountStore::~AccountStore()
 bool AccountStore::exec(const char* sql)
 {
     return Statement(m_db, sql, {}).run();
+}
+
+// Databases of earlier runs lack the newer columns.
+bool AccountStore::add_column(const char* table, const char* column, const char* declaration)
+{
+    Statement info(m_db, (std::string("PRAGMA table_info(") + table + ")").c_str(), {});
+    while (info.row())
+        if (info.text(1) == column)
+            return true;
+    return exec((std::string("ALTER TABLE ") + table + " ADD COLUMN " + column + " " + declaration).c_str());
 }
 
 bool AccountStore::seed_features()
@@ -169,19 +184,21 @@ std::optional<UserRecord> AccountStore::find_user(const char* sql, const std::st
     Statement s(m_db, sql, { key });
     if (!s.row())
         return std::nullopt;
-    return UserRecord { s.integer(0), s.text(1), s.text(2), s.text(3), s.integer(4) };
+    return UserRecord { s.integer(0), s.text(1), s.text(2), s.text(3), s.integer(4), s.text(5), s.text(6) };
 }
 
 std::optional<UserRecord> AccountStore::find_by_name(const std::string& username)
 {
     return find_user(
-        "SELECT id, username, email, password_hash, generation FROM users WHERE username = ?", username);
+        "SELECT id, username, email, password_hash, generation, account_id, pending_hash FROM users"
+        " WHERE username = ?", username);
 }
 
 std::optional<UserRecord> AccountStore::find_by_email(const std::string& email)
 {
     return find_user(
-        "SELECT id, username, email, password_hash, generation FROM users WHERE email = ?", email);
+        "SELECT id, username, email, password_hash, generation, account_id, pending_hash FROM users"
+        " WHERE email = ?", email);
 }
 
 bool AccountStore::name_or_email_taken(const std::string& username, const std::string& email)
@@ -195,17 +212,25 @@ bool AccountStore::create_user(
     const std::string& username, const std::string& email, const std::string& password_hash)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return Statement(m_db, "INSERT INTO users (username, email, password_hash) VALUES (?, ?, ?)",
-        { username, email, password_hash })
+    return Statement(m_db,
+        "INSERT INTO users (username, email, password_hash, account_id) VALUES (?, ?, ?, ?)",
+        { username, email, password_hash, random_hex(16) })
         .run();
 }
 
 bool AccountStore::set_password(std::int64_t user_id, const std::string& password_hash)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return Statement(m_db, "UPDATE users SET password_hash = ?, generation = generation + 1 WHERE id = ?",
+    return Statement(m_db,
+        "UPDATE users SET password_hash = ?, pending_hash = NULL, generation = generation + 1 WHERE id = ?",
         { password_hash, user_id })
         .run();
+}
+
+bool AccountStore::set_pending_password(std::int64_t user_id, const std::string& password_hash)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return Statement(m_db, "UPDATE users SET pending_hash = ? WHERE id = ?", { password_hash, user_id }).run();
 }
 
 bool AccountStore::has_pending_code(const std::string& email, std::int64_t now)

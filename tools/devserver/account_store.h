@@ -18,6 +18,10 @@ struct UserRecord {
     std::string password_hash;
     // Raised by every password change; tokens of an older generation are refused.
     std::int64_t generation = 0;
+    // Random, fixed at registration: tokens name it, so a new account of an old name is another one.
+    std::string account_id;
+    // A generated password mailed by password_forgotten, waiting for its first use; empty when none.
+    std::string pending_hash;
 };
 
 struct FeatureRow {
@@ -45,7 +49,10 @@ public:
     std::optional<UserRecord> find_by_email(const std::string& email);
     bool name_or_email_taken(const std::string& username, const std::string& email);
     bool create_user(const std::string& username, const std::string& email, const std::string& password_hash);
+    // Replaces the password (and drops a pending one); the account's tokens end.
     bool set_password(std::int64_t user_id, const std::string& password_hash);
+    // Keeps the current password and stores one that takes over at its first use.
+    bool set_pending_password(std::int64_t user_id, const std::string& password_hash);
 
     bool has_pending_code(const std::string& email, std::int64_t now);
     bool store_code(const std::string& email, const std::string& code_hash, std::int64_t expires_at);
@@ -59,6 +66,7 @@ public:
 private:
     explicit AccountStore(sqlite3* db);
     bool exec(const char* sql);
+    bool add_column(const char* table, const char* column, const char* declaration);
     bool seed_features();
     std::optional<UserRecord> find_user(const char* sql, const std::string& key);
 

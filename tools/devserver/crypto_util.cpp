@@ -6,6 +6,8 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <condition_variable>
+#include <mutex>
 #include <cstdint>
 #include <stdexcept>
 #include <vector>
@@ -37,9 +39,41 @@ int url_value(char c)
     return -1;
 }
 
+// Each hash takes about 16 MiB: at most this many run at once, whatever the load.
+constexpr int kHashesAtOnce = 4;
+
+class HashSlots {
+public:
+    void acquire()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_free.wait(lock, [this] { return m_used < kHashesAtOnce; });
+        ++m_used;
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        --m_used;
+        m_free.notify_one();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_free;
+    int m_used = 0;
+};
+
+HashSlots g_hash_slots;
+
+struct HashSlot {
+    HashSlot() { g_hash_slots.acquire(); }
+    ~HashSlot() { g_hash_slots.release(); }
+};
+
 std::optional<std::string> scrypt(
     const std::string& password, const std::string& salt, std::uint64_t n, std::uint64_t r, std::uint64_t p)
 {
+    const HashSlot slot;
     std::string out(kHashBytes, '\0');
     const std::uint64_t max_mem = 128 * r * n + 1024 * 1024 * 16;
     if (EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),

@@ -13,6 +13,10 @@
 #include <openssl/ssl.h>
 
 #include <atomic>
+#include <cctype>
+#include <condition_variable>
+#include <deque>
+#include <limits>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -20,6 +24,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <thread>
@@ -29,22 +35,43 @@ namespace tv::devserver {
 
 namespace {
 
-// Open connections, so that a stop can end their idle waits at once.
+using Clock = std::chrono::steady_clock;
+
+// A request must arrive whole this soon after its first byte (or after the connection opened,
+// TLS handshake included); between requests a connection may stay idle much longer.
+constexpr auto kRequestTime = std::chrono::seconds(10);
+// Bytes one request may bring on the wire: the body limit, the header limit and framing.
+constexpr std::int64_t kRequestWireLimit = (1 << 20) + (64 << 10);
+constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
+
+struct ConnectionSlot {
+    Connection connection;
+    int socket = -1;
+    // Clock ticks by which the request being received must be complete; kNoDeadline when idle.
+    std::atomic<std::int64_t> deadline { kNoDeadline };
+    std::atomic<std::int64_t> request_bytes { 0 };
+    bool cut = false;
+};
+
+// Open connections, so that a stop can end their idle waits at once and the watch can close
+// connections that take too long to send a request.
 struct ConnectionRegistry {
     std::mutex mutex;
-    std::set<int> sockets;
+    std::set<ConnectionSlot*> slots;
     std::atomic<unsigned> next_id { 1 };
 };
 
 ConnectionRegistry g_connections;
 int g_connection_index = -1;
+RequestLog* g_log = nullptr;
 
-struct ConnectionSlot {
-    Connection connection;
-    int socket = -1;
-};
+std::int64_t ticks(Clock::time_point t)
+{
+    return t.time_since_epoch().count();
+}
 
-// Runs when the TLS session of a connection is freed: its solver state goes with it.
+// Runs when the TLS session of a connection is freed (before its socket is closed): its solver
+// state goes with it.
 void free_connection(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*)
 {
     auto* slot = static_cast<ConnectionSlot*>(ptr);
@@ -52,24 +79,141 @@ void free_connection(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*)
         return;
     {
         std::lock_guard<std::mutex> lock(g_connections.mutex);
-        g_connections.sockets.erase(slot->socket);
+        g_connections.slots.erase(slot);
     }
     delete slot;
 }
 
-Connection& connection_of(const httplib::Request& req)
+ConnectionSlot* slot_of(const SSL* ssl)
 {
-    SSL* ssl = const_cast<SSL*>(req.ssl);
     auto* slot = static_cast<ConnectionSlot*>(SSL_get_ex_data(ssl, g_connection_index));
     if (!slot) {
         slot = new ConnectionSlot;
         slot->connection.id = g_connections.next_id++;
         slot->socket = SSL_get_fd(ssl);
-        SSL_set_ex_data(ssl, g_connection_index, slot);
+        slot->deadline = ticks(Clock::now() + kRequestTime);
+        SSL_set_ex_data(const_cast<SSL*>(ssl), g_connection_index, slot);
         std::lock_guard<std::mutex> lock(g_connections.mutex);
-        g_connections.sockets.insert(slot->socket);
+        g_connections.slots.insert(slot);
     }
-    return slot->connection;
+    return slot;
+}
+
+// The connection opens with the handshake: from here its first request has kRequestTime.
+// Answers leave in more than one write (head, body); without TCP_NODELAY each kept-connection
+// request would wait for the client's delayed acknowledgement.
+void on_tls_event(const SSL* ssl, int where, int)
+{
+    if (where & SSL_CB_HANDSHAKE_START) {
+        const int on = 1;
+        setsockopt(SSL_get_fd(ssl), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+        slot_of(ssl);
+    }
+}
+
+// Sees every TLS record header: a record that arrives on an idle connection starts the clock of
+// a request, and an answer written stops it.
+void on_tls_record(int write_p, int, int content_type, const void* buf, size_t len, SSL* ssl, void*)
+{
+    if (content_type != SSL3_RT_HEADER || len < 5 || !SSL_is_init_finished(ssl))
+        return;
+    auto* slot = static_cast<ConnectionSlot*>(SSL_get_ex_data(ssl, g_connection_index));
+    if (!slot)
+        return;
+    if (write_p) {
+        slot->deadline = kNoDeadline;
+        slot->request_bytes = 0;
+        return;
+    }
+    const auto* b = static_cast<const unsigned char*>(buf);
+    if (slot->deadline.load() == kNoDeadline)
+        slot->deadline = ticks(Clock::now() + kRequestTime);
+    slot->request_bytes += (b[3] << 8) | b[4];
+    if (slot->request_bytes > kRequestWireLimit)
+        slot->deadline = 0;
+}
+
+// The request is complete and being answered: its handling time does not count.
+void request_received(const httplib::Request& req)
+{
+    if (auto* slot = static_cast<ConnectionSlot*>(SSL_get_ex_data(req.ssl, g_connection_index)))
+        slot->deadline = kNoDeadline;
+}
+
+// Closes connections whose request did not arrive in time; the worker then sees the end.
+void watch_connections(const std::atomic<bool>& stopping)
+{
+    while (!stopping) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const std::int64_t now = ticks(Clock::now());
+        std::lock_guard<std::mutex> lock(g_connections.mutex);
+        for (ConnectionSlot* slot : g_connections.slots) {
+            if (slot->cut || slot->deadline.load() > now)
+                continue;
+            slot->cut = true;
+            ::shutdown(slot->socket, SHUT_RDWR);
+            if (g_log)
+                g_log->line("conn=" + std::to_string(slot->connection.id)
+                    + (slot->request_bytes > kRequestWireLimit ? " closed: request too large"
+                                                               : " closed: no complete request in time"));
+        }
+    }
+}
+
+// One thread per open connection, started when the connection comes and ended with it, so idle
+// connections never hold back a new one; above `limit` connections wait for a free thread.
+class ConnectionThreads : public httplib::TaskQueue {
+public:
+    explicit ConnectionThreads(std::size_t limit)
+        : m_state(std::make_shared<State>())
+    {
+        m_state->limit = limit;
+    }
+
+    void enqueue(std::function<void()> fn) override
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (m_state->running >= m_state->limit) {
+            m_state->waiting.push_back(std::move(fn));
+            return;
+        }
+        ++m_state->running;
+        std::thread([state = m_state, fn = std::move(fn)]() mutable {
+            while (fn) {
+                fn();
+                std::lock_guard<std::mutex> lock(state->mutex);
+                fn = nullptr;
+                if (!state->waiting.empty()) {
+                    fn = std::move(state->waiting.front());
+                    state->waiting.pop_front();
+                } else {
+                    --state->running;
+                    state->done.notify_all();
+                }
+            }
+        }).detach();
+    }
+
+    void shutdown() override
+    {
+        std::unique_lock<std::mutex> lock(m_state->mutex);
+        m_state->done.wait(lock, [this] { return m_state->running == 0; });
+    }
+
+private:
+    struct State {
+        std::mutex mutex;
+        std::condition_variable done;
+        std::deque<std::function<void()>> waiting;
+        std::size_t running = 0;
+        std::size_t limit = 0;
+    };
+    std::shared_ptr<State> m_state;
+};
+
+Connection& connection_of(const httplib::Request& req)
+{
+    return slot_of(req.ssl)->connection;
 }
 
 // Ends the connection without a byte of answer; the library's own answer then fails to send.
@@ -106,6 +250,18 @@ std::string dump(const nlohmann::ordered_json& body)
     return body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+constexpr std::size_t kBodyLimit = 1 << 20;
+constexpr std::size_t kHeaderCountLimit = 100;
+constexpr std::size_t kHeaderBytesLimit = 16 << 10;
+
+// A refusal that leaves the rest of the request unread: the connection cannot be reused.
+void refuse(httplib::Response& res, int status, const char* text)
+{
+    res.status = status;
+    res.set_header("Connection", "close");
+    res.set_content(text, "text/plain");
+}
+
 struct Server {
     Options options;
     std::unique_ptr<AccountStore> accounts;
@@ -139,10 +295,42 @@ struct Server {
         log->line(line);
     }
 
+    // Checks what the headers ask before any body is read; false when the request is refused.
+    bool screen(const httplib::Request& req, httplib::Response& res)
+    {
+        std::size_t header_bytes = req.method.size() + req.target.size() + req.version.size() + 4;
+        for (const auto& [name, value] : req.headers)
+            header_bytes += name.size() + value.size() + 4;
+        const char* refusal = nullptr;
+        int status = 0;
+        if (req.headers.size() > kHeaderCountLimit || header_bytes > kHeaderBytesLimit) {
+            status = 431;
+            refusal = "Request Header Fields Too Large";
+        } else if (req.has_header("Content-Encoding")) {
+            // Bodies are taken as sent: an inflated body could be any size.
+            std::string encoding;
+            for (unsigned char c : req.get_header_value("Content-Encoding"))
+                if (c != ' ' && c != '\t')
+                    encoding += static_cast<char>(std::tolower(c));
+            if (encoding != "identity") {
+                status = 415;
+                refusal = "Unsupported Media Type";
+            }
+        }
+        if (!refusal)
+            return true;
+        request_received(req);
+        refuse(res, status, refusal);
+        log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
+            + log_safe(req.path, 32) + " status=" + std::to_string(status) + " note=" + refusal);
+        return false;
+    }
+
     void liveness(const httplib::Request& req, httplib::Response& res)
     {
         const auto start = std::chrono::steady_clock::now();
         Connection& c = connection_of(req);
+        request_received(req);
         const auto fault = fault_for("liveness");
         if (fault && fault->delay_ms > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(fault->delay_ms));
@@ -167,6 +355,7 @@ struct Server {
     {
         const auto start = std::chrono::steady_clock::now();
         Connection& c = connection_of(req);
+        request_received(req);
         const auto bytes = updates->read(req.matches[1].str());
         if (!bytes) {
             res.status = 404;
@@ -178,11 +367,29 @@ struct Server {
         log_request(c, req, "update_store", res.status, nullptr, "", start);
     }
 
-    void markdown(const httplib::Request& req, httplib::Response& res)
+    void markdown(const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader)
     {
+        // Counted as it arrives, whatever the framing (length or chunks).
+        std::string received;
+        bool too_large = false;
+        reader([&](const char* data, size_t length) {
+            if (received.size() + length > kBodyLimit) {
+                too_large = true;
+                return false;
+            }
+            received.append(data, length);
+            return true;
+        });
+        if (too_large) {
+            request_received(req);
+            refuse(res, 413, "Payload Too Large");
+            log->line("conn=" + std::to_string(connection_of(req).id) + " POST /markdown status=413 note=body over 1 MB");
+            return;
+        }
         const auto start = std::chrono::steady_clock::now();
         Connection& c = connection_of(req);
-        const auto request = nlohmann::json::parse(req.body, nullptr, false);
+        request_received(req);
+        const auto request = nlohmann::json::parse(received, nullptr, false);
         std::string type = "-";
         if (request.is_object() && request.contains("request_type") && request["request_type"].is_string()) {
             type = request["request_type"].get<std::string>();
@@ -306,6 +513,16 @@ int run(int argc, char** argv)
     g_connection_index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, free_connection);
     httplib::SSLServer server([&o](SSL_CTX& ctx) {
         SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
+        // Forward-secret AEAD suites only, in the server's order (TLS 1.3 suites are all AEAD).
+        SSL_CTX_set_cipher_list(&ctx,
+            "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:"
+            "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-CHACHA20-POLY1305");
+        SSL_CTX_set_ciphersuites(&ctx, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
+        SSL_CTX_set_options(&ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
+        SSL_CTX_set_info_callback(&ctx, on_tls_event);
+        SSL_CTX_set_msg_callback(&ctx, on_tls_record);
+        // Idle connections give their read and write buffers back.
+        SSL_CTX_set_mode(&ctx, SSL_MODE_RELEASE_BUFFERS);
         return SSL_CTX_use_certificate_chain_file(&ctx, o.cert_file.c_str()) == 1
             && SSL_CTX_use_PrivateKey_file(&ctx, o.key_file.c_str(), SSL_FILETYPE_PEM) == 1
             && SSL_CTX_check_private_key(&ctx) == 1;
@@ -316,21 +533,28 @@ int run(int argc, char** argv)
         return 1;
     }
     const int threads = o.threads;
-    server.new_task_queue = [threads] { return new httplib::ThreadPool(static_cast<std::size_t>(threads)); };
+    server.new_task_queue = [threads] { return new ConnectionThreads(static_cast<std::size_t>(threads)); };
     // Clients keep one connection for their whole run.
+    server.set_tcp_nodelay(true);
     server.set_keep_alive_max_count(1000000000);
     server.set_keep_alive_timeout(o.idle_timeout);
-    server.set_read_timeout(60, 0);
+    server.set_read_timeout(10, 0);
     server.set_write_timeout(60, 0);
-    server.set_payload_max_length(1 << 20);
+    server.set_payload_max_length(kBodyLimit);
+    server.set_pre_routing_handler([&s](const httplib::Request& req, httplib::Response& res) {
+        return s.screen(req, res) ? httplib::Server::HandlerResponse::Unhandled
+                                  : httplib::Server::HandlerResponse::Handled;
+    });
     server.Get("/", [&s](const httplib::Request& req, httplib::Response& res) { s.liveness(req, res); });
     if (!o.update_store.empty()) {
         s.updates = std::make_unique<UpdateStore>(o.update_store);
         server.Get("/updates/(.+)",
             [&s](const httplib::Request& req, httplib::Response& res) { s.update_file(req, res); });
     }
-    server.Post(
-        "/markdown", [&s](const httplib::Request& req, httplib::Response& res) { s.markdown(req, res); });
+    server.Post("/markdown",
+        [&s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& reader) {
+            s.markdown(req, res, reader);
+        });
 
     const std::string bind_host = o.host == "localhost" ? "127.0.0.1" : o.host;
     int port = o.port;
@@ -351,6 +575,8 @@ int run(int argc, char** argv)
     pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
     std::signal(SIGPIPE, SIG_IGN);
     std::atomic<bool> stopping { false };
+    g_log = s.log.get();
+    std::thread watch([&stopping] { watch_connections(stopping); });
     std::thread stopper([&] {
         int sig = 0;
         sigwait(&stop_signals, &sig);
@@ -358,10 +584,10 @@ int run(int argc, char** argv)
         server.stop();
         {
             std::lock_guard<std::mutex> lock(g_connections.mutex);
-            for (int sock : g_connections.sockets)
-                ::shutdown(sock, SHUT_RDWR);
+            for (ConnectionSlot* slot : g_connections.slots)
+                ::shutdown(slot->socket, SHUT_RDWR);
         }
-        // A connection that never sent a request cannot be reached; do not wait for its idle time.
+        // Connections still waiting for a thread cannot be reached; do not wait for them.
         std::thread([] {
             std::this_thread::sleep_for(std::chrono::seconds(3));
             std::fflush(stdout);
@@ -376,6 +602,7 @@ int run(int argc, char** argv)
     if (!stopping)
         kill(getpid(), SIGTERM);
     stopper.join();
+    watch.join();
     s.log->line("stopped");
     return listened || stopping ? 0 : 1;
 }

@@ -48,8 +48,9 @@ std::string usage_text()
            "  --seed-demo USER:PASSWORD[:EMAIL]\n"
            "                            create (or reset) this account at start\n"
            "  --update-store DIR        serve the files of DIR read-only under GET /updates/\n"
-           "  --threads N               worker threads, one per open connection (default 64)\n"
-           "  --idle-timeout SECS       how long an idle connection stays open (default 3600)\n"
+           "  --threads N               connections served at once, a thread each (default 1024)\n"
+           "  --idle-timeout SECS       how long a connection may stay idle between requests (default 3600);\n"
+           "                            a request must arrive whole within 10 s\n"
            "  --help                    show this text\n"
            "\n"
            "Once listening, one line \"tarnvale-devserver listening on https://HOST:PORT\" is printed.\n"
@@ -103,7 +104,7 @@ std::optional<std::string> parse_options(int argc, char** argv, Options& o)
         { "--log", text(o.log_file) },
         { "--seed-demo", text(o.seed_demo) },
         { "--update-store", text(o.update_store) },
-        { "--threads", number(o.threads, 2, 1024, "--threads") },
+        { "--threads", number(o.threads, 2, 4096, "--threads") },
         { "--idle-timeout", number(o.idle_timeout, 1, 7 * 24 * 3600, "--idle-timeout") },
     };
     for (int i = 1; i < argc; ++i) {

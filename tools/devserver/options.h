@@ -21,7 +21,7 @@ struct Options {
     std::string log_file;
     std::string seed_demo;
     std::string update_store;
-    int threads = 64;
+    int threads = 1024;
     int idle_timeout = 3600;
     bool help = false;
 };

@@ -3,6 +3,8 @@
 #include "crypto_util.h"
 #include "solver_session.h"
 
+#include "foundation/password_policy.h"
+
 #include <algorithm>
 #include <cctype>
 #include <set>
@@ -156,6 +158,69 @@ bool is_acceptable_password(const std::string& password)
     return password.size() >= 8 && password.size() <= 256;
 }
 
+bool meets_password_policy(const std::string& password)
+{
+    return is_acceptable_password(password) && !tv::password_policy_message(password);
+}
+
+bool LoginThrottle::allowed(const std::string& account, Clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_entries.find(lower_ascii(account));
+    return it == m_entries.end() || it->second.blocked_until <= now;
+}
+
+void LoginThrottle::failed(const std::string& account, Clock::time_point now)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_entries.size() > 10000)
+        forget_old(now);
+    Entry& e = m_entries[lower_ascii(account)];
+    while (!e.failures.empty() && now - e.failures.front() > kWindow)
+        e.failures.pop_front();
+    if (e.failures.empty())
+        e.backoff = std::chrono::seconds(0);
+    e.failures.push_back(now);
+    if (e.failures.size() > static_cast<std::size_t>(kFailures))
+        e.failures.pop_front();
+    if (e.failures.size() >= static_cast<std::size_t>(kFailures)) {
+        e.backoff = e.backoff.count() == 0 ? kFirstBackoff : std::min(e.backoff * 2, kWindow);
+        e.blocked_until = now + e.backoff;
+    }
+}
+
+void LoginThrottle::succeeded(const std::string& account)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_entries.erase(lower_ascii(account));
+}
+
+void LoginThrottle::forget_old(Clock::time_point now)
+{
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        const bool old = it->second.blocked_until <= now
+            && (it->second.failures.empty() || now - it->second.failures.back() > kWindow);
+        it = old ? m_entries.erase(it) : std::next(it);
+    }
+}
+
+bool MailLimit::take(const std::string& kind, const std::string& email)
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_sent.size() > 10000) {
+        for (auto it = m_sent.begin(); it != m_sent.end();)
+            it = now - it->second.back() > std::chrono::hours(1) ? m_sent.erase(it) : std::next(it);
+    }
+    auto& sent = m_sent[kind + "\n" + lower_ascii(email)];
+    while (!sent.empty() && now - sent.front() > std::chrono::hours(1))
+        sent.pop_front();
+    if (sent.size() >= kMails)
+        return false;
+    sent.push_back(now);
+    return true;
+}
+
 Service::Service(ServiceSettings settings, AccountStore& accounts, TokenService& tokens, Outbox& outbox)
     : m_settings(std::move(settings))
     , m_accounts(accounts)
@@ -236,6 +301,8 @@ Reply Service::create_activation_code(const nlohmann::json& request, bool resend
         return error_record(409, "101", "This e-mail address is already registered");
     if (!resend && m_accounts.has_pending_code(*email, unix_now()))
         return error_record(409, "102", "An activation code was already sent to this e-mail address");
+    if (!m_mail_limit.take("activation", *email))
+        return error_record(429, "107", "Too many mails to this e-mail address; please try again later");
     if (!send_code(*email))
         return error_text(500, "Unable to send the activation code");
     Reply r = success();
@@ -252,7 +319,7 @@ Reply Service::register_user(const nlohmann::json& request)
     const std::string password = *text(request, "pw");
     if (!is_valid_username(username) || !is_valid_email(email))
         return error_record(400, "104", "Invalid user name or e-mail address");
-    if (!is_acceptable_password(password))
+    if (!meets_password_policy(password))
         return error_record(400, "105", "The password does not meet the requirements");
     if (m_accounts.name_or_email_taken(username, email))
         return error_record(409, "101", "This user name or e-mail address is already registered");
@@ -277,19 +344,52 @@ Reply Service::login_userdata(const nlohmann::json& request)
         return error_text(400, kMissing);
     const std::string username = *text(request, "username");
     const std::string password = *text(request, "pw");
-    const auto user = m_accounts.find_by_name(username);
+    auto user = m_accounts.find_by_name(username);
     if (!user) {
-        spend_password_check_time(password);
+        // Unknown names are throttled too, so the answers tell nothing about who exists.
+        if (m_throttle.allowed(username, LoginThrottle::Clock::now())) {
+            spend_password_check_time(password);
+            m_throttle.failed(username, LoginThrottle::Clock::now());
+        }
         return error_record(401, "201", "Wrong user name or password");
     }
-    if (!verify_password(password, user->password_hash))
+    if (!password_matches(*user, password)) {
+        Reply r = error_record(401, "201", "Wrong user name or password");
+        r.user = user->username;
+        return r;
+    }
+    user = m_accounts.find_by_name(username);
+    if (!user)
         return error_record(401, "201", "Wrong user name or password");
     Reply r = success();
-    r.body["token"]
-        = { { "access-token", m_tokens.issue(TokenKind::Access, user->username, user->generation) },
-              { "refresh-token", m_tokens.issue(TokenKind::Refresh, user->username, user->generation) } };
+    r.body["token"] = { { "access-token", issue(TokenKind::Access, *user) },
+        { "refresh-token", issue(TokenKind::Refresh, *user) } };
     r.user = user->username;
     return r;
+}
+
+std::string Service::issue(TokenKind kind, const UserRecord& user) const
+{
+    return m_tokens.issue(kind, user.username, user.generation, user.account_id);
+}
+
+bool Service::password_matches(const UserRecord& user, const std::string& password)
+{
+    const auto now = LoginThrottle::Clock::now();
+    if (!m_throttle.allowed(user.username, now))
+        return false;
+    if (verify_password(password, user.password_hash)) {
+        m_throttle.succeeded(user.username);
+        return true;
+    }
+    // The mailed password counts from its first use: then the old one and its tokens end.
+    if (!user.pending_hash.empty() && verify_password(password, user.pending_hash)
+        && m_accounts.set_password(user.id, user.pending_hash)) {
+        m_throttle.succeeded(user.username);
+        return true;
+    }
+    m_throttle.failed(user.username, now);
+    return false;
 }
 
 std::optional<UserRecord> Service::authenticate(const nlohmann::json& request, TokenKind kind, Reply& reply)
@@ -310,9 +410,11 @@ std::optional<UserRecord> Service::authenticate(const nlohmann::json& request, T
         return std::nullopt;
     }
     const auto user = m_accounts.find_by_name(check.user);
-    if (!user || user->generation != check.generation) {
+    if (!user || user->account_id != check.account_id || user->generation != check.generation) {
         reply = error_text(401, kTokenInvalid);
-        reply.note = user ? "token from before a password change" : "token for an unknown account";
+        reply.note = !user ? "token for an unknown account"
+            : user->account_id != check.account_id ? "token of another account of that name"
+                                                    : "token from before a password change";
         return std::nullopt;
     }
     return user;
@@ -337,8 +439,7 @@ Reply Service::get_access_token(const nlohmann::json& request)
     if (!user)
         return r;
     r = success();
-    r.body["token"]
-        = { { "access-token", m_tokens.issue(TokenKind::Access, user->username, user->generation) } };
+    r.body["token"] = { { "access-token", issue(TokenKind::Access, *user) } };
     r.user = user->username;
     return r;
 }
@@ -353,14 +454,18 @@ Reply Service::password_forgotten(const nlohmann::json& request)
     // The answer is the same whether or not the address has an account.
     Reply r = success();
     if (const auto user = m_accounts.find_by_email(*email)) {
+        if (!m_mail_limit.take("password", user->email)) {
+            r.note = "mail limit reached";
+            return r;
+        }
         const std::string password = generate_password();
-        if (!m_accounts.set_password(user->id, hash_password(password)))
+        if (!m_accounts.set_pending_password(user->id, hash_password(password)))
             return error_text(500, "Unable to reset the password");
         m_outbox.write("password", user->email, "Your new Tarnvale password",
             "Your new password is: " + password
                 + "\r\nPlease log in with it and change it to one of your own.");
         r.user = user->username;
-        r.note = "password reset";
+        r.note = "new password mailed";
     }
     return r;
 }
@@ -371,14 +476,18 @@ Reply Service::change_password(const nlohmann::json& request)
         return error_text(400, kMissing);
     const std::string password = *text(request, "pw");
     const std::string new_password = *text(request, "new_pw");
-    const auto user = m_accounts.find_by_name(*text(request, "username"));
+    const std::string username = *text(request, "username");
+    const auto user = m_accounts.find_by_name(username);
     if (!user) {
-        spend_password_check_time(password);
+        if (m_throttle.allowed(username, LoginThrottle::Clock::now())) {
+            spend_password_check_time(password);
+            m_throttle.failed(username, LoginThrottle::Clock::now());
+        }
         return error_record(401, "201", "Wrong user name or password");
     }
-    if (!verify_password(password, user->password_hash))
+    if (!password_matches(*user, password))
         return error_record(401, "201", "Wrong user name or password");
-    if (!is_acceptable_password(new_password))
+    if (!meets_password_policy(new_password))
         return error_record(400, "105", "The password does not meet the requirements");
     if (!m_accounts.set_password(user->id, hash_password(new_password)))
         return error_text(500, "Unable to change the password");
@@ -443,8 +552,9 @@ Reply Service::solver_operation(
 bool Service::seed_account(
     const std::string& username, const std::string& password, const std::string& email, std::string& error)
 {
-    if (!is_valid_username(username) || !is_valid_email(email) || !is_acceptable_password(password)) {
-        error = "demo account needs a user name, an e-mail address and a password of 8 or more characters";
+    if (!is_valid_username(username) || !is_valid_email(email) || !meets_password_policy(password)) {
+        error = "demo account needs a user name, an e-mail address and a password of 8 or more characters"
+                " with an upper-case letter, a number and a special character";
         return false;
     }
     if (const auto existing = m_accounts.find_by_name(username)) {

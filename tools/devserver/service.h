@@ -6,7 +6,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <deque>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace tv::devserver {
@@ -35,6 +39,42 @@ struct ServiceSettings {
     std::int64_t code_lifetime = 15 * 60;
 };
 
+// Wrong passwords per account: after kFailures within kWindow the account's logins are refused
+// for a back-off that doubles with each further failure, up to kWindow.
+class LoginThrottle {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr int kFailures = 5;
+    static constexpr std::chrono::seconds kWindow { 15 * 60 };
+    static constexpr std::chrono::seconds kFirstBackoff { 30 };
+
+    bool allowed(const std::string& account, Clock::time_point now);
+    void failed(const std::string& account, Clock::time_point now);
+    void succeeded(const std::string& account);
+
+private:
+    struct Entry {
+        std::deque<Clock::time_point> failures;
+        Clock::time_point blocked_until {};
+        std::chrono::seconds backoff { 0 };
+    };
+    void forget_old(Clock::time_point now);
+
+    std::mutex m_mutex;
+    std::map<std::string, Entry> m_entries;
+};
+
+// At most kMails mails of one kind to one address within an hour.
+class MailLimit {
+public:
+    static constexpr std::size_t kMails = 3;
+    bool take(const std::string& kind, const std::string& email);
+
+private:
+    std::mutex m_mutex;
+    std::map<std::string, std::deque<std::chrono::steady_clock::time_point>> m_sent;
+};
+
 // Answers every operation of POST /markdown; transport, faults and logging live in the server.
 class Service {
 public:
@@ -60,16 +100,24 @@ private:
     // Checks a token of the given kind and finds its account; on failure `reply` holds the answer.
     std::optional<UserRecord> authenticate(const nlohmann::json& request, TokenKind kind, Reply& reply);
     bool send_code(const std::string& email);
+    // Checks a password against the account, with the throttle; a pending generated password that
+    // matches takes over here. False when refused.
+    bool password_matches(const UserRecord& user, const std::string& password);
+    std::string issue(TokenKind kind, const UserRecord& user) const;
 
     ServiceSettings m_settings;
     AccountStore& m_accounts;
     TokenService& m_tokens;
     Outbox& m_outbox;
+    LoginThrottle m_throttle;
+    MailLimit m_mail_limit;
 };
 
 // Input rules shared with the tests of the server.
 bool is_valid_username(const std::string& name);
 bool is_valid_email(const std::string& email);
 bool is_acceptable_password(const std::string& password);
+// The program's password policy (length, upper case, number, special character) on top.
+bool meets_password_policy(const std::string& password);
 
 } // namespace tv::devserver

@@ -7,6 +7,7 @@
 #include <openssl/rsa.h>
 
 #include <chrono>
+#include <optional>
 #include <cstdio>
 
 namespace tv::devserver {
@@ -26,9 +27,19 @@ TokenCheck refused(std::string reason)
     return check;
 }
 
-bool is_whole_number(const nlohmann::json& value)
+// A time claim as a whole number of seconds from 0 to 2^53; anything else is unreadable.
+std::optional<std::int64_t> time_claim(const nlohmann::json& value)
 {
-    return value.is_number_integer() || value.is_number_unsigned();
+    constexpr std::uint64_t kLimit = std::uint64_t(1) << 53;
+    if (value.is_number_unsigned()) {
+        const auto v = value.get<std::uint64_t>();
+        return v <= kLimit ? std::optional<std::int64_t>(static_cast<std::int64_t>(v)) : std::nullopt;
+    }
+    if (value.is_number_integer()) {
+        const auto v = value.get<std::int64_t>();
+        return v >= 0 && static_cast<std::uint64_t>(v) <= kLimit ? std::optional<std::int64_t>(v) : std::nullopt;
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -74,7 +85,8 @@ TokenService::~TokenService()
     EVP_PKEY_free(m_key);
 }
 
-std::string TokenService::issue(TokenKind kind, const std::string& user, std::int64_t generation) const
+std::string TokenService::issue(
+    TokenKind kind, const std::string& user, std::int64_t generation, const std::string& account_id) const
 {
     const std::int64_t now = unix_now();
     nlohmann::ordered_json header = { { "alg", "RS256" }, { "typ", "JWT" } };
@@ -82,6 +94,7 @@ std::string TokenService::issue(TokenKind kind, const std::string& user, std::in
     payload["sub"] = user;
     payload["type"] = kind_name(kind);
     payload["gen"] = generation;
+    payload["aid"] = account_id;
     payload["iat"] = now;
     payload["exp"] = now + (kind == TokenKind::Access ? m_access_lifetime : m_refresh_lifetime);
     // A fresh id makes every issued token differ, also two within one second.
@@ -154,26 +167,31 @@ TokenCheck TokenService::check(const std::string& token, TokenKind expected) con
     const auto payload = nlohmann::json::parse(*payload_bytes, nullptr, false);
     if (!payload.is_object())
         return refused("token payload unreadable");
-    if (!payload.contains("exp") || !is_whole_number(payload["exp"]))
+    const auto exp = payload.contains("exp") ? time_claim(payload["exp"]) : std::nullopt;
+    if (!exp)
         return refused("token has no expiry");
     if (!payload.contains("sub") || !payload["sub"].is_string() || payload["sub"].get<std::string>().empty())
         return refused("token has no subject");
     if (!payload.contains("type") || payload["type"] != kind_name(expected))
         return refused(std::string("token is no ") + kind_name(expected) + " token");
-    if (payload.contains("gen") && !is_whole_number(payload["gen"]))
+    if (payload.contains("gen") && !time_claim(payload["gen"]))
         return refused("token generation unreadable");
+    if (payload.contains("aid") && !payload["aid"].is_string())
+        return refused("token account id unreadable");
 
     const std::int64_t now = unix_now();
     if (payload.contains("nbf")) {
-        if (!is_whole_number(payload["nbf"]))
+        const auto nbf = time_claim(payload["nbf"]);
+        if (!nbf)
             return refused("token nbf unreadable");
-        if (payload["nbf"].get<std::int64_t>() > now)
+        if (*nbf > now)
             return refused("token not valid yet");
     }
     TokenCheck check;
     check.user = payload["sub"].get<std::string>();
-    check.generation = payload.contains("gen") ? payload["gen"].get<std::int64_t>() : 0;
-    if (payload["exp"].get<std::int64_t>() <= now) {
+    check.generation = payload.contains("gen") ? *time_claim(payload["gen"]) : 0;
+    check.account_id = payload.contains("aid") ? payload["aid"].get<std::string>() : std::string();
+    if (*exp <= now) {
         check.result = TokenCheck::Result::Expired;
         check.reason = "token expired";
         return check;

@@ -17,6 +17,7 @@ struct TokenCheck {
     Result result = Result::Invalid;
     std::string user;
     std::int64_t generation = 0;
+    std::string account_id;
     // Why a token was refused, for the request log; never contains the token.
     std::string reason;
 };
@@ -30,7 +31,8 @@ public:
     TokenService(const TokenService&) = delete;
     TokenService& operator=(const TokenService&) = delete;
 
-    std::string issue(TokenKind kind, const std::string& user, std::int64_t generation) const;
+    std::string issue(
+        TokenKind kind, const std::string& user, std::int64_t generation, const std::string& account_id) const;
     TokenCheck check(const std::string& token, TokenKind expected) const;
 
 private:

@@ -1,9 +1,10 @@
 #include "update_store.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
-#include <fstream>
-#include <sstream>
+#include <algorithm>
 
 namespace tv::devserver {
 
@@ -37,16 +38,44 @@ std::optional<std::string> UpdateStore::read(const std::string& relative_path) c
 {
     if (m_folder.empty() || !is_servable_path(relative_path))
         return std::nullopt;
-    const std::string path = m_folder + "/" + relative_path;
+    // Every part is looked at without following links: folders must be folders, the last a file.
+    std::string path = m_folder;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = std::min(relative_path.find('/', start), relative_path.size());
+        path += "/" + relative_path.substr(start, end - start);
+        struct stat st { };
+        if (lstat(path.c_str(), &st) != 0)
+            return std::nullopt;
+        if (end == relative_path.size()) {
+            if (!S_ISREG(st.st_mode))
+                return std::nullopt;
+            break;
+        }
+        if (!S_ISDIR(st.st_mode))
+            return std::nullopt;
+        start = end + 1;
+    }
+    const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
     struct stat st { };
-    if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    std::string bytes;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        char buffer[65536];
+        ssize_t n = 0;
+        while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        if (n < 0) {
+            close(fd);
+            return std::nullopt;
+        }
+    } else {
+        close(fd);
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream bytes;
-    bytes << file.rdbuf();
-    return bytes.str();
+    }
+    close(fd);
+    return bytes;
 }
 
 } // namespace tv::devserver

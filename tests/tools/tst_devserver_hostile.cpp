@@ -1,0 +1,353 @@
+#include "support/devserver_fixture.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <sqlite3.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <string>
+
+using tv::test::DevServerFixture;
+using tv::test::DevServerOptions;
+
+namespace {
+
+// A bare TLS client over one connection: sends bytes exactly as given, as a hostile client would.
+class RawTls {
+public:
+    RawTls(quint16 port, const QString& ca)
+    {
+        m_ctx = SSL_CTX_new(TLS_client_method());
+        SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
+        SSL_CTX_load_verify_locations(m_ctx, ca.toLocal8Bit().constData(), nullptr);
+        m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        timeval tv { 20, 0 };
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    }
+    ~RawTls()
+    {
+        if (m_ssl)
+            SSL_free(m_ssl);
+        ::close(m_fd);
+        SSL_CTX_free(m_ctx);
+        ERR_clear_error();
+    }
+    bool handshake()
+    {
+        if (!m_connected)
+            return false;
+        m_ssl = SSL_new(m_ctx);
+        SSL_set_fd(m_ssl, m_fd);
+        SSL_set_tlsext_host_name(m_ssl, "localhost");
+        SSL_set1_host(m_ssl, "localhost");
+        return SSL_connect(m_ssl) == 1;
+    }
+    bool send(const std::string& bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const int n = SSL_write(m_ssl, bytes.data() + done, static_cast<int>(bytes.size() - done));
+            if (n <= 0)
+                return false;
+            done += static_cast<std::size_t>(n);
+        }
+        return true;
+    }
+    // The status of the next answer; 0 when the server closed the connection without one.
+    int status(std::string* body = nullptr)
+    {
+        std::string in;
+        char buffer[16384];
+        while (true) {
+            const auto end = in.find("\r\n\r\n");
+            if (end != std::string::npos) {
+                const auto length_at = in.find("Content-Length: ");
+                const std::size_t length
+                    = length_at < end ? std::stoul(in.substr(length_at + 16)) : std::size_t(0);
+                if (in.size() >= end + 4 + length) {
+                    if (body)
+                        *body = in.substr(end + 4, length);
+                    return in.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(in.substr(9, 3)) : -1;
+                }
+            }
+            const int n = SSL_read(m_ssl, buffer, sizeof buffer);
+            if (n <= 0)
+                return 0;
+            in.append(buffer, static_cast<std::size_t>(n));
+        }
+    }
+    // True when the server gives up on the request within `seconds`: it closes the connection or
+    // answers with an error.
+    bool given_up_within(int seconds)
+    {
+        QElapsedTimer t;
+        t.start();
+        const int s = status();
+        return (s == 0 || s >= 400) && t.elapsed() < seconds * 1000;
+    }
+
+private:
+    SSL_CTX* m_ctx = nullptr;
+    SSL* m_ssl = nullptr;
+    int m_fd = -1;
+    bool m_connected = false;
+};
+
+std::string post(const std::string& body, const std::string& extra_headers = {})
+{
+    return "POST /markdown HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n" + extra_headers
+        + "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string gzip(const std::string& data)
+{
+    z_stream z {};
+    deflateInit2(&z, 9, Z_DEFLATED, 31, 9, Z_DEFAULT_STRATEGY);
+    std::string out(deflateBound(&z, data.size()), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(data.data()));
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = reinterpret_cast<Bytef*>(out.data());
+    z.avail_out = static_cast<uInt>(out.size());
+    deflate(&z, Z_FINISH);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+enum class Attack {
+    GzipBody,
+    ChunkedBody,
+    ManyHeaders,
+    SilentConnection,
+    StalledBody,
+    PasswordGuessing,
+    PasswordForgotten,
+    RevivedName,
+    HugeNotBefore,
+    WeakPassword,
+    UpdateStoreLink,
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(Attack)
+
+class TestDevServerHostile : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_store;
+    std::unique_ptr<DevServerFixture> m_server;
+
+    nlohmann::json call(const nlohmann::json& request, int* status = nullptr)
+    {
+        RawTls c(m_server->port(), m_server->ca_file());
+        if (!c.handshake() || !c.send(post(request.dump())))
+            return {};
+        std::string body;
+        const int s = c.status(&body);
+        if (status)
+            *status = s;
+        return nlohmann::json::parse(body, nullptr, false);
+    }
+    nlohmann::json login(const std::string& user, const std::string& password)
+    {
+        return call({ { "request_type", "login_userdata" }, { "username", user }, { "pw", password },
+            { "software_version", "1.6.5" } });
+    }
+    bool register_account(const std::string& user, const std::string& email, const std::string& password)
+    {
+        call({ { "request_type", "resend_activation_code" }, { "email", email } });
+        const QString code
+            = DevServerFixture::activation_code_in(m_server->latest_mail_to(QString::fromStdString(email)));
+        return call({ { "request_type", "register" }, { "username", user }, { "pw", password },
+                        { "email", email }, { "code", code.toStdString() } })
+            .value("success", false);
+    }
+    bool delete_account(const std::string& user)
+    {
+        sqlite3* db = nullptr;
+        bool ok = sqlite3_open(m_server->database_file().toLocal8Bit().constData(), &db) == SQLITE_OK;
+        const std::string sql = "DELETE FROM users WHERE username = '" + user + "'";
+        ok = ok && sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+        sqlite3_close(db);
+        return ok;
+    }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QVERIFY(m_store.isValid());
+        QVERIFY(QDir(m_store.path()).mkpath("outside"));
+        QFile file(m_store.filePath("outside/secret.txt"));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("not for the update store");
+        file.close();
+        QVERIFY(QDir(m_store.path()).mkpath("store"));
+        QVERIFY(QFile::link(m_store.filePath("outside"), m_store.filePath("store/linked")));
+        DevServerOptions options;
+        options.update_store = m_store.filePath("store");
+        m_server = std::make_unique<DevServerFixture>(options);
+        QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    }
+
+    void refused_and_others_still_served_data()
+    {
+        QTest::addColumn<Attack>("attack");
+        QTest::newRow("gzip body") << Attack::GzipBody;
+        QTest::newRow("chunked 2 MB body") << Attack::ChunkedBody;
+        QTest::newRow("200 headers") << Attack::ManyHeaders;
+        QTest::newRow("silent connection") << Attack::SilentConnection;
+        QTest::newRow("stalled body") << Attack::StalledBody;
+        QTest::newRow("6 wrong passwords") << Attack::PasswordGuessing;
+        QTest::newRow("password_forgotten then the old password") << Attack::PasswordForgotten;
+        QTest::newRow("token of a deleted and re-registered name") << Attack::RevivedName;
+        QTest::newRow("nbf 2^63") << Attack::HugeNotBefore;
+        QTest::newRow("password failing the policy") << Attack::WeakPassword;
+        QTest::newRow("link in the update store") << Attack::UpdateStoreLink;
+    }
+
+    void refused_and_others_still_served()
+    {
+        QFETCH(Attack, attack);
+        // The normal client connects before the attack and asks again right after it.
+        RawTls normal(m_server->port(), m_server->ca_file());
+        QVERIFY(normal.handshake());
+        QVERIFY(normal.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+        QCOMPARE(normal.status(), 200);
+
+        RawTls hostile(m_server->port(), m_server->ca_file());
+        int status = 0;
+        switch (attack) {
+        case Attack::GzipBody: {
+            const std::string bomb = gzip(std::string(64 << 20, ' '));
+            QVERIFY(hostile.handshake());
+            hostile.send(post(bomb, "Content-Encoding: gzip\r\n"));
+            QCOMPARE(hostile.status(), 415);
+            break;
+        }
+        case Attack::ChunkedBody: {
+            QVERIFY(hostile.handshake());
+            std::string request = "POST /markdown HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                                  "Transfer-Encoding: chunked\r\n\r\n";
+            for (int i = 0; i < 32; ++i)
+                request += "10000\r\n" + std::string(65536, ' ') + "\r\n";
+            request += "0\r\n\r\n";
+            hostile.send(request);
+            QCOMPARE(hostile.status(), 413);
+            break;
+        }
+        case Attack::ManyHeaders: {
+            QVERIFY(hostile.handshake());
+            std::string request = "GET / HTTP/1.1\r\nHost: localhost\r\n";
+            for (int i = 0; i < 200; ++i)
+                request += "X-Filler-" + std::to_string(i) + ": x\r\n";
+            hostile.send(request + "\r\n");
+            QCOMPARE(hostile.status(), 431);
+            break;
+        }
+        case Attack::SilentConnection:
+            QVERIFY(hostile.handshake());
+            QVERIFY(hostile.given_up_within(14));
+            break;
+        case Attack::StalledBody:
+            QVERIFY(hostile.handshake());
+            QVERIFY(hostile.send("POST /markdown HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n{\"request"));
+            QVERIFY(hostile.given_up_within(14));
+            break;
+        case Attack::PasswordGuessing: {
+            QVERIFY(register_account("guessed", "guessed@example.com", "Guessed-pass-1"));
+            for (int i = 0; i < 6; ++i)
+                QCOMPARE(login("guessed", "Wrong-pass-" + std::to_string(i)).dump(),
+                    std::string(R"({"error":{"ReturnCode":"201","ReturnMessage":"Wrong user name or password"}})"));
+            // Now even the right password gets the same answer, for the back-off.
+            QVERIFY(login("guessed", "Guessed-pass-1").contains("error"));
+            break;
+        }
+        case Attack::PasswordForgotten: {
+            QVERIFY(register_account("forgetful", "forgetful@example.com", "Forgetful-pass-1"));
+            for (int i = 0; i < 5; ++i)
+                QVERIFY(call({ { "request_type", "password_forgotten" }, { "email", "forgetful@example.com" } })
+                            .value("success", false));
+            // At most 3 mails an hour, and the owner's password still works.
+            int mails = 0;
+            for (const QString& mail : m_server->mails())
+                mails += mail.startsWith("To: forgetful@example.com") && mail.contains("new password") ? 1 : 0;
+            QCOMPARE(mails, 3);
+            QVERIFY(login("forgetful", "Forgetful-pass-1").contains("token"));
+            break;
+        }
+        case Attack::RevivedName: {
+            QVERIFY(register_account("phoenix", "phoenix@example.com", "Phoenix-pass-1"));
+            const std::string old = login("phoenix", "Phoenix-pass-1")["token"]["access-token"];
+            QVERIFY(delete_account("phoenix"));
+            QVERIFY(register_account("phoenix", "phoenix2@example.com", "Phoenix-pass-2"));
+            const auto reply = call({ { "request_type", "login_token" }, { "token", old }, { "software_version", "1.6.5" } },
+                &status);
+            QCOMPARE(status, 401);
+            QCOMPARE(reply.value("error", ""), std::string("Token is invalid"));
+            break;
+        }
+        case Attack::HugeNotBefore: {
+            const qint64 now = QDateTime::currentSecsSinceEpoch();
+            nlohmann::json claims = nlohmann::json::parse(
+                R"({"sub": "demo", "type": "access", "nbf": 9223372036854775808})");
+            claims["exp"] = now + 600;
+            const auto reply = call(
+                { { "request_type", "login_token" }, { "token", m_server->mint_token(claims) }, { "software_version", "1.6.5" } },
+                &status);
+            QCOMPARE(status, 401);
+            QCOMPARE(reply.value("error", ""), std::string("Token is invalid"));
+            break;
+        }
+        case Attack::WeakPassword: {
+            call({ { "request_type", "create_activation_code" }, { "email", "weak@example.com" } });
+            const QString code = DevServerFixture::activation_code_in(m_server->latest_mail_to("weak@example.com"));
+            const auto reply = call({ { "request_type", "register" }, { "username", "weak" }, { "pw", "aaaaaaaa" },
+                                        { "email", "weak@example.com" }, { "code", code.toStdString() } },
+                &status);
+            QCOMPARE(status, 400);
+            QCOMPARE(reply["error"].value("ReturnCode", ""), std::string("105"));
+            break;
+        }
+        case Attack::UpdateStoreLink:
+            QVERIFY(hostile.handshake());
+            hostile.send("GET /updates/linked/secret.txt HTTP/1.1\r\nHost: localhost\r\n\r\n");
+            QCOMPARE(hostile.status(), 404);
+            break;
+        }
+
+        QElapsedTimer answered;
+        answered.start();
+        QVERIFY(normal.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+        QCOMPARE(normal.status(), 200);
+        QVERIFY(answered.elapsed() < 2000);
+        RawTls fresh(m_server->port(), m_server->ca_file());
+        QVERIFY(fresh.handshake());
+        QVERIFY(fresh.send(post(R"({"request_type": "version_num"})")));
+        QCOMPARE(fresh.status(), 200);
+    }
+
+    void cleanupTestCase() { QVERIFY(m_server->stop()); }
+};
+
+QTEST_GUILESS_MAIN(TestDevServerHostile)
+#include "tst_devserver_hostile.moc"
