@@ -6,10 +6,10 @@
 #include "foundation/hand_tables.h"
 #include "foundation/logger.h"
 #include "foundation/poker_notation.h"
+#include "foundation/regular_file.h"
 
 #include <array>
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 namespace tv {
@@ -17,6 +17,9 @@ namespace tv {
 namespace {
 
 constexpr const char* PARSER_FAILED = "[Monker Parser] Something went wrong!";
+// Far above any real file: a run file of every combination and action is well under a megabyte.
+constexpr std::size_t RUN_FILE_LIMIT = 16 * 1024 * 1024;
+constexpr std::size_t CATALOGUE_LIMIT = 4 * 1024 * 1024;
 constexpr std::array<std::string_view, 5> HEADER_WORDS = { "FOLD", "CHECK", "CALL", "BET", "ALLIN" };
 
 std::string file_name_of(const std::string& path)
@@ -115,21 +118,31 @@ PreflopFileResult corrupted(const std::string& description, const std::string& p
     return { std::nullopt, PARSER_FAILED };
 }
 
-std::optional<std::vector<std::string>> read_lines(const std::string& path, ErrorProperties missing)
+std::vector<std::string> split_lines(const std::string& bytes)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, missing,
-            "[Monker_PARSER] File does not exist: " + file_name_of(path));
-        return std::nullopt;
-    }
     std::vector<std::string> lines;
+    std::istringstream in(bytes);
     std::string line;
     while (std::getline(in, line)) {
         strip_line_end(line);
         lines.push_back(line);
     }
     return lines;
+}
+
+std::optional<std::vector<std::string>> read_lines(const std::string& path, ErrorProperties missing)
+{
+    const FileContent file = read_regular_file(path, CATALOGUE_LIMIT);
+    if (!file.ok()) {
+        if (file.error == FileReadError::TOO_LARGE)
+            log_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR, ErrorProperties::CORRUPTED,
+                "[Monker_PARSER] Catalogue too large: " + file_name_of(path));
+        else
+            log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, missing,
+                "[Monker_PARSER] File does not exist: " + file_name_of(path));
+        return std::nullopt;
+    }
+    return split_lines(*file.bytes);
 }
 
 void catalogue_error(const std::string& path, const std::string& what, const std::string& line)
@@ -150,12 +163,16 @@ std::optional<std::string> after_tag(const std::string& line, std::string_view t
 
 PreflopFileResult convert_file_to_matrix_input(const std::string& path)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    // Only a regular file is read: a FIFO or folder in its place counts as no file, and never blocks.
+    const FileContent file = read_regular_file(path, RUN_FILE_LIMIT);
+    if (file.error == FileReadError::TOO_LARGE)
+        return corrupted("[Monker_PARSER] File too large: ", path);
+    if (!file.ok()) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::IGNORABLE,
             "[Monker_PARSER] File does not exist: " + file_name_of(path));
         return { std::nullopt, "[Monker_PARSER] File does not exist." };
     }
+    std::istringstream in(*file.bytes);
 
     using Block = std::vector<std::pair<std::string, std::string>>;
     OrderedMap<Block> blocks;
@@ -167,6 +184,12 @@ PreflopFileResult convert_file_to_matrix_input(const std::string& path)
         if (is_blank(line))
             continue;
         const auto words = split_words(line);
+        // Only other white space (form feeds, vertical tabs): a stray line like any other.
+        if (words.empty()) {
+            if (!key)
+                continue;
+            return corrupted("[Monker_PARSER] Probably missing semicolon in file: ", path);
+        }
         bool header = false;
         for (auto word : HEADER_WORDS)
             header = header || words.front() == word;
@@ -289,6 +312,10 @@ std::optional<PostflopSituationCatalogue> read_postflop_situations(const std::st
             catalogue.get(*situation)->get(*stack)->push_back(*act);
         }
     }
+    if (catalogue.empty()) {
+        catalogue_error(path, "No situation", "");
+        return std::nullopt;
+    }
     return catalogue;
 }
 
@@ -317,6 +344,10 @@ std::optional<PreflopSituationCatalogue> read_preflop_situations(const std::stri
         }
         catalogue.insert_or_assign(parts[0], std::move(stacks));
     }
+    if (catalogue.empty()) {
+        catalogue_error(path, "No situation", "");
+        return std::nullopt;
+    }
     return catalogue;
 }
 
@@ -341,6 +372,10 @@ std::optional<PreflopToPostflopMap> read_preflop_to_postflop_map(const std::stri
             return std::nullopt;
         }
         map.insert_or_assign(parts[0], parts[1]);
+    }
+    if (map.empty()) {
+        catalogue_error(path, "No entry", "");
+        return std::nullopt;
     }
     return map;
 }

@@ -65,10 +65,45 @@ SolverWorker::Owner SolverWorker::owner_for(AppController* controller)
     return owner;
 }
 
+struct SolverWorker::Shared {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::condition_variable ended;
+    std::deque<Job> pending;
+    std::vector<JobDoneCallback> dropped;
+    bool running = false;
+    bool stopping = false;
+    // The queue went without waiting for the running job: the thread touches nothing of it again.
+    bool abandoned = false;
+    bool finished = false;
+    bool in_target = false;
+    // The running job's done callback while its target runs, so that a queue that leaves the job
+    // behind can still call it.
+    JobDoneCallback running_done;
+    std::chrono::milliseconds retry_pause = DEFAULT_RETRY_PAUSE;
+    SolverWorker* queue = nullptr;
+
+    // Posted under the lock, so a queue that is going cannot be reached after it has said so.
+    template <typename Notice> void notify_queue(Notice notice)
+    {
+        if (abandoned || !queue)
+            return;
+        SolverWorker* target = queue;
+        QMetaObject::invokeMethod(
+            target, [target, notice] { notice(target); }, Qt::QueuedConnection);
+    }
+
+    void run();
+    void run_job(Job& job);
+    JobReply run_with_retries(const Job& job, int& tries);
+};
+
 SolverWorker::SolverWorker(Owner owner, bool start_now, QObject* parent)
     : QObject(parent)
     , m_owner(std::move(owner))
+    , m_shared(std::make_shared<Shared>())
 {
+    m_shared->queue = this;
     m_busy_timer.setSingleShot(true);
     m_busy_timer.setInterval(0);
     connect(&m_busy_timer, &QTimer::timeout, this, [this] {
@@ -84,40 +119,73 @@ SolverWorker::~SolverWorker()
     SolverWorker* self = this;
     g_application_worker.compare_exchange_strong(self, nullptr);
 
-    // Released outside the lock: whatever the jobs hold may want to queue work while it goes.
-    std::deque<Job> dropped;
-    std::vector<JobDoneCallback> dropped_done;
+    Shared& s = *m_shared;
+    // Called outside the lock: whatever the jobs hold may want to queue work while it goes.
+    std::vector<JobDoneCallback> done;
+    std::size_t dropped_jobs = 0;
+    bool job_running = false;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_stopping = true;
-        dropped.swap(m_pending);
-        dropped_done.swap(m_dropped);
+        std::lock_guard<std::mutex> lock(s.mutex);
+        s.stopping = true;
+        dropped_jobs = s.pending.size() + s.dropped.size();
+        for (auto& job : s.pending)
+            if (job.on_work_done)
+                done.push_back(std::move(job.on_work_done));
+        s.pending.clear();
+        for (auto& callback : s.dropped)
+            done.push_back(std::move(callback));
+        s.dropped.clear();
+        job_running = s.in_target;
     }
-    m_wake.notify_all();
-    if (m_thread.joinable())
-        m_thread.join();
-    if (!dropped.empty())
-        cprint("[SOLVER-WORKER] Worker stopped; dropped", dropped.size(), "waiting job(s).");
+    s.wake.notify_all();
+    if (job_running && m_owner.abort)
+        guarded("abort", m_owner.abort);
+
+    if (m_thread.joinable()) {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        s.ended.wait_for(lock, m_stop_wait, [&s] { return s.finished; });
+        if (!s.finished && s.in_target) {
+            // The target does not return: leave it to its thread and wake whoever waits for it.
+            s.abandoned = true;
+            s.queue = nullptr;
+            if (s.running_done)
+                done.push_back(std::move(s.running_done));
+            s.running_done = nullptr;
+            lock.unlock();
+            m_thread.detach();
+            cprint("[SOLVER-WORKER] Worker stopped; the running job is left to end on its own.");
+        } else {
+            // Between jobs or in a job's callbacks, which return soon.
+            s.queue = nullptr;
+            lock.unlock();
+            m_thread.join();
+        }
+    }
+    if (dropped_jobs > 0)
+        cprint("[SOLVER-WORKER] Worker stopped; dropped", dropped_jobs, "waiting job(s).");
+    for (auto& callback : done)
+        guarded("on_work_done", callback);
 }
 
 void SolverWorker::add_work(Job job)
 {
+    Shared& s = *m_shared;
     std::optional<Job> oldest;
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_stopping)
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.stopping)
             return;
-        if (static_cast<int>(m_pending.size()) >= MAX_PENDING_JOBS) {
-            oldest = std::move(m_pending.front());
-            m_pending.pop_front();
+        if (static_cast<int>(s.pending.size()) >= MAX_PENDING_JOBS) {
+            oldest = std::move(s.pending.front());
+            s.pending.pop_front();
             // Its done callback runs on the queue's thread, like every other callback, never inside
             // add_work: a caller that queues and then starts waiting must not miss it.
             if (oldest->on_work_done)
-                m_dropped.push_back(std::move(oldest->on_work_done));
+                s.dropped.push_back(std::move(oldest->on_work_done));
         }
-        m_pending.push_back(std::move(job));
+        s.pending.push_back(std::move(job));
     }
-    m_wake.notify_one();
+    s.wake.notify_one();
     if (oldest)
         cprint("[SOLVER-WORKER] Queue is full; dropped waiting job (" + redact_secrets(oldest->description)
             + ")");
@@ -132,17 +200,23 @@ void SolverWorker::add_work(JobTarget target, std::string description, JobDoneCa
 
 void SolverWorker::start_worker()
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (m_running || m_stopping)
+    Shared& s = *m_shared;
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (s.running || s.stopping)
         return;
-    m_running = true;
-    m_thread = std::thread([this] { run(); });
+    s.running = true;
+    m_thread = std::thread([shared = m_shared] {
+        shared->run();
+        std::lock_guard<std::mutex> end_lock(shared->mutex);
+        shared->finished = true;
+        shared->ended.notify_all();
+    });
 }
 
 bool SolverWorker::is_running() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_running;
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->running;
 }
 
 void SolverWorker::queue_reconnect()
@@ -162,49 +236,64 @@ void SolverWorker::queue_reconnect()
 
 void SolverWorker::set_retry_pause(std::chrono::milliseconds pause)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_retry_pause = pause;
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    m_shared->retry_pause = pause;
 }
 
-void SolverWorker::run()
+void SolverWorker::set_stop_wait(std::chrono::milliseconds wait)
+{
+    m_stop_wait = wait;
+}
+
+void SolverWorker::Shared::run()
 {
     cprint("[SOLVER-WORKER] Worker was started!");
-    std::unique_lock<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(mutex);
     for (;;) {
-        if (m_stopping)
+        if (stopping)
             break;
-        if (!m_dropped.empty()) {
-            std::vector<JobDoneCallback> dropped;
-            dropped.swap(m_dropped);
+        if (!dropped.empty()) {
+            std::vector<JobDoneCallback> done;
+            done.swap(dropped);
             lock.unlock();
-            for (auto& done : dropped)
-                guarded("on_work_done", done);
+            for (auto& callback : done)
+                guarded("on_work_done", callback);
             lock.lock();
             continue;
         }
-        if (m_pending.empty()) {
-            QMetaObject::invokeMethod(
-                this, [this] { on_work_finished(); }, Qt::QueuedConnection);
-            m_wake.wait(lock, [this] { return m_stopping || !m_pending.empty() || !m_dropped.empty(); });
+        if (pending.empty()) {
+            notify_queue([](SolverWorker* q) { q->on_work_finished(); });
+            wake.wait(lock, [this] { return stopping || !pending.empty() || !dropped.empty(); });
             continue;
         }
-        {
-            Job job = std::move(m_pending.front());
-            m_pending.pop_front();
-            lock.unlock();
-            QMetaObject::invokeMethod(
-                this, [this] { on_work_started(); }, Qt::QueuedConnection);
-            run_job(job);
-        }
+        Job job = std::move(pending.front());
+        pending.pop_front();
+        notify_queue([](SolverWorker* q) { q->on_work_started(); });
+        in_target = true;
+        running_done = std::move(job.on_work_done);
+        lock.unlock();
+        run_job(job);
         lock.lock();
+        if (abandoned)
+            break;
     }
 }
 
-void SolverWorker::run_job(Job& job)
+void SolverWorker::Shared::run_job(Job& job)
 {
     cprint("[SOLVER-WORKER] --> Executing job (" + redact_secrets(job.description) + ")");
     int tries = 0;
     const JobReply reply = run_with_retries(job, tries);
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        in_target = false;
+        // A queue that left this job behind has called its done callback already; the others may
+        // reach objects that are gone.
+        if (abandoned)
+            return;
+        job.on_work_done = std::move(running_done);
+        running_done = nullptr;
+    }
     cprint("[SOLVER-WORKER] --> Finished job after", tries, "try/tries.");
 
     if (reply && is_error_reply(*reply)) {
@@ -221,7 +310,7 @@ void SolverWorker::run_job(Job& job)
         guarded("on_work_done", job.on_work_done);
 }
 
-JobReply SolverWorker::run_with_retries(const Job& job, int& tries)
+JobReply SolverWorker::Shared::run_with_retries(const Job& job, int& tries)
 {
     for (;;) {
         JobReply reply;
@@ -235,12 +324,15 @@ JobReply SolverWorker::run_with_retries(const Job& job, int& tries)
         if (tries >= 2) {
             log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
                 "[SOLVER-WORKER] Server is not reachable.");
-            show_reconnect_message(this);
+            std::lock_guard<std::mutex> lock(mutex);
+            // Not for a queue that is going: its Reconnect would have nothing to run on.
+            if (!stopping && queue)
+                show_reconnect_message(queue);
             return reply;
         }
-        std::unique_lock<std::mutex> lock(m_mutex);
+        std::unique_lock<std::mutex> lock(mutex);
         // A queue being destroyed does not sit out the pause.
-        if (m_wake.wait_for(lock, m_retry_pause, [this] { return m_stopping; }))
+        if (wake.wait_for(lock, retry_pause, [this] { return stopping; }))
             return reply;
     }
 }

@@ -11,6 +11,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -52,15 +53,22 @@ public:
         std::function<void()> show_loading_indicator;
         std::function<void()> hide_loading_indicator;
         std::function<void()> reconnect;
+        // Cuts the running job short when the queue is destroyed (closes its connection, say).
+        std::function<void()> abort;
     };
     static Owner owner_for(AppController* controller);
 
     static constexpr int MAX_PENDING_JOBS = 5;
     static constexpr std::chrono::milliseconds DEFAULT_RETRY_PAUSE { 1000 };
+    // How long destruction waits for a running job before it leaves the job behind.
+    static constexpr std::chrono::milliseconds DEFAULT_STOP_WAIT { 1000 };
 
     // A queue of its own (trainer windows) starts at once; the application-wide one waits for start_worker.
     SolverWorker(Owner owner, bool start_now, QObject* parent = nullptr);
-    // Stops and joins the thread: the job running finishes, the jobs still waiting are dropped.
+    // Stops the thread. The jobs still waiting are dropped, each with its on_work_done called. A running
+    // job is asked to stop through the owner's abort and waited for a bounded time; one that is still
+    // running then is left to end on its own thread: its on_work_done is called here at once, its other
+    // callbacks never, and nothing of it touches this object again.
     ~SolverWorker() override;
 
     SolverWorker(const SolverWorker&) = delete;
@@ -80,24 +88,19 @@ public:
     void queue_reconnect();
 
     void set_retry_pause(std::chrono::milliseconds pause);
+    void set_stop_wait(std::chrono::milliseconds wait);
+
+    // What the thread shares with the queue; it outlives the queue while a left-behind job runs.
+    struct Shared;
 
 private:
-    void run();
-    void run_job(Job& job);
-    JobReply run_with_retries(const Job& job, int& tries);
     void on_work_started();
     void on_work_finished();
 
     Owner m_owner;
     QTimer m_busy_timer;
-
-    mutable std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<Job> m_pending;
-    std::vector<JobDoneCallback> m_dropped;
-    bool m_running = false;
-    bool m_stopping = false;
-    std::chrono::milliseconds m_retry_pause = DEFAULT_RETRY_PAUSE;
+    std::shared_ptr<Shared> m_shared;
+    std::chrono::milliseconds m_stop_wait = DEFAULT_STOP_WAIT;
     std::thread m_thread;
 };
 

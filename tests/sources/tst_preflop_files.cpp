@@ -12,6 +12,7 @@
 #include <QtTest>
 
 #include <cmath>
+#include <sys/stat.h>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,21 @@ private:
         file.open(QIODevice::WriteOnly);
         file.write(text.data(), static_cast<qint64>(text.size()));
         return path;
+    }
+
+    // "<fifo>" and "<folder>" put a FIFO or a folder where the file belongs; other text is the file.
+    static bool lay_out(const QString& path, const QString& text)
+    {
+        QFile::remove(path);
+        QDir(path).removeRecursively();
+        if (text.isNull())
+            return true;
+        if (text == "<fifo>")
+            return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+        if (text == "<folder>")
+            return QDir().mkpath(path);
+        QFile out(path);
+        return out.open(QIODevice::WriteOnly) && out.write(text.toUtf8()) == text.toUtf8().size();
     }
 
     std::string take_errors()
@@ -188,6 +204,20 @@ private Q_SLOTS:
                                       << "[Monker Parser] Something went wrong!" << corrupted;
         QTest::newRow("bet header without chips") << "BET\nAsKs: 1,\n"
                                                   << "[Monker Parser] Something went wrong!" << corrupted;
+        const QString semicolon = "Error Code: " + corrupted
+            + ", Error description: [Monker_PARSER] Probably missing semicolon in file: bad.txt";
+        QTest::newRow("line of form feeds in a block") << "FOLD\nAsKs: 1,\n\f\f\n"
+                                                       << "[Monker Parser] Something went wrong!" << semicolon;
+        QTest::newRow("line of vertical tabs in a block") << "FOLD\n\v\nAsKs: 1,\n"
+                                                          << "[Monker Parser] Something went wrong!" << semicolon;
+        const QString not_a_file = QString::fromStdString(Error(ErrorDomain::INTERNAL,
+            ErrorCases::INVALID_PARAM, ErrorProperties::IGNORABLE, "[Monker_PARSER] File does not exist: bad.txt")
+                                                              .to_string());
+        QTest::newRow("FIFO in place of the file") << "<fifo>" << "[Monker_PARSER] File does not exist." << not_a_file;
+        QTest::newRow("folder in place of the file")
+            << "<folder>" << "[Monker_PARSER] File does not exist." << not_a_file;
+        QTest::newRow("garbage") << QString::fromLatin1("\x01\x7f\xff garbage\n\0\0 more\n", 20)
+                                 << "[Monker Parser] Something went wrong!" << corrupted;
     }
     void rejects_bad_run_files()
     {
@@ -195,9 +225,8 @@ private Q_SLOTS:
         QFETCH(QString, message);
         QFETCH(QString, logged);
         take_errors();
-        QFile::remove(m_dir.filePath("bad.txt"));
-        const std::string path
-            = text.isNull() ? m_dir.filePath("bad.txt").toStdString() : write("bad.txt", text.toStdString());
+        QVERIFY(lay_out(m_dir.filePath("bad.txt"), text));
+        const std::string path = m_dir.filePath("bad.txt").toStdString();
         const auto result = convert_file_to_matrix_input(path);
         QVERIFY(!result.ok());
         QCOMPARE(QString::fromStdString(result.message), message);
@@ -248,17 +277,19 @@ private Q_SLOTS:
         QTest::newRow("missing postflop situations") << POSTFLOP_SITUATIONS_FILE << QString();
         QTest::newRow("missing preflop situations") << PREFLOP_SITUATIONS_FILE << QString();
         QTest::newRow("missing map") << PREFLOP_TO_POSTFLOP_MAP_FILE << QString();
+        for (const char* name : { POSTFLOP_SITUATIONS_FILE, PREFLOP_SITUATIONS_FILE, PREFLOP_TO_POSTFLOP_MAP_FILE }) {
+            QTest::addRow("FIFO in place of %s", name) << name << "<fifo>";
+            QTest::addRow("folder in place of %s", name) << name << "<folder>";
+            QTest::addRow("garbage in place of %s", name) << name << "\x01\x02 garbage\nnot a catalogue\n";
+            QTest::addRow("empty %s", name) << name << "";
+        }
     }
     void rejects_bad_catalogues()
     {
         QFETCH(QString, file);
         QFETCH(QString, text);
         QTemporaryDir folder;
-        if (!text.isNull()) {
-            QFile out(folder.filePath(file));
-            QVERIFY(out.open(QIODevice::WriteOnly));
-            out.write(text.toUtf8());
-        }
+        QVERIFY(lay_out(folder.filePath(file), text));
         take_errors();
         const std::string path = folder.path().toStdString();
         MONKER_SOLUTIONS_DICT.insert_or_assign("HU", {});

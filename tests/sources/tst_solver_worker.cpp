@@ -12,6 +12,7 @@
 #include <fstream>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include <unistd.h>
 
@@ -108,6 +109,8 @@ private Q_SLOTS:
     void full_queue_drops_oldest_waiting();
     void destroyed_with_jobs_waiting_data();
     void destroyed_with_jobs_waiting();
+    void destroyed_while_a_job_runs_data();
+    void destroyed_while_a_job_runs();
     void job_line_hides_secrets_data();
     void job_line_hides_secrets();
     void busy_overlay_follows_the_work();
@@ -289,6 +292,81 @@ void TestSolverWorker::destroyed_with_jobs_waiting()
 
     QCOMPARE(first_tries.load(), started ? 1 : 0);
     QCOMPARE(waiting_ran.load(), 0);
+}
+
+void TestSolverWorker::destroyed_while_a_job_runs_data()
+{
+    QTest::addColumn<bool>("abort_ends_job");
+    QTest::newRow("abort ends the job: joined, callbacks delivered") << true;
+    QTest::newRow("job ignores the abort: left behind, waiters woken") << false;
+}
+
+// A window closed during a long request must not freeze, and no waiter may be left waiting.
+void TestSolverWorker::destroyed_while_a_job_runs()
+{
+    QFETCH(bool, abort_ends_job);
+
+    struct State {
+        Gate gate;
+        Events events;
+        std::atomic<int> done { 0 };
+        std::atomic<bool> left_target { false };
+        std::atomic<bool> gate_timed_out { false };
+    };
+    auto state = std::make_shared<State>();
+
+    RecordingController owner;
+    SolverWorker::Owner hooks = SolverWorker::owner_for(&owner);
+    if (abort_ends_job)
+        hooks.abort = [state] { state->gate.open(); };
+    auto queue = std::make_unique<SolverWorker>(hooks, true);
+    queue->set_stop_wait(std::chrono::milliseconds(200));
+
+    queue->add_work(
+        [state]() -> JobReply {
+            // Long enough that a queue waiting for it is caught; short enough to end the run.
+            std::thread opener([state] {
+                for (int i = 0; i < 300 && !state->left_target; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                if (!state->left_target) {
+                    state->gate_timed_out = true;
+                    state->gate.open();
+                }
+            });
+            state->gate.wait_open();
+            state->left_target = true;
+            opener.join();
+            return json { { "success", true } };
+        },
+        "long request",
+        [state] {
+            state->events.add("done running");
+            ++state->done;
+        },
+        [state](const json&) { state->events.add("response running"); });
+    QTRY_VERIFY_WITH_TIMEOUT(state->gate.entered(), 20000);
+    // Six more while it runs: the first of them is pushed out of the full queue.
+    for (int i = 1; i <= 6; ++i)
+        queue->add_work([]() -> JobReply { return json { { "success", true } }; },
+            QString("waiting %1").arg(i).toStdString(), [state] { ++state->done; },
+            [state, i](const json&) { state->events.add(QString("response %1").arg(i)); });
+
+    queue.reset();
+    QVERIFY2(!state->gate_timed_out, "destruction waited for the whole request");
+    QCOMPARE(state->done.load(), 7);
+    if (abort_ends_job) {
+        QVERIFY(state->left_target);
+        QCOMPARE(state->events.all(), (QStringList { "response running", "done running" }));
+    } else {
+        QVERIFY(!state->left_target);
+        QCOMPARE(state->events.all(), QStringList { "done running" });
+        state->gate.open();
+        QTRY_VERIFY_WITH_TIMEOUT(state->left_target.load(), 20000);
+        QTest::qWait(100);
+        // The job left behind gets no second done and no reply callback.
+        QCOMPARE(state->done.load(), 7);
+        QCOMPARE(state->events.all(), QStringList { "done running" });
+    }
 }
 
 void TestSolverWorker::job_line_hides_secrets_data()
