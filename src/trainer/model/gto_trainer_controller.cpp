@@ -6,6 +6,9 @@
 #include "trainer/model/gto_trainer_keys.h"
 #include "trainer/model/hand_infos.h"
 
+#include <QMetaObject>
+#include <QThread>
+
 #include <algorithm>
 #include <exception>
 #include <sstream>
@@ -71,10 +74,81 @@ void GTOTrainerController::set_table_controller(PostflopPokerTableController* co
     m_table_model = controller ? controller->model() : nullptr;
     if (!controller)
         return;
+    // Direct: the relay runs where the change happens and tags it with the job that made it, so that a
+    // change of an earlier hand is known as such when it reaches the interface thread.
     connect(controller, &PostflopPokerTableController::table_information_changed_signal, this,
-        &GTOTrainerController::on_table_information_changed);
+        [this](bool new_tree) { relay_table_change(new_tree); }, Qt::DirectConnection);
     connect(m_table_model, &PostflopPokerTableModel::historical_game_states_changed, this,
-        &GTOTrainerController::update_hand_infos);
+        [this](const PostflopHistory& history) { relay_history(history); }, Qt::DirectConnection);
+}
+
+void GTOTrainerController::relay_table_change(bool new_tree)
+{
+    if (QThread::currentThread() == thread()) {
+        on_table_change_of({ m_generation, 0 }, new_tree);
+        return;
+    }
+    const JobTag tag { m_running_generation.load(), m_running_job.load() };
+    QMetaObject::invokeMethod(
+        this, [this, tag, new_tree] { on_table_change_of(tag, new_tree); }, Qt::QueuedConnection);
+}
+
+void GTOTrainerController::relay_history(const PostflopHistory& history)
+{
+    if (QThread::currentThread() == thread()) {
+        on_history_of({ m_generation, 0 }, history);
+        return;
+    }
+    const JobTag tag { m_running_generation.load(), m_running_job.load() };
+    QMetaObject::invokeMethod(
+        this, [this, tag, history] { on_history_of(tag, history); }, Qt::QueuedConnection);
+}
+
+void GTOTrainerController::on_history_of(JobTag tag, const PostflopHistory& history)
+{
+    if (tag.generation != m_generation)
+        return;
+    update_hand_infos(history);
+}
+
+void GTOTrainerController::on_table_change_of(JobTag tag, bool new_tree)
+{
+    if (tag.generation != m_generation) {
+        cprint("[GTOTrainer] Ignored a table change of an earlier hand.");
+        return;
+    }
+    if (tag.job)
+        m_last_changed_job = tag.job;
+    handle_table_change(new_tree);
+}
+
+void GTOTrainerController::queue_table_job(
+    std::function<nlohmann::ordered_json()> work, const std::string& description, bool hero)
+{
+    const JobTag tag { m_generation, ++m_next_job };
+    m_worker->add_work(
+        [this, tag, work = std::move(work)]() {
+            m_running_generation = tag.generation;
+            m_running_job = tag.job;
+            return as_job_reply(work());
+        },
+        description,
+        // On the job thread after the job's own changes were posted, so this arrives after them.
+        [this, tag, hero] {
+            QMetaObject::invokeMethod(
+                this, [this, tag, hero] { on_job_finished(tag, hero); }, Qt::QueuedConnection);
+        });
+}
+
+// A job of the hand in progress that ended without a table change (busy, refused, failed, dropped):
+// the hand stays where it was. The hero may act again; after any other job only a new hand goes on.
+void GTOTrainerController::on_job_finished(JobTag tag, bool hero)
+{
+    if (tag.generation != m_generation || m_last_changed_job == tag.job)
+        return;
+    if (m_phase != HandPhase::LOADING && m_phase != HandPhase::STEPPING)
+        return;
+    m_phase = hero ? HandPhase::HERO_TO_ACT : HandPhase::STALLED;
 }
 
 void GTOTrainerController::show_loading_indicator() { Q_EMIT show_loading_indicator_signal(); }
@@ -127,11 +201,12 @@ void GTOTrainerController::init_situation(
     Q_EMIT show_loading_indicator_signal();
     PostflopPokerTableController* table = m_table_controller;
     if (table) {
-        m_worker->add_work(
+        m_phase = HandPhase::LOADING;
+        queue_table_job(
             [table, situation, eff_stack, preflop_action, flop]() {
-                return as_job_reply(table->load_initial_situation(situation, eff_stack, preflop_action, flop));
+                return table->load_initial_situation(situation, eff_stack, preflop_action, flop);
             },
-            "load_initial_situation " + preflop_action);
+            "load_initial_situation " + preflop_action, false);
     }
     Q_EMIT situation_changed_signal(QString::fromStdString(get_situaton_string(SituationValue(situation))),
         QString::number(eff_stack), QString::fromStdString(preflop_action));
@@ -141,8 +216,14 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
 {
     const TrainerSettings settings = get_settings();
     try {
-        if (train_mode && m_table_model) {
-            const auto& history = m_table_model->historical_game_states();
+        // Only cells of the hand in progress are recorded: after a load that brought nothing, the cells
+        // on show belong to a hand recorded (or left) before.
+        if (train_mode && m_table_model && m_hand_info_generation == m_generation) {
+            PostflopHistory history;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
+                history = m_table_model->historical_game_states();
+            }
             TableHistory steps;
             for (const auto& [index, entry] : history)
                 steps[index] = table_step_of(entry.label, entry.state);
@@ -170,6 +251,9 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
         const auto parts = split_situation_string(*properties.situation);
         if (!parts || !std::holds_alternative<Situation>(parts->situation))
             throw std::runtime_error("unknown situation " + *properties.situation);
+        // From here on every change, villain step and dealt card of an earlier hand is ignored.
+        ++m_generation;
+        m_phase = HandPhase::NONE;
         set_current_situation_properties(properties);
         init_situation(std::get<Situation>(parts->situation), parts->eff_stack, parts->action, *properties.board);
         return true;
@@ -186,13 +270,22 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
 
 void GTOTrainerController::execute_action(const QString& action)
 {
+    if (!can_take_hero_action()) {
+        cprint("[GTOTrainer] Hero action ignored: the hand does not wait for the hero.", action.toStdString());
+        return;
+    }
+    queue_step(action.toStdString(), true);
+}
+
+void GTOTrainerController::queue_step(const std::string& label, bool hero)
+{
     Q_EMIT show_loading_indicator_signal();
     PostflopPokerTableController* table = m_table_controller;
     if (!table)
         return;
-    const std::string label = action.toStdString();
-    m_worker->add_work([table, label]() { return as_job_reply(table->fetch_table_information(label)); },
-        "fetch_table_information " + label);
+    m_phase = HandPhase::STEPPING;
+    queue_table_job([table, label]() { return table->fetch_table_information(label); },
+        "fetch_table_information " + label, hero);
 }
 
 void GTOTrainerController::sample_villain_action()
@@ -204,7 +297,7 @@ void GTOTrainerController::sample_villain_action()
     const auto action = tv::sample_villain_action(*properties.villain_freq,
         threshold ? std::optional<int>(threshold) : std::nullopt, m_recorder.random());
     if (action)
-        execute_action(QString::fromStdString(*action));
+        queue_step(*action, false);
 }
 
 bool GTOTrainerController::deal_hole_cards(
@@ -230,6 +323,7 @@ void GTOTrainerController::end_hand_with_message(
     const std::string& message, const CurrentSituationProperties& properties)
 {
     m_deal_problem = message;
+    m_phase = HandPhase::ENDED;
     eprint("[GTOTrainer]", message);
     set_current_situation_properties(properties);
     Q_EMIT hide_loading_indicator_signal();
@@ -259,10 +353,14 @@ void GTOTrainerController::read_decision(bool hero, const MatrixTable& strategy,
     }
 }
 
-void GTOTrainerController::on_table_information_changed(bool new_tree)
+void GTOTrainerController::on_table_information_changed(bool new_tree) { handle_table_change(new_tree); }
+
+void GTOTrainerController::handle_table_change(bool new_tree)
 {
     if (!m_table_controller || !m_table_model)
         return;
+    // Unless a step is queued or the hand ends below, the hand waits at this node.
+    m_phase = HandPhase::STALLED;
     CurrentSituationProperties properties = get_current_situation_properties();
     const MatrixTable strategy = m_table_controller->get_current_strategy();
     const std::string node_type = m_table_controller->get_current_node_type();
@@ -289,6 +387,7 @@ void GTOTrainerController::on_table_information_changed(bool new_tree)
     if (stop == STOP_FIRST_ACTION && ((steps == 2 && hero_pos == "OOP") || (steps == 3 && hero_pos == "IP"))) {
         if (!properties.villain_hand && !deal_hole_cards(false, strategy, properties))
             return;
+        m_phase = HandPhase::ENDED;
         set_current_situation_properties(properties);
         Q_EMIT end_of_hand_reached_signal();
         return;
@@ -299,6 +398,7 @@ void GTOTrainerController::on_table_information_changed(bool new_tree)
         if (!deal_hole_cards(true, strategy, properties))
             return;
         read_decision(true, strategy, properties);
+        m_phase = HandPhase::HERO_TO_ACT;
     } else if (villain_node && has_strategy) {
         if (!deal_hole_cards(false, strategy, properties))
             return;
@@ -306,6 +406,7 @@ void GTOTrainerController::on_table_information_changed(bool new_tree)
         villain_to_act = true;
     } else if (node_type == "SPLIT_NODE") {
         if (stop == STOP_STREET_END) {
+            m_phase = HandPhase::ENDED;
             set_current_situation_properties(properties);
             Q_EMIT end_of_hand_reached_signal();
             return;
@@ -316,9 +417,10 @@ void GTOTrainerController::on_table_information_changed(bool new_tree)
             end_hand_with_message("No card is left to deal; the hand ends.", properties);
             return;
         }
-        execute_action(QString::fromStdString(*card));
+        queue_step(*card, false);
         return;
     } else if (node_type == "END_NODE") {
+        m_phase = HandPhase::ENDED;
         Q_EMIT hide_loading_indicator_signal();
         Q_EMIT end_of_hand_reached_signal();
     }
@@ -353,6 +455,7 @@ void GTOTrainerController::update_hand_infos(const PostflopHistory& history)
     TableHistory steps;
     for (const auto& [index, entry] : history)
         steps[index] = table_step_of(entry.label, entry.state);
+    m_hand_info_generation = m_generation;
     m_model->set_current_hand_info(build_hand_infos(steps, get_current_situation_properties()));
 }
 

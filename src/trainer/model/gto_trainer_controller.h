@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -59,7 +61,18 @@ public:
     // Whether the last hand ended because nothing could be dealt.
     const std::string& last_deal_problem() const { return m_deal_problem; }
 
+    // Where the hand in progress stands. STALLED: its load or a villain or card step brought no table
+    // change; only Next Hand or Replay go on from there.
+    enum class HandPhase { NONE, LOADING, STEPPING, HERO_TO_ACT, ENDED, STALLED };
+    HandPhase hand_phase() const { return m_phase; }
+    // Whether a hero action would be taken now: once per decision, never while a step is answering.
+    bool can_take_hero_action() const { return m_phase == HandPhase::HERO_TO_ACT; }
+    // The identity of the hand in progress; table changes, villain steps and dealt cards of an earlier
+    // hand are ignored once a later hand has started.
+    std::uint64_t hand_generation() const { return m_generation; }
+
 public Q_SLOTS:
+    // The hero's action; ignored unless the hand waits for the hero (can_take_hero_action).
     void execute_action(const QString& action);
     void sample_villain_action();
     void on_table_information_changed(bool new_tree);
@@ -75,6 +88,18 @@ Q_SIGNALS:
     void hand_message_signal(QString message);
 
 private:
+    struct JobTag {
+        std::uint64_t generation = 0;
+        std::uint64_t job = 0;
+    };
+    void queue_table_job(std::function<nlohmann::ordered_json()> work, const std::string& description, bool hero);
+    void queue_step(const std::string& label, bool hero);
+    void relay_table_change(bool new_tree);
+    void relay_history(const PostflopHistory& history);
+    void on_table_change_of(JobTag tag, bool new_tree);
+    void on_history_of(JobTag tag, const PostflopHistory& history);
+    void on_job_finished(JobTag tag, bool hero);
+    void handle_table_change(bool new_tree);
     Cards dead_cards_of(const CurrentSituationProperties& properties) const;
     bool deal_hole_cards(bool hero, const MatrixTable& strategy, CurrentSituationProperties& properties);
     void end_hand_with_message(const std::string& message, const CurrentSituationProperties& properties);
@@ -86,6 +111,16 @@ private:
     PostflopPokerTableController* m_table_controller = nullptr;
     PostflopPokerTableModel* m_table_model = nullptr;
     std::string m_deal_problem;
+
+    HandPhase m_phase = HandPhase::NONE;
+    std::uint64_t m_generation = 0;
+    std::uint64_t m_next_job = 0;
+    // The job whose table change was taken last, and the hand whose cells current_hand_info holds.
+    std::uint64_t m_last_changed_job = 0;
+    std::uint64_t m_hand_info_generation = 0;
+    // Written by the job thread before each job, read there by the relays.
+    std::atomic<std::uint64_t> m_running_generation { 0 };
+    std::atomic<std::uint64_t> m_running_job { 0 };
 };
 
 } // namespace tv

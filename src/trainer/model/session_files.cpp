@@ -24,7 +24,6 @@ namespace {
 
 constexpr std::array<const char*, 12> MONTHS { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
     "Oct", "Nov", "Dec" };
-constexpr std::size_t MAX_SESSION_NAME_BYTES = 200;
 constexpr std::size_t MAX_JSON_DEPTH = 64;
 constexpr const char* WRITER_TAG = "[GTOTrainer]";
 

@@ -15,6 +15,8 @@ namespace tv {
 // Files above this size are never read.
 inline constexpr std::uintmax_t MAX_SESSION_FILE_SIZE = 64ull * 1024 * 1024;
 inline constexpr const char* SESSION_FILE_SUFFIX = ".txt";
+// Longest session name in bytes of UTF-8.
+inline constexpr std::size_t MAX_SESSION_NAME_BYTES = 200;
 
 // Session file name to its hands.
 using SessionHistories = std::map<std::string, SessionHistory>;

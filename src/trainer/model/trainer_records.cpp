@@ -305,7 +305,10 @@ HandInfoCell read_cell(const Json& json, const std::string& path)
 {
     if (!json.is_object() || json.size() != 1)
         fail(path, "is not one cell");
-    const auto& [type, value] = *json.items().begin();
+    // Kept as a named iterator: the key and value of *items().begin() live in a temporary.
+    const auto it = json.begin();
+    const std::string type = it.key();
+    const Json& value = it.value();
     if (type == text_of(GTOTrainerHandInfoKeys::STREET))
         return HandInfoCell::street(read_street(value, child(path, type)));
     if (type == text_of(GTOTrainerHandInfoKeys::HERO))

@@ -5,11 +5,13 @@
 #include "foundation/palette.h"
 #include "sources/error_handler.h"
 #include "sources/preflop_files.h"
+#include "trainer/model/session_files.h"
 #include "trainer/view/graphics_table_view.h"
 #include "trainer/view/gto_trainer_spin_label.h"
 #include "trainer/view/gto_trainer_switch_button.h"
 #include "trainer/view/settings_container.h"
 #include "widgets/custom_button.h"
+#include "widgets/line_edit.h"
 #include "widgets/text_edit.h"
 
 #include <QElapsedTimer>
@@ -165,6 +167,12 @@ GTOTrainerSettingsContainer::GTOTrainerSettingsContainer(qreal relative_width_fa
     m_session_field->set_text_height_factor(0.5);
     m_session_field->set_unallowed_chars(
         { "/", "\\", ",", ":", ".", "<", ">", "\"", "|", "?", "*" });
+    // Blanks and any script are welcome; what the writer refuses is taken back in on_session_name_edited.
+    m_session_field->set_allow_space_bar(true);
+    m_session_field->editor()->set_allow_all_characters(true);
+    m_session_field->set_max_char_count(int(MAX_SESSION_NAME_BYTES));
+    connect(m_session_field->editor(), &LineEdit::user_input_changed_signal, this,
+        &GTOTrainerSettingsContainer::on_session_name_edited);
     m_session_label = make_label(QStringLiteral("Session name:"));
 
     m_pre_post = new GTOTrainerSwitchButton(0.25, this);
@@ -592,8 +600,8 @@ void GTOTrainerSettingsContainer::on_scene_is_ready(bool ready)
 TrainerSettings GTOTrainerSettingsContainer::trainer_settings() const
 {
     TrainerSettings settings;
-    const QString name = m_session_field->get_text().value_or(QString());
-    settings.session_name = (name.isEmpty() ? DEFAULT_SESSION : name).toStdString();
+    settings.session_name = session_name_for_start(m_session_field->editor()->text())
+                                .value_or(m_session_field->editor()->text().toStdString());
     settings.pre_post = m_pre_post_selection.toStdString();
     settings.hero_pos = m_hero_selection.toStdString();
     for (const QString& text : m_situation_list)
@@ -605,8 +613,39 @@ TrainerSettings GTOTrainerSettingsContainer::trainer_settings() const
     return settings;
 }
 
+bool GTOTrainerSettingsContainer::is_allowed_session_name(const QString& name)
+{
+    const QByteArray bytes = name.toUtf8();
+    return QString::fromUtf8(bytes) == name && is_valid_session_name(std::string_view(bytes.data(), bytes.size()));
+}
+
+std::optional<std::string> GTOTrainerSettingsContainer::session_name_for_start(const QString& text)
+{
+    const QString name = text.trimmed().isEmpty() ? DEFAULT_SESSION : text.trimmed();
+    if (!is_allowed_session_name(name))
+        return std::nullopt;
+    return name.toStdString();
+}
+
+void GTOTrainerSettingsContainer::on_session_name_edited(const QString& text)
+{
+    if (text.isEmpty() || is_allowed_session_name(text)) {
+        m_session_name = text;
+        if (m_session_field->is_error())
+            m_session_field->set_no_error();
+        return;
+    }
+    m_session_field->editor()->set_text(m_session_name);
+}
+
 void GTOTrainerSettingsContainer::on_start_clicked()
 {
+    if (!session_name_for_start(m_session_field->editor()->text())) {
+        m_session_field->set_error(
+            QStringLiteral("A session name has at most 200 bytes and none of / \\ , : . < > \" | ? *"));
+        m_session_field->update();
+        return;
+    }
     const TrainerSettings settings = trainer_settings();
     if (settings.situation.empty() || settings.board.empty() || settings.hero_pos.empty()
         || settings.stop_hand_after.empty()) {

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -62,6 +63,12 @@ public:
     QGraphicsTextItem* boards_headline() const { return m_boards_headline; }
 
     void layout_content();
+
+    // The session writer's rule for a name as the field holds it (blanks at either end are dropped at
+    // Start; an empty name becomes "Session-Default").
+    static bool is_allowed_session_name(const QString& name);
+    // The name Start hands on for the field's text; no value when the writer would refuse it.
+    static std::optional<std::string> session_name_for_start(const QString& text);
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
@@ -76,6 +83,9 @@ public Q_SLOTS:
     void on_position_selection_changed(const QString& title);
     void on_stop_hand_after_selection_changed(const QString& title);
     void on_mixing_threshold_confirmed(const QString& text);
+    // Every change of the name field, typed, pasted or composed: a name the session writer would refuse
+    // is taken back.
+    void on_session_name_edited(const QString& text);
 
 Q_SIGNALS:
     void open_gto_trainer_signal(const tv::TrainerSettings& settings);
@@ -115,6 +125,7 @@ private:
     QGraphicsTextItem* m_headline;
     TextEdit* m_session_field;
     QGraphicsTextItem* m_session_label;
+    QString m_session_name;
     GTOTrainerSwitchButton* m_pre_post;
     GTOTrainerSwitchButton* m_hero;
     QGraphicsTextItem* m_hero_label;

@@ -422,6 +422,9 @@ void GTOTrainerTableView::on_betting_button_clicked()
     auto* button = qobject_cast<BettingButton*>(sender());
     if (!button || !m_betting_row)
         return;
+    // One action per decision: presses wait for the step's answer.
+    if (m_controller && !m_controller->can_take_hero_action())
+        return;
     m_selected_action = button->text();
     if (!m_show_results) {
         take_action(*m_selected_action);
@@ -445,6 +448,8 @@ void GTOTrainerTableView::on_confirm_button_clicked()
 
 void GTOTrainerTableView::take_action(const QString& action)
 {
+    if (m_controller && !m_controller->can_take_hero_action())
+        return;
     cprint("On confirm action button clicked", action.toStdString());
     m_selected_action.reset();
     if (m_controller)

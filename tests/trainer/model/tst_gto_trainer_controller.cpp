@@ -50,6 +50,7 @@ struct Window {
     std::unique_ptr<PostflopPokerTableController> table;
     std::unique_ptr<GTOTrainerController> trainer;
     bool ended = false;
+    bool scripted = true;
 
     Window(SolverController* solver, std::uint64_t seed, const std::string& folder, const TrainerSettings& settings)
     {
@@ -72,7 +73,7 @@ struct Window {
         const std::string type = table->get_current_node_type();
         const std::string hero = properties.hero_pos.value_or("");
         const bool hero_node = (type == "OOP_DEC" && hero == "OOP") || (type == "IP_DEC" && hero == "IP");
-        if (ended || !hero_node || !properties.hero_freq || properties.hero_freq->empty())
+        if (ended || !scripted || !hero_node || !properties.hero_freq || properties.hero_freq->empty())
             return;
         std::string best;
         double most = -1;
@@ -82,6 +83,28 @@ struct Window {
                 best = key;
             }
         trainer->execute_action(QString::fromStdString(best));
+    }
+
+    std::string best_action() const
+    {
+        std::string best;
+        double most = -1;
+        for (const auto& [key, frequency] : trainer->get_current_situation_properties().hero_freq.value_or(ActionValues {}))
+            if (frequency > most) {
+                most = frequency;
+                best = key;
+            }
+        return best;
+    }
+
+    // Runs the event loop until the hand waits for the hero or ends; false on time-out.
+    bool wait_for_hero_or_end(bool act)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ended && !trainer->can_take_hero_action() && clock.elapsed() < WAIT_MS)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return ended || trainer->can_take_hero_action() || !act;
     }
 
     // Plays one hand to its end; false when it did not end.
@@ -113,6 +136,8 @@ private Q_SLOTS:
     void initTestCase();
     void cleanupTestCase();
     void session_is_written_and_replays();
+    void presses_at_any_moment_data();
+    void presses_at_any_moment();
     void dealing_without_combination_ends_hand_data();
     void dealing_without_combination_ends_hand();
 
@@ -192,6 +217,91 @@ void TestGTOTrainerController::session_is_written_and_replays()
     QVERIFY2(on_disk, failure.c_str());
     QCOMPARE(QString::fromStdString(on_disk->dump()), QString::fromStdString(to_json(first_history).dump()));
     QCOMPARE(to_json(first_history).dump(), to_json(second_history).dump());
+}
+
+void TestGTOTrainerController::presses_at_any_moment_data()
+{
+    QTest::addColumn<QString>("moment");
+    QTest::newRow("next hand before the tree arrives") << "next";
+    QTest::newRow("replay before the tree arrives") << "replay";
+    QTest::newRow("next hand twice before the tree arrives") << "next,next";
+    QTest::newRow("next hand during a step's answer") << "act,next";
+    QTest::newRow("betting button twice before the answer") << "act,act";
+    QTest::newRow("replay during a step's answer, then next hand") << "act,replay,next";
+    QTest::newRow("next hand after the hand ended") << "end,next";
+}
+
+void TestGTOTrainerController::presses_at_any_moment()
+{
+    QFETCH(QString, moment);
+    QTemporaryDir folder;
+    Window window(m_setup.solver.get(), 99, folder.path().toStdString(), session_settings(STOP_HAND_END));
+    std::vector<PlayedHand> played;
+    // One hand with a hero decision on record first, so every row also has something to record.
+    QVERIFY(window.play(played));
+
+    window.scripted = false;
+    window.ended = false;
+    QVERIFY(window.trainer->start_hand(false));
+    for (const QString& press : moment.split(',')) {
+        if (press == "next" || press == "replay") {
+            QVERIFY(window.trainer->start_hand(press == "replay"));
+            window.ended = false;
+        } else if (press == "act") {
+            QVERIFY(window.wait_for_hero_or_end(true));
+            if (window.trainer->can_take_hero_action()) {
+                window.trainer->execute_action(QString::fromStdString(window.best_action()));
+                QVERIFY(!window.trainer->can_take_hero_action());
+            }
+        } else if (press == "end") {
+            window.scripted = true;
+            window.act_if_hero();
+            QElapsedTimer clock;
+            clock.start();
+            while (!window.ended && clock.elapsed() < WAIT_MS)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+            QVERIFY(window.ended);
+            window.scripted = false;
+        }
+    }
+
+    // The next hand starts, is dealt from its own tree and is played to its end.
+    window.scripted = true;
+    const std::uint64_t generation_before = window.trainer->hand_generation();
+    QVERIFY(window.play(played));
+    QCOMPARE(window.trainer->hand_generation(), generation_before + 1);
+    const auto& history = window.table_model.historical_game_states();
+    QCOMPARE(history.begin()->second.label, std::string("Start"));
+    QCOMPARE(history.begin()->second.state.current_node(), std::string("r:0"));
+    std::string node = "r:0";
+    for (const auto& [index, entry] : history) {
+        // Every step continues the one before it: no step of another hand got in between.
+        QVERIFY2(entry.state.current_node().rfind(node, 0) == 0, entry.state.current_node().c_str());
+        node = entry.state.current_node();
+    }
+    const auto& properties = window.trainer->get_current_situation_properties();
+    QVERIFY(properties.hero_hand);
+    std::set<std::string> cards(properties.board->begin(), properties.board->end());
+    for (const auto& card : *properties.hero_hand)
+        QVERIFY(cards.insert(card).second);
+
+    // Recorded once each: the file's hands are the model's, with distinct draw numbers.
+    QVERIFY(window.trainer->start_hand(false));
+    const auto session = window.trainer->model()->session_history();
+    const QStringList files = QDir(folder.path()).entryList({ "*.txt" }, QDir::Files);
+    QCOMPARE(files.size(), 1);
+    const auto read_back = read_session_file((folder.path() + "/" + files.front()).toStdString());
+    QVERIFY(read_back);
+    QCOMPARE(read_back->size(), session.size());
+    QVERIFY(session.size() >= 2);
+    std::set<std::uint64_t> draws;
+    for (const auto& [index, entry] : *read_back)
+        QVERIFY2(draws.insert(*entry.random_hand).second, "a hand was recorded twice");
+    QCOMPARE(int(window.trainer->model()->hands_played().size()), int(session.size()));
+    QElapsedTimer clock;
+    clock.start();
+    while (window.trainer->worker()->is_running() && clock.elapsed() < 2000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
 void TestGTOTrainerController::dealing_without_combination_ends_hand_data()

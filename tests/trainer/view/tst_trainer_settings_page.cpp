@@ -4,6 +4,7 @@
 #include "foundation/localizable.h"
 #include "sources/error_handler.h"
 #include "sources/preflop_files.h"
+#include "trainer/model/session_files.h"
 #include "trainer/view/board_cell.h"
 #include "trainer/view/graphics_table_view.h"
 #include "trainer/view/gto_trainer_settings_container.h"
@@ -16,7 +17,10 @@
 #include "widgets/line_edit.h"
 #include "widgets/text_edit.h"
 
+#include <QClipboard>
 #include <QGraphicsTextItem>
+#include <QInputMethodEvent>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -138,6 +142,9 @@ private Q_SLOTS:
     void situation_limits_stacks();
     void raised_fills_specifics();
     void start_hands_on_settings();
+    void session_name_rule_data();
+    void session_name_rule();
+    void refused_name_stops_start();
     void paired_rebuilds_cards();
     void empty_flop_choice_keeps_start_disabled_data();
     void empty_flop_choice_keeps_start_disabled();
@@ -275,6 +282,100 @@ void TestTrainerSettingsPage::start_hands_on_settings()
 
     page.click_centre(page.panel->history_button());
     QTRY_COMPARE(history.count(), 1);
+}
+
+void TestTrainerSettingsPage::session_name_rule_data()
+{
+    const QString e_acute = QString::fromUtf8("\xc3\xa9"); // 2 bytes
+    const QString euro = QString::fromUtf8("\xe2\x82\xac"); // 3 bytes
+    const QString bytes_200 = QString(100, e_acute.at(0));
+    const QString euro_198 = QString(66, euro.at(0));
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QStringList>("inputs");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("handed_on");
+    QTest::newRow("typed blanks inside") << "typed" << QStringList { "Friday evening" } << "Friday evening"
+                                         << "Friday evening";
+    QTest::newRow("typed blanks at the ends") << "typed" << QStringList { " Friday " } << " Friday "
+                                              << "Friday";
+    QTest::newRow("typed blanks only") << "typed" << QStringList { "   " } << "   " << "Session-Default";
+    QTest::newRow("typed forbidden characters") << "typed" << QStringList { "a/b\\c,d:e.f<g>h\"i|j?k*l" }
+                                                << "abcdefghijkl" << "abcdefghijkl";
+    QTest::newRow("ctrl full stop") << "ctrl-period" << QStringList { "" } << "" << "Session-Default";
+    QTest::newRow("pasted with a colon") << "pasted" << QStringList { "Friday:evening" } << ""
+                                         << "Session-Default";
+    QTest::newRow("pasted with blanks") << "pasted" << QStringList { "Friday evening" } << "Friday evening"
+                                        << "Friday evening";
+    QTest::newRow("pasted tab") << "pasted" << QStringList { "a\tb" } << "" << "Session-Default";
+    QTest::newRow("pasted 200 bytes") << "pasted" << QStringList { bytes_200 } << bytes_200 << bytes_200;
+    QTest::newRow("pasted 201 bytes") << "pasted" << QStringList { bytes_200 + "a" } << "" << "Session-Default";
+    QTest::newRow("typed past 200 bytes") << "pasted+typed" << QStringList { bytes_200, "x" } << bytes_200
+                                          << bytes_200;
+    QTest::newRow("composed accents") << "composed" << QStringList { e_acute + "t" + e_acute }
+                                      << e_acute + "t" + e_acute << e_acute + "t" + e_acute;
+    QTest::newRow("composed full stop") << "composed" << QStringList { "a.b" } << "ab" << "ab";
+    QTest::newRow("composed 200 bytes") << "composed" << QStringList { euro_198 + e_acute }
+                                        << euro_198 + e_acute << euro_198 + e_acute;
+    QTest::newRow("composed 201 bytes") << "composed" << QStringList { euro_198 + e_acute + euro }
+                                        << euro_198 + e_acute << euro_198 + e_acute;
+}
+
+void TestTrainerSettingsPage::session_name_rule()
+{
+    QFETCH(QString, how);
+    QFETCH(QStringList, inputs);
+    QFETCH(QString, field);
+    QFETCH(QString, handed_on);
+    Page page;
+    TextEdit* name = page.panel->session_field();
+    page.click_centre(name);
+    name->editor()->setFocus();
+    if (how == "typed") {
+        QTest::keyClicks(page.view->viewport(), inputs[0]);
+    } else if (how == "ctrl-period") {
+        QTest::keyClick(page.view->viewport(), Qt::Key_Period, Qt::ControlModifier);
+    } else if (how.startsWith("pasted")) {
+        QGuiApplication::clipboard()->setText(inputs[0]);
+        QTest::keyClick(page.view->viewport(), Qt::Key_V, Qt::ControlModifier);
+        if (how == "pasted+typed")
+            QTest::keyClicks(page.view->viewport(), inputs[1]);
+    } else {
+        QInputMethodEvent composed;
+        composed.setCommitString(inputs[0]);
+        page.view->scene()->sendEvent(name->editor(), &composed);
+    }
+    QCOMPARE(name->editor()->text(), field);
+    QVERIFY(name->editor()->text().toUtf8().size() <= 200);
+
+    const auto settings = page.panel->trainer_settings();
+    QCOMPARE(QString::fromStdString(settings.session_name), handed_on);
+    // What Start hands on, the writer takes.
+    QTemporaryDir folder;
+    SessionHistory history;
+    QVERIFY(!write_session_file(history, settings.session_name, std::string("Dec-14-2026 10:40:09"),
+        folder.path().toStdString()));
+}
+
+void TestTrainerSettingsPage::refused_name_stops_start()
+{
+    Page page;
+    QSignalSpy opened(page.view, &GTOTrainerSettingsView::open_gto_trainer_signal);
+    page.choose("Situation", { "HU" });
+    page.choose("Actions", { "Limp" });
+    page.choose_flops_all();
+    // Set from outside the field's own editing: Start still checks.
+    page.panel->session_field()->editor()->set_text(QStringLiteral("Friday/evening"));
+    page.click_centre(page.panel->start_button());
+    QTest::qWait(600);
+    QCOMPARE(opened.count(), 0);
+    QVERIFY(page.panel->session_field()->is_error());
+    QVERIFY(controller().messages.empty());
+
+    page.panel->session_field()->editor()->set_text(QStringLiteral("Friday evening"));
+    page.click_centre(page.panel->start_button());
+    QTRY_COMPARE(opened.count(), 1);
+    QCOMPARE(QString::fromStdString(opened.at(0).at(0).value<TrainerSettings>().session_name),
+        QString("Friday evening"));
 }
 
 void TestTrainerSettingsPage::paired_rebuilds_cards()
