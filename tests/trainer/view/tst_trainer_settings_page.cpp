@@ -145,6 +145,7 @@ private Q_SLOTS:
     void session_name_rule_data();
     void session_name_rule();
     void refused_name_stops_start();
+    void cleanupTestCase() { m_name_page.reset(); }
     void paired_rebuilds_cards();
     void empty_flop_choice_keeps_start_disabled_data();
     void empty_flop_choice_keeps_start_disabled();
@@ -152,6 +153,9 @@ private Q_SLOTS:
     void threshold_input();
     void deselected_flops_give_settings_error();
     void preflop_shows_development_message();
+
+private:
+    std::unique_ptr<Page> m_name_page;
 };
 
 void TestTrainerSettingsPage::initTestCase()
@@ -326,8 +330,13 @@ void TestTrainerSettingsPage::session_name_rule()
     QFETCH(QStringList, inputs);
     QFETCH(QString, field);
     QFETCH(QString, handed_on);
-    Page page;
+    // One page for every row: building its flop grid is the slow part.
+    if (!m_name_page)
+        m_name_page = std::make_unique<Page>();
+    Page& page = *m_name_page;
     TextEdit* name = page.panel->session_field();
+    name->editor()->set_text(QString());
+    page.panel->on_session_name_edited(QString());
     page.click_centre(name);
     name->editor()->setFocus();
     if (how == "typed") {
