@@ -180,7 +180,34 @@ void PostflopPokerTableController::store_tables_into_active_step()
     const auto index = m_model->active_game_state_index();
     if (!index)
         return;
+    if (m_pending_step) {
+        // The solver model may hold the pending node's tables already; a step other than the one the
+        // pending step left was restored from its stored tables and keeps them.
+        if (*index == m_pending_step->origin)
+            m_model->store_step_solver_state(*index, m_pending_step->tables);
+        return;
+    }
     m_model->store_step_solver_state(*index, solver_model()->solver_state());
+}
+
+void PostflopPokerTableController::show_tables_of_active_step()
+{
+    const auto index = m_model->active_game_state_index();
+    const auto& history = m_model->historical_game_states();
+    const auto entry = index ? history.find(*index) : history.end();
+    solver_model()->set_solver_state(entry != history.end() ? entry->second.state.solver_state() : SolverState());
+}
+
+void PostflopPokerTableController::clear_spot(Situation situation)
+{
+    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
+    // A pending step of the old tree finds no step to come back to and records nothing.
+    m_model->set_game_state(GameStatePostflop(situation));
+    m_model->set_historical_game_states({});
+    m_model->set_active_game_state_index(std::nullopt);
+    m_solver_controller->reset_statistics();
+    solver_model()->set_solver_state(SolverState());
+    Q_EMIT spot_cleared_signal();
 }
 
 nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(const std::string& given_label)
@@ -189,6 +216,9 @@ nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(con
     std::string label = given_label == Localizable::string("bettingActionAllin") || given_label == "ALL-IN"
         ? std::string(text_of(BettingAction::ALLIN))
         : given_label;
+    SolverState before;
+    int origin = 0;
+    std::string origin_node;
     {
         std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
         if (m_model->historical_game_states().empty() || !m_model->active_game_state_index())
@@ -200,15 +230,34 @@ nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(con
             node_id = state.current_node() + ":" + label;
         else
             return {}; // neither an action of this node nor a card
+        before = solver_model()->solver_state();
+        origin = *m_model->active_game_state_index();
+        origin_node = state.current_node();
+        m_pending_step = PendingStep { origin, origin_node, before };
     }
+    // From here the answer may meet a return to a stored step or another spot: it is recorded only
+    // when the step it left is still the one on display.
+    auto still_on_display = [&] {
+        return m_model->active_game_state_index() == std::optional<int>(origin)
+            && m_model->game_state().current_node() == origin_node;
+    };
+    auto drop_answer = [&] {
+        std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
+        m_pending_step.reset();
+        if (still_on_display())
+            solver_model()->set_solver_state(before);
+        else
+            show_tables_of_active_step();
+    };
 
-    const SolverState before = solver_model()->solver_state();
     const auto reply = m_solver_controller->show_strategy(node_id);
-    if (reply.empty())
+    if (reply.empty()) {
+        drop_answer();
         return {};
+    }
     const bool server = current_solver_type() == SolverType::SERVER_SOLVER;
     if (server && !reply.contains("response")) {
-        solver_model()->set_solver_state(before);
+        drop_answer();
         return reply;
     }
     const auto answer = m_solver_controller->check_solver_response_valid(reply);
@@ -225,13 +274,17 @@ nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(con
     }
     if (kind == Kind::NOTHING) {
         // Nothing applied: no step, and the tables of the node on display come back.
-        solver_model()->set_solver_state(before);
+        drop_answer();
         return {};
     }
 
     std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
-    if (const auto index = m_model->active_game_state_index())
-        m_model->store_step_solver_state(*index, before);
+    m_pending_step.reset();
+    if (!still_on_display()) {
+        show_tables_of_active_step();
+        return {};
+    }
+    m_model->store_step_solver_state(origin, before);
     m_solver_controller->reset_statistics();
     apply_node_data(*answer, "apply_node_data");
     m_model->set_betting_actions(kind == Kind::DECISION ? betting_actions_of(*answer) : BettingActions {});

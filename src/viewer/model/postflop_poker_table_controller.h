@@ -44,6 +44,9 @@ public:
     static std::map<std::string, Player> ip_oop_players(Situation situation);
 
     void reset_historical_game_states();
+    // Interface thread: another spot was chosen. The old tree's node, seats, history and tables go at
+    // once, so nothing of it stays on screen or clickable; the new situation's seats are shown empty.
+    void clear_spot(Situation situation);
 
 public Q_SLOTS:
     void change_current_node(const QString& node);
@@ -65,6 +68,8 @@ public Q_SLOTS:
 Q_SIGNALS:
     void is_busy_signal();
     void table_information_changed_signal(bool new_tree);
+    // clear_spot emptied the table: no node, no history, no tables.
+    void spot_cleared_signal();
     void highlight_cells_signal(QString title);
     void split_node_signal();
     void switched_to_postflop_signal(QString situation, QString stack, QString action);
@@ -75,9 +80,19 @@ private:
     void write_player_to_act(const std::string& node_type);
     BettingActions betting_actions_of(const SolverResponse& answer) const;
     void store_tables_into_active_step();
+    void show_tables_of_active_step();
+
+    // A node step waiting for its answer: the step it left and that step's tables. The solver model
+    // already holds the new node's tables once the answer is in, before the step is recorded.
+    struct PendingStep {
+        int origin = 0;
+        std::string node;
+        SolverState tables;
+    };
 
     PostflopPokerTableModel* m_model;
     SolverController* m_solver_controller;
+    std::optional<PendingStep> m_pending_step; // guarded by the model's operation lock
 };
 
 } // namespace tv

@@ -201,10 +201,25 @@ void MatrixDetailView::on_mode_changed_signal(PostflopNavigationMode mode)
     show_table(mode);
 }
 
+bool MatrixDetailView::will_have_table(PostflopNavigationMode mode) const
+{
+    if (!m_current_node || m_current_node->isEmpty())
+        return false;
+    if (mode != Mode::STRATEGY)
+        return true;
+    const auto* model = qobject_cast<PostflopPokerTableModel*>(m_table_model);
+    if (!model)
+        return true;
+    std::lock_guard<std::recursive_mutex> lock(model->operation_lock());
+    const std::string& type = model->game_state().current_node_type();
+    return type == "OOP_DEC" || type == "IP_DEC";
+}
+
 void MatrixDetailView::queue_query(PostflopNavigationMode mode)
 {
-    // Without a node there is nothing to ask for; the first node change asks again.
-    if (!m_current_node || m_current_node->isEmpty())
+    // Without a node there is nothing to ask for; the first node change asks again. A dealt card or
+    // the end of the hand has no strategy to ask for.
+    if (!will_have_table(mode))
         return;
     SolverController* solver = m_solver_controller;
     const std::string node = m_current_node->toStdString();
@@ -257,8 +272,13 @@ void MatrixDetailView::show_table(PostflopNavigationMode mode)
     if (m_current_mode != mode || !m_solver_controller || !m_solver_controller->model())
         return;
     const MatrixTable table = table_of(*m_solver_controller->model(), mode);
-    if (table.empty())
+    if (table.empty()) {
+        // No table will come: no spot, or a dealt card or the end of the hand, which have no strategy.
+        // The matrix must not keep another spot's or node's strategy.
+        if (!will_have_table(mode))
+            update_matrix_container(std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
         return;
+    }
     std::optional<CombinationValues> h_range = table.range;
     if (mode == Mode::RANGE_IP || mode == Mode::RANGE_OOP) {
         const auto* own = table.hand_dict_as<CombinationValues>();

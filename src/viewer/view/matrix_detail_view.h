@@ -76,6 +76,8 @@ private:
     void show_table(PostflopNavigationMode mode);
     void fill_strip(MatrixCellMode mode, const CellDetailParams& params, const QStringList& combinations);
     void queue_query(PostflopNavigationMode mode);
+    // Whether the selected mode's table can still arrive for the node on display.
+    bool will_have_table(PostflopNavigationMode mode) const;
 
     TableType m_table_type;
     QObject* m_table_model = nullptr;

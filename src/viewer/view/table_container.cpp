@@ -414,6 +414,14 @@ void TableContainer::on_player_to_act_changed(Player player)
     relayout();
 }
 
+void TableContainer::clear_player_to_act()
+{
+    for (Seat* item : m_seats)
+        if (!item->is_disabled())
+            item->set_active(false);
+    relayout();
+}
+
 void TableContainer::on_pot_size_changed(double pot)
 {
     m_pot->set_big_blinds(QString::fromStdString(repr_double(pot)));

@@ -61,6 +61,8 @@ public Q_SLOTS:
     void on_situation_changed(tv::Situation situation);
     void on_preflop_game_state_changed(const tv::GameStatePreflop& state);
     void on_player_to_act_changed(tv::Player player);
+    // The end of the hand: nobody is to act.
+    void clear_player_to_act();
     void on_pot_size_changed(double pot);
     void on_stack_sizes_changed(const tv::SeatAmounts& stacks);
     void on_bet_sizes_changed(const tv::SeatAmounts& bets);

@@ -87,6 +87,14 @@ TableNavigationContainer::TableNavigationContainer(const QRectF& rect, qreal rel
             &TableNavigationContainer::on_split_node_signal);
         connect(m_postflop_controller, &PostflopPokerTableController::switched_to_postflop_signal, this,
             &TableNavigationContainer::setup_for_preflop_to_postflop_switch);
+        // The turn and river steps of an earlier tree mean nothing in a new one.
+        connect(m_postflop_controller, &PostflopPokerTableController::table_information_changed_signal, this,
+            [this](bool new_tree) {
+                if (new_tree) {
+                    m_turn_index.reset();
+                    m_river_index.reset();
+                }
+            });
     }
 
     const struct {
@@ -294,6 +302,7 @@ void TableNavigationContainer::prepare_effective_stack_sizes(const QString& labe
         empty_section(ACTION_ROLE);
         m_selected_action.clear();
         reset_card_selector_for_flop();
+        clear_table();
     }
     build_stack_entries(key);
     if (m_postflop)
@@ -337,6 +346,7 @@ void TableNavigationContainer::prepare_actions(const QString& stack_text, const 
     empty_section(ACTION_ROLE);
     m_selected_action.clear();
     reset_card_selector_for_flop();
+    clear_table();
     QStringList actions;
     for (const auto& entry : properties)
         if (entry.first == ACTIONS_PROPERTY && !entry.second.isEmpty())
@@ -352,45 +362,72 @@ void TableNavigationContainer::on_action_clicked(const QString& title, const Nav
             m_selected_action = entry.second;
     section(ACTION_ROLE)->apply_selection(title);
     reset_card_selector_for_flop();
+    clear_table();
     show_card_selector();
-}
-
-void TableNavigationContainer::change_board(const QStringList& board)
-{
-    if (m_postflop_controller)
-        m_postflop_controller->change_board(board);
 }
 
 void TableNavigationContainer::reset_card_selector_for_flop()
 {
+    // The table keeps its tree: a new flop replaces it only once its load has succeeded.
     m_card_selector->hide();
     m_card_selector->reset_selection();
     m_card_selector->reset_selector();
-    change_board({});
     m_selected_board.clear();
+}
+
+void TableNavigationContainer::clear_table()
+{
+    m_turn_index.reset();
+    m_river_index.reset();
+    if (m_postflop_controller)
+        m_postflop_controller->clear_spot(m_selected_situation);
+}
+
+QStringList TableNavigationContainer::missing_choices() const
+{
+    QStringList missing;
+    if (m_selected_situation == Situation::UNDEFINED)
+        missing << QStringLiteral("Situation");
+    if (!m_selected_stack)
+        missing << QStringLiteral("Stack Size");
+    if (m_selected_action.isEmpty())
+        missing << QStringLiteral("Action");
+    return missing;
 }
 
 void TableNavigationContainer::show_card_selector()
 {
+    // A title that named missing choices gives way to the street's own title.
+    m_card_selector->set_mode(m_card_selector->mode());
     m_card_selector->update_geometry();
     m_card_selector->show();
 }
 
 void TableNavigationContainer::on_selection_confirmed(const QStringList& cards)
 {
+    if (cards.size() == 3) {
+        const QStringList missing = missing_choices();
+        if (!missing.isEmpty()) {
+            // Nothing could be loaded: the selector stays open with the flop and says what to choose.
+            QString named = missing.back();
+            if (missing.size() > 1)
+                named = missing.mid(0, missing.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + named;
+            m_card_selector->set_title(QStringLiteral("Choose %1 first").arg(named));
+            m_card_selector->update_geometry();
+            return;
+        }
+    }
     m_card_selector->hide();
     m_card_selector->reset_selection();
-    m_selected_board = cards;
     if (cards.isEmpty())
         return;
-    change_board(cards);
-    if (cards.size() == 3) {
-        if (m_postflop_controller)
-            m_postflop_controller->reset_historical_game_states();
+    // The board, the history and the tables change only when the load or the step has an answer to
+    // show, so a refused or failed one leaves the table as it was.
+    m_selected_board = cards;
+    if (cards.size() == 3)
         execute_selection();
-    } else {
+    else
         fetch_data(cards.back());
-    }
 }
 
 void TableNavigationContainer::on_selection_cancelled()
@@ -438,11 +475,19 @@ void TableNavigationContainer::on_split_node_signal()
 {
     if (!m_postflop_model)
         return;
-    const auto blocked = m_card_selector->blocked_cards().size();
-    if (blocked == 3)
-        m_turn_index = m_postflop_model->active_game_state_index();
-    else if (blocked == 4)
-        m_river_index = m_postflop_model->active_game_state_index();
+    QStringList board;
+    std::optional<int> index;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_postflop_model->operation_lock());
+        board = to_string_list(m_postflop_model->game_state().board());
+        index = m_postflop_model->active_game_state_index();
+    }
+    // The selector follows the node's board even after a flop click reset it for a new flop.
+    m_card_selector->on_board_changed(board);
+    if (board.size() == 3)
+        m_turn_index = index;
+    else if (board.size() == 4)
+        m_river_index = index;
     m_card_selector->reset_selection();
     show_card_selector();
 }
@@ -466,6 +511,7 @@ void TableNavigationContainer::setup_for_preflop_to_postflop_switch(
     m_selected_situation_key = situation_key;
     m_selected_stack = stack_text.toInt();
     m_selected_action = action_key;
+    clear_table();
 
     build_stack_entries(situation_key);
     build_action_entries(actions_of(situation_key, stack_text));

@@ -99,8 +99,9 @@ private:
     void build_action_entries(const QStringList& action_keys);
     void empty_section(const QString& role);
     void reset_card_selector_for_flop();
+    void clear_table();
+    QStringList missing_choices() const;
     void show_card_selector();
-    void change_board(const QStringList& board);
     QStringList actions_of(const QString& situation_key, const QString& stack_text) const;
 
     bool m_postflop = false;

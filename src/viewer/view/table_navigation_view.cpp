@@ -33,6 +33,7 @@ constexpr qreal BUTTONS_HEIGHT = 1.0 / 18;
 constexpr int FIRST_LAYER_BUTTONS = 4;
 constexpr qreal BUTTONS_MARGIN = 0.04;
 constexpr qreal TIMELINE_HEIGHT = 1.0 / 7;
+const char* const HAND_OVER_TEXT = "The hand is over";
 
 // Share of the range as a percentage, half up at the second decimal; the nudge keeps 0.12345 at 12.35
 // although its double lies a hair below.
@@ -91,6 +92,9 @@ TableNavigationView::TableNavigationView(
     if (type == TableType::POSTFLOP_T && m_postflop_controller)
         connect(m_postflop_controller, &PostflopPokerTableController::table_information_changed_signal, this,
             &TableNavigationView::on_table_info_changed);
+    if (type == TableType::POSTFLOP_T && m_postflop_controller)
+        connect(m_postflop_controller, &PostflopPokerTableController::spot_cleared_signal, this,
+            [this] { on_table_info_changed(false); });
 }
 
 QRectF TableNavigationView::view_rect() const
@@ -327,6 +331,22 @@ void TableNavigationView::on_table_info_changed(bool)
         populate_betting_buttons_container(actions, ordered);
     } else {
         populate_betting_buttons_container({}, {});
+    }
+    // The end of the hand has no buttons: the table says why, and no seat is left to act.
+    const bool hand_over = m_postflop_controller->get_current_node_type() == "END_NODE";
+    if (hand_over) {
+        m_table->set_text(QString::fromLatin1(HAND_OVER_TEXT));
+        m_table->clear_player_to_act();
+    } else {
+        m_table->set_text(QString());
+        if (m_postflop_model) {
+            Player player;
+            {
+                std::lock_guard<std::recursive_mutex> lock(m_postflop_model->operation_lock());
+                player = m_postflop_model->game_state().player_to_act();
+            }
+            m_table->on_player_to_act_changed(player);
+        }
     }
     populate_previous_actions_container();
     update_scene();

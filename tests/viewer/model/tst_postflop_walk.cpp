@@ -55,6 +55,8 @@ private Q_SLOTS:
     void unknown_label_is_refused();
     void failed_load_leaves_table_data();
     void failed_load_leaves_table();
+    void step_meets_a_return_data();
+    void step_meets_a_return();
 
 private:
     SolverModel m_solver_model;
@@ -260,6 +262,81 @@ void TestPostflopWalk::failed_load_leaves_table()
     QVERIFY(model.game_state() == before);
     QCOMPARE(int(model.historical_game_states().size()), int(history_before.size()));
     QCOMPARE(model.active_game_state_index(), std::optional<int>(1));
+}
+
+void TestPostflopWalk::step_meets_a_return_data()
+{
+    QTest::addColumn<int>("return_to");
+    QTest::newRow("back to the start") << 0;
+    QTest::newRow("the step on display again") << 1;
+    QTest::newRow("another spot chosen") << -1;
+}
+
+void TestPostflopWalk::step_meets_a_return()
+{
+    QFETCH(int, return_to);
+    // Real answers of the stand-in, replayed by a backend that can hold a step inside the solver.
+    const std::vector<std::string> flop {"Ah", "Kd", "5c"};
+    const auto tree = convert_selection_to_naming_convention(
+        std::optional<SituationValue>(Situation::HU), 20, std::string("Open-2x"), flop);
+    QVERIFY(tree);
+    QVERIFY(!m_setup.solver->load_tree(*tree).empty());
+    const auto root = m_setup.solver->show_strategy("r:0");
+    const auto checked = m_setup.solver->show_strategy("r:0:c");
+    QVERIFY(root.contains("response") && checked.contains("response"));
+
+    SolverModel solver_model;
+    auto backend = std::make_unique<tv::testing::FakeBackend>();
+    auto* fake = backend.get();
+    solver_model.set_solver(std::move(backend), SolverType::SERVER_SOLVER);
+    SolverController solver(&solver_model);
+    PostflopPokerTableModel model;
+    PostflopPokerTableController table(&model, &solver);
+    fake->reply = root;
+    QVERIFY(table.load_initial_situation(Situation::HU, 20, std::string("Open-2x"), flop).empty());
+    const MatrixTable root_strategy = solver_model.strategy();
+    fake->reply = checked;
+    QVERIFY(table.fetch_table_information("CHECK").empty());
+    QCOMPARE(model.historical_game_states().size(), std::size_t(2));
+    const MatrixTable checked_strategy = solver_model.strategy();
+    QVERIFY(checked_strategy != root_strategy);
+
+    // The next step waits inside the solver while the user returns to a stored step.
+    fake->reply = root; // any answer with a node: it must not be recorded after a return elsewhere
+    fake->close_latch();
+    const std::size_t calls = fake->calls().size();
+    const std::string action = model.game_state().betting_actions().front().first;
+    std::thread step([&] { table.fetch_table_information(action); });
+    fake->wait_for_call(calls + 1);
+    if (return_to >= 0)
+        QVERIFY(table.fetch_table_information_for_index(return_to));
+    else
+        table.clear_spot(Situation::BTN_VS_BB);
+    fake->open_latch();
+    step.join();
+
+    if (return_to < 0) {
+        QVERIFY(model.historical_game_states().empty());
+        QVERIFY(model.game_state().current_node().empty());
+        QVERIFY(solver_model.strategy().empty());
+        return;
+    }
+    const PostflopHistory& history = model.historical_game_states();
+    if (return_to == 0) {
+        // Nothing lost, nothing recorded, and every step keeps its own node's tables.
+        QCOMPARE(history.size(), std::size_t(2));
+        QCOMPARE(model.active_game_state_index(), std::optional<int>(0));
+        QCOMPARE(model.game_state().current_node(), std::string("r:0"));
+        QVERIFY(history.at(0).state.solver_state().strategy() == root_strategy);
+        QVERIFY(history.at(1).state.solver_state().strategy() == checked_strategy);
+        QVERIFY(solver_model.strategy() == root_strategy);
+    } else {
+        // The step it left is on display again: the answer is a step from there.
+        QCOMPARE(history.size(), std::size_t(3));
+        QCOMPARE(model.active_game_state_index(), std::optional<int>(2));
+        QVERIFY(history.at(0).state.solver_state().strategy() == root_strategy);
+        QVERIFY(history.at(1).state.solver_state().strategy() == checked_strategy);
+    }
 }
 
 QTEST_GUILESS_MAIN(TestPostflopWalk)

@@ -119,6 +119,9 @@ private Q_SLOTS:
     void hand_over_data();
     void hand_over();
     void flop_then_turn_through_the_server();
+    void failed_choice_keeps_the_table_data();
+    void failed_choice_keeps_the_table();
+    void accept_with_an_incomplete_spot();
 
 private:
     ViewerServerEnv m_env;
@@ -351,18 +354,24 @@ void TestTableNavigationContainer::flop_then_turn_through_the_server()
     QVERIFY(s.choose("eff_stack_size", "20"));
     QVERIFY(s.choose("action_hist", "Raised 2bb"));
 
-    // A stale line of an earlier tree must be gone before the new tree loads.
+    // A line of an earlier tree stays until the new tree's root replaces it: never an empty history
+    // or a board without its tree in between.
     PostflopHistory stale;
     stale[0] = { "CHECK", GameStatePostflop() };
     stale[1] = { "BET 2.0", GameStatePostflop() };
     model.set_historical_game_states(stale);
+    QSignalSpy histories(&model, &PostflopPokerTableModel::historical_game_states_changed);
+    QSignalSpy boards(&model, &PostflopPokerTableModel::board_changed);
     s.pick_cards({ "Ah", "Kd", "5c" });
     click_item(s.chooser->card_selector()->accept_button());
     QTRY_VERIFY(!s.chooser->card_selector()->isVisible());
-    QVERIFY(model.historical_game_states().size() <= 1);
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, LOAD_WAIT_MS);
     QCOMPARE(changed.last().at(0).toBool(), true);
     QCOMPARE(model.historical_game_states().size(), std::size_t(1));
+    QCOMPARE(histories.count(), 1);
+    QCOMPARE(histories.first().at(0).value<PostflopHistory>().size(), std::size_t(1));
+    QCOMPARE(boards.count(), 1);
+    QCOMPARE(boards.first().at(0).toStringList(), (QStringList { "Ah", "Kd", "5c" }));
     QCOMPARE(to_string_list(model.game_state().board()), (QStringList { "Ah", "Kd", "5c" }));
 
     // Check through the flop to the dealt-card node, as the betting buttons would.
@@ -372,7 +381,7 @@ void TestTableNavigationContainer::flop_then_turn_through_the_server()
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2 + step, LOAD_WAIT_MS);
     }
     QCOMPARE(split.count(), 1);
-    QVERIFY(s.chooser->card_selector()->isVisible());
+    QTRY_VERIFY(s.chooser->card_selector()->isVisible());
     QCOMPARE(s.chooser->card_selector()->mode(), CardSelectorMode::TURN);
     QCOMPARE(s.chooser->turn_index(), model.active_game_state_index());
 
@@ -389,6 +398,86 @@ void TestTableNavigationContainer::flop_then_turn_through_the_server()
     s.chooser->on_turn_clicked();
     QCOMPARE(model.active_game_state_index(), s.chooser->turn_index());
     QVERIFY(s.chooser->card_selector()->isVisible());
+}
+
+namespace {
+
+bool drain(SolverWorker* queue)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
+    if (!QTest::qWaitFor([&]() { return done->load(); }, LOAD_WAIT_MS))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    return true;
+}
+
+} // namespace
+
+void TestTableNavigationContainer::failed_choice_keeps_the_table_data()
+{
+    QTest::addColumn<int>("checks");
+    QTest::addColumn<QStringList>("cards");
+    QTest::newRow("flop the server refuses") << 0 << QStringList { "7h", "7h", "2c" };
+    QTest::newRow("turn the server refuses") << 2 << QStringList { "Ah", "Kd", "5c", "Kd" };
+}
+
+void TestTableNavigationContainer::failed_choice_keeps_the_table()
+{
+    QFETCH(int, checks);
+    QFETCH(QStringList, cards);
+    PostflopPokerTableModel model;
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
+    ChooserScene s(&model, &controller, true);
+    QVERIFY(s.choose("situation", "Heads-Up"));
+    QVERIFY(s.choose("eff_stack_size", "20"));
+    QVERIFY(s.choose("action_hist", "Raised 2bb"));
+    s.pick_cards({ "Ah", "Kd", "5c" });
+    click_item(s.chooser->card_selector()->accept_button());
+    QTRY_VERIFY(!s.chooser->card_selector()->isVisible());
+    QVERIFY(drain(m_env.worker.get()));
+    for (int i = 0; i < checks; ++i) {
+        s.chooser->fetch_data("CHECK");
+        QVERIFY(drain(m_env.worker.get()));
+    }
+    const GameStatePostflop before = model.game_state();
+    const std::size_t steps = model.historical_game_states().size();
+    const auto active = model.active_game_state_index();
+    QVERIFY(steps >= 1);
+
+    // Accept as the selector sends it; the stand-in refuses the tree or the node.
+    QSignalSpy boards(&model, &PostflopPokerTableModel::board_changed);
+    s.chooser->on_selection_confirmed(cards);
+    QVERIFY(drain(m_env.worker.get()));
+    QCOMPARE(boards.count(), 0);
+    QVERIFY(model.game_state().board() == before.board());
+    QCOMPARE(model.game_state().current_node(), before.current_node());
+    QCOMPARE(model.historical_game_states().size(), steps);
+    QCOMPARE(model.active_game_state_index(), active);
+
+    // The table is alive: the next step from it is recorded.
+    const std::string next = checks == 0 ? "CHECK" : std::string(model.game_state().current_node_type() == "SPLIT_NODE" ? "9s" : "CHECK");
+    s.chooser->fetch_data(QString::fromStdString(next));
+    QVERIFY(drain(m_env.worker.get()));
+    QCOMPARE(model.historical_game_states().size(), steps + 1);
+}
+
+void TestTableNavigationContainer::accept_with_an_incomplete_spot()
+{
+    PostflopPokerTableModel model;
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
+    ChooserScene s(&model, &controller, true);
+    QVERIFY(s.choose("situation", "Heads-Up"));
+    // The flop click opens the selector before a stack and an action are chosen.
+    s.chooser->on_flop_clicked();
+    s.pick_cards({ "Ah", "Kd", "5c" });
+    click_item(s.chooser->card_selector()->accept_button());
+    QTRY_COMPARE(s.chooser->card_selector()->title_item()->toPlainText(), QString("Choose Stack Size and Action first"));
+    QVERIFY(s.chooser->card_selector()->isVisible());
+    QCOMPARE(s.chooser->card_selector()->selected_cards().size(), 3);
+    QVERIFY(drain(m_env.worker.get()));
+    QVERIFY(model.historical_game_states().empty());
 }
 
 QTEST_MAIN(TestTableNavigationContainer)

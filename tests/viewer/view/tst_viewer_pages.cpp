@@ -21,6 +21,8 @@
 #include "viewer/view/navigation_cell.h"
 #include "viewer/view/postflop_tab.h"
 #include "viewer/view/preflop_tab.h"
+#include "viewer/view/arrow_navigation_button.h"
+#include "viewer/view/table_container.h"
 #include "viewer/view/table_navigation_container.h"
 #include "viewer/view/table_navigation_view.h"
 #include "viewer/view/timeline_entry.h"
@@ -114,6 +116,61 @@ struct PreflopPage {
     }
 };
 
+// Waits until every job queued so far has run and its signals have arrived.
+bool drain(SolverWorker* queue)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
+    if (!QTest::qWaitFor([&]() { return done->load(); }, LOAD_WAIT_MS))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    return true;
+}
+
+// A postflop page of a page's size, shown, with a tree loaded through the chooser and one step taken.
+struct PostflopPage {
+    std::unique_ptr<PostflopTab> page;
+
+    explicit PostflopPage(SolverController* solver)
+        : page(std::make_unique<PostflopTab>(0, 0, 1440, 900, solver))
+    {
+        page->resize(1440, 900);
+        page->show();
+        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
+    }
+    TableNavigationView* table() const { return page->table_view(); }
+    bool load(const QString& situation, const QString& stack, const QString& action, const QStringList& flop)
+    {
+        if (!choose(section(table(), "situation"), situation) || !choose(section(table(), "eff_stack_size"), stack)
+            || !choose(section(table(), "action_hist"), action))
+            return false;
+        CardSelectorContainer* selector = table()->chooser()->card_selector();
+        for (const QString& card : flop)
+            click_item(selector->grid_card(card));
+        click_item(selector->accept_button());
+        return QTest::qWaitFor([&] { return !page->model()->historical_game_states().empty(); }, LOAD_WAIT_MS)
+            && drain(get_solver_worker());
+    }
+    bool act(const QString& title)
+    {
+        BettingButton* button = button_titled(table(), title);
+        if (!button)
+            return false;
+        const std::size_t steps = page->model()->historical_game_states().size();
+        click_item(button);
+        return QTest::qWaitFor([&] { return page->model()->historical_game_states().size() != steps; }, LOAD_WAIT_MS)
+            && drain(get_solver_worker());
+    }
+    int strategy_cells() const
+    {
+        int count = 0;
+        for (MatrixCell* cell : page->matrix_view()->panel()->grid()->cells())
+            count += cell->mode() == MatrixCellMode::STRATEGY;
+        return count;
+    }
+};
+
 } // namespace
 
 class TestViewerPages : public QObject {
@@ -128,6 +185,9 @@ private Q_SLOTS:
     void unreadable_file_changes_nothing_data();
     void unreadable_file_changes_nothing();
     void line_to_a_flop_goes_to_the_postflop_page();
+    void spot_change_clears_the_table_data();
+    void spot_change_clears_the_table();
+    void dealt_card_and_end_of_hand();
 
 private:
     ViewerServerEnv m_env;
@@ -325,6 +385,113 @@ void TestViewerPages::line_to_a_flop_goes_to_the_postflop_page()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(strategy_shown(), LOAD_WAIT_MS);
+}
+
+void TestViewerPages::spot_change_clears_the_table_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("another situation") << "situation";
+    QTest::newRow("another stack") << "stack";
+    QTest::newRow("another action") << "action";
+    QTest::newRow("a line handed over") << "hand-over";
+}
+
+void TestViewerPages::spot_change_clears_the_table()
+{
+    QFETCH(QString, change);
+    PostflopPage p(m_env.setup.solver.get());
+    QVERIFY(p.load("Heads-Up", "20", "Raised 2bb", { "Qh", "Td", "2c" }));
+    QVERIFY(p.act("CHECK"));
+    QVERIFY(p.strategy_cells() > 0);
+    TableNavigationView* table = p.table();
+    QVERIFY(!button_titles(table).isEmpty());
+    QCOMPARE(table->get_previous_action_entries().size(), std::size_t(2));
+    // Where the old tree's first button and first timeline entry were.
+    const QPoint old_button = table->mapFromScene(table->betting_buttons()->buttons().front()->sceneBoundingRect().center());
+    const QPoint old_entry = table->mapFromScene(table->get_previous_action_entries().front()->sceneBoundingRect().center());
+
+    if (change == "situation") {
+        click_item(section(table, "situation")->arrow_button());
+        QVERIFY(choose(section(table, "situation"), "BTN vs BB"));
+    } else if (change == "stack") {
+        click_item(section(table, "eff_stack_size")->arrow_button());
+        QVERIFY(choose(section(table, "eff_stack_size"), "15"));
+    } else if (change == "action") {
+        click_item(section(table, "action_hist")->arrow_button());
+        QVERIFY(choose(section(table, "action_hist"), "3bet 6bb"));
+    } else {
+        p.page->initialize_postflop_switch("BTNvsBB", "20", "Open-2x");
+    }
+    QCoreApplication::processEvents();
+
+    // At once, before any answer: no buttons, no timeline, no board, no history, no strategy.
+    PostflopPokerTableModel* model = p.page->model();
+    QVERIFY(button_titles(table).isEmpty());
+    QVERIFY(table->get_previous_action_entries().empty());
+    QVERIFY(model->historical_game_states().empty());
+    QVERIFY(model->game_state().board().empty());
+    QVERIFY(model->game_state().current_node().empty());
+    QVERIFY(model->game_state().betting_actions().empty());
+    QCOMPARE(p.strategy_cells(), 0);
+    QVERIFY(p.page->matrix_view()->panel()->bar()->labels().empty());
+    QCOMPARE(table->table()->board_cards().size(), std::size_t(0));
+
+    // Nothing of the old tree answers a click: no request reaches the server.
+    if (table->chooser()->card_selector()->isVisible())
+        click_item(table->chooser()->card_selector()->cancel_button());
+    QVERIFY(drain(get_solver_worker()));
+    const int requests = m_env.setup.server->request_log().size();
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, old_button);
+    QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, old_entry);
+    QTest::qWait(300);
+    QVERIFY(drain(get_solver_worker()));
+    QCOMPARE(m_env.setup.server->request_log().size(), requests);
+    QVERIFY(model->historical_game_states().empty());
+}
+
+void TestViewerPages::dealt_card_and_end_of_hand()
+{
+    PostflopPage p(m_env.setup.solver.get());
+    QVERIFY(p.load("Heads-Up", "20", "Raised 2bb", { "Qh", "Td", "2c" }));
+    TableNavigationView* table = p.table();
+    CardSelectorContainer* selector = table->chooser()->card_selector();
+    // Check to the turn: the card choice drops down, titled for the turn, the board cards blocked.
+    QVERIFY(p.act("CHECK"));
+    QVERIFY(p.act("CHECK"));
+    QCOMPARE(p.page->model()->game_state().current_node_type(), std::string("SPLIT_NODE"));
+    QVERIFY(selector->isVisible());
+    QCOMPARE(selector->mode(), CardSelectorMode::TURN);
+    QCOMPARE(selector->title_item()->toPlainText(), QString("Select Turn..."));
+    QVERIFY(selector->grid_card("Qh")->is_disabled());
+    QVERIFY(button_titles(table).isEmpty());
+    QCOMPARE(p.strategy_cells(), 0);
+
+    // Then fold or check down to the end: buttons gone, the table says the hand is over.
+    for (int guard = 0; guard < 20 && p.page->model()->game_state().current_node_type() != "END_NODE"; ++guard) {
+        if (p.page->model()->game_state().current_node_type() == "SPLIT_NODE") {
+            for (const char* card : { "2s", "3s", "4h", "9d" })
+                if (!selector->grid_card(card)->is_disabled()) {
+                    click_item(selector->grid_card(card));
+                    break;
+                }
+            const std::size_t steps = p.page->model()->historical_game_states().size();
+            click_item(selector->accept_button());
+            QVERIFY(QTest::qWaitFor([&] { return p.page->model()->historical_game_states().size() != steps; }, LOAD_WAIT_MS));
+            QVERIFY(drain(get_solver_worker()));
+            continue;
+        }
+        QVERIFY(p.act(button_titled(table, "FOLD") ? "FOLD" : "CHECK"));
+    }
+    QCOMPARE(p.page->model()->game_state().current_node_type(), std::string("END_NODE"));
+    QVERIFY(button_titles(table).isEmpty());
+    QCOMPARE(table->table()->text(), QString("The hand is over"));
+    QVERIFY(table->table()->text_item()->isVisible());
+    QVERIFY(!selector->isVisible());
+    // A return to an earlier step takes the line away again.
+    QVERIFY(p.page->controller()->fetch_table_information_for_index(0));
+    QCoreApplication::processEvents();
+    QCOMPARE(table->table()->text(), QString());
+    QVERIFY(!button_titles(table).isEmpty());
 }
 
 QTEST_MAIN(TestViewerPages)
