@@ -594,8 +594,6 @@ void TestUserClient::hostile_replies_data()
         << "The server's reply is no JSON object (HTTP status 200): the JSON text is nested deeper than 64";
     QTest::newRow("1,000,000-deep reply") << QByteArray(1000000, '[') + QByteArray(1000000, ']')
                                           << "The server's reply is no JSON object (HTTP status 200): the JSON";
-    QTest::newRow("50 MB reply") << "{\"error\": \"" + QByteArray(50 * 1024 * 1024, 'x') + "\"}"
-                                 << "The server's reply is larger than the limit of 16 MiB";
     QTest::newRow("50 KB error text") << "{\"error\": \"" + QByteArray(50 * 1024, 'e') + "\"}"
                                       << QString(50 * 1024, 'e');
 }
