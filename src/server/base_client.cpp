@@ -4,10 +4,12 @@
 #include "foundation/constants.h"
 #include "foundation/localizable.h"
 #include "foundation/logger.h"
+#include "foundation/redaction.h"
 #include "foundation/settings.h"
 #include "server/server_settings.h"
 #include "server/token_check.h"
 #include "sources/error_handler.h"
+#include "sources/solver_response.h"
 
 #include <curl/curl.h>
 #include <openssl/pem.h>
@@ -18,6 +20,7 @@
 #include <netdb.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -36,10 +39,31 @@ std::string red(const std::string& text)
     return std::string(RED_COLOR) + text + END_COLOR;
 }
 
+// Where a transfer's body goes: at most `limit` bytes are kept; a longer body ends the transfer.
+struct BodySink {
+    std::string* body = nullptr;
+    std::size_t limit = 0;
+    bool too_large = false;
+};
+
 size_t collect_body(char* data, size_t size, size_t count, void* user)
 {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
+    auto* sink = static_cast<BodySink*>(user);
+    const std::size_t n = size * count;
+    if (n > sink->limit - std::min(sink->limit, sink->body->size())) {
+        sink->too_large = true;
+        return 0; // curl ends the transfer with a write error
+    }
+    sink->body->append(data, n);
+    return n;
+}
+
+std::string limit_text(std::size_t bytes)
+{
+    constexpr std::size_t MiB = 1024 * 1024;
+    if (bytes >= MiB && bytes % MiB == 0)
+        return std::to_string(bytes / MiB) + " MiB";
+    return std::to_string(bytes) + " bytes";
 }
 
 size_t collect_status_line(char* data, size_t size, size_t count, void* user)
@@ -156,11 +180,14 @@ struct BaseClient::Connection {
         return error_buffer[0] != '\0' ? std::string(error_buffer) : std::string(curl_easy_strerror(code));
     }
 
-    // Runs one transfer on the open handle; the response is filled as far as it came.
-    CURLcode perform(HttpResponse& response)
+    // Runs one transfer on the open handle; the response is filled as far as it came. The whole
+    // transfer, not only each socket operation, ends after the time-out.
+    CURLcode perform(HttpResponse& response, BodySink& sink, int timeout_seconds)
     {
         error_buffer[0] = '\0';
-        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &response.body);
+        sink.body = &response.body;
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeout_seconds));
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response);
         const CURLcode code = curl_easy_perform(handle);
         long status = 0;
@@ -298,7 +325,8 @@ void BaseClient::open_locked()
     curl_easy_setopt(h, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     HttpResponse response;
-    const CURLcode code = c.perform(response);
+    BodySink sink { nullptr, m_reply_size_limit };
+    const CURLcode code = c.perform(response, sink, m_timeout_seconds);
     if (code == CURLE_OK) {
         if (response.status == 200 && response.reason == "OK") {
             m_connection_established = true;
@@ -340,19 +368,53 @@ RequestResult BaseClient::send_request(const std::string& request)
     curl_easy_setopt(h, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.size()));
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, c.post_headers);
     HttpResponse response;
-    const CURLcode code = c.perform(response);
+    BodySink sink { nullptr, m_reply_size_limit };
+    const CURLcode code = c.perform(response, sink, m_timeout_seconds);
+    if (sink.too_large) {
+        // curl drops a connection whose reply was not read to its end.
+        m_connection_established = false;
+        m_connection_lost = true;
+        response.body.clear();
+        return unreadable_reply(std::move(response),
+            "The server's reply is larger than the limit of " + limit_text(m_reply_size_limit));
+    }
     if (code != CURLE_OK)
         return transport_failure_locked(code, c.failure_text(code));
+    return read_reply(std::move(response));
+}
 
-    ServerReply reply = ServerReply::parse(response.body, nullptr, false);
-    if (reply.is_discarded() || !reply.is_object()) {
-        const std::string text
-            = "The server's reply is no JSON object (HTTP status " + std::to_string(response.status) + ")";
-        log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-            "[BASECLIENT] error: " + text);
-        reply = error_reply(text);
+RequestResult BaseClient::read_reply(HttpResponse response)
+{
+    std::string problem;
+    auto reply = read_ordered_json(response.body, &problem, MAX_JSON_DEPTH);
+    if (!reply || !reply->is_object()) {
+        std::string text = "The server's reply is no JSON object (HTTP status " + std::to_string(response.status) + ")";
+        // The parser's text quotes what it read last: keep it short and free of secrets.
+        if (!problem.empty())
+            text += ": " + redact_secrets(problem.substr(0, 160));
+        return unreadable_reply(std::move(response), text);
     }
-    return { std::move(response), std::move(reply) };
+    RequestResult result;
+    result.response = std::move(response);
+    result.reply = std::move(*reply);
+    return result;
+}
+
+RequestResult BaseClient::unreadable_reply(HttpResponse response, const std::string& text)
+{
+    log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
+        "[BASECLIENT] error: " + text);
+    RequestResult result;
+    result.response = std::move(response);
+    result.reply = error_reply(text);
+    result.reply_problem = text;
+    return result;
+}
+
+void BaseClient::set_reply_size_limit(std::size_t bytes)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_reply_size_limit = bytes;
 }
 
 RequestResult BaseClient::transport_failure_locked(int curl_code, const std::string& text)

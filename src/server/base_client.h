@@ -4,6 +4,7 @@
 #include "foundation/error.h"
 #include "server/server_protocol.h"
 
+#include <cstddef>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,9 @@ struct HttpResponse {
 struct RequestResult {
     std::optional<HttpResponse> response;
     std::optional<ServerReply> reply;
+    // Set when the body could not be read (too large, too deep, not a JSON object): reply is then the
+    // client's own {"error": reply_problem}.
+    std::string reply_problem;
 
     bool has_reply() const { return response.has_value() && reply.has_value(); }
 };
@@ -61,6 +65,12 @@ public:
     RequestResult send_request(const nlohmann::ordered_json& request);
     void disconnect();
 
+    // Longest reply body read; a longer one fails with an error naming the limit.
+    static constexpr std::size_t DEFAULT_REPLY_SIZE_LIMIT = 16 * 1024 * 1024;
+    void set_reply_size_limit(std::size_t bytes);
+    // The reply object of a complete HTTP response: the body read with nesting at most 64 deep.
+    static RequestResult read_reply(HttpResponse response);
+
     // A usable access token from the application controller, renewed when it has expired.
     AccessTokenResult get_access_token();
 
@@ -76,12 +86,14 @@ private:
 
     void open_locked();
     void close_locked();
+    static RequestResult unreadable_reply(HttpResponse response, const std::string& text);
     RequestResult transport_failure_locked(int curl_code, const std::string& text);
     void access_token_failure(const std::string& log_description, const std::string& log_line);
 
     std::string m_server_address;
     std::optional<int> m_server_port;
     int m_timeout_seconds;
+    std::size_t m_reply_size_limit = DEFAULT_REPLY_SIZE_LIMIT;
     std::string m_ca_file;
     AppController* m_app_controller = nullptr;
 

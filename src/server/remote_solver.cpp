@@ -33,20 +33,20 @@ ServerReply Solver::run_operation(const std::string& operation, POST_TYPE type,
         m_base_client->show_error_message(ErrorDomain::SOLVER, ErrorCases::UNREACHABLE, operation);
         return error_reply(server::ResponseError::NOT_CONNECTED);
     }
-    const ServerReply& reply = *result.reply;
+    ServerReply& reply = *result.reply;
     const auto response = reply.find(Request_KEYS::RESPONSE);
     if (result.response->status == success_status && !reply_has_error(reply) && response != reply.end()
         && !response->is_null())
-        return reply;
+        return std::move(reply);
 
-    // Only the error value goes back; the server's other keys are not passed on.
-    const ServerReply error_value = reply_has_error(reply) ? reply.at(Request_KEYS::ERROR) : ServerReply("");
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
         "[SOLVER-CLIENT] error: " + redact_secrets(reply_error_text(reply)));
+    // Only the error value goes back; the server's other keys are not passed on.
+    ServerReply error_value = reply_has_error(reply) ? std::move(reply.at(Request_KEYS::ERROR)) : ServerReply("");
     if (overlay_on_server_error)
         m_base_client->show_error_message(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, operation);
     ServerReply failure = ServerReply::object();
-    failure[Request_KEYS::ERROR] = error_value;
+    failure[Request_KEYS::ERROR] = std::move(error_value);
     return failure;
 }
 

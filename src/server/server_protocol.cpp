@@ -133,35 +133,9 @@ void append_string(std::string& out, const std::string& text)
     out += '"';
 }
 
-void append_value(std::string& out, const nlohmann::ordered_json& value)
+void append_scalar(std::string& out, const nlohmann::ordered_json& value)
 {
     switch (value.type()) {
-    case nlohmann::json::value_t::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, item] : value.items()) {
-            if (!first)
-                out += ", ";
-            first = false;
-            append_string(out, key);
-            out += ": ";
-            append_value(out, item);
-        }
-        out += '}';
-        break;
-    }
-    case nlohmann::json::value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& item : value) {
-            if (!first)
-                out += ", ";
-            first = false;
-            append_value(out, item);
-        }
-        out += ']';
-        break;
-    }
     case nlohmann::json::value_t::string: append_string(out, value.get_ref<const std::string&>()); break;
     case nlohmann::json::value_t::boolean: out += value.get<bool>() ? "true" : "false"; break;
     case nlohmann::json::value_t::number_integer: out += std::to_string(value.get<std::int64_t>()); break;
@@ -173,6 +147,49 @@ void append_value(std::string& out, const nlohmann::ordered_json& value)
         break;
     }
     default: out += "null"; break;
+    }
+}
+
+// Written with a stack of our own: the nesting of a value costs no call stack.
+void append_value(std::string& out, const nlohmann::ordered_json& root)
+{
+    using json = nlohmann::ordered_json;
+    struct Frame {
+        const json* value;
+        std::size_t next;
+    };
+    std::vector<Frame> open;
+    const auto enter = [&](const json& value) {
+        if (value.is_object()) {
+            out += '{';
+            open.push_back({ &value, 0 });
+        } else if (value.is_array()) {
+            out += '[';
+            open.push_back({ &value, 0 });
+        } else {
+            append_scalar(out, value);
+        }
+    };
+    enter(root);
+    while (!open.empty()) {
+        Frame& frame = open.back();
+        const json& value = *frame.value;
+        if (frame.next == value.size()) {
+            out += value.is_object() ? '}' : ']';
+            open.pop_back();
+            continue;
+        }
+        if (frame.next > 0)
+            out += ", ";
+        const std::size_t index = frame.next++;
+        if (value.is_object()) {
+            const auto& items = static_cast<const json::object_t::Container&>(value.get_ref<const json::object_t&>());
+            append_string(out, items[index].first);
+            out += ": ";
+            enter(items[index].second); // may reallocate open: frame is not used after this
+        } else {
+            enter(value.get_ref<const json::array_t&>()[index]);
+        }
     }
 }
 

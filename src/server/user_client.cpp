@@ -25,13 +25,46 @@ ServerReply UserClient::run_operation(const std::string& operation, POST_TYPE ty
     if (result.response->status == 200 && !reply_has_error(reply)) {
         if (success_line != nullptr)
             oprint(success_line);
-        return reply;
+        return std::move(reply);
     }
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
         "[USER-CLIENT] error: " + redact_secrets(reply_error_text(reply)));
-    if (overlay_on_server_error)
+    // A reply that could not be read at all is shown by every operation: nothing else would tell.
+    if (overlay_on_server_error || !result.reply_problem.empty())
         show_error_message(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, operation);
-    return reply;
+    return std::move(reply);
+}
+
+std::optional<ServerReply> UserClient::refuse_received_tokens(
+    const ServerReply& reply, std::initializer_list<const char*> names)
+{
+    const auto token = reply.is_object() ? reply.find(Request_KEYS::TOKEN) : reply.end();
+    if (!reply.is_object() || token == reply.end())
+        return std::nullopt;
+    std::string failure;
+    if (!token->is_object()) {
+        failure = "the token entry is no object";
+    } else {
+        for (const char* name : names) {
+            const auto value = token->find(name);
+            if (value == token->end() || !value->is_string()) {
+                failure = std::string("no ") + name;
+                break;
+            }
+            const TokenCheckResult check = check_token(value->get<std::string>(), PUBLIC_RSA_TOKEN_KEY());
+            if (check.status != TokenStatus::VALID) {
+                failure = std::string(name) + ": "
+                    + (check.failure_text.empty() ? std::string("check failed") : check.failure_text);
+                break;
+            }
+        }
+    }
+    if (failure.empty())
+        return std::nullopt;
+    // Nothing of the token itself goes into the line; the failure texts never quote it.
+    log_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR, ErrorProperties::CRITICAL,
+        "[USER-CLIENT] The server's token failed the local check: " + failure);
+    return error_reply(server::ResponseError::ACCESS_TOKEN_INVALID);
 }
 
 std::optional<ServerReply> UserClient::refuse_token(const std::string& token, const std::string& operation)
@@ -78,8 +111,11 @@ ServerReply UserClient::register_user(const std::string& username, const std::st
 
 ServerReply UserClient::login_user_with_userdata(const std::string& username, const std::string& password)
 {
-    return run_operation(
+    ServerReply reply = run_operation(
         "login_user_with_userdata", POST_TYPE::LOGIN_USERDATA, { username, password, APP_VERSION }, false);
+    if (auto refused = refuse_received_tokens(reply, { "access-token", "refresh-token" }))
+        return std::move(*refused);
+    return reply;
 }
 
 ServerReply UserClient::login_user_with_token(const std::string& access_token)
@@ -94,7 +130,11 @@ ServerReply UserClient::get_new_access_token(const std::string& refresh_token)
 {
     if (auto refused = refuse_token(refresh_token, "get_new_access_token"))
         return *refused;
-    return run_operation("get_new_access_token", POST_TYPE::GET_ACCESS_TOKEN, { refresh_token }, true);
+    ServerReply reply
+        = run_operation("get_new_access_token", POST_TYPE::GET_ACCESS_TOKEN, { refresh_token }, true);
+    if (auto refused = refuse_received_tokens(reply, { "access-token" }))
+        return std::move(*refused);
+    return reply;
 }
 
 ServerReply UserClient::fetch_feature_models(const std::string& username)

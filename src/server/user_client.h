@@ -2,6 +2,7 @@
 
 #include "server/base_client.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace tv {
@@ -34,6 +35,10 @@ private:
         const char* success_line = nullptr);
     // The local check before a token is sent; empty when the token may go out.
     std::optional<ServerReply> refuse_token(const std::string& token, const std::string& operation);
+    // The same check for the tokens a reply carries under "token", before anyone stores or sends
+    // them: {"error": "Token is invalid"} in place of the reply when one fails.
+    static std::optional<ServerReply> refuse_received_tokens(
+        const ServerReply& reply, std::initializer_list<const char*> names);
 };
 
 } // namespace tv

@@ -36,6 +36,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 
 namespace tv {
 
@@ -452,7 +453,20 @@ void MyAppView::open_connection()
 void MyAppView::fetch_updates()
 {
     open_connection();
-    const auto reply = m_controller->get_current_software_version();
+    // Asked on the job thread: while a slow or huge answer comes in, the window keeps drawing and
+    // shows its busy state.
+    auto answer = std::make_shared<nlohmann::ordered_json>();
+    MyAppController* controller = m_controller.get();
+    JobWait wait;
+    m_model->worker()->add_work(
+        [controller, answer]() -> JobReply {
+            *answer = controller->get_current_software_version();
+            return std::nullopt;
+        },
+        "request_current_version", wait.done_callback());
+    oprint("Is waiting for Loop exit...");
+    wait.wait();
+    const nlohmann::ordered_json& reply = *answer;
     const std::string version = text_of(reply, "software_version");
     if (reply_success(reply) && !version.empty()) {
         if (version != APP_VERSION) {

@@ -6,7 +6,11 @@
 #include "foundation/strategy.h"
 #include "sources/solver_settings.h"
 
-#include <regex>
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <string_view>
+#include <vector>
 
 namespace tv {
 namespace {
@@ -351,19 +355,49 @@ std::string SolverController::local_tree_path(const std::string& tree_root, cons
     return root + first + "/" + without_last + "/" + tree_name + TREE_POSTFIX;
 }
 
+// Both checks read the text once, left to right, with a bound on its length; no pattern engine.
 bool SolverController::is_valid_tree_name(const std::string& tree_name)
 {
-    static const std::regex grammar(
-        "^(HU|BBvsSB|BTNvsBB|BTNvsSB|3H)_[0-9]{2}bb(_[A-Za-z0-9.\\-]+)+_([2-9TJQKA][cdhs]){3}$");
-    if (tree_name.find("..") != std::string::npos)
+    if (tree_name.empty() || tree_name.size() > MAX_TREE_NAME_LENGTH || tree_name.find("..") != std::string::npos)
         return false;
-    return std::regex_match(tree_name, grammar);
+    std::vector<std::string_view> fields;
+    const std::string_view text(tree_name);
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('_', start);
+        fields.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        if (end == std::string_view::npos)
+            break;
+        start = end + 1;
+    }
+    if (fields.size() < 4)
+        return false;
+    static constexpr std::string_view SPOTS[] = {"HU", "BBvsSB", "BTNvsBB", "BTNvsSB", "3H"};
+    if (std::find(std::begin(SPOTS), std::end(SPOTS), fields[0]) == std::end(SPOTS))
+        return false;
+    const std::string_view stack = fields[1];
+    if (stack.size() != 4 || !std::isdigit(static_cast<unsigned char>(stack[0]))
+        || !std::isdigit(static_cast<unsigned char>(stack[1])) || stack.substr(2) != "bb")
+        return false;
+    for (std::size_t i = 2; i + 1 < fields.size(); ++i) {
+        if (fields[i].empty())
+            return false;
+        for (const char c : fields[i])
+            if (!std::isalnum(static_cast<unsigned char>(c)) && c != '.' && c != '-')
+                return false;
+    }
+    const std::string_view flop = fields.back();
+    if (flop.size() != 6)
+        return false;
+    for (std::size_t i = 0; i < 6; i += 2)
+        if (std::string_view("23456789TJQKA").find(flop[i]) == std::string_view::npos
+            || std::string_view("cdhs").find(flop[i + 1]) == std::string_view::npos)
+            return false;
+    return true;
 }
 
 bool SolverController::is_valid_node_id(const std::string& node)
 {
-    static const std::regex grammar("^r:0(:(c|f|b[0-9]+|[2-9TJQKA][cdhs]))*$");
-    return std::regex_match(node, grammar);
+    return is_node_id_text(node);
 }
 
 } // namespace tv

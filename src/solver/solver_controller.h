@@ -51,6 +51,7 @@ public:
 
     // The file of a tree name below the local tree root: a/a_b_c_d/a_b_c_d_e.cfr.
     static std::string local_tree_path(const std::string& tree_root, const std::string& tree_name);
+    static constexpr std::size_t MAX_TREE_NAME_LENGTH = 256;
     static bool is_valid_tree_name(const std::string& tree_name);
     static bool is_valid_node_id(const std::string& node);
 

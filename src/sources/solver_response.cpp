@@ -62,6 +62,9 @@ bool read_decimal(const json& value, Decimal& out)
     std::optional<Decimal> parsed;
     if (value.is_string())
         parsed = Decimal::from_string(value.get_ref<const std::string&>());
+    else if (value.is_number_unsigned())
+        // Above 2^63-1 a signed read would wrap to a negative amount.
+        parsed = Decimal::from_string(std::to_string(value.get<std::uint64_t>()));
     else if (value.is_number_integer())
         parsed = Decimal(value.get<long long>());
     else if (value.is_number_float() && std::isfinite(value.get<double>()))
@@ -96,11 +99,15 @@ bool read_table(const json& value, ValueRule rule, StrategyTable& out, std::stri
     if (!value.is_object())
         return fail(problem, std::string(what) + ": not an object");
     out.clear();
+    out.reserve(value.size());
     for (const auto& [key, item] : value.items()) {
+        if (key.size() > MAX_NODE_ID_LENGTH)
+            return fail(problem, std::string(what) + ": key too long");
         CombinationValues values;
         if (!read_combinations(item, rule, values, problem, std::string(what) + " " + key))
             return false;
-        out.insert_or_assign(key, std::move(values));
+        // Object keys are unique already: no search for an earlier one.
+        out.append_new(key, std::move(values));
     }
     return true;
 }
@@ -137,6 +144,32 @@ std::optional<ResponseError> response_error_from_text(std::string_view text)
     if (text == "-2")
         return ResponseError::INVALID_VALUE;
     return std::nullopt;
+}
+
+bool is_node_id_text(std::string_view node)
+{
+    if (node.size() > MAX_NODE_ID_LENGTH || node.substr(0, 3) != "r:0")
+        return false;
+    std::size_t i = 3;
+    while (i < node.size()) {
+        if (node[i] != ':' || i + 1 >= node.size())
+            return false;
+        const char c = node[i + 1];
+        std::size_t end = i + 2;
+        if (c == 'b') {
+            while (end < node.size() && node[end] >= '0' && node[end] <= '9')
+                ++end;
+            if (end == i + 2)
+                return false;
+        } else if (c != 'c' && c != 'f') {
+            if (std::string_view("23456789TJQKA").find(c) == std::string_view::npos || end >= node.size()
+                || std::string_view("cdhs").find(node[end]) == std::string_view::npos)
+                return false;
+            ++end;
+        }
+        i = end;
+    }
+    return true;
 }
 
 bool NodeInfo::operator==(const NodeInfo& other) const
@@ -228,7 +261,7 @@ std::optional<NodeInfo> read_node_info(const json& value, std::string* problem)
     NodeInfo node;
     const auto text_field = [&](const char* key, std::string& field) {
         const auto it = value.find(key);
-        if (it == value.end() || !it->is_string())
+        if (it == value.end() || !it->is_string() || it->get_ref<const std::string&>().size() > MAX_NODE_ID_LENGTH)
             return fail(problem, std::string("node: bad ") + key);
         field = it->get<std::string>();
         return true;
@@ -349,11 +382,17 @@ std::optional<SolverResponse> solver_response_from_json(const json& value, std::
                     return std::nullopt;
                 }
                 ChildrenMap children;
+                children.reserve(item.size());
                 for (const auto& [child_key, child] : item.items()) {
+                    if (child_key.size() > MAX_NODE_ID_LENGTH) {
+                        fail(problem, "Children: key too long");
+                        return std::nullopt;
+                    }
                     auto node = node_info_from_json(child, problem);
                     if (!node)
                         return std::nullopt;
-                    children.insert_or_assign(child_key, std::move(*node));
+                    // Object keys are unique already: no search for an earlier one.
+                    children.append_new(child_key, std::move(*node));
                 }
                 response.children = std::move(children);
             } else if (key == ResponseKeys::RANGE) {
@@ -430,8 +469,12 @@ public:
     bool number_float(json::number_float_t value, const json::string_t&) { return add(json(value)); }
     bool string(json::string_t& value) { return add(json(std::move(value))); }
     bool binary(json::binary_t& value) { return add(json::binary(std::move(value))); }
+    explicit OrderedBuilder(std::size_t max_depth) : m_max_depth(max_depth) {}
+
     bool start_object(std::size_t)
     {
+        if (too_deep())
+            return false;
         json* at = place(json::object());
         m_stack.push_back(at);
         return true;
@@ -454,6 +497,8 @@ public:
     }
     bool start_array(std::size_t)
     {
+        if (too_deep())
+            return false;
         json* at = place(json::array());
         m_stack.push_back(at);
         return true;
@@ -470,6 +515,14 @@ public:
     }
 
 private:
+    bool too_deep()
+    {
+        if (m_stack.size() < m_max_depth)
+            return false;
+        error = "the JSON text is nested deeper than " + std::to_string(m_max_depth) + " levels";
+        return true;
+    }
+
     bool add(json value)
     {
         place(std::move(value));
@@ -522,29 +575,47 @@ private:
         auto& items = static_cast<json::object_t::Container&>(object.get_ref<json::object_t&>());
         if (items.size() < 2 || !may_repeat(items))
             return;
-        std::vector<std::string_view> names;
-        names.reserve(items.size());
-        for (const auto& item : items)
-            names.emplace_back(item.first);
-        std::sort(names.begin(), names.end());
-        if (std::adjacent_find(names.begin(), names.end()) == names.end())
+        // Sort positions by key (first position first among equals): each key keeps its first
+        // place and takes its last value, in n log n.
+        std::vector<std::size_t> order(items.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(),
+                         [&](std::size_t a, std::size_t b) { return items[a].first < items[b].first; });
+        std::vector<bool> keep(items.size(), false);
+        bool repeated = false;
+        for (std::size_t g = 0; g < order.size();) {
+            std::size_t h = g + 1;
+            while (h < order.size() && items[order[h]].first == items[order[g]].first)
+                ++h;
+            keep[order[g]] = true;
+            if (h - g > 1) {
+                repeated = true;
+                items[order[g]].second = std::move(items[order[h - 1]].second);
+            }
+            g = h;
+        }
+        if (!repeated)
             return;
-        json::object_t merged;
-        for (auto& item : items)
-            merged[item.first] = std::move(item.second);
-        object = json(std::move(merged));
+        json::object_t::Container kept;
+        kept.reserve(items.size());
+        for (std::size_t i = 0; i < items.size(); ++i)
+            if (keep[i])
+                kept.emplace_back(items[i].first, std::move(items[i].second));
+        items.swap(kept);
     }
 
+    std::size_t m_max_depth;
     std::vector<json*> m_stack;
     json* m_member = nullptr;
 };
 
 } // namespace
 
-std::optional<json> read_ordered_json(std::string_view text, std::string* problem)
+std::optional<json> read_ordered_json(std::string_view text, std::string* problem, std::size_t max_depth)
 {
     try {
-        OrderedBuilder builder;
+        OrderedBuilder builder(max_depth);
         if (!json::sax_parse(text.begin(), text.end(), &builder)) {
             fail(problem, builder.error.empty() ? "malformed JSON" : builder.error);
             return std::nullopt;

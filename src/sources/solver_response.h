@@ -54,6 +54,12 @@ struct ResponseErrorItem {
 
 inline constexpr std::array<std::string_view, 4> NODE_TYPES = {"OOP_DEC", "IP_DEC", "SPLIT_NODE", "END_NODE"};
 
+// Longest node id, child key or action label taken from an answer: far beyond any real tree path.
+inline constexpr std::size_t MAX_NODE_ID_LENGTH = 1024;
+
+// A node id of the form r:0(:(c|f|b<digits>|<card>))*, at most MAX_NODE_ID_LENGTH characters.
+bool is_node_id_text(std::string_view node);
+
 // One game-tree node, cards in real suits.
 struct NodeInfo {
     std::string node_id;             // "nodeID": "r:0:c:b30"
@@ -119,7 +125,10 @@ std::optional<SolverResponse> solver_response_from_json(const nlohmann::ordered_
 
 // Reads JSON text into an ordered document without the per-key duplicate search of the stock
 // ordered parser, which is quadratic in the size of an object (1,326 keys here). A repeated key
-// keeps its first place and takes the last value. No value for malformed text.
-std::optional<nlohmann::ordered_json> read_ordered_json(std::string_view text, std::string* problem = nullptr);
+// keeps its first place and takes the last value. No value for malformed text or for nesting deeper
+// than max_depth objects and arrays.
+inline constexpr std::size_t MAX_JSON_DEPTH = 64;
+std::optional<nlohmann::ordered_json> read_ordered_json(std::string_view text, std::string* problem = nullptr,
+                                                        std::size_t max_depth = MAX_JSON_DEPTH);
 
 } // namespace tv

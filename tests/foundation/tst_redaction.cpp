@@ -16,6 +16,9 @@ private Q_SLOTS:
     void text_data();
     void text();
     void document();
+    void hostile_text_data();
+    void hostile_text();
+    void deep_document();
 };
 
 void TestRedaction::text_data()
@@ -74,6 +77,64 @@ void TestRedaction::document()
     QCOMPARE(QString::fromStdString(redact_secrets(nested).dump()),
         QString(R"({"list":[{"access_token":"<redacted>"},{"note":"sent <redacted>"}]})"));
     QVERIFY(redact_secrets(request).dump().find("hunter2") == std::string::npos);
+}
+
+// Texts that made the old pattern matcher use stack and time growing with their length. Each row
+// gives the text and what must (and must not) be left of it.
+void TestRedaction::hostile_text_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("kept");
+    QTest::addColumn<QByteArray>("gone");
+
+    const QByteArray error_text = "{\"error\": \"" + QByteArray(50 * 1024, 'x') + "\"}";
+    QTest::newRow("50 KB server error text") << error_text << error_text << QByteArray();
+    const QByteArray long_token = QByteArray(100000, 'a');
+    QTest::newRow("100,000-character token value")
+        << "{\"token\": \"" + long_token + "\"}" << QByteArray("{\"token\": \"<redacted>\"}") << long_token;
+    QTest::newRow("4,000 plain letters") << QByteArray(4000, 'q') << QByteArray(4000, 'q') << QByteArray();
+    QTest::newRow("16,000 plain letters") << QByteArray(16000, 'q') << QByteArray(16000, 'q') << QByteArray();
+    QTest::newRow("1 MB of token words") << QByteArray("token").repeated(200000)
+                                         << QByteArray("token").repeated(200000) << QByteArray();
+    QTest::newRow("1 MB of token starts") << QByteArray("eyJ").repeated(350000) + "."
+                                          << QByteArray("eyJ").repeated(350000) + "." << QByteArray();
+    QTest::newRow("1 MB of quoted secret keys") << QByteArray("\"password\"").repeated(100000)
+                                                << QByteArray("\"password\"").repeated(100000) << QByteArray();
+    QTest::newRow("1 MB unterminated secret value")
+        << "\"password\": \"" + QByteArray("\\\"").repeated(300000)
+        << "\"password\": \"" + QByteArray("\\\"").repeated(300000) << QByteArray();
+    QTest::newRow("1 MB of bearer words") << QByteArray("Bearer ").repeated(150000) + "x"
+                                          << QByteArray("<redacted>") << QByteArray();
+    QTest::newRow("1 MB of key=value pairs") << QByteArray("token=abc ").repeated(100000)
+                                             << QByteArray("token=<redacted> ").repeated(100000)
+                                             << QByteArray("abc");
+}
+
+void TestRedaction::hostile_text()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, kept);
+    QFETCH(QByteArray, gone);
+    const std::string once = redact_secrets(input.toStdString());
+    QVERIFY(once.find(kept.toStdString()) != std::string::npos);
+    if (!gone.isEmpty())
+        QVERIFY(once.find(gone.toStdString()) == std::string::npos);
+    QCOMPARE(redact_secrets(once), once);
+}
+
+void TestRedaction::deep_document()
+{
+    // 20,000 levels: a recursive copy overflows the stack long before that.
+    ordered_json document = { { "password", "hunter2" } };
+    for (int level = 0; level < 20000; ++level)
+        document = ordered_json::array({ std::move(document) });
+    const ordered_json redacted = redact_secrets(document);
+    const ordered_json* inner = &redacted;
+    for (int level = 0; level < 20000; ++level) {
+        QVERIFY(inner->is_array() && inner->size() == 1);
+        inner = &(*inner)[0];
+    }
+    QCOMPARE(QString::fromStdString(inner->at("password").get<std::string>()), QString("<redacted>"));
 }
 
 QTEST_GUILESS_MAIN(TestRedaction)

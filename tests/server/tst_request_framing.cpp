@@ -15,6 +15,8 @@ private Q_SLOTS:
     void request_arity_is_checked();
     void success_needs_true_data();
     void success_needs_true();
+    void deep_error_value_data();
+    void deep_error_value();
 };
 
 void TestRequestFraming::framing_data()
@@ -82,6 +84,41 @@ void TestRequestFraming::success_needs_true()
     QFETCH(json, reply);
     QFETCH(bool, success);
     QCOMPARE(reply_has_success(reply), success);
+}
+
+// Built inside the test: a row value would be copied, and a copy of such a value recurses.
+void TestRequestFraming::deep_error_value_data()
+{
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<bool>("objects");
+    QTest::newRow("20,000 nested arrays") << 20000 << false;
+    QTest::newRow("20,000 nested objects") << 20000 << true;
+    QTest::newRow("200,000 nested arrays") << 200000 << false;
+}
+
+void TestRequestFraming::deep_error_value()
+{
+    QFETCH(int, depth);
+    QFETCH(bool, objects);
+    json value = "x";
+    for (int level = 0; level < depth; ++level) {
+        json outer = objects ? json::object() : json::array();
+        if (objects)
+            outer["e"] = std::move(value);
+        else
+            outer.push_back(std::move(value));
+        value = std::move(outer);
+    }
+    std::string open_part;
+    std::string close_part;
+    for (int level = 0; level < depth; ++level) {
+        open_part += objects ? "{\"e\": " : "[";
+        close_part += objects ? '}' : ']';
+    }
+    ServerReply reply = ServerReply::object();
+    reply["error"] = std::move(value);
+    QCOMPARE(reply_error_text(reply), open_part + "\"x\"" + close_part);
+    QCOMPARE(frame_json(reply), "{\"error\": " + open_part + "\"x\"" + close_part + "}");
 }
 
 QTEST_APPLESS_MAIN(TestRequestFraming)

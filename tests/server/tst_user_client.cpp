@@ -106,6 +106,10 @@ private Q_SLOTS:
     void remote_solver_outcomes_data();
     void remote_solver_outcomes();
     void no_secret_in_logs();
+    void bad_received_token_data();
+    void bad_received_token();
+    void hostile_replies_data();
+    void hostile_replies();
 
 private:
     std::unique_ptr<RecordingClient> connected_client();
@@ -509,6 +513,113 @@ void TestUserClient::no_secret_in_logs()
         for (const QString& segment : QString::fromStdString(token).split('.'))
             QVERIFY2(!written.contains(segment.toUtf8()), "a token segment was written");
     QVERIFY(!written.contains(QByteArray::fromStdString(password)));
+}
+
+// The server answers the renewal (and the password login) with a token that must not pass: it is
+// neither stored nor sent anywhere, and the user meets the refused-token road.
+void TestUserClient::bad_received_token_data()
+{
+    QTest::addColumn<QString>("token");
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const nlohmann::json live
+        = { { "sub", "demo" }, { "type", "access" }, { "iat", now }, { "exp", now + 600 } };
+    std::string tampered = m_server->token_for("demo", 600);
+    const auto payload_at = tampered.find('.') + 3;
+    tampered[payload_at] = tampered[payload_at] == 'A' ? 'B' : 'A';
+    const auto row = [](const char* name, const std::string& token) {
+        QTest::newRow(name) << QString::fromStdString(token);
+    };
+    row("none-signed", m_server->mint_token(live, "none"));
+    row("HS256 keyed with the public key", m_server->mint_token(live, "HS256"));
+    row("expired", m_server->token_for("demo", -60));
+    row("no exp", m_server->mint_token({ { "sub", "demo" }, { "type", "access" }, { "iat", now } }));
+    row("nbf in the future",
+        m_server->mint_token({ { "sub", "demo" }, { "nbf", now + 3600 }, { "exp", now + 7200 } }));
+    row("tampered", tampered);
+    row("not a JWT", "not-a-token-at-all");
+}
+
+void TestUserClient::bad_received_token()
+{
+    QFETCH(QString, token);
+    const std::string bad = token.toStdString();
+    const nlohmann::json answer
+        = { { "success", true }, { "token", { { "access-token", bad }, { "refresh-token", m_refresh_token } } } };
+    nlohmann::json rules = nlohmann::json::array();
+    for (const char* type : { "get_access_token", "login_userdata" })
+        rules.push_back({ { "request_type", type }, { "status", 200 }, { "body", answer.dump() } });
+    QVERIFY(m_server->set_faults(QByteArray::fromStdString(nlohmann::json { { "faults", rules } }.dump())));
+    auto client = connected_client();
+    m_env.controller.renewal_client = client.get();
+    const std::string expired = m_server->token_for("demo", -60);
+    m_env.controller.set_access_token(expired);
+    auto solver = solver_on(*client);
+    FileMark errors(m_env.error_file());
+    FileMark log(m_env.log_file());
+    const int requests_before = m_server->request_log().size();
+
+    // Renewal road: an operation that needs the token.
+    const ServerReply started = solver->start();
+    QCOMPARE(started.dump(), error_reply(server::ResponseError::ACCESS_TOKEN_INVALID).dump());
+    QCOMPARE(m_env.controller.access_token(), expired);
+    const auto shown = m_env.controller.take_shown();
+    QCOMPARE(static_cast<int>(shown.size()), 1);
+    QVERIFY(QString::fromStdString(shown.front().message).endsWith("(f:get_access_token)"));
+    QCOMPARE(shown.front().first_button, std::string("Restart"));
+    QVERIFY(m_env.settings_text().contains("keep_me_logged_in=False"));
+
+    // Login road: the reply's tokens are refused before the caller can store them.
+    const ServerReply login = client->login_user_with_userdata("demo", "Tarnvale-demo-1");
+    QCOMPARE(login.dump(), error_reply(server::ResponseError::ACCESS_TOKEN_INVALID).dump());
+
+    // Only the renewal and the login reached the server: the token never went back.
+    const QStringList lines = m_server->request_log().mid(requests_before);
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines[0].contains("type=get_access_token"), qPrintable(lines[0]));
+    QVERIFY2(lines[1].contains("type=login_userdata"), qPrintable(lines[1]));
+    QVERIFY(m_server->server_output().indexOf(QByteArray::fromStdString(bad)) < 0);
+    const QByteArray logged = errors.added() + log.added();
+    QCOMPARE(errors.added().count("failed the local check"), 2);
+    QVERIFY(logged.indexOf(QByteArray::fromStdString(bad)) < 0);
+}
+
+// Replies no client should take whole: each fails with a clear error and no crash, on the version
+// check and on the login.
+void TestUserClient::hostile_replies_data()
+{
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QString>("error"); // what the reply's "error" text starts with
+    QTest::newRow("20,000-deep error value")
+        << "{\"error\": " + QByteArray(20000, '[') + QByteArray(20000, ']') + "}"
+        << "The server's reply is no JSON object (HTTP status 200): the JSON text is nested deeper than 64";
+    QTest::newRow("1,000,000-deep reply") << QByteArray(1000000, '[') + QByteArray(1000000, ']')
+                                          << "The server's reply is no JSON object (HTTP status 200): the JSON";
+    QTest::newRow("50 KB error text") << "{\"error\": \"" + QByteArray(50 * 1024, 'e') + "\"}"
+                                      << QString(50 * 1024, 'e');
+}
+
+void TestUserClient::hostile_replies()
+{
+    QFETCH(QByteArray, body);
+    QFETCH(QString, error);
+    nlohmann::json rules = nlohmann::json::array();
+    for (const char* type : { "version_num", "login_userdata" })
+        rules.push_back({ { "request_type", type }, { "status", 200 }, { "body", body.toStdString() } });
+    QVERIFY(m_server->set_faults(QByteArray::fromStdString(nlohmann::json { { "faults", rules } }.dump())));
+    auto client = connected_client();
+    for (int round = 0; round < 2; ++round) {
+        const ServerReply reply = round == 0 ? client->request_current_version()
+                                             : client->login_user_with_userdata("demo", "Tarnvale-demo-1");
+        QVERIFY(reply_has_error(reply));
+        QVERIFY2(QString::fromStdString(reply_error_text(reply)).startsWith(error),
+            reply_error_text(reply).substr(0, 200).c_str());
+        // A reply the client could not read is shown even by the operations that show no server error.
+        if (!error.startsWith("eee")) {
+            const auto shown = m_env.controller.take_shown();
+            QCOMPARE(static_cast<int>(shown.size()), 1);
+        }
+        m_env.controller.take_shown();
+    }
 }
 
 QTEST_GUILESS_MAIN(TestUserClient)

@@ -136,6 +136,10 @@ void TestSolverController::refused_input_data()
     QTest::newRow("node with a blank") << "show_strategy" << "r:0 r:0";
     QTest::newRow("node of another root") << "show_children" << "r:1:c";
     QTest::newRow("range of nobody") << "show_range" << "MID";
+    QTest::newRow("20 KB node id") << "show_node" << "r:0" + QString(":c").repeated(10000);
+    QTest::newRow("node id one past the length bound")
+        << "show_strategy" << "r:0" + QString(":c").repeated(511) + ":f";
+    QTest::newRow("100 KB tree name") << "load_tree" << "HU_20bb" + QString("_OPEN").repeated(20000) + "_AhKd5c";
 }
 
 void TestSolverController::refused_input()
