@@ -11,10 +11,12 @@
 #include "shell/my_app_model.h"
 #include "sources/error_handler.h"
 #include "sources/solver_worker.h"
+#include "widgets/custom_button.h"
 #include "widgets/q_custom_graphics_widget.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QPointer>
 #include <QResizeEvent>
 
 namespace tv {
@@ -105,7 +107,28 @@ void DevelopmentView::unvote_for_feature(const QString& text)
     queue_vote(WITHDRAW_VOTE);
 }
 
+void DevelopmentView::set_votes_enabled(bool enabled)
+{
+    for (DevelopmentFeatureContainer* box : m_boxes)
+        box->vote_button()->set_disabled(!enabled);
+}
+
 void DevelopmentView::queue_vote(const std::string& feature_name)
+{
+    // One vote at a time: a second click while the first waits would nest another wait.
+    if (m_vote_running)
+        return;
+    m_vote_running = true;
+    set_votes_enabled(false);
+    QPointer<DevelopmentView> self(this);
+    cast_vote(feature_name);
+    if (!self)
+        return;
+    m_vote_running = false;
+    set_votes_enabled(true);
+}
+
+void DevelopmentView::cast_vote(const std::string& feature_name)
 {
     MyAppController* controller = m_controller;
     const std::string username = m_model->username();

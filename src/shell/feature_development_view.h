@@ -68,6 +68,8 @@ private:
     void build_boxes(const nlohmann::ordered_json& reply);
     void refresh_boxes(const nlohmann::ordered_json& reply);
     void queue_vote(const std::string& feature_name);
+    void cast_vote(const std::string& feature_name);
+    void set_votes_enabled(bool enabled);
     // Runs one server call on the job queue and waits; the reply goes out by `answered` or `failed`.
     void run_call(std::function<std::optional<nlohmann::ordered_json>()> call, const char* description,
         const char* no_queue_note, void (DevelopmentView::*answered)(QString),
@@ -83,6 +85,7 @@ private:
     QGraphicsTextItem* m_headline;
     QGraphicsTextItem* m_subtitle;
     std::vector<DevelopmentFeatureContainer*> m_boxes;
+    bool m_vote_running = false;
 };
 
 } // namespace tv

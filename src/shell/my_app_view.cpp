@@ -5,6 +5,7 @@
 #include "foundation/logger.h"
 #include "foundation/palette.h"
 #include "server/credential_store.h"
+#include "server/server_protocol.h"
 #include "server/user_client.h"
 #include "shell/feature_development_tab.h"
 #include "shell/job_wait.h"
@@ -18,6 +19,8 @@
 #include "sources/solver_worker.h"
 #include "trainer/model/session_files.h"
 #include "trainer/view/gto_trainer_chart_view.h"
+#include "shell/maintenance_screens.h"
+#include "widgets/custom_button.h"
 #include "widgets/custom_size_grip.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/tab_bar_item.h"
@@ -44,23 +47,6 @@ namespace {
 
 constexpr qreal TITLE_BAR_FACTOR = 1.0 / 15.0;
 constexpr qreal SIDE_BAR_FACTOR = 1.0 / 28.0;
-
-// "success" counts when present and neither false nor empty.
-bool reply_success(const nlohmann::ordered_json& reply)
-{
-    if (!reply.is_object() || !reply.contains("success"))
-        return false;
-    const auto& value = reply["success"];
-    if (value.is_boolean())
-        return value.get<bool>();
-    if (value.is_null())
-        return false;
-    if (value.is_string() || value.is_array() || value.is_object())
-        return !value.empty();
-    if (value.is_number())
-        return value.get<double>() != 0.0;
-    return true;
-}
 
 std::string text_of(const nlohmann::ordered_json& reply, const char* key)
 {
@@ -118,11 +104,46 @@ private:
 
 QRect MyAppView::compute_start_geometry(int screen_width, int screen_height)
 {
-    const int top = screen_height / 10;
-    const int height = screen_height - 2 * top;
-    const int width = static_cast<int>(height * GUI_APP_RATIO);
-    const int left = (screen_width - width) / 2;
-    return QRect(left, top, width, height);
+    return compute_start_geometry(QRect(0, 0, screen_width, screen_height));
+}
+
+namespace {
+
+// The largest window of the window's ratio inside `area`, centred horizontally, at the area's top.
+QRect fit_window(const QRect& area)
+{
+    int height = area.height();
+    int width = static_cast<int>(height * GUI_APP_RATIO);
+    if (width > area.width()) {
+        width = area.width();
+        height = static_cast<int>(width / GUI_APP_RATIO);
+    }
+    return QRect(area.x() + (area.width() - width) / 2, area.y(), width, height);
+}
+
+} // namespace
+
+QRect MyAppView::compute_start_geometry(const QRect& available)
+{
+    // A tenth of the height kept free above and below, and as much on either side.
+    const int margin = available.height() / 10;
+    QRect window = fit_window(available.adjusted(margin, margin, -margin, -margin));
+    window.moveTop(available.y() + (available.height() - window.height()) / 2);
+    return window;
+}
+
+QRect MyAppView::compute_full_screen_geometry(const QRect& available)
+{
+    return fit_window(available);
+}
+
+QRect MyAppView::available_screen_area()
+{
+    const QRect screen_size(0, 0, SCREEN_WIDTH(), SCREEN_HEIGHT());
+    // The screen the device constants were taken from, less its panels.
+    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->geometry().size() == screen_size.size())
+        return screen->availableGeometry();
+    return screen_size;
 }
 
 QSize MyAppView::aspect_size(QSize requested, QSize minimum)
@@ -141,7 +162,7 @@ MyAppView::MyAppView(CredentialStore& store, QWidget* parent)
     : QMainWindow(parent)
 {
     setWindowTitle(QString::fromStdString(Localizable::string("mainWindowTitle")));
-    m_start_geometry = compute_start_geometry(SCREEN_WIDTH(), SCREEN_HEIGHT());
+    m_start_geometry = compute_start_geometry(available_screen_area());
 
     m_model = std::make_unique<MyAppModel>(store);
     m_controller = std::make_unique<MyAppController>(m_model.get());
@@ -174,7 +195,10 @@ MyAppView::MyAppView(CredentialStore& store, QWidget* parent)
 
     // Frame.
     setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
-    setMinimumSize(static_cast<int>(MIN_MAIN_WINDOW_WIDTH()), MIN_MAIN_WINDOW_HEIGHT());
+    // Never larger than the screen can hold.
+    const QRect available = available_screen_area();
+    setMinimumSize(std::min(static_cast<int>(MIN_MAIN_WINDOW_WIDTH()), available.width()),
+        std::min(MIN_MAIN_WINDOW_HEIGHT(), available.height()));
     setGeometry(m_start_geometry);
     if (m_model->style_sheet_loaded() && qApp)
         qApp->setStyleSheet(m_model->style_sheet());
@@ -367,15 +391,17 @@ void MyAppView::resizeEvent(QResizeEvent* event)
 
 void MyAppView::custom_resize_event(QPoint position)
 {
-    resize(aspect_size(QSize(position.x(), position.y()), minimumSize()));
+    // The window grows no further than the screen's right and bottom edges.
+    const QRect available = available_screen_area();
+    const QSize requested(std::min(position.x(), available.right() + 1 - x()),
+        std::min(position.y(), available.bottom() + 1 - y()));
+    resize(aspect_size(requested, minimumSize()));
 }
 
 void MyAppView::perform_full_screen_change()
 {
     if (!m_full_screen) {
-        const int h = SCREEN_HEIGHT();
-        const int w = static_cast<int>(h * GUI_APP_RATIO);
-        setGeometry((SCREEN_WIDTH() - w) / 2, 0, w, h);
+        setGeometry(compute_full_screen_geometry(available_screen_area()));
     } else {
         setGeometry(m_start_geometry);
     }
@@ -468,7 +494,7 @@ void MyAppView::fetch_updates()
     wait.wait();
     const nlohmann::ordered_json& reply = *answer;
     const std::string version = text_of(reply, "software_version");
-    if (reply_success(reply) && !version.empty()) {
+    if (reply_has_success(reply) && !version.empty()) {
         if (version != APP_VERSION) {
             oprint("[MyAppView] Software update is needed. Check for updates now...");
             // Returns at once; the updater's signals lead on to the update or the login screen.
@@ -482,15 +508,32 @@ void MyAppView::fetch_updates()
 
 void MyAppView::reconnect()
 {
+    // A second click while the first one waits would nest another wait.
+    if (m_reconnecting)
+        return;
+    m_reconnecting = true;
+    CustomButton* button = m_login_view->maintenance_screen()->reconnect_button();
+    button->set_disabled(true);
     open_connection();
+    button->set_disabled(false);
+    m_reconnecting = false;
     init_login_status();
 }
 
 void MyAppView::init_login_status()
 {
-    if (!m_model->client()->is_connected())
+    if (!m_model->client()->is_connected()) {
         m_login_view->show_server_maintenance_screen();
-    else
+        // The screen says the server cannot be reached; the card of the failed request that brought
+        // us here would only cover it. Messages reach the controller queued, so this goes after them.
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_login_view->visible_screen() == LoginView::MAINTENANCE && m_model->error_message_active())
+                    m_controller->hide_error_message();
+            },
+            Qt::QueuedConnection);
+    } else
         m_login_view->show_login_screen();
     m_controller->change_user_logged_in_status(false);
 }
@@ -522,7 +565,7 @@ void MyAppView::on_user_login_changed(bool value)
                 oprint("[MyAppView] Refresh token exists");
                 auto reply = m_controller->get_access_token(refresh);
                 const std::string access = m_model->access_token();
-                if (reply_success(reply) && !access.empty()) {
+                if (reply_has_success(reply) && !access.empty()) {
                     oprint("[MyAppView] Successfully received access token");
                     start_worker_if_needed();
                     MyAppController* controller = m_controller.get();
@@ -555,7 +598,7 @@ void MyAppView::on_user_login_changed(bool value)
 void MyAppView::on_login_with_token_response(const QString& reply_json)
 {
     const auto reply = nlohmann::ordered_json::parse(reply_json.toStdString(), nullptr, false);
-    if (reply_success(reply))
+    if (reply_has_success(reply))
         oprint("[MyAppView] Successfully logged in with access token");
     update_positions();
     update();
@@ -570,7 +613,8 @@ void MyAppView::on_login_with_token_error(const QString&)
 
 void MyAppView::init_worker()
 {
-    if (m_worker_initialised)
+    // An empty token cannot start the server solver; the next real token does.
+    if (m_worker_initialised || m_model->access_token().empty())
         return;
     start_worker_if_needed();
     SolverController* solver = m_model->solver_controller();

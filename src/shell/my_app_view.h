@@ -66,6 +66,11 @@ public:
     void set_ends_application(bool value) { m_ends_application = value; }
 
     static QRect compute_start_geometry(int screen_width, int screen_height);
+    // Inside the available screen area whatever its ratio.
+    static QRect compute_start_geometry(const QRect& available);
+    static QRect compute_full_screen_geometry(const QRect& available);
+    // The primary screen less its panels; the device constants' screen size when they differ.
+    static QRect available_screen_area();
     // The size the grip asks for, kept at the window's aspect ratio and above the minimum size.
     static QSize aspect_size(QSize requested, QSize minimum);
 
@@ -119,6 +124,7 @@ private:
     QRect m_start_geometry;
     bool m_worker_initialised = false;
     bool m_full_screen = false;
+    bool m_reconnecting = false;
     bool m_closed = false;
     bool m_ends_application = false;
 

@@ -24,7 +24,8 @@ ActionDict ok_button()
 void show_failure(const nlohmann::ordered_json& reply)
 {
     const std::optional<ReplyError> error = reply_error(reply);
-    show_error_message("Error", error ? error->entry_text : reply.dump(), ok_button());
+    // The server's own message, as the login screen shows it; the entry itself when it has none.
+    show_error_message("Error", error ? error->line_text().toStdString() : reply.dump(), ok_button());
 }
 
 } // namespace

@@ -7,6 +7,10 @@
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QPainter>
+#include <QTextDocument>
+#include <QTextOption>
+
+#include <algorithm>
 
 namespace tv {
 
@@ -140,9 +144,23 @@ void ErrorMessageWidget::style_title()
 
 void ErrorMessageWidget::style_message()
 {
-    m_message->setTextWidth(width() * 7 / 9);
-    apply_font(
-        m_message, height() / 20, QFont::DemiBold, Qt::AlignHCenter, COLOR_UI_GRAY_1, std::nullopt, false);
+    const qreal text_width = width() * 7 / 9;
+    m_message->setTextWidth(text_width);
+    // Lines break between words only; a word wider than the line is shown whole, in a smaller size
+    // when it would not fit on the card.
+    QTextOption option = m_message->document()->defaultTextOption();
+    option.setWrapMode(QTextOption::WordWrap);
+    m_message->document()->setDefaultTextOption(option);
+    qreal pixel_size = height() / 20;
+    apply_font(m_message, pixel_size, QFont::DemiBold, Qt::AlignHCenter, COLOR_UI_GRAY_1, std::nullopt, false);
+    const qreal widest = 0.95 * width();
+    for (int attempt = 0; attempt < 4 && m_message->document()->idealWidth() > widest && pixel_size > 1; ++attempt) {
+        pixel_size = std::max(1.0, pixel_size * widest / m_message->document()->idealWidth() - 0.5);
+        apply_font(
+            m_message, pixel_size, QFont::DemiBold, Qt::AlignHCenter, COLOR_UI_GRAY_1, std::nullopt, false);
+    }
+    if (m_message->document()->idealWidth() > text_width)
+        m_message->setTextWidth(std::min(widest, m_message->document()->idealWidth()));
     const QRectF title = m_title->mapRectToScene(m_title->boundingRect());
     const QRectF message = m_message->mapRectToScene(m_message->boundingRect());
     m_message->setPos((width() - message.width()) / 2, m_title->pos().y() + 1.7 * title.height());

@@ -7,7 +7,10 @@
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QStyleOptionGraphicsItem>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include <algorithm>
 
@@ -293,8 +296,50 @@ QString LineEdit::selected_shown_text() const
 void LineEdit::place_cursor(int position)
 {
     QTextCursor cursor(document());
-    cursor.setPosition(std::clamp(position, 0, int(toPlainText().size())));
+    m_cursor = std::clamp(position, 0, int(toPlainText().size()));
+    cursor.setPosition(m_cursor);
     setTextCursor(cursor);
+    if (m_owner)
+        m_owner->cursor_moved(this);
+}
+
+qreal LineEdit::cursor_x() const
+{
+    const int position = std::clamp(m_cursor, 0, int(toPlainText().size()));
+    const QTextBlock block = document()->findBlock(position);
+    const QTextLayout* layout = block.isValid() ? block.layout() : nullptr;
+    if (!layout || layout->lineCount() == 0)
+        return 0.0;
+    const int in_block = position - block.position();
+    const QTextLine line = layout->lineForTextPosition(in_block);
+    if (!line.isValid())
+        return 0.0;
+    return layout->position().x() + line.cursorToX(in_block);
+}
+
+void LineEdit::cursor_placed_by_mouse()
+{
+    m_cursor = textCursor().position();
+    if (m_owner)
+        m_owner->cursor_moved(this);
+}
+
+void LineEdit::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsTextItem::mousePressEvent(event);
+    cursor_placed_by_mouse();
+}
+
+void LineEdit::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsTextItem::mouseMoveEvent(event);
+    cursor_placed_by_mouse();
+}
+
+void LineEdit::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
+{
+    QGraphicsTextItem::mouseReleaseEvent(event);
+    cursor_placed_by_mouse();
 }
 
 void LineEdit::focusInEvent(QFocusEvent* event)

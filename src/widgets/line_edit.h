@@ -16,6 +16,8 @@ class LineEditOwner {
 public:
     virtual ~LineEditOwner() = default;
     virtual void update_font(LineEdit* editor) = 0;
+    // The cursor was placed anew: a field that scrolls its text keeps the cursor in view.
+    virtual void cursor_moved(LineEdit*) { }
 };
 
 // The editing core of the input fields: keeps the entered text in a character list of its own,
@@ -42,6 +44,9 @@ public:
     void move_cursor_to_end();
     // True while the placeholder stands in for an empty text.
     bool is_showing_placeholder() const { return m_showing_placeholder; }
+    // Where the cursor was last placed, in item coordinates. Restyling the shown text resets the
+    // item's own cursor for a moment; this one stays until the next placement.
+    qreal cursor_x() const;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -59,6 +64,9 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     void inputMethodEvent(QInputMethodEvent* event) override;
     void contextMenuEvent(QGraphicsSceneContextMenuEvent* event) override;
     void dragEnterEvent(QGraphicsSceneDragDropEvent* event) override;
@@ -74,6 +82,7 @@ private:
     void redisplay(int cursor);
     QString selected_shown_text() const;
     void place_cursor(int position);
+    void cursor_placed_by_mouse();
 
     LineEditOwner* m_owner;
     std::vector<QString> m_characters;
@@ -88,6 +97,7 @@ private:
     QStringList m_allowed;
     int m_max_char_count = DEFAULT_MAX_CHAR_COUNT;
     bool m_showing_placeholder = false;
+    int m_cursor = 0;
 };
 
 } // namespace tv

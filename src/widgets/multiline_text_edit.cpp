@@ -16,6 +16,8 @@ MultilineTextEdit::MultilineTextEdit(
     setObjectName(QStringLiteral("MultilineTextEdit"));
     m_fill_color = COLOR_UI_GRAY_0;
     setAcceptedMouseButtons(Qt::LeftButton);
+    // The text never shows outside the box.
+    setFlag(QGraphicsItem::ItemClipsChildrenToShape);
     m_editor = new LineEdit(placeholder, this, this);
     m_editor->set_allow_all_characters(true);
     connect(m_editor, &LineEdit::is_editing_signal, this, [this] {

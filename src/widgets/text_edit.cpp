@@ -3,9 +3,12 @@
 #include "foundation/palette.h"
 #include "widgets/svg_icons.h"
 
+#include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QSvgRenderer>
+
+#include <algorithm>
 
 namespace tv {
 
@@ -32,7 +35,12 @@ TextEdit::TextEdit(const QString& placeholder, qreal relative_height_factor, qre
         m_left_icon = load_svg(login_icon(m_icons.left), this);
     load_right_icon();
 
-    m_editor = new LineEdit(placeholder, this, this);
+    m_text_clip = new QGraphicsRectItem(this);
+    m_text_clip->setPen(Qt::NoPen);
+    m_text_clip->setBrush(Qt::NoBrush);
+    m_text_clip->setAcceptedMouseButtons(Qt::NoButton);
+    m_text_clip->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+    m_editor = new LineEdit(placeholder, this, m_text_clip);
     connect(m_editor, &LineEdit::is_editing_signal, this, [this] {
         m_editing = true;
         layout_icons();
@@ -224,6 +232,23 @@ void TextEdit::update_font(LineEdit* editor)
     place_text();
 }
 
+void TextEdit::cursor_moved(LineEdit* editor)
+{
+    if (editor == m_editor)
+        place_text();
+}
+
+QRectF TextEdit::text_area() const
+{
+    const qreal w = width();
+    const qreal h = height();
+    qreal left = w * m_icon_margin;
+    if (m_left_icon_rect && m_editor && !m_editing && m_editor->is_showing_placeholder())
+        left = m_left_icon_rect->right() + w * m_icon_margin;
+    const qreal right = m_right_icon_rect ? m_right_icon_rect->left() - w * m_icon_margin : w * (1 - m_icon_margin);
+    return QRectF(left, 0, std::max(0.0, right - left), h);
+}
+
 void TextEdit::place_text()
 {
     if (!m_editor)
@@ -235,6 +260,30 @@ void TextEdit::place_text()
     if (m_left_icon_rect) {
         const bool placeholder_shown = !m_editing && m_editor->is_showing_placeholder();
         x = placeholder_shown ? w * 2 * m_icon_margin + m_left_icon_rect->width() : w * m_icon_margin;
+    }
+    const QRectF area = text_area();
+    m_text_clip->setRect(area);
+    // Room for the cursor after the last character.
+    constexpr qreal CURSOR_WIDTH = 1.0;
+    const qreal room = area.width();
+    if (x >= area.left() && x + text.width() <= area.right()) {
+        m_scroll = 0;
+    } else if (text.width() + CURSOR_WIDTH <= room) {
+        m_scroll = 0;
+        x = std::clamp(x, area.left(), area.right() - text.width());
+    } else {
+        // Too wide: the text starts at the area's left edge and moves only as far as the cursor needs.
+        if (!m_editing) {
+            m_scroll = 0;
+        } else {
+            const qreal cursor = m_editor->cursor_x();
+            if (cursor - m_scroll > room - CURSOR_WIDTH)
+                m_scroll = cursor - room + CURSOR_WIDTH;
+            if (cursor - m_scroll < 0)
+                m_scroll = cursor;
+        }
+        m_scroll = std::clamp(m_scroll, 0.0, text.width() + CURSOR_WIDTH - room);
+        x = area.left() - m_scroll;
     }
     m_editor->setPos(x, (h - text.height()) / 2);
 }

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+class QGraphicsRectItem;
 class QSvgRenderer;
 
 namespace tv {
@@ -38,6 +39,10 @@ public:
     void set_error(const QString& message);
     void set_no_error();
     void update_font(LineEdit* editor) override;
+    void cursor_moved(LineEdit* editor) override;
+    // Where the text may be drawn, in field coordinates: between the margins, and before the right
+    // icon when there is one. The shown text is clipped to it and scrolls within it.
+    QRectF text_area() const;
 
     LineEdit* editor() const { return m_editor; }
     bool is_error() const { return m_error; }
@@ -76,7 +81,11 @@ private:
     QString m_placeholder;
     qreal m_width_factor;
     TextEditIcons m_icons;
+    // Clips the editor to the text area; the editor is its child.
+    QGraphicsRectItem* m_text_clip = nullptr;
     LineEdit* m_editor = nullptr;
+    // How far a text wider than the text area is moved left so that the cursor stays in view.
+    qreal m_scroll = 0.0;
     QSvgRenderer* m_left_icon = nullptr;
     QSvgRenderer* m_right_icon = nullptr;
     QSvgRenderer* m_selected_right_icon = nullptr;

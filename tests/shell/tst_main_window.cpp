@@ -44,6 +44,8 @@ private Q_SLOTS:
     void initTestCase();
     void start_geometry_data();
     void start_geometry();
+    void full_screen_geometry_data();
+    void full_screen_geometry();
     void grip_keeps_aspect_data();
     void grip_keeps_aspect();
     void side_bar_chooses_page_data();
@@ -76,7 +78,10 @@ void TestMainWindow::start_geometry_data()
     QTest::addColumn<QSize>("screen");
     QTest::addColumn<QRect>("expected");
     QTest::newRow("full hd") << QSize(1920, 1080) << QRect(232, 108, 1455, 864);
-    QTest::newRow("narrow screen, left truncated towards zero") << QSize(1000, 1080) << QRect(-227, 108, 1455, 864);
+    QTest::newRow("16:10") << QSize(1920, 1200) << QRect(152, 120, 1616, 960);
+    QTest::newRow("5:4 is narrower than the window") << QSize(1280, 1024) << QRect(102, 193, 1076, 638);
+    QTest::newRow("4:3 is narrower than the window") << QSize(1024, 768) << QRect(76, 125, 872, 517);
+    QTest::newRow("narrow screen stays on it") << QSize(1000, 1080) << QRect(108, 307, 784, 465);
     QTest::newRow("odd height truncates") << QSize(1366, 767) << QRect(165, 76, 1035, 615);
 }
 
@@ -84,7 +89,32 @@ void TestMainWindow::start_geometry()
 {
     QFETCH(QSize, screen);
     QFETCH(QRect, expected);
-    QCOMPARE(MyAppView::compute_start_geometry(screen.width(), screen.height()), expected);
+    const QRect start = MyAppView::compute_start_geometry(screen.width(), screen.height());
+    QCOMPARE(start, expected);
+    QVERIFY(QRect(QPoint(0, 0), screen).contains(start));
+    // A panel moves the window with the available area.
+    QCOMPARE(MyAppView::compute_start_geometry(QRect(QPoint(0, 0), screen).translated(0, 40)),
+        expected.translated(0, 40));
+}
+
+void TestMainWindow::full_screen_geometry_data()
+{
+    QTest::addColumn<QRect>("available");
+    QTest::addColumn<QRect>("expected");
+    QTest::newRow("16:9 full height") << QRect(0, 0, 1920, 1080) << QRect(51, 0, 1818, 1080);
+    QTest::newRow("16:10 full width") << QRect(0, 0, 1920, 1200) << QRect(0, 0, 1920, 1140);
+    QTest::newRow("5:4 full width") << QRect(0, 0, 1280, 1024) << QRect(0, 0, 1280, 760);
+    QTest::newRow("4:3 full width") << QRect(0, 0, 1024, 768) << QRect(0, 0, 1024, 608);
+    QTest::newRow("below a top panel") << QRect(0, 30, 1920, 1050) << QRect(76, 30, 1768, 1050);
+}
+
+void TestMainWindow::full_screen_geometry()
+{
+    QFETCH(QRect, available);
+    QFETCH(QRect, expected);
+    const QRect full = MyAppView::compute_full_screen_geometry(available);
+    QCOMPARE(full, expected);
+    QVERIFY(available.contains(full));
 }
 
 void TestMainWindow::grip_keeps_aspect_data()

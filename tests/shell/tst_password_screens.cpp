@@ -143,7 +143,7 @@ void TestPasswordScreens::change_on_server_data()
         << "Your password was successfully changed. You can now login with your new password." << true;
     QTest::newRow("wrong old password")
         << "Wrong-pass-9" << QByteArray() << false << "Error"
-        << R"({"ReturnCode":"201","ReturnMessage":"Wrong user name or password"})" << false;
+        << "Wrong user name or password" << false;
     QTest::newRow("success entry that is false")
         << DevServerFixture::demo_password() << QByteArray(R"({"success": false})") << false << "Error"
         << R"({"success":false})" << false;
@@ -225,7 +225,7 @@ void TestPasswordScreens::forgotten_on_server_data()
         << "nobody@example.com" << 0 << "Password Forgotten" << sent << false;
     QTest::newRow("address edited into an invalid one")
         << DevServerFixture::demo_email() << 4 << "Error"
-        << R"({"ReturnCode":"104","ReturnMessage":"Invalid e-mail address"})" << false;
+        << "Invalid e-mail address" << false;
 }
 
 void TestPasswordScreens::forgotten_on_server()

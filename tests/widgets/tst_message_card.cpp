@@ -14,6 +14,9 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
 #include <QTimeLine>
 
 using namespace tv;
@@ -62,6 +65,8 @@ private Q_SLOTS:
     void replaced_action_is_never_called();
     void button_without_action_only_hides();
     void text_stays_plain();
+    void lines_break_between_words_data();
+    void lines_break_between_words();
     void frames_found_in_order();
     void short_frame_folder_keeps_last_picture();
     void start_and_stop();
@@ -146,6 +151,43 @@ void TestMessageCard::text_stays_plain()
     QCOMPARE(card->title_item()->toPlainText(), QStringLiteral("<i>Notice</i>"));
     QCOMPARE(card->message_item()->toPlainText(), message);
     QVERIFY(card->message_item()->boundingRect().width() <= card->width() * 7 / 9 + 1);
+}
+
+void TestMessageCard::lines_break_between_words_data()
+{
+    QTest::addColumn<QSize>("scene_size");
+    QTest::addColumn<QString>("message");
+    const QString unreachable = QStringLiteral(
+        "Something went wrong. Please try again later.\nThe server could not be reached. "
+        "UNREACHABLE(f:get_new_access_token)");
+    QTest::newRow("function name at 1280x720") << QSize(1280, 670) << unreachable;
+    QTest::newRow("function name at 1920x1080") << QSize(1920, 1008) << unreachable;
+    QTest::newRow("one word wider than the card") << QSize(1280, 670) << QString(90, QChar('W'));
+}
+
+void TestMessageCard::lines_break_between_words()
+{
+    QFETCH(QSize, scene_size);
+    QFETCH(QString, message);
+    QGraphicsScene scene;
+    auto* card = new ErrorMessageWidget(0.42, 100.0 / 121.0, nullptr);
+    scene.addItem(card);
+    scene.setSceneRect(QRectF(QPointF(0, 0), QSizeF(scene_size)));
+    card->set_title("Error");
+    card->set_error_message(message);
+    QGraphicsTextItem* item = card->message_item();
+    QCOMPARE(item->toPlainText(), message);
+    const QString plain = item->document()->toPlainText();
+    for (QTextBlock block = item->document()->begin(); block.isValid(); block = block.next()) {
+        const QTextLayout* layout = block.layout();
+        for (int i = 1; i < layout->lineCount(); ++i) {
+            const int start = block.position() + layout->lineAt(i).textStart();
+            QVERIFY2(plain.at(start - 1).isSpace(), qPrintable(plain.mid(start - 10, 20)));
+        }
+    }
+    const QRectF text = item->mapRectToParent(item->boundingRect());
+    QVERIFY2(QRectF(0, 0, card->width(), card->height()).contains(text),
+        qPrintable(QStringLiteral("%1 wide on a card %2 wide").arg(text.width()).arg(card->width())));
 }
 
 void TestMessageCard::frames_found_in_order()

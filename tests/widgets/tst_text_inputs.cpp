@@ -7,11 +7,15 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
 #include <QInputMethodEvent>
+#include <QImage>
 #include <QKeyEvent>
+#include <QPainter>
 #include <QSignalSpy>
 #include <QSvgRenderer>
 #include <QTest>
 #include <QTextCursor>
+
+#include <cmath>
 
 using namespace tv;
 
@@ -54,6 +58,8 @@ private Q_SLOTS:
     void error_icon_reports_once();
     void focus_shows_and_restores_placeholder();
     void composed_input_goes_through_the_filters();
+    void long_text_stays_inside_data();
+    void long_text_stays_inside();
 };
 
 void TestTextInputs::keys_data()
@@ -375,6 +381,98 @@ void TestTextInputs::composed_input_goes_through_the_filters()
     QCOMPARE(field->editor()->text(), QStringLiteral("abc"));
     QCOMPARE(field->editor()->toPlainText(), QStringLiteral("abc"));
     QCOMPARE(changed.count(), 2);
+}
+
+namespace {
+
+const QColor UNTOUCHED(255, 0, 255);
+
+QImage render_scene(QGraphicsScene& scene)
+{
+    QImage image(scene.sceneRect().size().toSize(), QImage::Format_ARGB32);
+    image.fill(UNTOUCHED);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(image.rect()), scene.sceneRect());
+    return image;
+}
+
+void type_key(QGraphicsScene& scene, LineEdit* editor, int key, const QString& text)
+{
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    scene.sendEvent(editor, &press);
+}
+
+} // namespace
+
+void TestTextInputs::long_text_stays_inside_data()
+{
+    QTest::addColumn<QString>("left_icon");
+    QTest::addColumn<QString>("right_icon");
+    QTest::addColumn<bool>("masked");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("300 characters, no icons") << "" << "" << false << QString(300, QChar('W'));
+    QTest::newRow("42-character e-mail address")
+        << "login_mail" << "" << false << "first.middle.lastname.1234@mail.example.com";
+    QTest::newRow("long password, bullets stop before the eye")
+        << "login_lock" << "login_eye" << true << QString(120, QChar('x'));
+}
+
+void TestTextInputs::long_text_stays_inside()
+{
+    QFETCH(QString, left_icon);
+    QFETCH(QString, right_icon);
+    QFETCH(bool, masked);
+    QFETCH(QString, text);
+
+    QGraphicsScene scene(0, 0, 600, 300);
+    auto* root = new test::SizedRoot(QSizeF(600, 300));
+    scene.addItem(root);
+    auto* field = new TextEdit("Field", 0.15, 0.6, { left_icon, right_icon }, root);
+    root->resize_to(QSizeF(600, 300));
+    field->setPos(100, 120);
+    field->hide_text(masked);
+    field->set_max_char_count(300);
+    LineEdit* editor = field->editor();
+    QFocusEvent in(QEvent::FocusIn);
+    scene.sendEvent(editor, &in);
+
+    type_key(scene, editor, int(text[0].toUpper().unicode()), text.left(1));
+    const QImage one_character = render_scene(scene);
+    for (const QChar ch : text.mid(1))
+        type_key(scene, editor, ch == '@' ? int(Qt::Key_At) : int(ch.toUpper().unicode()), QString(ch));
+    QCOMPARE(editor->text(), text);
+
+    // Nothing is painted outside the field's box.
+    const QImage full = render_scene(scene);
+    const QRect box = field->mapRectToScene(field->boundingRect()).toAlignedRect();
+    int outside_changed = 0;
+    for (int y = 0; y < full.height(); ++y)
+        for (int x = 0; x < full.width(); ++x)
+            if (!box.contains(x, y) && full.pixelColor(x, y) != UNTOUCHED)
+                ++outside_changed;
+    QCOMPARE(outside_changed, 0);
+
+    // The text is clipped to the text area, so what lies right of it (the eye icon) is drawn as with
+    // one character only.
+    const QRectF area = field->text_area();
+    const int right_start = box.left() + int(std::ceil(area.right())) + 1;
+    int right_changed = 0;
+    for (int y = box.top(); y <= box.bottom(); ++y)
+        for (int x = right_start; x <= box.right(); ++x)
+            if (full.pixelColor(x, y) != one_character.pixelColor(x, y))
+                ++right_changed;
+    QCOMPARE(right_changed, 0);
+
+    // The cursor at the end is in view, and the text scrolls back with it to its start.
+    const qreal cursor_in_field = editor->pos().x() + editor->cursor_x();
+    QVERIFY2(cursor_in_field >= area.left() && cursor_in_field <= area.right(),
+        qPrintable(QString::number(cursor_in_field)));
+    QVERIFY(editor->pos().x() < area.left());
+    for (int i = 0; i < text.size(); ++i)
+        type_key(scene, editor, Qt::Key_Left, QString());
+    QCOMPARE(editor->textCursor().position(), 0);
+    QCOMPARE(editor->pos().x(), area.left());
 }
 
 QTEST_MAIN(TestTextInputs)
