@@ -5,8 +5,16 @@
 
 #include <QCoreApplication>
 #include <QEventLoop>
+#include <QPointer>
+#include <QThread>
+#include <QTimer>
 
 #include <qt5keychain/keychain.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
 
 namespace tv {
 
@@ -27,52 +35,132 @@ CredentialResult result_of(const QKeychain::Job& job)
     return result;
 }
 
-// Runs a keychain job to its end on the calling thread.
-template <typename JobType, typename Prepare, typename Finish>
-CredentialResult run_job(const std::string& service, const std::string& user, Prepare prepare, Finish finish)
+enum class JobKind { READ, WRITE, REMOVE };
+
+// One request to the keyring, shared by the thread that asks and the interface thread that runs it.
+// Shared ownership: an asker that gave up waiting leaves it to the job.
+struct PendingJob {
+    JobKind kind = JobKind::READ;
+    QString service;
+    QString user;
+    QString secret;
+
+    std::mutex mutex;
+    std::condition_variable finished;
+    bool done = false;
+    CredentialResult result;
+    // The interface thread's local wait, when the asker is the interface thread.
+    QPointer<QEventLoop> loop;
+};
+
+void complete(const std::shared_ptr<PendingJob>& pending, CredentialResult result)
 {
-    if (QCoreApplication::instance() == nullptr)
+    {
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        if (pending->done)
+            return;
+        pending->result = std::move(result);
+        pending->done = true;
+    }
+    pending->finished.notify_all();
+    if (pending->loop)
+        pending->loop->quit();
+}
+
+// On the interface thread: QtKeychain keeps one job queue per process, on the thread of its first job,
+// so every job of this process is made, run and deleted here.
+void start_job(const std::shared_ptr<PendingJob>& pending)
+{
+    QKeychain::Job* job = nullptr;
+    switch (pending->kind) {
+    case JobKind::READ: job = new QKeychain::ReadPasswordJob(pending->service); break;
+    case JobKind::WRITE: {
+        auto* write = new QKeychain::WritePasswordJob(pending->service);
+        write->setTextData(pending->secret);
+        job = write;
+        break;
+    }
+    case JobKind::REMOVE: job = new QKeychain::DeletePasswordJob(pending->service); break;
+    }
+    // The job deletes itself (later) once it has finished.
+    job->setAutoDelete(true);
+    job->setInsecureFallback(false);
+    job->setKey(pending->user);
+    QObject::connect(job, &QKeychain::Job::finished, job, [pending](QKeychain::Job* finished_job) {
+        CredentialResult result = result_of(*finished_job);
+        if (result.ok() && pending->kind == JobKind::READ)
+            result.secret = static_cast<QKeychain::ReadPasswordJob*>(finished_job)->textData().toStdString();
+        complete(pending, std::move(result));
+    });
+    job->start();
+}
+
+CredentialResult timed_out()
+{
+    return { Status::FAILED, {},
+        "The system keyring did not answer within " + std::to_string(KEYRING_TIMEOUT_SECONDS) + " s" };
+}
+
+// Runs one keyring job on the interface thread and waits for it, at most KEYRING_TIMEOUT_SECONDS.
+CredentialResult run_job(JobKind kind, const std::string& service, const std::string& user, const std::string& secret = {})
+{
+    QCoreApplication* app = QCoreApplication::instance();
+    if (app == nullptr)
         return { Status::FAILED, {}, "No application object for the credential store" };
-    JobType job(QString::fromStdString(service));
-    job.setAutoDelete(false);
-    job.setInsecureFallback(false);
-    job.setKey(QString::fromStdString(user));
-    prepare(job);
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-    CredentialResult result = result_of(job);
-    if (result.ok())
-        finish(job, result);
-    return result;
+    auto pending = std::make_shared<PendingJob>();
+    pending->kind = kind;
+    pending->service = QString::fromStdString(service);
+    pending->user = QString::fromStdString(user);
+    pending->secret = QString::fromStdString(secret);
+
+    if (QThread::currentThread() == app->thread()) {
+        // A local loop keeps the window painting while the keyring answers.
+        QEventLoop loop;
+        pending->loop = &loop;
+        start_job(pending);
+        QTimer::singleShot(std::chrono::seconds(KEYRING_TIMEOUT_SECONDS), &loop, &QEventLoop::quit);
+        bool done = false;
+        {
+            std::lock_guard<std::mutex> lock(pending->mutex);
+            done = pending->done;
+        }
+        if (!done)
+            loop.exec();
+        std::lock_guard<std::mutex> lock(pending->mutex);
+        pending->loop = nullptr;
+        if (!pending->done) {
+            pending->done = true;
+            return timed_out();
+        }
+        return pending->result;
+    }
+
+    QMetaObject::invokeMethod(app, [pending] { start_job(pending); }, Qt::QueuedConnection);
+    std::unique_lock<std::mutex> lock(pending->mutex);
+    if (!pending->finished.wait_for(
+            lock, std::chrono::seconds(KEYRING_TIMEOUT_SECONDS), [&] { return pending->done; })) {
+        pending->done = true;
+        return timed_out();
+    }
+    return pending->result;
 }
 
 } // namespace
 
 CredentialResult KeychainCredentialStore::read(const std::string& service, const std::string& user)
 {
-    return run_job<QKeychain::ReadPasswordJob>(
-        service, user, [](QKeychain::ReadPasswordJob&) {},
-        [](QKeychain::ReadPasswordJob& job, CredentialResult& result) {
-            result.secret = job.textData().toStdString();
-        });
+    return run_job(JobKind::READ, service, user);
 }
 
 CredentialResult KeychainCredentialStore::write(
     const std::string& service, const std::string& user, const std::string& secret)
 {
-    return run_job<QKeychain::WritePasswordJob>(
-        service, user,
-        [&](QKeychain::WritePasswordJob& job) { job.setTextData(QString::fromStdString(secret)); },
-        [](QKeychain::WritePasswordJob&, CredentialResult&) {});
+    return run_job(JobKind::WRITE, service, user, secret);
 }
 
 CredentialResult KeychainCredentialStore::remove(const std::string& service, const std::string& user)
 {
-    return run_job<QKeychain::DeletePasswordJob>(
-        service, user, [](QKeychain::DeletePasswordJob&) {},
-        [](QKeychain::DeletePasswordJob&, CredentialResult&) {});
+    return run_job(JobKind::REMOVE, service, user);
 }
 
 CredentialResult MemoryCredentialStore::read(const std::string& service, const std::string& user)
@@ -119,8 +207,8 @@ std::string read_stored_refresh_token(CredentialStore& store)
         return result.secret;
     if (result.status == Status::FAILED) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::FATAL,
-            "[MyAppModel] Could not retrieve credential from WCM");
-        oprint("[MyAppModel] Could not retrieve credential from WCM.");
+            "[MyAppModel] Could not retrieve credential from the system keyring");
+        oprint("[MyAppModel] Could not retrieve credential from the system keyring.");
     }
     return {};
 }
@@ -128,20 +216,21 @@ std::string read_stored_refresh_token(CredentialStore& store)
 bool replace_stored_refresh_token(CredentialStore& store, const std::string& refresh_token)
 {
     const CredentialResult removed = store.remove(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER);
+    if (removed.status == Status::FAILED) {
+        // No keyring (or one that does not answer): a write would only fail, or wait, the same way.
+        oprint("[MyAppController] Unable to access the system keyring:\n" + removed.error_text);
+        return false;
+    }
     if (removed.status == Status::NOT_FOUND)
-        oprint("[MyAppController] Unable to delete credential from Windows Credential Manager");
-    else if (removed.status == Status::FAILED)
-        oprint("[MyAppController] Unexpected expection while deleting cedentials from Windows Credential "
-               "Manager:\n"
-            + removed.error_text);
+        oprint("[MyAppController] Unable to delete credential from the system keyring");
 
     const CredentialResult written = store.write(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER, refresh_token);
     if (!written.ok()) {
         // Nothing is kept in clear instead: keep-me-logged-in simply does not apply this run.
-        oprint("[MyAppController] Unable to access Windows Credential Manager:\n" + written.error_text);
+        oprint("[MyAppController] Unable to access the system keyring:\n" + written.error_text);
         return false;
     }
-    oprint("[MyAppController] Successfully set entry in Windows Credential Manager");
+    oprint("[MyAppController] Successfully set entry in the system keyring");
     return true;
 }
 

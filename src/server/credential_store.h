@@ -30,8 +30,14 @@ public:
     virtual CredentialResult remove(const std::string& service, const std::string& user) = 0;
 };
 
+// How long an operation waits for the system keyring before it counts as failed.
+constexpr int KEYRING_TIMEOUT_SECONDS = 15;
+
 // The desktop keyring through QtKeychain. There is no plain-text fallback: without a keyring every
-// operation fails and nothing is kept. Needs a QCoreApplication; runs its jobs in a local event loop.
+// operation fails and nothing is kept. Needs a QCoreApplication whose thread runs its event loop:
+// QtKeychain is not made for other threads, so every job is made, run and deleted on the interface
+// thread. Callable from any thread; a caller elsewhere waits for the answer, at most
+// KEYRING_TIMEOUT_SECONDS.
 class KeychainCredentialStore : public CredentialStore {
 public:
     CredentialResult read(const std::string& service, const std::string& user) override;
@@ -62,7 +68,8 @@ private:
 std::string read_stored_refresh_token(CredentialStore& store);
 
 // Replaces the stored refresh token after a password login: delete, then write, with the log lines of
-// each outcome. False when the new token could not be kept; the login goes on either way.
+// each outcome; a store that cannot be reached at all gives one line and is not asked again. False
+// when the new token could not be kept; the login goes on either way.
 bool replace_stored_refresh_token(CredentialStore& store, const std::string& refresh_token);
 
 } // namespace tv

@@ -40,14 +40,7 @@ MyAppModel::MyAppModel(CredentialStore& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
 {
-    CredentialResult stored = store.read(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER);
-    if (stored.ok()) {
-        m_refresh_token = stored.secret;
-    } else if (stored.status == CredentialResult::Status::FAILED) {
-        log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::FATAL,
-            "[MyAppModel] Could not retrieve credential from WCM");
-        oprint("[MyAppModel] Could not retrieve credential from WCM.");
-    }
+    m_refresh_token = read_stored_refresh_token(store);
 
     const ServerSettings settings = server_settings();
     m_client = std::make_unique<UserClient>(settings.host, settings.port, REQUEST_TIMEOUT);

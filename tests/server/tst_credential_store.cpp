@@ -51,16 +51,14 @@ void TestCredentialStore::replace_entry_data()
     QTest::addColumn<QStringList>("lines");
     QTest::newRow("no entry yet")
         << "none" << true
-        << QStringList { "[MyAppController] Unable to delete credential from Windows Credential Manager",
-               "[MyAppController] Successfully set entry in Windows Credential Manager" };
+        << QStringList { "[MyAppController] Unable to delete credential from the system keyring",
+               "[MyAppController] Successfully set entry in the system keyring" };
     QTest::newRow("entry replaced")
         << "entry" << true
-        << QStringList { "[MyAppController] Successfully set entry in Windows Credential Manager" };
+        << QStringList { "[MyAppController] Successfully set entry in the system keyring" };
     QTest::newRow("store unavailable")
         << "unavailable" << false
-        << QStringList { "[MyAppController] Unexpected expection while deleting cedentials from Windows "
-                         "Credential Manager:",
-               "[MyAppController] Unable to access Windows Credential Manager:" };
+        << QStringList { "[MyAppController] Unable to access the system keyring:" };
 }
 
 void TestCredentialStore::replace_entry()
@@ -91,9 +89,9 @@ void TestCredentialStore::unreadable_store_gives_no_token()
     store.set_unavailable(true);
     QCOMPARE(read_stored_refresh_token(store), std::string());
     QVERIFY(
-        read_file(m_log).find("[MyAppModel] Could not retrieve credential from WCM.") != std::string::npos);
+        read_file(m_log).find("[MyAppModel] Could not retrieve credential from the system keyring.") != std::string::npos);
     QVERIFY(
-        read_file(m_dir->filePath("errors.txt")).find("[MyAppModel] Could not retrieve credential from WCM")
+        read_file(m_dir->filePath("errors.txt")).find("[MyAppModel] Could not retrieve credential from the system keyring")
         != std::string::npos);
 }
 
