@@ -21,6 +21,7 @@
 #include "trainer/view/gto_trainer_chart_view.h"
 #include "shell/maintenance_screens.h"
 #include "widgets/custom_button.h"
+#include "trainer/view/gto_trainer_tab.h"
 #include "widgets/custom_size_grip.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/tab_bar_item.h"
@@ -53,14 +54,6 @@ std::string text_of(const nlohmann::ordered_json& reply, const char* key)
     if (!reply.is_object() || !reply.contains(key) || !reply[key].is_string())
         return {};
     return reply[key].get<std::string>();
-}
-
-// A page that is an empty frame until its own view exists.
-QWidget* make_page_frame(QWidget* parent, const char* name)
-{
-    auto* frame = new QFrame(parent);
-    frame->setObjectName(QString::fromLatin1(name));
-    return frame;
 }
 
 // Set by the start-up benchmark: the first paint of the login screen writes a line to the error
@@ -220,7 +213,10 @@ MyAppView::MyAppView(CredentialStore& store, QWidget* parent)
     connect(m_preflop_tab, &PreflopTab::postflop_switch_signal, this, &MyAppView::on_postflop_switch_needed);
     m_page_stack->addWidget(m_preflop_tab);
     m_page_stack->addWidget(m_postflop_tab);
-    m_page_stack->addWidget(make_page_frame(m_page_stack, "gto_trainer_page"));
+    m_trainer_tab = new GtoTrainerTab(m_page_stack);
+    connect(m_trainer_tab, &GtoTrainerTab::open_gto_trainer_signal, this, &MyAppView::on_open_gto_trainer_signal);
+    connect(m_trainer_tab, &GtoTrainerTab::open_session_signal, this, &MyAppView::on_open_review_trainer_signal);
+    m_page_stack->addWidget(m_trainer_tab);
     m_page_stack->addWidget(new DevelopmentTab(m_start_geometry.x(), m_start_geometry.y(), m_start_geometry.width(),
         m_start_geometry.height(), m_controller.get(), m_model.get(), m_page_stack));
     m_side_bar->hide();
@@ -434,6 +430,32 @@ int MyAppView::open_trainer_window(const std::function<QWidget*(int index, const
 }
 
 void MyAppView::on_trainer_close_signal(int index) { m_trainer_windows.close(index); }
+
+void MyAppView::on_open_gto_trainer_signal(const TrainerSettings& settings)
+{
+    GTOTrainerWindow* window = nullptr;
+    const int index = open_trainer_window([&](int i, const QRect& g) {
+        window = new GTOTrainerWindow(
+            g.x(), g.y(), g.width(), g.height(), i, m_controller.get(), GTOTrainerModes::TRAIN, m_trainer_options);
+        return window;
+    });
+    if (!index)
+        return;
+    window->set_settings(settings);
+    window->load_initial_hand();
+}
+
+void MyAppView::on_open_review_trainer_signal(const SessionReviewInfo& info)
+{
+    GTOTrainerWindow* window = nullptr;
+    const int index = open_trainer_window([&](int i, const QRect& g) {
+        window = new GTOTrainerWindow(
+            g.x(), g.y(), g.width(), g.height(), i, m_controller.get(), GTOTrainerModes::REVIEW, m_trainer_options);
+        return window;
+    });
+    if (index)
+        window->prepare_for_review(info);
+}
 
 void MyAppView::closeEvent(QCloseEvent* event)
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/enums.h"
 #include "shell/trainer_windows.h"
+#include "trainer/view/gto_trainer_window.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -23,6 +24,7 @@ class LoadingIndicatorView;
 class LoginView;
 class MyAppController;
 class MyAppModel;
+class GtoTrainerTab;
 class PostflopTab;
 class PreflopTab;
 class TabBarItem;
@@ -50,6 +52,7 @@ public:
     QStackedWidget* page_stack() const { return m_page_stack; }
     PreflopTab* preflop_tab() const { return m_preflop_tab; }
     PostflopTab* postflop_tab() const { return m_postflop_tab; }
+    GtoTrainerTab* gto_trainer_tab() const { return m_trainer_tab; }
     QLabel* version_label() const { return m_version_label; }
     CustomSizeGrip* size_grip() const { return m_size_grip; }
     ErrorMessageView* message_overlay() const { return m_message_view; }
@@ -64,6 +67,8 @@ public:
     int open_trainer_window(const std::function<QWidget*(int index, const QRect& geometry)>& make);
     // Closing this window ends the application's event loop even while trainer windows are open.
     void set_ends_application(bool value) { m_ends_application = value; }
+    // What new trainer windows are opened with (a fixed seed, another session folder).
+    void set_trainer_window_options(const GTOTrainerWindow::Options& options) { m_trainer_options = options; }
 
     static QRect compute_start_geometry(int screen_width, int screen_height);
     // Inside the available screen area whatever its ratio.
@@ -101,6 +106,8 @@ public Q_SLOTS:
     void on_login_with_token_response(const QString& reply_json);
     void on_login_with_token_error(const QString& reply_json);
     void on_trainer_close_signal(int index);
+    void on_open_gto_trainer_signal(const tv::TrainerSettings& settings);
+    void on_open_review_trainer_signal(const tv::SessionReviewInfo& info);
     void update_info_status_changed(const QVariantMap& progress);
     void prompt_restart();
     void on_update_failed(const QString& message);
@@ -136,6 +143,8 @@ private:
     QStackedWidget* m_page_stack = nullptr;
     PreflopTab* m_preflop_tab = nullptr;
     PostflopTab* m_postflop_tab = nullptr;
+    GtoTrainerTab* m_trainer_tab = nullptr;
+    GTOTrainerWindow::Options m_trainer_options;
     ErrorMessageView* m_message_view = nullptr;
     LoadingIndicatorView* m_loading_view = nullptr;
     QLabel* m_version_label = nullptr;

@@ -62,7 +62,7 @@ public:
     CustomButton* history_button() const { return m_history; }
     QGraphicsTextItem* boards_headline() const { return m_boards_headline; }
 
-    void layout_content();
+    virtual void layout_content();
 
     // The session writer's rule for a name as the field holds it (blanks at either end are dropped at
     // Start; an empty name becomes "Session-Default").
@@ -94,7 +94,8 @@ Q_SIGNALS:
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
-private:
+    // The history page's filter panel shares this panel's filter pass and lays out its own way.
+protected:
     QGraphicsTextItem* make_label(const QString& text);
     void place_label(QGraphicsTextItem* label, const QGraphicsWidget* control, qreal font_height,
         std::optional<qreal> centre_y = std::nullopt);

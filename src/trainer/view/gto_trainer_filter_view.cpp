@@ -1,0 +1,214 @@
+#include "trainer/view/gto_trainer_filter_view.h"
+
+#include "foundation/localizable.h"
+#include "foundation/palette.h"
+#include "trainer/model/session_files.h"
+#include "trainer/view/gto_trainer_history_filter_container.h"
+#include "trainer/view/gto_trainer_switch_button.h"
+#include "trainer/view/panel_view.h"
+#include "trainer/view/session_history_cell.h"
+#include "widgets/custom_button.h"
+#include "widgets/q_custom_graphics_widget.h"
+
+#include <QGraphicsScene>
+#include <QLabel>
+#include <QResizeEvent>
+
+namespace tv {
+
+namespace {
+
+const QString FILTERS = QStringLiteral("Filters");
+const QString SESSIONS = QStringLiteral("Sessions");
+constexpr int TITLE_COLUMNS[] = { 1, 5, 9, 13, 16, 21, 25, 28 };
+
+void set_up_view(QGraphicsView* view)
+{
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setRenderHint(QPainter::Antialiasing);
+    view->setMouseTracking(true);
+    view->setFrameShape(QFrame::NoFrame);
+    view->setStyleSheet(QStringLiteral("background: transparent;"));
+}
+
+} // namespace
+
+GTOTrainerSessionHistoryView::GTOTrainerSessionHistoryView(QWidget* parent)
+    : QGraphicsView(parent)
+{
+    set_up_view(this);
+    setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    setScene(new QGraphicsScene(this));
+}
+
+void GTOTrainerSessionHistoryView::add_cell(const SessionSummary& summary)
+{
+    auto* cell = new SessionHistoryCell(1.0, summary, int(m_cells.size()));
+    connect(cell, &SessionHistoryCell::clicked_signal, this, &GTOTrainerSessionHistoryView::on_cell_clicked);
+    connect(cell, &SessionHistoryCell::double_clicked_signal, this,
+        &GTOTrainerSessionHistoryView::on_cell_double_clicked);
+    m_cells.push_back(cell);
+    scene()->addItem(cell);
+}
+
+void GTOTrainerSessionHistoryView::clear_cells() { remove_cells(scene(), m_cells); }
+
+void GTOTrainerSessionHistoryView::update_scene()
+{
+    const qreal w = viewport()->width();
+    const qreal spacer = w / 350;
+    const QRectF rect(0, 0, w, w / 42);
+    qreal y = 0;
+    for (SessionHistoryCell* cell : m_cells) {
+        cell->update_geometry(rect);
+        cell->setPos((w - cell->size().width()) / 2, y);
+        y += cell->size().height() + spacer;
+    }
+    scene()->setSceneRect(0, 0, w, std::max(0.0, y - spacer));
+}
+
+void GTOTrainerSessionHistoryView::on_cell_clicked(int index, const HandSet& hands)
+{
+    for (SessionHistoryCell* cell : m_cells)
+        cell->set_is_selected(cell->index() == index);
+    Q_EMIT selected_hands_changed_signal(hands);
+}
+
+void GTOTrainerSessionHistoryView::on_cell_double_clicked(int, const SessionReviewInfo& info)
+{
+    Q_EMIT open_session_signal(info);
+}
+
+void GTOTrainerSessionHistoryView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    update_scene();
+}
+
+GTOTrainerFilterView::GTOTrainerFilterView(
+    PostflopPokerTableModel*, PostflopPokerTableController*, QWidget* parent)
+    : QGraphicsView(parent)
+{
+    set_up_view(this);
+    setScene(new QGraphicsScene(this));
+    scene()->setSceneRect(0, 0, width(), height());
+    m_root = new QCustomGraphicsWidget(1.0);
+    scene()->addItem(m_root);
+
+    m_switch = new GTOTrainerSwitchButton(0.2, m_root);
+    m_switch->add_switch_button(FILTERS, true);
+    m_switch->add_switch_button(SESSIONS, false);
+    connect(m_switch, &GTOTrainerSwitchButton::selection_changed_signal, this,
+        &GTOTrainerFilterView::on_filter_selection_changed);
+
+    m_filter = new GTOTrainerHistoryFilterContainer(0.8, parent);
+    scene()->addItem(m_filter);
+    connect(m_filter, &GTOTrainerHistoryFilterContainer::selection_confirmed_signal, this,
+        &GTOTrainerFilterView::on_selection_confirmed_signal);
+
+    m_sessions = new GTOTrainerSessionHistoryView(this);
+    m_sessions->hide();
+    connect(m_sessions, &GTOTrainerSessionHistoryView::selected_hands_changed_signal, this,
+        &GTOTrainerFilterView::selected_hands_changed_signal);
+    connect(m_sessions, &GTOTrainerSessionHistoryView::open_session_signal, this,
+        &GTOTrainerFilterView::on_open_session_signal);
+
+    for (const char* title : { "Name", "Start", "Duration", "# Hands", "Ranks (Be, C, M, Bl)", "\u00d8 Action EV L.",
+             "\u00d8 Hand EV L.", "EV Loss" }) {
+        auto* label = new QLabel(QString::fromUtf8(title), this);
+        label->setTextFormat(Qt::PlainText);
+        label->hide();
+        m_titles << label;
+    }
+
+    m_trainer_button = new CustomButton(
+        QString::fromStdString(Localizable::string("buttonGTOTrainerTitle")), 1.0 / 12.0, 1.0 / 12.0, m_root);
+    m_trainer_button->set_border_enabled(true);
+    connect(m_trainer_button, &CustomButton::clicked, this, &GTOTrainerFilterView::on_trainer_clicked);
+
+    add_session_entries();
+    update_scene();
+}
+
+void GTOTrainerFilterView::add_session_entries()
+{
+    // Rebuilt whole every time: a session that gained hands must not keep its old row.
+    m_sessions->clear_cells();
+    for (const SessionSummary& summary : get_session_summary_entries())
+        m_sessions->add_cell(summary);
+    m_sessions->update_scene();
+    update_scene();
+}
+
+void GTOTrainerFilterView::update_scene()
+{
+    const qreal W = width();
+    const qreal H = height();
+    scene()->setSceneRect(0, 0, W, H);
+    m_root->setGeometry(0, 0, W, H);
+    m_switch->set_aspect_ration(0.125);
+    m_switch->update_geometry();
+    const qreal s = m_switch->size().height();
+
+    m_filter->setPos((W - m_filter->width()) / 2, 2.8 * s);
+    m_filter->layout_content();
+
+    m_sessions->setGeometry(int(0.1 * W), int(3.5 * s), int(0.8 * W), std::max(0, int(0.9 * (H - 3.5 * s))));
+    m_switch->setPos((W - m_switch->size().width()) / 2, s);
+
+    const QString style = QStringLiteral("color: %1; background: transparent; font-size: %2px;")
+                              .arg(COLOR_UI_BLUE_3.name())
+                              .arg(std::max(1, int(W / 140)));
+    for (int k = 0; k < m_titles.size(); ++k) {
+        QLabel* label = m_titles[k];
+        label->setStyleSheet(style);
+        label->setGeometry(int(0.1 * W + TITLE_COLUMNS[k] * (0.8 * W / 30)), int(2.8 * s), int(W / 5),
+            std::max(1, int(W / 70)));
+    }
+
+    m_trainer_button->update_geometry();
+    m_trainer_button->setPos(0.02 * W, s);
+}
+
+void GTOTrainerFilterView::on_filter_selection_changed(const QString& title)
+{
+    for (QLabel* label : m_titles)
+        label->hide();
+    if (title == FILTERS) {
+        m_filter->set_visible(true);
+        m_sessions->hide();
+    } else if (title == SESSIONS) {
+        load_gto_trainer_sessions();
+        add_session_entries();
+        for (QLabel* label : m_titles)
+            label->show();
+        m_filter->set_visible(false);
+        m_sessions->show();
+    }
+}
+
+void GTOTrainerFilterView::on_selection_confirmed_signal(const QStringList& situations, const QStringList& boards)
+{
+    std::vector<std::string> spots;
+    spots.reserve(std::size_t(situations.size()));
+    for (const QString& text : situations)
+        spots.push_back(text.toStdString());
+    std::vector<std::string> flops;
+    flops.reserve(std::size_t(boards.size()));
+    for (const QString& text : boards)
+        flops.push_back(text.toStdString());
+    Q_EMIT selected_hands_changed_signal(get_hands_for_selection(spots, flops));
+}
+
+void GTOTrainerFilterView::on_trainer_clicked() { Q_EMIT show_trainer_settings_signal(); }
+
+void GTOTrainerFilterView::on_open_session_signal(const SessionReviewInfo& info) { Q_EMIT open_session_signal(info); }
+
+void GTOTrainerFilterView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    update_scene();
+}
+
+} // namespace tv

@@ -1,0 +1,669 @@
+#include "trainer/view/gto_trainer_window.h"
+
+#include "foundation/constants.h"
+#include "foundation/error.h"
+#include "foundation/localizable.h"
+#include "foundation/logger.h"
+#include "foundation/palette.h"
+#include "foundation/poker_notation.h"
+#include "sources/error_handler.h"
+#include "sources/solver_worker.h"
+#include "solver/solver_controller.h"
+#include "solver/solver_model.h"
+#include "trainer/model/gto_trainer_controller.h"
+#include "trainer/view/gto_range_strat_window.h"
+#include "trainer/view/gto_trainer_hand_history_view.h"
+#include "trainer/view/gto_trainer_hand_info_view.h"
+#include "trainer/view/gto_trainer_session_stats_view.h"
+#include "trainer/view/gto_trainer_table_view.h"
+#include "trainer/view/trainer_window_client.h"
+#include "viewer/model/postflop_poker_table_controller.h"
+#include "viewer/model/postflop_poker_table_model.h"
+#include "widgets/custom_size_grip.h"
+#include "widgets/loading_indicator.h"
+#include "widgets/tab_bar_item.h"
+
+#include <QFrame>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QSplitter>
+
+#include <random>
+
+namespace tv {
+
+namespace {
+
+constexpr qreal HANDLE_SIZE_FACTOR = 0.025;
+constexpr qreal HANDLE_ICON_SCALE = 0.8;
+constexpr qreal INFO_INSET_FACTOR = 0.025;
+constexpr qreal HISTORY_INSET_FACTOR = 0.01;
+
+std::optional<Situation> situation_of_label(const std::string& label)
+{
+    if (label == "Heads-Up")
+        return Situation::HU;
+    if (label == "Blind vs Blind")
+        return Situation::SB_VS_BB;
+    if (label == "BTN vs BB")
+        return Situation::BTN_VS_BB;
+    if (label == "BTN vs SB")
+        return Situation::BTN_VS_SB;
+    return std::nullopt;
+}
+
+// A recorded step back as a table state; the seat amounts go in as (out of position, in position).
+GameStatePostflop game_state_of(const TrainerGameState& stored)
+{
+    GameStatePostflop state(stored.situation);
+    state.set_current_node(stored.current_node);
+    state.set_current_node_type(stored.current_node_type);
+    state.set_eff_stack_size(stored.eff_stack_size);
+    state.set_player_to_act(stored.player_to_act);
+    state.set_preflop_pot_size(stored.preflop_pot_size);
+    state.set_pot_size(stored.pot_size);
+    state.set_board(stored.board);
+    state.set_betting_actions(stored.betting_actions);
+    const Player oop = out_of_position_seat(stored.situation);
+    const std::map<Player, std::pair<Decimal, Decimal>> seats = {
+        { Player::SB, { stored.sb_stack_size, stored.sb_bet_size } },
+        { Player::BB, { stored.bb_stack_size, stored.bb_bet_size } },
+        { Player::BTN, { stored.btn_stack_size, stored.btn_bet_size } },
+    };
+    const Decimal zero;
+    std::optional<Player> ip;
+    for (const auto& [seat, amounts] : seats)
+        if (seat != oop && (!ip || (!(amounts.first == zero) && seats.at(*ip).first == zero)))
+            ip = seat;
+    if (ip) {
+        state.set_stack_sizes({ seats.at(oop).first, seats.at(*ip).first });
+        state.set_bet_sizes({ seats.at(oop).second, seats.at(*ip).second });
+    }
+    return state;
+}
+
+std::uint64_t system_seed()
+{
+    std::random_device device;
+    return (std::uint64_t(device()) << 32) ^ device();
+}
+
+bool tree_loaded(const nlohmann::ordered_json& reply, bool server)
+{
+    if (!reply.is_object() || reply.empty() || reply.contains("error"))
+        return false;
+    if (!server)
+        return true;
+    const auto response = reply.find("response");
+    if (response == reply.end())
+        return false;
+    // A status other than "0" says the tree is not there.
+    if (response->is_object() && response->contains("Status") && (*response)["Status"].is_string())
+        return (*response)["Status"].get<std::string>() == "0";
+    return true;
+}
+
+} // namespace
+
+GTOTrainerWindow::GTOTrainerWindow(int left, int top, int width, int height, int index,
+    AppController* app_controller, GTOTrainerModes mode, Options options, QWidget* parent)
+    : QDialog(parent)
+    , m_opening_geometry(left, top, width, height)
+    , m_index(index)
+    , m_mode(mode)
+    , m_app_controller(app_controller)
+{
+    setGeometry(m_opening_geometry);
+    register_trainer_metatypes();
+
+    m_solver_model = new SolverModel(this);
+    const std::string folder = options.session_folder.empty() ? SESSION_HISTORIES_PATH() : options.session_folder;
+    m_trainer_controller
+        = std::make_unique<GTOTrainerController>(options.seed.value_or(system_seed()), folder);
+    m_solver_model->set_app_controller(app_controller);
+    m_solver_model->set_client(attach_app_controller(m_trainer_controller->client(), app_controller));
+    m_solver_controller = new SolverController(m_solver_model, m_trainer_controller->worker(), this);
+    start_server_solver();
+
+    m_table_model = std::make_unique<PostflopPokerTableModel>();
+    m_table_controller = std::make_unique<PostflopPokerTableController>(m_table_model.get(), m_solver_controller);
+    m_trainer_controller->set_table_controller(m_table_controller.get());
+
+    connect(m_trainer_controller.get(), &GTOTrainerController::show_loading_indicator_signal, this, [this] {
+        m_busy_indicator->start();
+        m_busy_view->show();
+        m_busy_view->raise();
+    });
+    connect(m_trainer_controller.get(), &GTOTrainerController::hide_loading_indicator_signal, this, [this] {
+        m_busy_indicator->stop();
+        m_busy_view->hide();
+    });
+    GTOTrainerModel* model = m_trainer_controller->model();
+    connect(model, &GTOTrainerModel::hands_played_changed_signal, this, &GTOTrainerWindow::on_hands_played_changed);
+    connect(model, &GTOTrainerModel::current_hand_info_changed_signal, this,
+        &GTOTrainerWindow::on_current_hand_info_changed);
+    connect(model, &GTOTrainerModel::session_stats_changed_signal, this, &GTOTrainerWindow::on_session_stats_changed);
+
+    build();
+}
+
+GTOTrainerWindow::~GTOTrainerWindow()
+{
+    if (m_session_stats_view)
+        m_session_stats_view->stop_timer();
+    // The panels read the engine and the table; they go first, then the queue's thread is joined
+    // before the table and the solver it works on.
+    delete m_range_strat_window;
+    delete m_main_frame;
+    m_trainer_controller.reset();
+    m_table_controller.reset();
+    m_table_model.reset();
+}
+
+void GTOTrainerWindow::start_server_solver()
+{
+    bool failed = false;
+    const auto connection = connect(m_solver_model, &SolverModel::local_solver_error, this,
+        [&failed](const QString&) { failed = true; });
+    m_solver_controller->start_solver(SolverType::SERVER_SOLVER);
+    disconnect(connection);
+    m_solver_running = !failed && m_solver_model->solver();
+    if (!m_solver_running)
+        cprint("[GTOTrainerWindow] The server solver of window", m_index, "could not be started");
+}
+
+void GTOTrainerWindow::show_solver_start_failure()
+{
+    const auto [title, description] = get_localized_string_for_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE);
+    const std::string message = Localizable::string("baseErrorDescription") + "\n" + description;
+    QPointer<GTOTrainerWindow> self(this);
+    // Reconnect opens this window's connection again and starts its solver; a waiting first hand follows.
+    ActionDict reconnect = ActionDict::button(Localizable::string("buttonReconnectTitle"), [self] {
+        if (!self)
+            return;
+        SolverWorker* queue = self->m_trainer_controller->worker();
+        UserClient* client = self->m_trainer_controller->client();
+        queue->add_work(
+            [client]() -> JobReply {
+                reconnect_client(client);
+                return std::nullopt;
+            },
+            "reconnect trainer connection", [self] {
+                if (!self)
+                    return;
+                QMetaObject::invokeMethod(
+                    self.data(),
+                    [self] {
+                        if (!self)
+                            return;
+                        self->start_server_solver();
+                        if (!self->m_solver_running) {
+                            self->show_solver_start_failure();
+                        } else if (self->m_start_waits_for_solver) {
+                            self->m_start_waits_for_solver = false;
+                            self->load_initial_hand();
+                        }
+                    },
+                    Qt::QueuedConnection);
+            });
+    });
+    show_error_message(title, message, ActionDict::button(Localizable::string("buttonOkTitle")), reconnect);
+}
+
+void GTOTrainerWindow::build()
+{
+    setWindowFlags(windowFlags() | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("GTO Trainer"));
+    setMouseTracking(true);
+    setAttribute(Qt::WA_TranslucentBackground);
+    setStyleSheet(QStringLiteral("background: transparent;"));
+
+    m_main_frame = new QFrame(this);
+    auto* layout = new QHBoxLayout(m_main_frame);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_rows = new QSplitter(Qt::Vertical, m_main_frame);
+    layout->addWidget(m_rows);
+    m_top_row = new QSplitter(Qt::Horizontal, m_rows);
+    m_bottom_row = new QSplitter(Qt::Horizontal, m_rows);
+    m_hand_info_frame = new QLabel(m_top_row);
+    m_stats_frame = new QLabel(m_bottom_row);
+    m_history_frame = new QLabel(m_bottom_row);
+    for (QSplitter* splitter : { m_rows, m_top_row, m_bottom_row })
+        connect(splitter, &QSplitter::splitterMoved, this, [this](int, int) { update_layout(); });
+
+    m_busy_view = new QGraphicsView(this);
+    m_busy_view->setFrameShape(QFrame::NoFrame);
+    m_busy_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_busy_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_busy_view->setStyleSheet(QStringLiteral("background: transparent;"));
+    m_busy_view->setScene(new QGraphicsScene(m_busy_view));
+    m_busy_indicator = new LoadingIndicator(0.2);
+    m_busy_view->scene()->addItem(m_busy_indicator);
+    m_busy_view->hide();
+
+    const auto H = TabBarItemOrientation::HORIZONTAL;
+    m_minimize_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::MINIMIZE, H,
+        { "minimize", "minimize_highlight", "minimize" }, HANDLE_ICON_SCALE, this);
+    m_maximize_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::MINIMIZE, H,
+        { "maximize", "maximize_highlight", "maximize" }, HANDLE_ICON_SCALE, this);
+    m_exit_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::POWER_OFF_TAB, H,
+        { "exit", "exit_highlight", "exit" }, HANDLE_ICON_SCALE, this);
+    for (TabBarItem* item : { m_minimize_item, m_maximize_item, m_exit_item }) {
+        item->set_background_color(Qt::transparent);
+        item->set_is_selectable(false);
+        connect(this, &GTOTrainerWindow::geometry_changed_signal, item, &TabBarItem::update_geometry);
+    }
+    connect(m_minimize_item, &TabBarItem::clicked, this, &GTOTrainerWindow::minimize);
+    connect(m_maximize_item, &TabBarItem::clicked, this, &GTOTrainerWindow::maximize);
+    connect(m_exit_item, &TabBarItem::clicked, this, &GTOTrainerWindow::exit);
+
+    m_headline = new QLabel(m_headline_text, this);
+    m_headline->setTextFormat(Qt::PlainText);
+    m_grip = new CustomSizeGrip(1.0 / 30.0, this);
+    connect(m_grip, &CustomSizeGrip::user_resized, this, &GTOTrainerWindow::custom_resize_event);
+
+    m_hand_info_view = new GTOTrainerHandInfoView(m_hand_info_frame);
+    m_hand_info_view->set_spacer_factor(0.025);
+    connect(m_hand_info_view, &GTOTrainerHandInfoView::present_game_state_signal, this,
+        &GTOTrainerWindow::on_present_game_state_signal);
+
+    m_table_view = new GTOTrainerTableView(
+        m_top_row, m_table_model.get(), m_trainer_controller.get(), TableType::POSTFLOP_T, m_mode);
+    connect(m_table_view, &GTOTrainerTableView::scene_updated_signal, this, &GTOTrainerWindow::update_layout);
+    connect(m_table_view, &GTOTrainerTableView::focus_button_clicked, this,
+        &GTOTrainerWindow::on_focus_button_clicked);
+    connect(m_table_view, &GTOTrainerTableView::range_view_button_clicked, this,
+        &GTOTrainerWindow::open_range_strat);
+    connect(m_table_view, &GTOTrainerTableView::show_session_stats_signal, this,
+        &GTOTrainerWindow::on_show_session_stats_changed);
+    connect(m_table_view, &GTOTrainerTableView::show_results_stats_signal, this,
+        &GTOTrainerWindow::on_show_results_stats_changed);
+    m_table_view->populate_scene();
+
+    m_session_stats_view
+        = new GTOTrainerSessionStatsView(m_stats_frame, m_table_model.get(), m_trainer_controller.get());
+    m_session_stats_view->populate_scene();
+
+    m_hand_history_view = new GTOTrainerHandHistoryView(m_history_frame);
+    m_hand_history_view->set_spacer_factor(0.01);
+    connect(m_hand_history_view, &GTOTrainerHandHistoryView::present_hand_signal, this,
+        &GTOTrainerWindow::on_present_hand_signal);
+    for (const char* title :
+        { "Situation", "Pre. Action", "Eff. Stack", "Pos.", "Hero", "Villain", "Flop", "EV Loss" }) {
+        auto* label = new QLabel(QString::fromLatin1(title), m_history_frame);
+        label->setTextFormat(Qt::PlainText);
+        m_column_titles << label;
+    }
+
+    m_range_strat_window = new GTORangeStratWindow(m_opening_geometry.left(), m_opening_geometry.top(),
+        int(1.35 * m_opening_geometry.width()), m_opening_geometry.height(), m_index,
+        dynamic_cast<QObject*>(m_app_controller), m_trainer_controller.get());
+
+    m_grip->raise();
+    set_default_splits();
+    update_layout();
+}
+
+QString GTOTrainerWindow::headline() const { return m_headline_text; }
+
+void GTOTrainerWindow::set_default_splits()
+{
+    const int W = m_opening_geometry.width();
+    const int H = m_opening_geometry.height();
+    m_rows->setSizes({ 3 * H / 4, H / 4 });
+    m_top_row->setSizes({ W / 5, 4 * W / 5 });
+    m_bottom_row->setSizes({ W / 3, 2 * W / 3 });
+}
+
+void GTOTrainerWindow::set_settings(const TrainerSettings& settings)
+{
+    m_trainer_controller->set_settings(settings);
+    if (!settings.session_name.empty()) {
+        m_headline_text = QString::fromStdString(settings.session_name);
+        m_headline->setText(m_headline_text);
+    }
+}
+
+void GTOTrainerWindow::prepare_for_review(const SessionReviewInfo& info)
+{
+    m_headline_text = QString::fromStdString(info.name);
+    m_headline->setText(m_headline_text);
+    HandSummaries summaries;
+    HandRecords records;
+    for (std::size_t i = 0; i < info.hands.size(); ++i) {
+        summaries[int(i)] = info.hands[i].hand_sum;
+        records[int(i)] = info.hands[i].hand;
+    }
+    on_hands_played_changed(summaries, records);
+    if (info.session_stats)
+        on_session_stats_changed(*info.session_stats);
+}
+
+void GTOTrainerWindow::load_initial_hand()
+{
+    if (!m_solver_running) {
+        // Without a solver no table change would ever come; say so instead of waiting.
+        m_start_waits_for_solver = true;
+        show_solver_start_failure();
+        return;
+    }
+    m_table_view->on_next_hand_clicked();
+}
+
+void GTOTrainerWindow::open_range_strat() { m_range_strat_window->show_window(); }
+
+void GTOTrainerWindow::minimize() { showMinimized(); }
+
+void GTOTrainerWindow::maximize()
+{
+    if (!m_full_screen) {
+        const int h = SCREEN_HEIGHT();
+        const qreal w = qreal(h) * m_opening_geometry.width() / m_opening_geometry.height();
+        setGeometry(int((SCREEN_WIDTH() - w) / 2), 0, int(w), h);
+        m_full_screen = true;
+    } else {
+        setGeometry(m_opening_geometry);
+        m_full_screen = false;
+    }
+}
+
+void GTOTrainerWindow::exit()
+{
+    Q_EMIT close_signal(m_index);
+    m_session_stats_view->stop_timer();
+    // The server keeps a solver per connection: end it and the connection with the window.
+    SolverController* solver = m_solver_controller;
+    UserClient* client = m_trainer_controller->client();
+    if (m_solver_running)
+        m_trainer_controller->worker()->add_work(
+            [solver, client]() -> JobReply {
+                solver->exit_solver();
+                disconnect_client(client);
+                return std::nullopt;
+            },
+            "exit trainer solver");
+    m_solver_running = false;
+    m_range_strat_window->exit();
+}
+
+void GTOTrainerWindow::custom_resize_event(QPoint size)
+{
+    if (size.x() <= 0 || size.y() <= 0 || height() <= 0)
+        return;
+    const qreal ratio = qreal(width()) / qreal(height());
+    const qreal wanted_width = size.x();
+    const qreal wanted_height = size.y();
+    if (wanted_width / wanted_height > ratio)
+        setGeometry(x(), y(), int(wanted_height * ratio), int(wanted_height));
+    else
+        setGeometry(x(), y(), int(wanted_width), int(wanted_width / ratio));
+}
+
+void GTOTrainerWindow::update_layout()
+{
+    if (!m_main_frame)
+        return;
+    const qreal w = width();
+    const qreal h = height();
+    const qreal band = h * HEADLINE_BAND_FACTOR;
+
+    m_headline->setStyleSheet(QStringLiteral("font-size: %1px; color: %2; background: transparent;")
+                                  .arg(int(band / 2 * 1.2))
+                                  .arg(COLOR_WHITE.name()));
+    const int headline_height = int(band / 2 * 1.2) + 4;
+    m_headline->setGeometry(int((w - w / 5) / 2), int((band - headline_height) / 2), int(w / 3), headline_height);
+
+    m_main_frame->setGeometry(0, int(band), int(w), int(h - int(band)));
+
+    TabBarItem* const handles[] = { m_minimize_item, m_maximize_item, m_exit_item };
+    for (int i = 0; i < 3; ++i) {
+        TabBarItem* item = handles[i];
+        item->update_geometry();
+        item->move(int(w - 1.5 * item->width() * (3 - i)), int((band - item->height()) / 2));
+    }
+
+    const QString frame_style
+        = QStringLiteral("border: none; background: white; border-radius: %1px;").arg(int(h / 100));
+    for (QLabel* frame : { m_hand_info_frame, m_stats_frame, m_history_frame })
+        frame->setStyleSheet(frame_style);
+
+    const int info_inset = int(m_hand_info_frame->width() * INFO_INSET_FACTOR);
+    m_hand_info_view->setGeometry(
+        0, info_inset, m_hand_info_frame->width(), std::max(0, m_hand_info_frame->height() - 2 * info_inset));
+
+    const qreal fw = m_history_frame->width();
+    const int b = int(fw * HISTORY_INSET_FACTOR);
+    m_hand_history_view->setGeometry(0, 4 * b, int(fw), std::max(0, m_history_frame->height() - 5 * b));
+    const qreal s = 0.95 * fw / 30;
+    const qreal x0 = 0.025 * fw;
+    const qreal xs[] = { x0 + s, x0 + 6 * s, x0 + 11 * s, x0 + 15 * s, x0 + 0.95 * fw * 0.6, x0 + 0.95 * fw * 0.685,
+        x0 + 0.95 * fw * 0.77, x0 + 0.95 * fw * 0.9 };
+    const QString title_style = QStringLiteral("font-size: %1px; color: %2; background: transparent;")
+                                    .arg(std::max(1, int(fw / 30 / 2)))
+                                    .arg(COLOR_UI_BLUE_3.name());
+    for (int i = 0; i < m_column_titles.size(); ++i) {
+        QLabel* label = m_column_titles[i];
+        label->setStyleSheet(title_style);
+        label->setGeometry(int(xs[i]), 0, int(fw / 5), std::max(1, int(fw / 30)));
+    }
+
+    m_session_stats_view->setGeometry(0, 0, m_stats_frame->width(), m_stats_frame->height());
+
+    m_busy_view->setGeometry(0, 0, int(w), int(h));
+    m_busy_view->scene()->setSceneRect(0, 0, w, h);
+    m_busy_indicator->update_geometry(QRectF(0, 0, w, h));
+
+    const int grip = int(w / 40);
+    m_grip->setGeometry(int(w) - grip, int(h) - grip, grip, grip);
+    m_grip->raise();
+    update();
+}
+
+void GTOTrainerWindow::on_focus_button_clicked()
+{
+    m_focus_mode = !m_focus_mode;
+    if (m_focus_mode) {
+        m_top_row->setSizes({ 0, m_top_row->width() });
+        m_rows->setSizes({ m_rows->height(), 0 });
+    } else {
+        const int tw = m_top_row->width();
+        const int bw = m_bottom_row->width();
+        const int rh = m_rows->height();
+        m_top_row->setSizes({ tw / 5, 4 * tw / 5 });
+        m_bottom_row->setSizes({ bw / 3, 2 * bw / 3 });
+        m_rows->setSizes({ 3 * rh / 4, rh / 4 });
+    }
+    update_layout();
+}
+
+void GTOTrainerWindow::on_show_session_stats_changed(bool on)
+{
+    const int bw = m_bottom_row->width();
+    if (on)
+        m_bottom_row->setSizes({ bw / 3, 2 * bw / 3 });
+    else
+        m_bottom_row->setSizes({ 0, bw });
+    update_layout();
+}
+
+void GTOTrainerWindow::on_show_results_stats_changed(bool on) { m_hand_info_view->setVisible(on); }
+
+void GTOTrainerWindow::on_hands_played_changed(const HandSummaries& hands, const HandRecords& records)
+{
+    m_hand_history_view->clear_cells();
+    for (const auto& [index, summary] : hands)
+        if (const auto record = records.find(index); record != records.end())
+            m_hand_history_view->add_cell(summary, record->second);
+    m_session_stats_view->set_hand_count(int(hands.size()));
+}
+
+void GTOTrainerWindow::on_current_hand_info_changed(const HandInfo& hand_info)
+{
+    m_hand_info_view->clear_cells();
+    for (const auto& [index, cell] : hand_info)
+        m_hand_info_view->add_cell(cell);
+}
+
+void GTOTrainerWindow::on_session_stats_changed(const SessionStats& stats)
+{
+    m_session_stats_view->set_session_stats(stats);
+}
+
+void GTOTrainerWindow::show_stored_cells(const HandRecord& record)
+{
+    if (record.hand_info.empty())
+        return;
+    m_hand_info_view->clear_cells();
+    for (const auto& [index, cell] : record.hand_info) {
+        const auto step = record.game_states.find(index);
+        m_hand_info_view->add_cell(
+            cell, step == record.game_states.end() ? StoredStep(std::nullopt) : StoredStep(step->second));
+    }
+}
+
+void GTOTrainerWindow::on_present_hand_signal(
+    const HandRecord& record, const SeatCards& seat_cards, const SituationList& situation)
+{
+    const int generation = ++m_stored_generation;
+    // The hand in progress is given up: the engine lets go of the table, so answers still due for it
+    // find no one, and nothing of it is recorded.
+    m_trainer_controller->set_table_controller(nullptr);
+    m_trainer_controller->model()->set_current_hand_info({});
+    m_trainer_controller->set_current_situation_properties({});
+
+    const auto known = situation_of_label(situation.situation);
+    std::optional<std::string> tree_name;
+    if (known && situation.eff_stack > 0 && !situation.preflop_action.empty() && situation.flop.size() == 3)
+        tree_name = convert_selection_to_naming_convention(
+            SituationValue(*known), situation.eff_stack, situation.preflop_action, situation.flop);
+    if (!tree_name)
+        cprint("[GTOTrainerWindow] No tree for the stored hand's situation:", situation.situation);
+
+    std::map<Player, QStringList> cards;
+    for (const auto& [seat, hole_cards] : seat_cards) {
+        QStringList texts;
+        for (const auto& card : hole_cards)
+            texts << QString::fromStdString(card);
+        cards[seat] = texts;
+    }
+    m_stored_cards = cards;
+    show_stored_cells(record);
+    if (!tree_name) {
+        m_trainer_controller->set_table_controller(m_table_controller.get());
+        present_first_stored_step();
+        return;
+    }
+    // Jobs still queued for the given-up hand may move the table; the first step is shown once they
+    // and the load are through.
+    queue_stored_load(*tree_name, generation);
+}
+
+void GTOTrainerWindow::present_first_stored_step()
+{
+    if (!m_hand_info_view->cells().empty())
+        m_hand_info_view->click_cell(0);
+    m_table_view->set_cards_for_player(m_stored_cards);
+}
+
+void GTOTrainerWindow::queue_stored_load(const std::string& tree_name, int generation)
+{
+    // The load waits behind the jobs already queued, so none of them can find the solver busy or
+    // walk the new tree.
+    m_stored_load_pending = true;
+    SolverController* solver = m_solver_controller;
+    const std::string name = tree_name;
+    auto loaded = std::make_shared<bool>(false);
+    QPointer<GTOTrainerWindow> self(this);
+    m_trainer_controller->worker()->add_work(
+        [solver, name, loaded]() -> JobReply {
+            const auto reply = solver->load_tree(name);
+            *loaded = tree_loaded(reply, solver->current_solver_type() == SolverType::SERVER_SOLVER);
+            if (*loaded)
+                solver->reset_statistics();
+            return std::nullopt;
+        },
+        "load_tree " + name,
+        [self, generation, loaded, name] {
+            if (!self)
+                return;
+            QMetaObject::invokeMethod(
+                self.data(),
+                [self, generation, loaded, name] {
+                    if (self && generation == self->m_stored_generation)
+                        self->finish_stored_load(*loaded, name);
+                },
+                Qt::QueuedConnection);
+        });
+}
+
+void GTOTrainerWindow::finish_stored_load(bool loaded, const std::string& tree_name)
+{
+    m_stored_load_pending = false;
+    m_trainer_controller->set_table_controller(m_table_controller.get());
+    present_first_stored_step();
+    if (!loaded) {
+        const auto [title, description]
+            = get_localized_string_for_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE);
+        show_error_message(title, standard_error_message(description, "load_tree " + tree_name),
+            ActionDict::button(Localizable::string("buttonOkTitle")));
+    }
+}
+
+void GTOTrainerWindow::on_present_game_state_signal(int position, const StoredStep& step)
+{
+    m_hand_info_view->unselect_cells();
+    m_hand_info_view->select_cell(position);
+    if (step)
+        m_table_view->present_game_state(game_state_of(step->second));
+}
+
+void GTOTrainerWindow::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    const qreal w = width();
+    const qreal h = height();
+    const qreal inset = w / 400;
+    painter.fillRect(QRectF(0, 0, w, h), COLOR_UI_GRAY_3);
+    painter.fillRect(QRectF(inset, inset, w - 2 * inset, h - 2 * inset), COLOR_UI_GRAY_0);
+    painter.fillRect(QRectF(0, 0, w, h * HEADLINE_BAND_FACTOR), COLOR_UI_BLUE_3);
+}
+
+void GTOTrainerWindow::resizeEvent(QResizeEvent* event)
+{
+    QDialog::resizeEvent(event);
+    Q_EMIT geometry_changed_signal();
+    update_layout();
+}
+
+void GTOTrainerWindow::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton && event->pos().y() < height() * HEADLINE_BAND_FACTOR) {
+        m_left_pressed = true;
+        m_press_point = event->pos();
+        event->accept();
+        return;
+    }
+    QDialog::mousePressEvent(event);
+}
+
+void GTOTrainerWindow::mouseMoveEvent(QMouseEvent* event)
+{
+    if (m_left_pressed) {
+        move(pos() + event->pos() - m_press_point);
+        event->accept();
+        return;
+    }
+    QDialog::mouseMoveEvent(event);
+}
+
+void GTOTrainerWindow::mouseReleaseEvent(QMouseEvent* event)
+{
+    m_left_pressed = false;
+    QDialog::mouseReleaseEvent(event);
+}
+
+} // namespace tv
