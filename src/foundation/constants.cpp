@@ -1,5 +1,7 @@
 #include "foundation/constants.h"
 
+#include "foundation/regular_file.h"
+
 #include "foundation/error.h"
 #include "foundation/logger.h"
 #include "foundation/settings.h"
@@ -110,6 +112,10 @@ std::string fonts_path()
 {
     return in_folder(basedir(), FONTS_RELATIVE_PATH);
 }
+std::string style_sheet_path()
+{
+    return in_folder(basedir(), "ViewerGUI/GFX/style-sheet.txt");
+}
 std::string UPDATER_PATH()
 {
     return in_folder(basedir(), UPDATE_CLIENT_LOG_RELATIVE_PATH);
@@ -145,10 +151,10 @@ std::string SESSION_HISTORIES_PATH()
 
 bool load_public_token_key()
 {
-    QFile file(QString::fromStdString(token_public_key_path()));
-    if (!file.open(QIODevice::ReadOnly))
+    FileContent file = read_regular_file(token_public_key_path(), 64 * 1024);
+    if (!file.ok())
         return false;
-    token_key_text() = file.readAll().toStdString();
+    token_key_text() = std::move(*file.bytes);
     return true;
 }
 
@@ -229,10 +235,15 @@ int MIN_MAIN_WINDOW_HEIGHT()
 int load_fonts()
 {
     const QDir dir(QString::fromStdString(fonts_path()));
+    if (!dir.exists()) {
+        log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::FATAL,
+            "[CONSTANTS] Font folder is missing: " + fonts_path());
+        return 0;
+    }
     int registered = 0;
     const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     for (const QString& name : names) {
-        if (!name.contains(QLatin1String(".ttf")))
+        if (!name.contains(QLatin1String(".ttf")) || !QFileInfo(dir.filePath(name)).isFile())
             continue;
         if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0)
             ++registered;

@@ -40,6 +40,7 @@ std::string MONKER_SOLUTIONS_PATH(); // basedir + "/MonkerConversion/MonkerSolve
 std::string monker_conversion_path(); // basedir + "/MonkerConversion"
 std::string token_public_key_path(); // basedir + "/UserLoginSystem/Keys/jwtRS256.key.pub"
 std::string fonts_path(); // basedir + "/ViewerGUI/GFX/Fonts/Montserrat"
+std::string style_sheet_path(); // basedir + "/ViewerGUI/GFX/style-sheet.txt"
 std::string UPDATER_PATH(); // the update client's own log, in basedir + "/Build"
 std::string settings_file_path(); // root_dir + "/Resources/config.txt"
 std::string logs_path(); // root_dir + "/Resources/Logs"

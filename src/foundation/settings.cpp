@@ -1,5 +1,7 @@
 #include "foundation/settings.h"
 
+#include "foundation/regular_file.h"
+
 #include "foundation/error.h"
 
 #include <QSaveFile>
@@ -77,14 +79,9 @@ std::optional<std::string> read_whole_file(const std::string& path)
 {
     if (path.empty())
         return std::nullopt;
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        return std::nullopt;
-    std::ostringstream out;
-    out << file.rdbuf();
-    if (file.bad())
-        return std::nullopt;
-    return out.str();
+    // A settings file is small; a FIFO or folder in its place must not hang or be taken as empty.
+    FileContent file = read_regular_file(path, 1024 * 1024);
+    return file.ok() ? std::move(file.bytes) : std::nullopt;
 }
 
 void log_settings_error(const std::string& what)

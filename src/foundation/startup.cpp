@@ -54,6 +54,12 @@ int load_program(const std::string& program_path, const StartupSteps& steps)
         return refuse_start("the settings file is missing or unreadable", settings_file_path());
     Localizable::set_language();
 
+    // The interface cannot be built without them: better a clear stop now than a broken window later.
+    if (!is_readable_file(style_sheet_path()))
+        return refuse_start("the style sheet is missing or unreadable", style_sheet_path());
+    if (!QFileInfo(QString::fromStdString(fonts_path())).isDir())
+        return refuse_start("the font folder is missing", fonts_path());
+
     if (steps.resolve_server_host)
         steps.resolve_server_host();
     return 0;

@@ -1,5 +1,7 @@
 #include "shell/my_app_model.h"
 
+#include "foundation/regular_file.h"
+
 #include "foundation/constants.h"
 #include "foundation/error.h"
 #include "foundation/logger.h"
@@ -48,9 +50,10 @@ MyAppModel::MyAppModel(CredentialStore& store, QObject* parent)
     m_solver_model = make_solver_model(this);
     m_solver_controller = make_solver_controller(m_solver_model, this);
 
-    QFile sheet(QString::fromStdString(basedir() + "/ViewerGUI/GFX/style-sheet.txt"));
-    if (sheet.open(QIODevice::ReadOnly)) {
-        m_style_sheet = QString::fromUtf8(sheet.readAll());
+    // The start has made sure it is there; a FIFO put in its place since must not hang the window.
+    const FileContent sheet = read_regular_file(style_sheet_path(), 4 * 1024 * 1024);
+    if (sheet.ok()) {
+        m_style_sheet = QString::fromStdString(*sheet.bytes);
         m_style_sheet_loaded = true;
     }
 }

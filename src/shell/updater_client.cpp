@@ -24,6 +24,8 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+
 namespace tv {
 
 namespace fs = std::filesystem;
@@ -288,6 +290,14 @@ std::optional<UpdateManifest> verify_manifest(const std::string& manifest_bytes,
     manifest.sha256 = text("sha256");
     if (json.is_object() && json.contains("size") && json["size"].is_number_integer())
         manifest.size = json["size"].get<std::int64_t>();
+    if (json.is_object() && json.contains("unpacked_size")) {
+        if (!json["unpacked_size"].is_number_unsigned() || json["unpacked_size"].get<std::uint64_t>() == 0
+            || json["unpacked_size"].get<std::uint64_t>() > static_cast<std::uint64_t>(MAX_UNPACKED_SIZE)) {
+            error = "the manifest declares an unpacked size out of range";
+            return std::nullopt;
+        }
+        manifest.unpacked_size = json["unpacked_size"].get<std::int64_t>();
+    }
     if (manifest.name.empty() || !parse_version(manifest.version) || !is_plain_file_name(manifest.package)
         || !is_sha256_hex(manifest.sha256) || manifest.size <= 0) {
         error = "the manifest lacks a name, version, package, size or sha256 of the expected form";
@@ -328,11 +338,14 @@ std::string sha256_of_file(const std::string& path)
     return out;
 }
 
-std::string check_package_entries(const std::string& archive_path)
+std::string check_package_entries(const std::string& archive_path, std::int64_t declared_unpacked_size)
 {
     ArchiveReader reader;
     if (!reader.open(archive_path))
         return "the package is no readable archive: " + reader.error();
+    const std::int64_t limit = declared_unpacked_size > 0 ? std::min(declared_unpacked_size, MAX_UNPACKED_SIZE)
+                                                          : MAX_UNPACKED_SIZE;
+    std::int64_t unpacked = 0;
     archive_entry* entry = nullptr;
     int count = 0;
     while (true) {
@@ -342,8 +355,17 @@ std::string check_package_entries(const std::string& archive_path)
         if (rc != ARCHIVE_OK)
             return "the package is no readable archive: " + reader.error();
         std::string reason;
-        if (safe_entry_path(entry, reason).empty())
+        const std::string clean = safe_entry_path(entry, reason);
+        if (clean.empty())
             return "the package was refused: " + reason;
+        if (archive_entry_mode(entry) & (S_ISUID | S_ISGID))
+            return "the package was refused: entry has a set-id bit: " + clean;
+        // The size a file takes once written, holes of a sparse file included.
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0)
+            unpacked += archive_entry_size(entry);
+        if (unpacked > limit)
+            return "the package was refused: it unpacks to more than "
+                + std::string(limit == declared_unpacked_size ? "its manifest declares" : "512 MiB");
         if (archive_read_data_skip(reader.a) != ARCHIVE_OK)
             return "the package is no readable archive: " + reader.error();
         ++count;
@@ -351,12 +373,15 @@ std::string check_package_entries(const std::string& archive_path)
     return count > 0 ? std::string() : "the package is empty";
 }
 
-std::string install_package(
-    const std::string& archive_path, const std::string& staging_folder, const std::string& install_folder)
+std::string install_package(const std::string& archive_path, const std::string& staging_folder,
+    const std::string& install_folder, std::int64_t declared_unpacked_size)
 {
     // Every entry is checked before anything is written, so a refused package leaves no trace.
-    if (std::string problem = check_package_entries(archive_path); !problem.empty())
+    if (std::string problem = check_package_entries(archive_path, declared_unpacked_size); !problem.empty())
         return problem;
+    const std::int64_t limit = declared_unpacked_size > 0 ? std::min(declared_unpacked_size, MAX_UNPACKED_SIZE)
+                                                          : MAX_UNPACKED_SIZE;
+    std::int64_t written = 0;
 
     std::error_code ec;
     fs::remove_all(staging_folder, ec);
@@ -394,7 +419,7 @@ std::string install_package(
             continue;
         }
         archive_entry_set_pathname(entry, (staging_folder + "/" + clean).c_str());
-        // No set-id bits from a download.
+        // Never writable by others, whatever the archive says.
         archive_entry_set_perm(entry, archive_entry_perm(entry) & 0755);
         if (archive_write_header(disk, entry) != ARCHIVE_OK) {
             problem = std::string("an entry could not be written: ") + archive_error_string(disk);
@@ -405,7 +430,9 @@ std::string install_package(
         la_int64_t offset = 0;
         int data_rc = ARCHIVE_OK;
         while ((data_rc = archive_read_data_block(reader.a, &block, &size, &offset)) == ARCHIVE_OK) {
-            if (archive_write_data_block(disk, block, size, offset) != ARCHIVE_OK) {
+            // The headers were checked; the data must not hold more than they said.
+            written += static_cast<std::int64_t>(size);
+            if (written > limit || archive_write_data_block(disk, block, size, offset) != ARCHIVE_OK) {
                 data_rc = ARCHIVE_FATAL;
                 break;
             }
@@ -514,7 +541,7 @@ void ProgramUpdate::run_download()
         fail("the package does not match the SHA-256 of its manifest");
         return;
     }
-    if (std::string problem = check_package_entries(part_path); !problem.empty()) {
+    if (std::string problem = check_package_entries(part_path, m_manifest.unpacked_size); !problem.empty()) {
         fs::remove(part_path, ec);
         fail(problem);
         return;
@@ -552,7 +579,8 @@ std::string ProgramUpdate::install()
         return "the package does not match the SHA-256 of its manifest";
     }
     const std::string problem
-        = install_package(path, m_client.config().download_folder + "/staging", m_client.config().install_folder);
+        = install_package(path, m_client.config().download_folder + "/staging", m_client.config().install_folder,
+            m_manifest.unpacked_size);
     if (!problem.empty()) {
         m_client.log("install failed: " + problem);
         return problem;

@@ -47,7 +47,12 @@ struct UpdateManifest {
     std::string package; // file name next to the manifest
     std::int64_t size = 0;
     std::string sha256; // lower-case hex
+    // Bytes of all files once unpacked, when the manifest declares it (0: not declared).
+    std::int64_t unpacked_size = 0;
 };
+
+// No package unpacks to more than this, whatever its manifest declares.
+inline constexpr std::int64_t MAX_UNPACKED_SIZE = 512LL * 1024 * 1024;
 
 // Dotted whole numbers ("1.6.5"); nothing for any other text.
 std::optional<std::vector<int>> parse_version(const std::string& text);
@@ -62,15 +67,16 @@ std::optional<UpdateManifest> verify_manifest(const std::string& manifest_bytes,
 // Lower-case hex SHA-256 of a file; empty when it cannot be read.
 std::string sha256_of_file(const std::string& path);
 
-// Empty when every entry of the archive is a plain file or folder whose path stays inside the
-// target; otherwise why the package is refused.
-std::string check_package_entries(const std::string& archive_path);
+// Empty when every entry of the archive is a plain file or folder without set-id bits whose path
+// stays inside the target, and the files unpack to at most the declared size (when declared, that is
+// above 0) and MAX_UNPACKED_SIZE; otherwise why the whole package is refused.
+std::string check_package_entries(const std::string& archive_path, std::int64_t declared_unpacked_size = 0);
 
 // Extracts the archive into a fresh staging folder and, only when that fully succeeded, moves the
 // files into the install folder. Entries below "Resources/" are left out: that folder holds the
 // user's settings, logs and sessions. Empty on success, else why nothing was installed.
-std::string install_package(
-    const std::string& archive_path, const std::string& staging_folder, const std::string& install_folder);
+std::string install_package(const std::string& archive_path, const std::string& staging_folder,
+    const std::string& install_folder, std::int64_t declared_unpacked_size = 0);
 
 // The progress report of a download.
 struct DownloadProgress {

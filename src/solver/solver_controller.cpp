@@ -64,11 +64,14 @@ SolverType SolverController::current_solver_type() const
 }
 
 template <typename Call>
-json SolverController::run(Call&& call)
+json SolverController::run(Call&& call, const char* refusal)
 {
     if (m_busy.exchange(true))
         return json::object();
     BusyGuard guard{m_busy};
+    // While busy every call answers {}, bad input too; only then is input refused.
+    if (refusal)
+        return refuse(refusal);
     SolverBackend* backend = m_model->solver();
     if (!backend)
         return json::object();
@@ -108,19 +111,17 @@ json SolverController::exit_solver()
 
 json SolverController::set_threads(int thread_count)
 {
-    if (thread_count < 1)
-        return refuse("Invalid thread count");
+    const char* refusal = thread_count < 1 ? "Invalid thread count" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.set_threads(thread_count);
         check_solver_response_valid(reply);
         return reply;
-    });
+    }, refusal);
 }
 
 json SolverController::load_tree(const std::string& tree_name)
 {
-    if (!is_valid_tree_name(tree_name))
-        return refuse("Invalid tree name");
+    const char* refusal = !is_valid_tree_name(tree_name) ? "Invalid tree name" : nullptr;
     return run([&](SolverBackend& backend) {
         const std::string tree = current_solver_type() == SolverType::SERVER_SOLVER
             ? tree_name
@@ -128,29 +129,27 @@ json SolverController::load_tree(const std::string& tree_name)
         auto reply = backend.load_tree(tree);
         check_solver_response_valid(reply);
         return reply;
-    });
+    }, refusal);
 }
 
 json SolverController::show_node(const std::string& node)
 {
-    if (!is_valid_node_id(node))
-        return refuse("Invalid node id");
+    const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_node(node);
         check_solver_response_valid(reply);
         return reply;
-    });
+    }, refusal);
 }
 
 json SolverController::show_children(const std::string& node)
 {
-    if (!is_valid_node_id(node))
-        return refuse("Invalid node id");
+    const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_children(node);
         check_solver_response_valid(reply);
         return reply;
-    });
+    }, refusal);
 }
 
 json SolverController::solver_time()
@@ -173,50 +172,46 @@ json SolverController::show_effective_stack()
 
 json SolverController::show_range(const std::string& position, const std::string& node)
 {
-    if (!is_position(position) || !is_valid_node_id(node))
-        return refuse("Invalid position or node id");
+    const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_range(position, node);
         if (const auto payload = check_solver_response_valid(reply))
             store_range(*payload);
         return reply;
-    });
+    }, refusal);
 }
 
 json SolverController::show_equity(const std::string& position, const std::string& node)
 {
-    if (!is_position(position) || !is_valid_node_id(node))
-        return refuse("Invalid position or node id");
+    const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_equity(position, node);
         if (const auto payload = check_solver_response_valid(reply))
             store_equity(*payload);
         return reply;
-    });
+    }, refusal);
 }
 
 json SolverController::show_ev(const std::string& position, const std::string& node)
 {
-    if (!is_position(position) || !is_valid_node_id(node))
-        return refuse("Invalid position or node id");
+    const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_ev(position, node);
         if (const auto payload = check_solver_response_valid(reply))
             store_ev(*payload);
         return reply;
-    });
+    }, refusal);
 }
 
 json SolverController::show_strategy(const std::string& node)
 {
-    if (!is_valid_node_id(node))
-        return refuse("Invalid node id");
+    const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_strategy(node);
         if (const auto payload = check_solver_response_valid(reply))
             store_strategy(*payload);
         return reply;
-    });
+    }, refusal);
 }
 
 std::optional<SolverResponse> SolverController::check_solver_response_valid(const json& reply)
@@ -299,7 +294,9 @@ void SolverController::store_strategy(const SolverResponse& payload)
 {
     if (!payload.strategy || !payload.range)
         return;
-    if (payload.position && !payload.position->empty() && payload.node && payload.child_evs) {
+    // An empty "Ev" leaves the stored per-action values as they are.
+    if (payload.position && !payload.position->empty() && payload.node && payload.child_evs
+        && !payload.child_evs->empty()) {
         const double chips = put_in_chips(*payload.position, *payload.node);
         KeyedCombinationValues hands;
         KeyedHandTypeValues types;

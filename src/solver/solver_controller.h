@@ -60,7 +60,7 @@ Q_SIGNALS:
 
 private:
     template <typename Call>
-    nlohmann::ordered_json run(Call&& call);
+    nlohmann::ordered_json run(Call&& call, const char* refusal = nullptr);
     nlohmann::ordered_json refuse(const std::string& text);
 
     void store_range(const SolverResponse& payload);

@@ -4,6 +4,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 namespace {
 
 const char* const kCatalogues[]
@@ -105,6 +107,8 @@ void TestStartup::init()
             m_folder + "/MonkerConversion/" + name, QFile::exists(built) ? read_text(built) : QByteArray());
     }
     write_text(m_folder + "/Build/update_client_log.txt", "left over from the last run\n");
+    write_text(m_folder + "/ViewerGUI/GFX/style-sheet.txt", "QWidget { }\n");
+    QVERIFY(QDir().mkpath(m_folder + "/ViewerGUI/GFX/Fonts/Montserrat"));
 }
 
 void TestStartup::refused_start_data()
@@ -112,16 +116,30 @@ void TestStartup::refused_start_data()
     QTest::addColumn<QString>("removed");
     QTest::addColumn<QString>("message");
     QTest::addColumn<bool>("nothing_written");
+    QTest::addColumn<QString>("replacement"); // empty: nothing in its place
 
     QTest::newRow("no settings file") << "Resources/config.txt"
-                                      << "the settings file is missing" << true;
+                                      << "the settings file is missing" << true << QString();
     QTest::newRow("no token key file") << "UserLoginSystem/Keys/jwtRS256.key.pub"
-                                       << "the token public key file is missing" << true;
+                                       << "the token public key file is missing" << true << QString();
     QTest::newRow("no preflop catalogue") << "MonkerConversion/preflop_situations.txt"
-                                          << "the preflop catalogues could not be read" << true;
+                                          << "the preflop catalogues could not be read" << true << QString();
     // Found only when stdout.txt is to be opened, after the earlier start steps.
     QTest::newRow("no log folder") << "Resources/Logs"
-                                   << "the log folder does not take stdout.txt" << false;
+                                   << "the log folder does not take stdout.txt" << false << QString();
+    QTest::newRow("no style sheet") << "ViewerGUI/GFX/style-sheet.txt" << "the style sheet is missing" << true << QString();
+    QTest::newRow("no font folder") << "ViewerGUI/GFX/Fonts/Montserrat" << "the font folder is missing" << true << QString();
+    // Damaged catalogues: never a hang on a FIFO, never a start with empty catalogues.
+    for (const char* name : kCatalogues) {
+        const QString path = QString("MonkerConversion/") + name;
+        for (const char* kind : { "fifo", "folder", "garbage" })
+            QTest::addRow("%s in place of %s", kind, name)
+                << path << "the preflop catalogues could not be read" << true << QString(kind);
+    }
+    QTest::newRow("FIFO in place of the settings file")
+        << "Resources/config.txt" << "the settings file is missing" << true << "fifo";
+    QTest::newRow("FIFO in place of the token key")
+        << "UserLoginSystem/Keys/jwtRS256.key.pub" << "the token public key file is missing" << true << "fifo";
 }
 
 void TestStartup::refused_start()
@@ -129,9 +147,16 @@ void TestStartup::refused_start()
     QFETCH(QString, removed);
     QFETCH(QString, message);
     QFETCH(bool, nothing_written);
+    QFETCH(QString, replacement);
 
     const QString path = m_folder + "/" + removed;
     QVERIFY(QFileInfo(path).isDir() ? QDir(path).removeRecursively() : QFile::remove(path));
+    if (replacement == "fifo")
+        QVERIFY(::mkfifo(QFile::encodeName(path).constData(), 0600) == 0);
+    else if (replacement == "folder")
+        QVERIFY(QDir().mkpath(path));
+    else if (replacement == "garbage")
+        write_text(path, QByteArray("\x01\x02\xff not a catalogue\n<<<>>>\n", 33));
     const QMap<QString, QByteArray> before = snapshot(m_folder);
 
     const Run run = run_program(m_folder);

@@ -44,6 +44,26 @@ QStringList files_below(const QString& folder)
     return found;
 }
 
+// Names, kinds, modes and contents of everything below the folder, in one hash.
+QByteArray folder_hash(const QString& folder)
+{
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+        QDirIterator::Subdirectories);
+    QStringList paths;
+    while (it.hasNext())
+        paths << it.next();
+    paths.sort();
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        hash.addData(QDir(folder).relativeFilePath(path).toUtf8());
+        hash.addData(QByteArray::number(int(info.permissions())) + (info.isDir() ? "d" : "f"));
+        if (info.isFile())
+            hash.addData(read_file(path));
+    }
+    return hash.result();
+}
+
 } // namespace
 
 class TestUpdater : public QObject {
@@ -215,28 +235,39 @@ void TestUpdater::package_changed_after_download()
 void TestUpdater::install_refuses_data()
 {
     QTest::addColumn<PackageEntry>("bad");
-    QTest::newRow("parent folder") << PackageEntry { "../escaped.txt", "x" };
-    QTest::newRow("parent inside the path") << PackageEntry { "bin/../../escaped.txt", "x" };
-    QTest::newRow("absolute path") << PackageEntry { m_dir.filePath("escaped.txt"), "x" };
-    QTest::newRow("symbolic link") << PackageEntry { "bin/link", "../../escaped.txt", PackageEntry::SYMLINK };
-    QTest::newRow("hard link") << PackageEntry { "bin/hard", "/etc/passwd", PackageEntry::HARDLINK };
+    QTest::addColumn<qint64>("declared_unpacked_size"); // 0: none declared
+    QTest::newRow("parent folder") << PackageEntry { "../escaped.txt", "x" } << qint64(0);
+    QTest::newRow("parent inside the path") << PackageEntry { "bin/../../escaped.txt", "x" } << qint64(0);
+    QTest::newRow("absolute path") << PackageEntry { m_dir.filePath("escaped.txt"), "x" } << qint64(0);
+    QTest::newRow("symbolic link") << PackageEntry { "bin/link", "../../escaped.txt", PackageEntry::SYMLINK } << qint64(0);
+    QTest::newRow("hard link") << PackageEntry { "bin/hard", "/etc/passwd", PackageEntry::HARDLINK } << qint64(0);
+    QTest::newRow("set-uid file") << PackageEntry { "bin/helper", "x", PackageEntry::FILE, 04000 } << qint64(0);
+    QTest::newRow("set-gid file") << PackageEntry { "bin/helper", "x", PackageEntry::FILE, 02000 } << qint64(0);
+    QTest::newRow("device") << PackageEntry { "bin/tty", {}, PackageEntry::DEVICE } << qint64(0);
+    QTest::newRow("sparse file over 512 MiB")
+        << PackageEntry { "data/huge.bin", "end", PackageEntry::FILE, 0, 513LL * 1024 * 1024 } << qint64(0);
+    QTest::newRow("more than the manifest declares") << PackageEntry { "data/blob.bin", noise(4096) } << qint64(1024);
 }
 
 // Even a package whose hash matched installs nothing when one entry would leave the target.
 void TestUpdater::install_refuses()
 {
     QFETCH(PackageEntry, bad);
+    QFETCH(qint64, declared_unpacked_size);
     QTemporaryDir parent;
     const QString install = parent.filePath("install");
-    QVERIFY(QDir().mkpath(install));
+    QVERIFY(QDir().mkpath(install + "/bin"));
+    QVERIFY(write_bytes(install + "/bin/tarnvale", "old program"));
+    const QByteArray before = folder_hash(install);
     const QString package = parent.filePath("package.tar.gz");
     QVERIFY(write_package(package, with(good_entries(), bad)));
 
-    QVERIFY(!check_package_entries(package.toStdString()).empty());
-    const std::string problem = install_package(
-        package.toStdString(), parent.filePath("staging").toStdString(), install.toStdString());
+    QVERIFY(!check_package_entries(package.toStdString(), declared_unpacked_size).empty());
+    const std::string problem = install_package(package.toStdString(), parent.filePath("staging").toStdString(),
+        install.toStdString(), declared_unpacked_size);
     QVERIFY(!problem.empty());
-    QVERIFY(files_below(install).isEmpty());
+    QCOMPARE(files_below(install), QStringList { "bin/tarnvale" });
+    QCOMPARE(folder_hash(install), before);
     QVERIFY(!QFile::exists(parent.filePath("escaped.txt")));
     QVERIFY(!QFile::exists(m_dir.filePath("escaped.txt")));
     QVERIFY(!QFile::exists(parent.filePath("staging")));

@@ -20,10 +20,12 @@
 namespace tv::test {
 
 struct PackageEntry {
-    enum Kind { FILE, DIRECTORY, SYMLINK, HARDLINK };
+    enum Kind { FILE, DIRECTORY, SYMLINK, HARDLINK, DEVICE };
     QString path;
     QByteArray content; // file content, or the link target
     Kind kind = FILE;
+    unsigned extra_mode = 0; // bits added to the file's permissions (set-id bits, say)
+    qint64 sparse_size = 0; // above 0: a sparse file of this size holding the content at its end
 };
 
 // Writes a gzip-compressed tar archive; entries are written as given, also names a safe writer
@@ -44,8 +46,18 @@ inline bool write_package(const QString& path, const std::vector<PackageEntry>& 
         switch (e.kind) {
         case PackageEntry::FILE:
             archive_entry_set_filetype(entry, AE_IFREG);
-            archive_entry_set_perm(entry, 0644);
-            archive_entry_set_size(entry, e.content.size());
+            archive_entry_set_perm(entry, 0644 | e.extra_mode);
+            if (e.sparse_size > 0) {
+                archive_entry_set_size(entry, e.sparse_size);
+                archive_entry_sparse_add_entry(entry, e.sparse_size - e.content.size(), e.content.size());
+            } else {
+                archive_entry_set_size(entry, e.content.size());
+            }
+            break;
+        case PackageEntry::DEVICE:
+            archive_entry_set_filetype(entry, AE_IFCHR);
+            archive_entry_set_perm(entry, 0666);
+            archive_entry_set_rdev(entry, 0x0103);
             break;
         case PackageEntry::DIRECTORY:
             archive_entry_set_filetype(entry, AE_IFDIR);

@@ -48,6 +48,8 @@ json call(SolverController& controller, const QString& operation)
         return controller.show_range("IP", "r:0");
     if (operation == "exit_solver")
         return controller.exit_solver();
+    if (operation == "bad_node")
+        return controller.show_strategy("r:0\nexit");
     if (operation == "start_solver")
         return controller.start_solver(SolverType::LOCAL_SOLVER);
     return controller.solver_time();
@@ -67,7 +69,8 @@ private Q_SLOTS:
     void validity_data();
     void validity();
     void strategy_labels_below_one_big_blind_merge();
-    void local_strategy_keeps_action_values();
+    void strategy_keeps_action_values_data();
+    void strategy_keeps_action_values();
     void server_strategy_sets_action_values();
     void ev_is_shifted_by_the_put_in_amount();
     void range_and_equity_tables();
@@ -83,6 +86,7 @@ void TestSolverController::busy_rule_data()
     QTest::newRow("show_range") << "show_range";
     QTest::newRow("exit at close") << "exit_solver";
     QTest::newRow("solver start") << "start_solver";
+    QTest::newRow("bad input is not refused while busy") << "bad_node";
 }
 
 void TestSolverController::busy_rule()
@@ -96,8 +100,10 @@ void TestSolverController::busy_rule()
     std::thread first([&] { first_reply = setup.controller.load_tree("HU_20bb_OPEN_AhKd5c"); });
     setup.backend->wait_for_call(calls_before + 1);
     QVERIFY(setup.controller.is_running());
+    QSignalSpy errors(&setup.controller, &SolverController::solver_error_signal);
     const json second_reply = call(setup.controller, second);
     QVERIFY(second_reply.is_object() && second_reply.empty());
+    QCOMPARE(errors.count(), 0);
     setup.backend->open_latch();
     first.join();
     QCOMPARE(QString::fromStdString(first_reply.dump()), QString(R"({"Status":"0"})"));
@@ -228,13 +234,27 @@ void TestSolverController::strategy_labels_below_one_big_blind_merge()
     QCOMPARE(*types->get("AKo")->get("BET 1.0"), 0.5);
 }
 
-void TestSolverController::local_strategy_keeps_action_values()
+void TestSolverController::strategy_keeps_action_values_data()
 {
-    Setup setup;
+    QTest::addColumn<bool>("server");
+    QTest::newRow("local answer without Position and Ev") << false;
+    QTest::newRow("server answer with an empty Ev") << true;
+}
+
+void TestSolverController::strategy_keeps_action_values()
+{
+    QFETCH(bool, server);
+    Setup setup{server ? SolverType::SERVER_SOLVER : SolverType::LOCAL_SOLVER};
     MatrixTable kept;
     kept.total_ev = 1.0;
     setup.model.set_evs_for_action(kept);
-    setup.backend->reply = strategy_payload({{"CHECK", 1.0}});
+    json payload = strategy_payload({{"CHECK", 1.0}});
+    if (server) {
+        payload["Position"] = "IP";
+        payload["Ev"] = json::object();
+        payload = {{"response", payload}};
+    }
+    setup.backend->reply = payload;
     setup.controller.show_strategy("r:0");
     QVERIFY(setup.model.evs_for_action() == kept);
     QVERIFY(!setup.model.strategy().empty());

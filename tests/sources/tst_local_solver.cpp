@@ -197,7 +197,7 @@ void TestLocalSolver::failure_cases()
     QFETCH(QString, expected);
     ConsoleSettings settings;
     qputenv("TARNVALE_CONSOLE_MODE", mode.toUtf8());
-    SolverWorker::Owner owner{[] {}, [] {}, [] {}};
+    SolverWorker::Owner owner{[] {}, [] {}, [] {}, {}};
     SolverWorker queue(owner, true);
     local::Solver solver("Doruri", short_limits());
     const std::string op = operation.toStdString();
