@@ -52,6 +52,8 @@ public:
     // Stops and starts again on the same port with the same database.
     bool restart();
     bool is_running() const;
+    // The server's process id while it runs (for memory figures); 0 otherwise.
+    qint64 process_id() const { return m_process ? m_process->processId() : 0; }
     QString error() const { return m_error; }
     // Everything the server printed (ready line, request lines, errors).
     QByteArray server_output() const;
