@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trainer/view/dialog_chrome.h"
+
 #include "sources/solver_worker.h"
 
 #include <QDialog>
@@ -106,8 +108,7 @@ private:
     GTORangeStratView* m_ip_view = nullptr;
     GTORangeStratView* m_oop_view = nullptr;
 
-    bool m_left_pressed = false;
-    QPoint m_press_point;
+    HeadlineDrag m_drag;
 };
 
 } // namespace tv

@@ -1,5 +1,6 @@
 #include "trainer/view/gto_trainer_window.h"
 
+
 #include "foundation/constants.h"
 #include "foundation/error.h"
 #include "foundation/localizable.h"
@@ -623,13 +624,7 @@ void GTOTrainerWindow::on_present_game_state_signal(int position, const StoredSt
 
 void GTOTrainerWindow::paintEvent(QPaintEvent*)
 {
-    QPainter painter(this);
-    const qreal w = width();
-    const qreal h = height();
-    const qreal inset = w / 400;
-    painter.fillRect(QRectF(0, 0, w, h), COLOR_UI_GRAY_3);
-    painter.fillRect(QRectF(inset, inset, w - 2 * inset, h - 2 * inset), COLOR_UI_GRAY_0);
-    painter.fillRect(QRectF(0, 0, w, h * HEADLINE_BAND_FACTOR), COLOR_UI_BLUE_3);
+    paint_dialog_frame(this, HEADLINE_BAND_FACTOR);
 }
 
 void GTOTrainerWindow::resizeEvent(QResizeEvent* event)
@@ -641,28 +636,21 @@ void GTOTrainerWindow::resizeEvent(QResizeEvent* event)
 
 void GTOTrainerWindow::mousePressEvent(QMouseEvent* event)
 {
-    if (event->button() == Qt::LeftButton && event->pos().y() < height() * HEADLINE_BAND_FACTOR) {
-        m_left_pressed = true;
-        m_press_point = event->pos();
-        event->accept();
+    if (m_drag.press(this, event, HEADLINE_BAND_FACTOR))
         return;
-    }
     QDialog::mousePressEvent(event);
 }
 
 void GTOTrainerWindow::mouseMoveEvent(QMouseEvent* event)
 {
-    if (m_left_pressed) {
-        move(pos() + event->pos() - m_press_point);
-        event->accept();
+    if (m_drag.move(this, event))
         return;
-    }
     QDialog::mouseMoveEvent(event);
 }
 
 void GTOTrainerWindow::mouseReleaseEvent(QMouseEvent* event)
 {
-    m_left_pressed = false;
+    m_drag.release();
     QDialog::mouseReleaseEvent(event);
 }
 

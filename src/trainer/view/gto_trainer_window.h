@@ -1,5 +1,7 @@
 #pragma once
 
+#include "trainer/view/dialog_chrome.h"
+
 #include "foundation/enums.h"
 #include "trainer/model/gto_trainer_keys.h"
 #include "trainer/model/trainer_records.h"
@@ -170,8 +172,7 @@ private:
 
     bool m_full_screen = false;
     bool m_focus_mode = false;
-    bool m_left_pressed = false;
-    QPoint m_press_point;
+    HeadlineDrag m_drag;
 };
 
 } // namespace tv
