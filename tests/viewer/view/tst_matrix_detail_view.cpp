@@ -241,7 +241,8 @@ void TestMatrixDetailView::late_table_of_another_mode()
     QCOMPARE(p.shown_mode(), MatrixCellMode::EQUITY); // drawn at once
     QVERIFY(drain(m_queue));
     QCOMPARE(equity.count(), 1); // without a new query
-    const auto* values = m_solver_model.equity_oop().hand_type_dict_as<HandTypeValues>();
+    const auto equity_table = m_solver_model.equity_oop(); // a copy: keep it alive while reading
+    const auto* values = equity_table.hand_type_dict_as<HandTypeValues>();
     const std::string title = p.shown_cell()->text().toStdString();
     QVERIFY(values && values->get(title));
     QCOMPARE(p.shown_cell()->value_entry(), std::optional<double>(*values->get(title)));
