@@ -6,6 +6,7 @@
 #include "client_test_env.h"
 #include "request_rows.h"
 #include "support/devserver_fixture.h"
+#include "support/hostile_server.h"
 
 #include <QtTest>
 
@@ -110,6 +111,8 @@ private Q_SLOTS:
     void bad_received_token();
     void hostile_replies_data();
     void hostile_replies();
+    void huge_and_trickled_replies_data();
+    void huge_and_trickled_replies();
 
 private:
     std::unique_ptr<RecordingClient> connected_client();
@@ -620,6 +623,54 @@ void TestUserClient::hostile_replies()
         }
         m_env.controller.take_shown();
     }
+}
+
+// Replies only a server of the tests' own sends: one far over the size limit, and one that trickles
+// in for longer than the client waits. Each ends the request with a clear error and no crash; the
+// client gives up on the trickle at its time-out.
+void TestUserClient::huge_and_trickled_replies_data()
+{
+    QTest::addColumn<bool>("trickle");
+    QTest::addColumn<QString>("error"); // the reply's error text
+    QTest::addColumn<QByteArray>("logged"); // what errors.txt says of it
+    QTest::newRow("50 MB reply") << false << "The server's reply is larger than the limit of 16 MiB"
+                                 << QByteArray("larger than the limit of 16 MiB");
+    QTest::newRow("1 byte a second") << true << QString::fromLatin1(server::ResponseError::NOT_CONNECTED)
+                                     << QByteArray("timed out");
+}
+
+void TestUserClient::huge_and_trickled_replies()
+{
+    QFETCH(bool, trickle);
+    QFETCH(QString, error);
+    QFETCH(QByteArray, logged);
+    HostileServer server;
+    QVERIFY2(server.start(), qPrintable(server.error()));
+    HostileReply reply = HostileReply::huge(trickle ? 4096 : 50 * 1024 * 1024);
+    if (trickle)
+        reply.bytes_per_second = 1;
+    server.set_reply("", reply);
+    const int time_out = 2;
+    for (const char* operation : { "request_current_version", "login_user_with_userdata" }) {
+        RecordingClient client(server.host().toStdString(), server.port(), time_out, server.ca_file().toStdString());
+        client.set_app_controller(&m_env.controller);
+        client.init_connection();
+        QVERIFY(client.is_connected());
+        const FileMark errors(m_env.error_file());
+        const ServerReply answer = std::string(operation) == "request_current_version"
+            ? client.request_current_version()
+            : client.login_user_with_userdata("demo", "Tarnvale-demo-1");
+        QVERIFY2(reply_has_error(answer), answer.dump().substr(0, 200).c_str());
+        QCOMPARE(QString::fromStdString(reply_error_text(answer)), error);
+        QVERIFY2(errors.added().contains(logged), errors.added().constData());
+        // The user is told, on the version check as on the login.
+        const auto shown = m_env.controller.take_shown();
+        QCOMPARE(static_cast<int>(shown.size()), 1);
+        QVERIFY2(QString::fromStdString(shown.front().message).endsWith(QStringLiteral("(f:%1)").arg(operation)),
+            shown.front().message.c_str());
+    }
+    QCOMPARE(server.requests().count("version_num"), 1);
+    QCOMPARE(server.requests().count("login_userdata"), 1);
 }
 
 QTEST_GUILESS_MAIN(TestUserClient)

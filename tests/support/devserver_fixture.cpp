@@ -184,7 +184,7 @@ const Material& material()
     return m;
 }
 
-const char* certificate_file(ServerCertificate which)
+const char* certificate_name(ServerCertificate which)
 {
     switch (which) {
     case ServerCertificate::Trusted: return "cert-trusted.pem";
@@ -266,6 +266,16 @@ QString DevServerFixture::base_url() const
 QString DevServerFixture::ca_file() const
 {
     return material().path("ca.pem");
+}
+
+QString DevServerFixture::certificate_file(ServerCertificate which)
+{
+    return material().path(certificate_name(which));
+}
+
+QString DevServerFixture::server_key_file()
+{
+    return material().path("server.key");
 }
 
 QString DevServerFixture::public_key_file() const
@@ -373,7 +383,7 @@ bool DevServerFixture::launch(quint16 port)
         QStringLiteral("--port"),
         QString::number(port),
         QStringLiteral("--cert"),
-        keys.path(certificate_file(m_options.certificate)),
+        keys.path(certificate_name(m_options.certificate)),
         QStringLiteral("--key"),
         keys.path("server.key"),
         QStringLiteral("--token-key"),

@@ -71,6 +71,11 @@ public:
     QString client_config_text() const;
     bool write_client_config(const QString& path) const;
 
+    // The test material itself, for servers of the tests' own: the certificate clients trusting
+    // ca_file() accept, and its private key.
+    static QString certificate_file(ServerCertificate which);
+    static QString server_key_file();
+
     static QString demo_user() { return QStringLiteral("demo"); }
     static QString demo_password() { return QStringLiteral("Tarnvale-demo-1"); }
     static QString demo_email() { return QStringLiteral("demo@example.com"); }
