@@ -9,6 +9,11 @@
 #include <nlohmann/json.hpp>
 #include <openssl/ssl.h>
 
+#include <sys/socket.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -90,7 +95,16 @@ struct Servers {
         echo->Post("/markdown", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(req.body, "application/json");
         });
+        int listen_socket = -1;
+        echo->set_socket_options([&listen_socket](socket_t sock) {
+            httplib::default_socket_options(sock);
+            if (listen_socket < 0)
+                listen_socket = sock;
+        });
         echo_port = echo->bind_to_any_port("127.0.0.1");
+        // The same backlog as the stand-in's.
+        if (listen_socket >= 0)
+            ::listen(listen_socket, 1024);
         echo_thread = std::thread([this] { echo->listen_after_bind(); });
     }
     ~Servers()
@@ -166,6 +180,128 @@ void BM_new_client_with_500_idle(benchmark::State& state)
     state.SetLabel(state.range(0) ? "bare TLS echo" : "stand-in; target 1 s, RSS < 300 MB");
 }
 BENCHMARK(BM_new_client_with_500_idle)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The requests of one client, in the order the program sends them: connect, version, login, a tree,
+// then node steps.
+std::vector<std::string> mixed_requests(const std::string& token)
+{
+    const std::string t = R"(, "token": ")" + token + "\"}";
+    const std::string login
+        = R"({"request_type": "login_userdata", "username": "demo", "pw": "Tarnvale-demo-1", "software_version": "1.6.5"})";
+    const std::vector<std::string> steps = {
+        "", // liveness
+        R"({"request_type": "show_node", "node": "r:0")" + t,
+        R"({"request_type": "show_children", "node": "r:0")" + t,
+        R"({"request_type": "show_strategy", "node": "r:0")" + t,
+        R"({"request_type": "show_range", "node": "r:0", "position": "IP")" + t,
+        R"({"request_type": "show_equity", "node": "r:0", "position": "OOP")" + t,
+        R"({"request_type": "show_ev", "node": "r:0", "position": "IP")" + t,
+        R"({"request_type": "solver_time")" + t,
+    };
+    std::vector<std::string> requests = { "", R"({"request_type": "version_num"})", login,
+        R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN_2x_AhKd5c")" + t };
+    for (std::size_t i = 0; requests.size() < 100; ++i)
+        requests.push_back(steps[i % steps.size()]);
+    return requests;
+}
+
+double percentile(std::vector<double> values, double share)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, static_cast<std::size_t>(share * values.size()))];
+}
+
+// 64 clients at once, 100 mixed requests each, every client on its own kept connection.
+void BM_64_clients_x_100_mixed(benchmark::State& state)
+{
+    const bool bare = state.range(0);
+    const std::vector<std::string> requests = mixed_requests(g_servers->access);
+    std::vector<double> all;
+    std::vector<double> logins;
+    std::vector<double> others;
+    std::atomic<int> errors { 0 };
+    for (auto _ : state) {
+        std::vector<std::vector<double>> times(64);
+        std::vector<std::vector<double>> login_times(64);
+        std::vector<std::vector<double>> other_times(64);
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 64; ++i)
+            clients.emplace_back([&, i] {
+                Client c(port_of(bare), ca());
+                for (const std::string& request : requests) {
+                    const auto start = std::chrono::steady_clock::now();
+                    const long status = request.empty() ? c.get() : c.post(request);
+                    const double ms
+                        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    const bool login = request.find("login_userdata") != std::string::npos;
+                    if (status != 200 || (!bare && login && c.last.find("access-token") == std::string::npos))
+                        ++errors;
+                    times[i].push_back(ms);
+                    (login ? login_times : other_times)[i].push_back(ms);
+                }
+            });
+        for (std::thread& t : clients)
+            t.join();
+        for (int i = 0; i < 64; ++i) {
+            all.insert(all.end(), times[i].begin(), times[i].end());
+            logins.insert(logins.end(), login_times[i].begin(), login_times[i].end());
+            others.insert(others.end(), other_times[i].begin(), other_times[i].end());
+        }
+    }
+    if (errors > 0)
+        state.SkipWithError("a request failed");
+    state.counters["p50_ms"] = percentile(all, 0.50);
+    state.counters["p99_ms"] = percentile(all, 0.99);
+    state.counters["max_ms"] = percentile(all, 1.0);
+    state.counters["p99_without_logins_ms"] = percentile(others, 0.99);
+    state.counters["login_p50_ms"] = percentile(logins, 0.50);
+    state.counters["login_max_ms"] = percentile(logins, 1.0);
+    state.counters["errors"] = errors.load();
+    state.SetLabel(bare ? "bare TLS echo" : "stand-in; target p99 100 ms, no error");
+}
+BENCHMARK(BM_64_clients_x_100_mixed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// 64 refused logins at once, each on a new connection and for a name of its own, so that no
+// back-off saves the hash: the server's resident memory at its highest while they run.
+void BM_64_parallel_refused_logins(benchmark::State& state)
+{
+    const bool bare = state.range(0);
+    static std::atomic<int> round { 0 };
+    long peak_kb = 0;
+    std::atomic<int> unexpected { 0 };
+    for (auto _ : state) {
+        const int r = round++;
+        std::atomic<bool> running { true };
+        std::thread sampler([&] {
+            while (running) {
+                peak_kb = std::max(peak_kb, rss_kb(g_servers->devserver.process_id()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        std::vector<std::thread> clients;
+        for (int i = 0; i < 64; ++i)
+            clients.emplace_back([&, i] {
+                Client c(port_of(bare), ca());
+                const std::string name = "nobody-" + std::to_string(r) + "-" + std::to_string(i);
+                const long status = c.post(R"({"request_type": "login_userdata", "username": ")" + name
+                    + R"(", "pw": "Wrong-pass-9", "software_version": "1.6.5"})");
+                if (status != (bare ? 200 : 401))
+                    ++unexpected;
+            });
+        for (std::thread& t : clients)
+            t.join();
+        running = false;
+        sampler.join();
+    }
+    if (unexpected > 0)
+        state.SkipWithError("a login was not refused");
+    if (!bare)
+        state.counters["server_peak_rss_MB"] = peak_kb / 1024.0;
+    state.SetLabel(bare ? "bare TLS echo" : "stand-in; target RSS < 200 MB");
+}
+BENCHMARK(BM_64_parallel_refused_logins)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

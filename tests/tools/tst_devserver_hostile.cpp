@@ -18,8 +18,12 @@
 
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 using tv::test::DevServerFixture;
 using tv::test::DevServerOptions;
@@ -145,7 +149,20 @@ enum class Attack {
     HugeNotBefore,
     WeakPassword,
     UpdateStoreLink,
+    ParallelRefusedLogins,
 };
+
+// The resident memory of a process in MB; -1 when it cannot be read.
+double resident_mb(qint64 pid)
+{
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').front().toDouble() / 1024.0;
+    return -1;
+}
 
 } // namespace
 
@@ -223,6 +240,7 @@ private Q_SLOTS:
         QTest::newRow("nbf 2^63") << Attack::HugeNotBefore;
         QTest::newRow("password failing the policy") << Attack::WeakPassword;
         QTest::newRow("link in the update store") << Attack::UpdateStoreLink;
+        QTest::newRow("64 refused logins at once") << Attack::ParallelRefusedLogins;
     }
 
     void refused_and_others_still_served()
@@ -333,6 +351,35 @@ private Q_SLOTS:
             hostile.send("GET /updates/linked/secret.txt HTTP/1.1\r\nHost: localhost\r\n\r\n");
             QCOMPARE(hostile.status(), 404);
             break;
+        case Attack::ParallelRefusedLogins: {
+            // Each for a name of its own, so no back-off spares the hash; each hash takes 16 MiB.
+            std::atomic<bool> running { true };
+            double peak = 0;
+            std::thread sampler([&] {
+                while (running) {
+                    peak = std::max(peak, resident_mb(m_server->process_id()));
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
+            std::atomic<int> refused { 0 };
+            std::vector<std::thread> clients;
+            for (int i = 0; i < 64; ++i)
+                clients.emplace_back([&, i] {
+                    RawTls c(m_server->port(), m_server->ca_file());
+                    const std::string body = nlohmann::json { { "request_type", "login_userdata" },
+                        { "username", "stranger-" + std::to_string(i) }, { "pw", "Wrong-pass-9" },
+                        { "software_version", "1.6.5" } }.dump();
+                    if (c.handshake() && c.send(post(body)) && c.status() == 401)
+                        ++refused;
+                });
+            for (std::thread& t : clients)
+                t.join();
+            running = false;
+            sampler.join();
+            QCOMPARE(refused.load(), 64);
+            QVERIFY2(peak > 0 && peak < 200, qPrintable(QString::number(peak) + " MB"));
+            break;
+        }
         }
 
         QElapsedTimer answered;

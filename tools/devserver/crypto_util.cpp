@@ -5,11 +5,19 @@
 #include <openssl/rand.h>
 #include <openssl/sha.h>
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <array>
 #include <condition_variable>
-#include <mutex>
 #include <cstdint>
+#include <deque>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace tv::devserver {
@@ -39,48 +47,72 @@ int url_value(char c)
     return -1;
 }
 
-// Each hash takes about 16 MiB: at most this many run at once, whatever the load.
+// Each hash takes about 16 MiB: at most this many run at once, whatever the load. They run on
+// threads of their own, so the memory of a hash is reused by the next one on the same thread; run
+// on the connection threads, every thread's allocator kept 16 MiB after its first hash (64 logins
+// on 64 connections held about 1 GB).
 constexpr int kHashesAtOnce = 4;
 
-class HashSlots {
+class HashThreads {
 public:
-    void acquire()
+    HashThreads()
     {
-        std::unique_lock<std::mutex> lock(m_mutex);
-        m_free.wait(lock, [this] { return m_used < kHashesAtOnce; });
-        ++m_used;
+        // They may be made before the server blocks its stop signals: the signals must still go
+        // to the thread that waits for them, so these threads start with every signal blocked.
+        sigset_t all, before;
+        sigfillset(&all);
+        pthread_sigmask(SIG_BLOCK, &all, &before);
+        for (int i = 0; i < kHashesAtOnce; ++i)
+            std::thread([this] { work(); }).detach();
+        pthread_sigmask(SIG_SETMASK, &before, nullptr);
     }
-    void release()
+
+    std::optional<std::string> run(std::function<std::optional<std::string>()> hash)
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        --m_used;
-        m_free.notify_one();
+        std::packaged_task<std::optional<std::string>()> task(std::move(hash));
+        auto result = task.get_future();
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+        return result.get();
     }
 
 private:
+    void work()
+    {
+        while (true) {
+            std::packaged_task<std::optional<std::string>()> task;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_wake.wait(lock, [this] { return !m_tasks.empty(); });
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
     std::mutex m_mutex;
-    std::condition_variable m_free;
-    int m_used = 0;
-};
-
-HashSlots g_hash_slots;
-
-struct HashSlot {
-    HashSlot() { g_hash_slots.acquire(); }
-    ~HashSlot() { g_hash_slots.release(); }
+    std::condition_variable m_wake;
+    std::deque<std::packaged_task<std::optional<std::string>()>> m_tasks;
 };
 
 std::optional<std::string> scrypt(
     const std::string& password, const std::string& salt, std::uint64_t n, std::uint64_t r, std::uint64_t p)
 {
-    const HashSlot slot;
-    std::string out(kHashBytes, '\0');
-    const std::uint64_t max_mem = 128 * r * n + 1024 * 1024 * 16;
-    if (EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
-            salt.size(), n, r, p, max_mem, reinterpret_cast<unsigned char*>(out.data()), out.size())
-        != 1)
-        return std::nullopt;
-    return out;
+    // Made once and never destroyed: its threads live as long as the process.
+    static HashThreads* const threads = new HashThreads;
+    return threads->run([&password, &salt, n, r, p]() -> std::optional<std::string> {
+        std::string out(kHashBytes, '\0');
+        const std::uint64_t max_mem = 128 * r * n + 1024 * 1024 * 16;
+        if (EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
+                salt.size(), n, r, p, max_mem, reinterpret_cast<unsigned char*>(out.data()), out.size())
+            != 1)
+            return std::nullopt;
+        return out;
+    });
 }
 
 std::vector<std::string> split(const std::string& text, char sep)

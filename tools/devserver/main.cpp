@@ -536,6 +536,12 @@ int run(int argc, char** argv)
     server.new_task_queue = [threads] { return new ConnectionThreads(static_cast<std::size_t>(threads)); };
     // Clients keep one connection for their whole run.
     server.set_tcp_nodelay(true);
+    int listen_socket = -1;
+    server.set_socket_options([&listen_socket](socket_t sock) {
+        httplib::default_socket_options(sock);
+        if (listen_socket < 0)
+            listen_socket = sock;
+    });
     server.set_keep_alive_max_count(1000000000);
     server.set_keep_alive_timeout(o.idle_timeout);
     server.set_read_timeout(10, 0);
@@ -566,6 +572,10 @@ int run(int argc, char** argv)
         std::cerr << "tarnvale-devserver: cannot listen on " << bind_host << ":" << o.port << "\n";
         return 1;
     }
+    // The library listens with a backlog of 5: of a burst of new clients most would lose their
+    // connection attempt and wait a second for the retry. Listening again raises the backlog.
+    if (listen_socket >= 0)
+        ::listen(listen_socket, 1024);
 
     // Signals are taken by one thread; every other thread has them blocked.
     sigset_t stop_signals;
