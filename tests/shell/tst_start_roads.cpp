@@ -269,30 +269,38 @@ void TestStartRoads::hostile_answers()
     MyAppView window(store);
     window.resize(1200, 712);
     PaintCounter counter(&window);
-    // Looked at half a second into the request, inside the wait of the start or of the login.
+    // Looked at from inside the wait of the start or of the login: half a second in, and on every
+    // tick while the server is still sending its answer.
     struct Seen {
-        bool looked = false;
+        int paints_at_500_ms = -1;
         bool pending = false;
-        int paints = 0;
-        bool busy = false;
+        int paints_while_pending = 0;
+        bool busy_while_pending = false;
     } seen;
-    const auto look_in_500_ms = [&] {
-        QTimer::singleShot(500, &window, [&] {
-            seen.looked = true;
-            seen.pending = server.answers_in_progress() > 0;
-            seen.paints = counter.paints;
-            seen.busy = window.busy_overlay()->isVisible();
-            if (slow)
-                window.grab().save(
-                    QStringLiteral(TARNVALE_BINARY_DIR "/shell_slow_%1.png").arg(on_login ? "login" : "version"));
-        });
+    QTimer ticker;
+    ticker.setInterval(50);
+    QObject::connect(&ticker, &QTimer::timeout, &window, [&] {
+        const QStringList requests = server.requests();
+        if (server.answers_in_progress() == 0 || requests.isEmpty()
+            || requests.last() != (on_login ? "login_userdata" : "version_num"))
+            return;
+        if (slow && !seen.pending)
+            window.grab().save(
+                QStringLiteral(TARNVALE_BINARY_DIR "/shell_slow_%1.png").arg(on_login ? "login" : "version"));
+        seen.pending = true;
+        seen.paints_while_pending = counter.paints;
+        seen.busy_while_pending = seen.busy_while_pending || window.busy_overlay()->isVisible();
+    });
+    const auto look = [&] {
+        QTimer::singleShot(500, &window, [&] { seen.paints_at_500_ms = counter.paints; });
+        ticker.start();
     };
     const std::size_t messages_before = m_reporter.messages.size();
     LoginView* view = window.login_view();
     LoginScreen* screen = view->login_screen();
 
     if (!on_login)
-        look_in_500_ms();
+        look();
     window.start();
     if (on_login) {
         QCOMPARE(view->visible_screen(), LoginView::LOGIN);
@@ -303,18 +311,18 @@ void TestStartRoads::hostile_answers()
         QTest::keyClick(view, Qt::Key_Tab);
         QTest::keyClicks(view, DevServerFixture::demo_password());
         counter.paints = 0;
-        look_in_500_ms();
+        look();
         const QPointF centre = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(centre));
         QTRY_VERIFY(!screen->is_waiting());
     }
-    QTRY_VERIFY(seen.looked);
+    QTRY_VERIFY(seen.paints_at_500_ms >= 0);
+    QVERIFY(seen.paints_at_500_ms > 0);
     if (slow) {
         QVERIFY(seen.pending);
-        QVERIFY(seen.paints > 0);
-        QVERIFY(seen.busy);
+        QVERIFY(seen.paints_while_pending > 0);
+        QVERIFY(seen.busy_while_pending);
     }
-    QTRY_VERIFY(counter.paints > 0);
 
     // One message names the operation; the window stays at the login screen, nobody logged in.
     QCOMPARE(m_reporter.messages.size(), messages_before + 1);

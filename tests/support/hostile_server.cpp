@@ -311,8 +311,8 @@ bool HostileServer::answer(Connection& c, const HostileReply& reply)
     if (reply.bytes_per_second <= 0)
         return c.write(reply.body.constData(), static_cast<std::size_t>(reply.body.size()));
     const int gap = std::max(1, 1000 / reply.bytes_per_second);
-    for (const char byte : reply.body)
-        if (!c.write(&byte, 1) || !pause(gap))
+    for (int i = 0; i < reply.body.size(); ++i)
+        if (!c.write(reply.body.constData() + i, 1) || (i + 1 < reply.body.size() && !pause(gap)))
             return false;
     return true;
 }
