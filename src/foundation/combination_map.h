@@ -128,16 +128,20 @@ public:
         return true;
     }
 
-    // Fast path for callers that know the key's position in pio_hand_order already.
-    void insert_or_assign_at(int index, std::string_view combination, V value)
+    // Fast path for callers that know the key's position in pio_hand_order already. False (and
+    // nothing stored) for a position outside the table, such as a mapped pair of one card.
+    bool insert_or_assign_at(int index, std::string_view combination, V value)
     {
+        if (index < 0 || index >= static_cast<int>(NUM_COMBINATIONS))
+            return false;
         auto& at = m_position[static_cast<std::size_t>(index)];
         if (at != ABSENT) {
             m_items[static_cast<std::size_t>(at)].second = std::move(value);
-            return;
+            return true;
         }
         at = static_cast<std::int16_t>(m_items.size());
         m_items.emplace_back(CombinationKey(combination), std::move(value));
+        return true;
     }
 
     // Element-wise: same keys in the same order with the same values.

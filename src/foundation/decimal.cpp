@@ -1,6 +1,6 @@
 #include "foundation/decimal.h"
 
-#include <charconv>
+#include <cstdint>
 #include <cstdlib>
 #include <utility>
 
@@ -79,8 +79,10 @@ std::optional<Decimal> Decimal::from_string(std::string_view text)
                 return std::nullopt;
         }
         coefficient = coefficient * 10 + static_cast<std::uint64_t>(c - '0');
-        if (after_point)
-            --exponent;
+        // Past this the value is out of range whatever exponent follows; the bound keeps the count
+        // from overflowing on a very long text.
+        if (after_point && --exponent < -3 * MAX_EXPONENT)
+            return std::nullopt;
     }
     if (!any_digit)
         return std::nullopt;
@@ -106,6 +108,10 @@ std::optional<Decimal> Decimal::from_string(std::string_view text)
         }
         exponent += static_cast<int>(exponent_negative ? -written : written);
     }
+    // Bound the exponent the value prints with, so that every value read prints a text that reads back.
+    const long long adjusted = static_cast<long long>(exponent) + (coefficient == 0 ? 0 : digit_count(coefficient) - 1);
+    if (adjusted > MAX_EXPONENT || adjusted < -MAX_EXPONENT || exponent < -MAX_EXPONENT - 18)
+        return std::nullopt;
     return Decimal(negative, coefficient, exponent);
 }
 
@@ -141,9 +147,9 @@ std::string Decimal::to_string() const
 double Decimal::to_double() const
 {
     const std::string text = (m_negative ? "-" : "") + std::to_string(m_coefficient) + "e" + std::to_string(m_exponent);
-    double value = 0.0;
-    std::from_chars(text.data(), text.data() + text.size(), value);
-    return value;
+    // strtod gives infinity above the double range and zero below it; the text has no decimal point,
+    // so the locale does not matter.
+    return std::strtod(text.c_str(), nullptr);
 }
 
 Decimal Decimal::operator-() const { return Decimal(!m_negative, m_coefficient, m_exponent); }
@@ -202,7 +208,8 @@ Decimal Decimal::operator/(long long divisor) const
     std::uint64_t c = m_coefficient;
     int exponent = m_exponent;
     // The smallest exponent shift that makes the quotient exact keeps it nearest to Python's ideal one.
-    while (c % d != 0 && c <= MAX_COEFFICIENT / 10) {
+    // c * 10 never overflows here, and the scaled quotient must keep to 18 digits.
+    while (c % d != 0 && c <= UINT64_MAX / 10 && (c * 10) / d <= MAX_COEFFICIENT) {
         c *= 10;
         --exponent;
     }
@@ -212,6 +219,10 @@ Decimal Decimal::operator/(long long divisor) const
         const std::uint64_t twice = rest * 2;
         if (twice > d || (twice == d && (quotient & 1U)))
             ++quotient;
+    }
+    if (quotient > MAX_COEFFICIENT) {
+        quotient = drop_digit(quotient);
+        ++exponent;
     }
     return Decimal(negative, quotient, exponent);
 }

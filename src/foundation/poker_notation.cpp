@@ -144,8 +144,9 @@ std::string convert_hand_to_hand_type(std::string_view combination)
 
 std::optional<std::vector<std::string>> get_all_combos_for_hand(std::string_view hand_type, std::string* failure)
 {
-    const bool suited = hand_type.size() == 3 && hand_type[2] == 's';
-    const bool offsuit = hand_type.size() == 3 && hand_type[2] == 'o';
+    // A pair has neither suffix: "33s" and "TTo" would be the same card twice.
+    const bool suited = hand_type.size() == 3 && hand_type[2] == 's' && hand_type[0] != hand_type[1];
+    const bool offsuit = hand_type.size() == 3 && hand_type[2] == 'o' && hand_type[0] != hand_type[1];
     const bool pair = hand_type.size() == 2 && hand_type[0] == hand_type[1];
     if (hand_type.size() > 3 || hand_type.size() < 2 || rank_index(hand_type[0]) < 0 || rank_index(hand_type[1]) < 0
         || !(suited || offsuit || pair)) {

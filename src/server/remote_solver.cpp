@@ -40,7 +40,7 @@ ServerReply Solver::run_operation(const std::string& operation, POST_TYPE type,
         return std::move(reply);
 
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-        "[SOLVER-CLIENT] error: " + redact_secrets(reply_error_text(reply)));
+        "[SOLVER-CLIENT] error: " + reply_error_log_text(reply));
     // Only the error value goes back; the server's other keys are not passed on.
     ServerReply error_value = reply_has_error(reply) ? std::move(reply.at(Request_KEYS::ERROR)) : ServerReply("");
     if (overlay_on_server_error)

@@ -1,5 +1,6 @@
 #include "server/server_protocol.h"
 
+#include "foundation/redaction.h"
 #include "foundation/text_format.h"
 
 #include <array>
@@ -246,6 +247,22 @@ std::string reply_error_text(const ServerReply& reply)
     if (value.is_string())
         return value.get<std::string>();
     return frame_json(value);
+}
+
+std::string reply_error_log_text(const ServerReply& reply)
+{
+    constexpr std::size_t SHOWN = 1000;
+    std::string text = redact_secrets(reply_error_text(reply));
+    if (text.size() <= SHOWN)
+        return text;
+    const std::size_t length = text.size();
+    text.resize(SHOWN);
+    // Never end inside a UTF-8 sequence.
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+        text.pop_back();
+    if (!text.empty() && (static_cast<unsigned char>(text.back()) & 0x80))
+        text.pop_back();
+    return text + "... (" + std::to_string(length) + " characters)";
 }
 
 ServerReply error_reply(const std::string& text)

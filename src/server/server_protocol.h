@@ -91,6 +91,9 @@ bool reply_has_success(const ServerReply& reply);
 bool reply_has_error(const ServerReply& reply);
 // The "error" value as text for log lines (a text as is, an object framed), empty when absent.
 std::string reply_error_text(const ServerReply& reply);
+// The error text with secrets redacted, cut to its first 1,000 characters and its length for a
+// log line: a hostile server cannot fill the log.
+std::string reply_error_log_text(const ServerReply& reply);
 // {"error": text}
 ServerReply error_reply(const std::string& text);
 

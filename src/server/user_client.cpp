@@ -28,7 +28,7 @@ ServerReply UserClient::run_operation(const std::string& operation, POST_TYPE ty
         return std::move(reply);
     }
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-        "[USER-CLIENT] error: " + redact_secrets(reply_error_text(reply)));
+        "[USER-CLIENT] error: " + reply_error_log_text(reply));
     // A reply that could not be read at all is shown by every operation: nothing else would tell.
     if (overlay_on_server_error || !result.reply_problem.empty())
         show_error_message(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, operation);

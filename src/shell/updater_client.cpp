@@ -6,6 +6,7 @@
 #include "foundation/logger.h"
 #include "foundation/settings.h"
 #include "server/server_settings.h"
+#include "shell/update_signing_key.h"
 
 #include <QByteArray>
 
@@ -212,8 +213,15 @@ ClientConfig read_client_config()
     config.APP_NAME = APP_NAME;
     if (const auto url = read_config_value(CONFIG_KEY_UPDATE_STORE_URL); url && !trimmed(*url).empty())
         config.UPDATE_URLS.push_back(trimmed(*url));
-    if (const auto key = read_config_value(CONFIG_KEY_UPDATE_PUBLIC_KEY))
-        config.PUBLIC_KEY = trimmed(*key);
+    config.PUBLIC_KEY = built_in_update_public_key();
+    // Whoever can edit the settings file must not be able to bring their own signer: the file may
+    // name the built-in key again, or nothing; any other key turns updates off.
+    if (const auto key = read_config_value(CONFIG_KEY_UPDATE_PUBLIC_KEY);
+        key && !trimmed(*key).empty() && trimmed(*key) != config.PUBLIC_KEY) {
+        config.PUBLIC_KEY.clear();
+        oprint(std::string("[UPDATER] The settings name an update key other than the program's own (")
+            + CONFIG_KEY_UPDATE_PUBLIC_KEY + "): no update is taken");
+    }
     config.ca_file = server_settings().ca_file;
     config.download_folder = basedir() + "/Build";
     config.install_folder = root_dir();
@@ -708,6 +716,10 @@ UpdateClient::CheckResult UpdateClient::update_check(const std::string& name, co
     CheckResult result;
     if (m_config.UPDATE_URLS.empty() || m_config.UPDATE_URLS.front().empty()) {
         log("no update store is configured");
+        return result;
+    }
+    if (m_config.PUBLIC_KEY.empty()) {
+        log("no update signing key: no update is taken");
         return result;
     }
     std::string base = m_config.UPDATE_URLS.front();

@@ -32,12 +32,13 @@ struct ClientConfig {
     std::string log_path;
 };
 
-// Settings keys of the installation that name the update store and its signing key.
+// Settings keys of the installation that name the update store and, optionally, the signing key.
 inline constexpr const char* CONFIG_KEY_UPDATE_STORE_URL = "update_store_url";
 inline constexpr const char* CONFIG_KEY_UPDATE_PUBLIC_KEY = "update_public_key";
 
-// The client settings of this installation: store and key from the settings file, the extra
-// authorities of the server settings, the folders and log path of the run.
+// The client settings of this installation: the store from the settings file, the built-in signing
+// key (which the settings file may name again but never replace), the extra authorities of the
+// server settings, the folders and log path of the run.
 ClientConfig read_client_config();
 
 // What the store says about the newest package of a program; only signed manifests are believed.

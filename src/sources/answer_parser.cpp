@@ -96,6 +96,19 @@ struct SuitTable {
                 real[static_cast<std::size_t>(from)] = target;
         }
     }
+    // Each solver suit stands for a different real one; otherwise two cards of a combination could
+    // become one card.
+    bool is_permutation() const
+    {
+        std::array<bool, 4> seen {};
+        for (char suit : real) {
+            const int index = suit_index(suit);
+            if (index < 0 || seen[static_cast<std::size_t>(index)])
+                return false;
+            seen[static_cast<std::size_t>(index)] = true;
+        }
+        return true;
+    }
     char map(char suit) const
     {
         const int index = suit_index(suit);
@@ -443,6 +456,8 @@ ParsedAnswer parse_answer(std::string_view key, const Lines& lines, const SuitMa
 {
     try {
         const SuitTable suits(inverse_suit_map);
+        if (!suits.is_permutation())
+            return failure(ResponseError::INVALID_VALUE, lines);
         if (key == "is_ready")
             return parse_fixed(lines, "is_ready ok!");
         if (key == "is_tree_present")

@@ -2,6 +2,8 @@
 
 #include <QtTest>
 
+#include <limits>
+
 using namespace tv;
 
 namespace {
@@ -31,6 +33,8 @@ private Q_SLOTS:
     void compare();
     void rejects_data();
     void rejects();
+    void to_double_data();
+    void to_double();
 };
 
 void TestDecimal::divide_by_ten_data()
@@ -49,6 +53,8 @@ void TestDecimal::divide_by_ten_data()
     QTest::newRow("trailing zero dropped only to ideal place") << "12.30" << "1.23";
     QTest::newRow("positive exponent") << "1E+1" << "1";
     QTest::newRow("tiny goes scientific") << "1e-7" << "1E-8";
+    QTest::newRow("eighteen digits keep every digit") << "999999999999999999" << "99999999999999999.9";
+    QTest::newRow("eighteen digits, exact") << "123456789012345670" << "12345678901234567";
 }
 
 void TestDecimal::divide_by_ten()
@@ -141,6 +147,8 @@ void TestDecimal::rejects_data()
     QTest::newRow("exponent without digits") << "1e";
     QTest::newRow("sign alone") << "-";
     QTest::newRow("blank inside") << "1 2";
+    QTest::newRow("exponent that would print out of range") << "0.2e-100000";
+    QTest::newRow("exponent too large") << "10e100000";
     QTest::newRow("nineteen digits") << "1234567890123456789";
 }
 
@@ -148,6 +156,24 @@ void TestDecimal::rejects()
 {
     QFETCH(QString, input);
     QVERIFY(!Decimal::from_string(input.toStdString()).has_value());
+}
+
+void TestDecimal::to_double_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("plain") << "2.5" << 2.5;
+    QTest::newRow("above the double range") << "1e400" << std::numeric_limits<double>::infinity();
+    QTest::newRow("negative above the range") << "-1e400" << -std::numeric_limits<double>::infinity();
+    QTest::newRow("below the range") << "1e-400" << 0.0;
+    QTest::newRow("eighteen digits") << "999999999999999999" << 1e18;
+}
+
+void TestDecimal::to_double()
+{
+    QFETCH(QString, input);
+    QFETCH(double, expected);
+    QCOMPARE(dec(input).to_double(), expected);
 }
 
 QTEST_APPLESS_MAIN(TestDecimal)

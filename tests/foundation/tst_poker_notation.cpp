@@ -64,6 +64,8 @@ void TestPokerNotation::combos_for_hand_data()
     QTest::newRow("pair") << "55" << QStringList {"5s5h", "5s5d", "5s5c", "5h5d", "5h5c", "5d5c"};
     QTest::newRow("too long") << "AKoo" << QStringList {};
     QTest::newRow("no rank") << "AXs" << QStringList {};
+    QTest::newRow("suited pair") << "33s" << QStringList {};
+    QTest::newRow("offsuit pair") << "TTo" << QStringList {};
 }
 
 void TestPokerNotation::combos_for_hand()

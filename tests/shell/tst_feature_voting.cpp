@@ -177,6 +177,7 @@ private Q_SLOTS:
     void vote_already_cast();
     void voting_data();
     void voting();
+    void second_click_while_the_vote_waits();
     void server_errors_data();
     void server_errors();
     void reply_shapes_data();
@@ -342,6 +343,47 @@ void TestFeatureVoting::voting()
     check_box_drawn(image, view, box);
     if (!cast_before.isEmpty())
         check_box_drawn(image, view, box_named(view, cast_before));
+}
+
+// A click while the vote's job runs sends nothing and nests no second wait.
+void TestFeatureVoting::second_click_while_the_vote_waits()
+{
+    Session session;
+    QVERIFY(session.open());
+    DevelopmentTab page(0, 0, 1160, 660, session.controller.get(), session.model.get());
+    page.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&page));
+    DevelopmentView* view = page.view();
+    view->populate_scene();
+    QVERIFY(m_server->set_faults(R"({"faults": [{"request_type": "vote_for_feature", "delay_ms": 1500}]})"));
+    const int votes = m_server->request_count("vote_for_feature");
+    DevelopmentFeatureContainer* box = box_named(view, "Node Locking");
+    QVERIFY(box);
+
+    // Once the vote has begun (a button went grey), count the buttons still enabled and click again.
+    int enabled_while_waiting = -1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, this, [&] {
+        int enabled = 0;
+        for (DevelopmentFeatureContainer* other : view->feature_boxes())
+            enabled += other->vote_button()->is_enabled() ? 1 : 0;
+        if (enabled == int(view->feature_boxes().size()))
+            return;
+        watch.stop();
+        enabled_while_waiting = enabled;
+        click_vote_button(view, box);
+        click_vote_button(view, box_named(view, "Range Import"));
+    });
+    watch.start(50);
+    click_vote_button(view, box);
+    QTRY_VERIFY_WITH_TIMEOUT(enabled_while_waiting >= 0, 10000);
+    watch.stop();
+    QCOMPARE(enabled_while_waiting, 0);
+    QTRY_COMPARE(active_names(view), QStringList { "Node Locking" });
+    QTest::qWait(200);
+    QCOMPARE(m_server->request_count("vote_for_feature"), votes + 1);
+    for (DevelopmentFeatureContainer* other : view->feature_boxes())
+        QVERIFY(other->vote_button()->is_enabled());
 }
 
 void TestFeatureVoting::server_errors_data()

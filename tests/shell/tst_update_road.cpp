@@ -48,13 +48,19 @@ void TestUpdateRoad::road_data()
     QTest::addColumn<QString>("server_version");
     QTest::addColumn<QString>("offered_version");
     QTest::addColumn<bool>("publish_package");
+    // What the settings file says of the signing key: "same" names the program's own key, "none"
+    // names nothing, "foreign" names a key of its own that also signed the offered package.
+    QTest::addColumn<QString>("settings_key");
     QTest::addColumn<QString>("outcome"); // login, failed or restart
     QTest::addColumn<int>("store_requests");
 
-    QTest::newRow("equal version never asks the store") << APP_VERSION << "1.7.0" << true << "login" << 0;
-    QTest::newRow("no newer package") << "1.7.0" << APP_VERSION << true << "login" << 2;
-    QTest::newRow("newer package") << "1.7.0" << "1.7.0" << true << "restart" << 3;
-    QTest::newRow("failed download") << "1.7.0" << "1.7.0" << false << "failed" << 5;
+    QTest::newRow("equal version never asks the store") << APP_VERSION << "1.7.0" << true << "same" << "login" << 0;
+    QTest::newRow("no newer package") << "1.7.0" << APP_VERSION << true << "same" << "login" << 2;
+    QTest::newRow("newer package") << "1.7.0" << "1.7.0" << true << "same" << "restart" << 3;
+    QTest::newRow("newer package, no key in the settings") << "1.7.0" << "1.7.0" << true << "none" << "restart" << 3;
+    QTest::newRow("failed download") << "1.7.0" << "1.7.0" << false << "same" << "failed" << 5;
+    QTest::newRow("package signed with the settings' key only")
+        << "1.7.0" << "1.7.0" << true << "foreign" << "login" << 0;
 }
 
 void TestUpdateRoad::road()
@@ -62,23 +68,28 @@ void TestUpdateRoad::road()
     QFETCH(QString, server_version);
     QFETCH(QString, offered_version);
     QFETCH(bool, publish_package);
+    QFETCH(QString, settings_key);
     QFETCH(QString, outcome);
     QFETCH(int, store_requests);
 
+    SigningKey foreign;
     DevServerOptions options;
     options.software_version = server_version;
     options.update_store = m_store.root();
     DevServerFixture server(options);
     QVERIFY2(server.start(), qPrintable(server.error()));
     set_server_settings({ server.host().toStdString(), server.port(), server.ca_file().toStdString() });
-    m_env.write_settings(QByteArray("language=en\nupdate_store_url=") + server.base_url().toUtf8()
-        + "/updates\nupdate_public_key=" + m_store.key().public_key() + "\n");
+    QByteArray settings = "language=en\nupdate_store_url=" + server.base_url().toUtf8() + "/updates\n";
+    if (settings_key != "none")
+        settings += "update_public_key=" + (settings_key == "same" ? m_store.key() : foreign).public_key() + "\n";
+    m_env.write_settings(settings);
 
     UpdateStoreFolder::Offer offer;
     offer.version = offered_version;
     offer.entries = { { QStringLiteral("bin/tarnvale"), QByteArray("new program") },
         { QStringLiteral("data/blob.bin"), noise(400 * 1024) } };
     offer.publish_package = publish_package;
+    offer.signer = settings_key == "foreign" ? &foreign : nullptr;
     QVERIFY(m_store.publish(QString::fromLatin1(APP_NAME), offer));
     const QString installed = QString::fromStdString(root_dir()) + "/bin/tarnvale";
     QFile::remove(installed);

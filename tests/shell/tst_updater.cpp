@@ -1,5 +1,6 @@
 #include "foundation/constants.h"
 #include "shell/updater.h"
+#include "shell/update_signing_key.h"
 #include "shell/updater_client.h"
 #include "shell_test_env.h"
 #include "support/devserver_fixture.h"
@@ -78,6 +79,8 @@ private Q_SLOTS:
     void install_leaves_user_files();
     void versions_data();
     void versions();
+    void settings_only_narrow_the_key_data();
+    void settings_only_narrow_the_key();
 
 private:
     ClientConfig config_for(const QString& install_folder) const;
@@ -319,6 +322,35 @@ void TestUpdater::versions()
     QVERIFY(left);
     const int got = compare_versions(*left, *parse_version(b.toStdString()));
     QCOMPARE(got < 0 ? -1 : got > 0 ? 1 : 0, order);
+}
+
+void TestUpdater::settings_only_narrow_the_key_data()
+{
+    QTest::addColumn<QByteArray>("settings");
+    QTest::addColumn<bool>("keeps_key");
+    const QByteArray own = QByteArray::fromStdString(built_in_update_public_key());
+    const QByteArray other = SigningKey().public_key();
+    QTest::newRow("no key named") << QByteArray("language=en\n") << true;
+    QTest::newRow("the program's own key") << "update_public_key=" + own + "\n" << true;
+    QTest::newRow("own key with blanks") << "update_public_key= " + own + " \n" << true;
+    QTest::newRow("blank value") << QByteArray("update_public_key=\n") << true;
+    QTest::newRow("another key") << "update_public_key=" + other + "\n" << false;
+    QTest::newRow("own key, then another") << "update_public_key=" + own + "\nupdate_public_key=" + other + "\n"
+                                           << false;
+    QTest::newRow("not a key") << QByteArray("update_public_key=none\n") << false;
+}
+
+void TestUpdater::settings_only_narrow_the_key()
+{
+    QFETCH(QByteArray, settings);
+    QFETCH(bool, keeps_key);
+    QVERIFY(!built_in_update_public_key().empty());
+    QFile file(QString::fromStdString(settings_file_path()));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(settings);
+    file.close();
+    const ClientConfig config = read_client_config();
+    QCOMPARE(config.PUBLIC_KEY, keeps_key ? built_in_update_public_key() : std::string());
 }
 
 QTEST_GUILESS_MAIN(TestUpdater)

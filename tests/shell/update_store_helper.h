@@ -1,7 +1,9 @@
 #pragma once
 
-// An update store made at test time: an Ed25519 signing key generated per run, packages written
+// An update store made at test time: signed with the tests' built-in Ed25519 key, packages written
 // with libarchive, and signed manifests, all in a folder that the stand-in serves under /updates/.
+#include "support/test_update_key.h"
+
 #include <QByteArray>
 #include <QCryptographicHash>
 #include <QDir>
@@ -95,7 +97,14 @@ inline QByteArray noise(int size)
 
 class SigningKey {
 public:
+    // A fresh key, which the program does not know.
     SigningKey() { m_key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"); }
+    // A key held elsewhere as well, such as the one the tests are built with.
+    explicit SigningKey(EVP_PKEY* shared) : m_key(shared)
+    {
+        if (m_key != nullptr)
+            EVP_PKEY_up_ref(m_key);
+    }
     ~SigningKey() { EVP_PKEY_free(m_key); }
     SigningKey(const SigningKey&) = delete;
     SigningKey& operator=(const SigningKey&) = delete;
@@ -176,7 +185,8 @@ public:
 
 private:
     QTemporaryDir m_dir;
-    SigningKey m_key;
+    // Signed with the key built into the tests, so the program believes the store.
+    SigningKey m_key { test_update_signing_key() };
 };
 
 } // namespace tv::test

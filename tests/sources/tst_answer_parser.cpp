@@ -51,6 +51,8 @@ private Q_SLOTS:
     void range_follows_solver_order();
     void suit_map_applied_back_data();
     void suit_map_applied_back();
+    void suit_map_not_a_permutation_data();
+    void suit_map_not_a_permutation();
     void equity_values();
     void expected_values();
     void node_answer();
@@ -101,6 +103,37 @@ void TestAnswerParser::suit_map_applied_back()
     const auto entry = range->begin() + index;
     QCOMPARE(QString::fromStdString(entry->first), expected);
     QCOMPARE(entry->second, 0.75);
+}
+
+void TestAnswerParser::suit_map_not_a_permutation_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<Lines>("lines");
+    QTest::addColumn<SuitMap>("inverse");
+    const Lines range {value_line(1326)};
+    const SuitMap one_suit_twice {{'s', 'h'}};
+    QTest::newRow("range, two suits onto hearts") << "show_range" << range << one_suit_twice;
+    QTest::newRow("range, every suit onto clubs")
+        << "show_range" << range << SuitMap {{'c', 'c'}, {'d', 'c'}, {'h', 'c'}, {'s', 'c'}};
+    QTest::newRow("strategy, two suits onto clubs")
+        << "show_strategy" << Lines {value_line(1326), value_line(1326), "END\n"} << SuitMap {{'d', 'c'}};
+    QTest::newRow("equity") << "calc_eq_node" << Lines {value_line(1326), value_line(1326), "0.5\n", "END\n"}
+                            << one_suit_twice;
+    QTest::newRow("expected values") << "calc_ev" << Lines {value_line(1326), value_line(1326), "END\n"}
+                                     << one_suit_twice;
+}
+
+// A map that sends two suits to one would make pairs of one card: the answer is refused whole.
+void TestAnswerParser::suit_map_not_a_permutation()
+{
+    QFETCH(QString, key);
+    QFETCH(Lines, lines);
+    QFETCH(SuitMap, inverse);
+    QVERIFY(!std::holds_alternative<ResponseErrorItem>(parse_answer(key.toStdString(), lines, {})));
+    const auto parsed = parse_answer(key.toStdString(), lines, inverse);
+    const auto* error = std::get_if<ResponseErrorItem>(&parsed);
+    QVERIFY(error);
+    QCOMPARE(error->code, ResponseError::INVALID_VALUE);
 }
 
 void TestAnswerParser::equity_values()

@@ -119,6 +119,11 @@ void TestSolverResponse::malformed_data()
     QTest::newRow("node bad card") << "/Node/board/1" << R"("Kx")";
     QTest::newRow("node two sizes") << "/Node/betpotsizes/2" << "";
     QTest::newRow("node size is text") << "/Node/betpotsizes/0" << R"("two")";
+    // Unsigned integers above 2^63-1 must never wrap to a negative amount or count.
+    QTest::newRow("node size above 2^63-1") << "/Node/betpotsizes/1" << "18446744073709551615";
+    QTest::newRow("node size just above 2^63-1") << "/Node/betpotsizes/2" << "9223372036854775808";
+    QTest::newRow("node children count above 2^63-1") << "/Node/numChild" << "18446744073709551615";
+    QTest::newRow("status above 2^63-1") << "/Status" << "18446744073709551615";
     QTest::newRow("node children count text") << "/Node/numChild" << R"("2")";
     QTest::newRow("child not an object") << "/Children/child 0" << "null";
     QTest::newRow("position unknown") << "/Position" << R"("BTN")";
