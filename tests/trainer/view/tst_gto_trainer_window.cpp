@@ -16,10 +16,11 @@
 #include "viewer/view/betting_button.h"
 #include "viewer/view/betting_button_container.h"
 #include "widgets/custom_button.h"
+#include "widgets/custom_button_widget.h"
 #include "widgets/custom_size_grip.h"
 
+#include <QLabel>
 #include <QSplitter>
-#include <QTcpServer>
 #include <QtTest>
 
 #include <atomic>
@@ -197,12 +198,8 @@ void TestGTOTrainerWindow::focus_mode_and_panel_switches()
 
 void TestGTOTrainerWindow::unstartable_solver_offers_reconnect()
 {
-    // A port that answers nothing: the window's connection and its solver cannot start.
-    QTcpServer closed;
-    QVERIFY(closed.listen(QHostAddress::LocalHost));
-    const quint16 port = closed.serverPort();
-    closed.close();
-    set_server_settings({ m_server->host().toStdString(), port, m_server->ca_file().toStdString() });
+    // The server is down while the window opens: its connection and its solver cannot start.
+    QVERIFY(m_server->stop());
     m_controller.messages.clear();
     auto window = make_window();
     QVERIFY(!window->solver_running());
@@ -215,7 +212,7 @@ void TestGTOTrainerWindow::unstartable_solver_offers_reconnect()
     QCOMPARE(QString::fromStdString(*shown.second.title), QString("Reconnect"));
 
     // The server is back: Reconnect opens the window's connection, starts its solver and deals.
-    set_server_settings({ m_server->host().toStdString(), m_server->port(), m_server->ca_file().toStdString() });
+    QVERIFY2(m_server->restart(), qPrintable(m_server->error()));
     shown.second.action();
     QTRY_VERIFY_WITH_TIMEOUT(window->solver_running(), SERVER_WAIT_MS);
     QVERIFY(wait_for_hero(*window));
