@@ -511,6 +511,11 @@ void GTOTrainerTableView::on_replay_clicked()
 
 void GTOTrainerTableView::start_hand(bool replay)
 {
+    // The ended hand's buttons go with it: a second press while the next hand loads would skip that hand.
+    if (m_showdown_button)
+        m_showdown_button->hide();
+    if (m_next_hand_button)
+        m_next_hand_button->hide();
     if (m_table) {
         m_table->show_hole_cards(hand_players());
         m_table->set_hole_cards({ { Player::BTN, {} }, { Player::SB, {} }, { Player::BB, {} } });

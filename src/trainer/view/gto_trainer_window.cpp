@@ -143,13 +143,14 @@ GTOTrainerWindow::GTOTrainerWindow(int left, int top, int width, int height, int
         m_busy_indicator->stop();
         m_busy_view->hide();
     });
+
+    build();
+    // After the panels exist: building them already publishes the session clock's first values.
     GTOTrainerModel* model = m_trainer_controller->model();
     connect(model, &GTOTrainerModel::hands_played_changed_signal, this, &GTOTrainerWindow::on_hands_played_changed);
     connect(model, &GTOTrainerModel::current_hand_info_changed_signal, this,
         &GTOTrainerWindow::on_current_hand_info_changed);
     connect(model, &GTOTrainerModel::session_stats_changed_signal, this, &GTOTrainerWindow::on_session_stats_changed);
-
-    build();
 }
 
 GTOTrainerWindow::~GTOTrainerWindow()
@@ -306,6 +307,7 @@ void GTOTrainerWindow::build()
 
     m_grip->raise();
     set_default_splits();
+    m_built = true;
     update_layout();
 }
 
@@ -406,7 +408,8 @@ void GTOTrainerWindow::custom_resize_event(QPoint size)
 
 void GTOTrainerWindow::update_layout()
 {
-    if (!m_main_frame)
+    // The table view reports its switches while it is built, before the other panels exist.
+    if (!m_built)
         return;
     const qreal w = width();
     const qreal h = height();

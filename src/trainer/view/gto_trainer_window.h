@@ -170,6 +170,7 @@ private:
     QList<QLabel*> m_column_titles;
     GTORangeStratWindow* m_range_strat_window = nullptr;
 
+    bool m_built = false;
     bool m_full_screen = false;
     bool m_focus_mode = false;
     HeadlineDrag m_drag;

@@ -1,0 +1,404 @@
+#include "../../support/console_capture.h"
+#include "../../support/recording_controller.h"
+
+#include "foundation/constants.h"
+#include "foundation/localizable.h"
+#include "sources/error_handler.h"
+#include "sources/preflop_files.h"
+#include "trainer/model/session_files.h"
+#include "trainer/view/graphics_table_view.h"
+#include "trainer/view/gto_trainer_action_error_view.h"
+#include "trainer/view/gto_trainer_ev_loss_view.h"
+#include "trainer/view/gto_trainer_filter_view.h"
+#include "trainer/view/gto_trainer_history_filter_container.h"
+#include "trainer/view/gto_trainer_history_view.h"
+#include "trainer/view/gto_trainer_rankings_view.h"
+#include "trainer/view/gto_trainer_settings_container.h"
+#include "trainer/view/gto_trainer_settings_view.h"
+#include "trainer/view/gto_trainer_switch_button.h"
+#include "trainer/view/gto_trainer_tab.h"
+#include "trainer/view/history_helpers.h"
+#include "trainer/view/session_history_cell.h"
+#include "trainer/view/settings_container.h"
+#include "widgets/custom_button.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace tv;
+
+
+namespace {
+
+const std::string CATALOGUES = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
+
+DecisionCell decision(const std::string& used, std::vector<std::pair<std::string, GTOTrainerActionRanking>> grades)
+{
+    DecisionCell cell;
+    cell.pos = "OOP";
+    cell.used_action = used;
+    ActionRankings ranking;
+    for (const auto& [action, grade] : grades)
+        ranking.append_new(action, grade);
+    cell.ranking = ranking;
+    return cell;
+}
+
+StoredHand hand(const std::string& label, int stack, Cards board, double loss, HandInfo info = {})
+{
+    StoredHand stored;
+    stored.hand_sum.situation = label;
+    stored.hand_sum.preflop_action = "Open-2x";
+    stored.hand_sum.eff_stack = stack;
+    stored.hand_sum.hero_pos = "OOP";
+    stored.hand_sum.hero_hand = { "Qs", "Qh" };
+    stored.hand_sum.board = std::move(board);
+    stored.hand_sum.ev_total_loss = loss;
+    stored.hand.hand_info = std::move(info);
+    return stored;
+}
+
+SessionEntry entry(const StoredHand& stored, const std::string& name, int hands_so_far)
+{
+    SessionEntry e;
+    e.current_hand_infos = stored.hand;
+    e.hand_history_entry = stored.hand_sum;
+    e.session_settings.session_name = name;
+    e.session_settings.pre_post = "POSTFLOP";
+    e.session_settings.hero_pos = "ANY";
+    e.session_settings.stop_hand_after = "Hand End";
+    e.session_stats.best_actions = hands_so_far;
+    e.session_stats.session_begin = "Dec-15-2026 10:00:00";
+    e.session_stats.session_duration = "0:01:00";
+    e.session_stats.hand_evs.assign(std::size_t(hands_so_far), 0.5);
+    e.session_stats.total_ev_loss = 0.5 * hands_so_far;
+    return e;
+}
+
+SessionHistory session(const std::string& name, int hands)
+{
+    SessionHistory history;
+    for (int i = 0; i < hands; ++i)
+        history[i] = entry(hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, 0.5), name, i + 1);
+    return history;
+}
+
+const GTOTrainerActionRanking BEST = GTOTrainerActionRanking::BEST;
+const GTOTrainerActionRanking OK = GTOTrainerActionRanking::OK;
+const GTOTrainerActionRanking MISTAKE = GTOTrainerActionRanking::MISTAKE;
+
+test::RecordingController& controller()
+{
+    static test::RecordingController instance;
+    return instance;
+}
+
+void click(QGraphicsView* view, const QGraphicsItem* item, QPointF local)
+{
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(item->mapToScene(local)));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+class TestHistoryPage : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void initTestCase();
+    void statistics_data();
+    void statistics();
+    void selection_data();
+    void selection();
+    void summaries_data();
+    void summaries();
+    void sessions_face_reads_the_files_again();
+    void filter_before_any_choice_emits_nothing_chosen();
+    void trainer_page_switches_faces();
+
+private:
+    QTemporaryDir m_root;
+};
+
+void TestHistoryPage::initTestCase()
+{
+    qRegisterMetaType<HandSet>("tv::HandSet");
+    qRegisterMetaType<SessionReviewInfo>("tv::SessionReviewInfo");
+    init_folders_at(TARNVALE_PROGRAM_DIR, m_root.path().toStdString(), FolderLayout::DEVELOPMENT_RUN);
+    load_fonts();
+    Localizable::set_language("en");
+    QVERIFY(get_selector_dict(CATALOGUES));
+    init_error_handler(&controller());
+}
+
+void TestHistoryPage::statistics_data()
+{
+    QTest::addColumn<HandSet>("hands");
+    QTest::addColumn<QList<int>>("grades"); // Best, Correct, Mistake, Blunder
+    QTest::addColumn<QStringList>("hero");  // action word=count, only the non-zero ones
+    QTest::addColumn<QStringList>("gto");
+    QTest::addColumn<QList<double>>("losses");
+    QTest::addColumn<int>("skip_lines");
+
+    QTest::newRow("empty set") << HandSet {} << QList<int> { 0, 0, 0, 0 } << QStringList {} << QStringList {}
+                               << QList<double> {} << 0;
+
+    HandInfo two_decisions;
+    two_decisions[0] = HandInfoCell::street({ Decimal(), { "Ah", "Kd", "5c" }, "FLOP" });
+    two_decisions[1] = HandInfoCell::hero(decision("CHECK", { { "CHECK", BEST }, { "BET 2.5", OK } }));
+    two_decisions[2] = HandInfoCell::villain(decision("BET 3", { { "BET 3", BEST } }));
+    two_decisions[3]
+        = HandInfoCell::hero(decision("BET 2.5", { { "RAISE 9", BEST }, { "CALL", OK }, { "BET 2.5", MISTAKE } }));
+    QTest::newRow("check best, then a bet graded mistake where a raise was best")
+        << HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, 1.25, two_decisions) } << QList<int> { 1, 0, 1, 0 }
+        << QStringList { "BET=1", "CHECK=1" } << QStringList { "CHECK=1", "RAISE=1" } << QList<double> { 1.25 }
+        << 0;
+
+    HandInfo odd;
+    odd[0] = HandInfoCell::hero(decision("FOLD", { { "CALL", BEST } }));  // no grade for the used action
+    odd[1] = HandInfoCell::hero(decision("CALL", { { "CALL", OK } }));    // no Best action
+    odd[2] = HandInfoCell::hero(decision("ALLIN", { { "ALLIN", BEST } })); // counted
+    QTest::newRow("ungraded decisions and an unknown situation are skipped")
+        << HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, 0.5, odd),
+               hand("3-Handed", 20, { "Ah", "Kd", "5c" }, 9.0, odd) }
+        << QList<int> { 1, 0, 0, 0 } << QStringList { "ALLIN=1" } << QStringList { "ALLIN=1" }
+        << QList<double> { 0.5 } << 3;
+}
+
+void TestHistoryPage::statistics()
+{
+    QFETCH(HandSet, hands);
+    QFETCH(QList<int>, grades);
+    QFETCH(QStringList, hero);
+    QFETCH(QStringList, gto);
+    QFETCH(QList<double>, losses);
+    QFETCH(int, skip_lines);
+
+    test::ConsoleCapture capture(m_root.filePath("console.txt"));
+    const HandStatistics stats = get_statistics_from_hands(hands);
+    const QStringList lines = capture.finish();
+
+    QCOMPARE(int(stats.grade_counts.size()), 4);
+    QCOMPARE(stats.grade_counts.at(BEST), grades[0]);
+    QCOMPARE(stats.grade_counts.at(OK), grades[1]);
+    QCOMPARE(stats.grade_counts.at(MISTAKE), grades[2]);
+    QCOMPARE(stats.grade_counts.at(GTOTrainerActionRanking::BLUNDER), grades[3]);
+    const auto non_zero = [](const std::map<std::string, int>& counts) {
+        QStringList out;
+        for (const auto& [word, count] : counts)
+            if (count)
+                out << QString::fromStdString(word) + "=" + QString::number(count);
+        return out;
+    };
+    QCOMPARE(int(stats.hero_counts.size()), 6);
+    QCOMPARE(int(stats.gto_counts.size()), 6);
+    QCOMPARE(non_zero(stats.hero_counts), hero);
+    QCOMPARE(non_zero(stats.gto_counts), gto);
+    QCOMPARE(QList<double>(stats.ev_losses.begin(), stats.ev_losses.end()), losses);
+    int skipped = 0;
+    for (const QString& line : lines)
+        skipped += line.contains("skipped") ? 1 : 0;
+    QCOMPARE(skipped, skip_lines);
+}
+
+void TestHistoryPage::selection_data()
+{
+    QTest::addColumn<QStringList>("situations");
+    QTest::addColumn<QStringList>("boards");
+    QTest::addColumn<int>("selected");
+    QTest::newRow("stack 8 matches 08") << QStringList { "HU_08_Open-2x" } << QStringList { "AhKd5c" } << 1;
+    QTest::newRow("stack 8 does not match 8") << QStringList { "HU_8_Open-2x" } << QStringList { "AhKd5c" } << 0;
+    QTest::newRow("flop matches, situation does not")
+        << QStringList { "BTNvsBB_08_Open-2x" } << QStringList { "AhKd5c" } << 0;
+    QTest::newRow("situation matches, flop does not") << QStringList { "HU_08_Open-2x" } << QStringList { "AhKd6c" }
+                                                      << 0;
+    QTest::newRow("turn plays no part") << QStringList { "HU_08_Open-2x", "BBvsSB_20_Open-2x" }
+                                        << QStringList { "AhKd5c", "2c3c4c" } << 2;
+    QTest::newRow("nothing chosen") << QStringList {} << QStringList {} << 0;
+}
+
+void TestHistoryPage::selection()
+{
+    QFETCH(QStringList, situations);
+    QFETCH(QStringList, boards);
+    QFETCH(int, selected);
+    SessionHistories sessions;
+    sessions["a.txt"][0] = entry(hand("Heads-Up", 8, { "Ah", "Kd", "5c" }, 0.1), "a", 1);
+    sessions["b.txt"][0] = entry(hand("Blind vs Blind", 20, { "2c", "3c", "4c", "Td" }, 0.2), "b", 1);
+    std::vector<std::string> spots;
+    for (const QString& s : situations)
+        spots.push_back(s.toStdString());
+    std::vector<std::string> flops;
+    for (const QString& b : boards)
+        flops.push_back(b.toStdString());
+    QCOMPARE(int(get_hands_for_selection(sessions, spots, flops).size()), selected);
+}
+
+void TestHistoryPage::summaries_data()
+{
+    QTest::addColumn<SessionHistory>("history");
+    QTest::addColumn<QString>("name"); // empty: not listed
+    QTest::addColumn<int>("num_hands");
+    QTest::addColumn<int>("hands");
+
+    QTest::newRow("named, three hands") << session("Evening", 3) << "Evening" << 3 << 3;
+    QTest::newRow("no name") << session("", 2) << "UnnamedSession" << 2 << 2;
+    SessionHistory gap = session("Gap", 3);
+    gap.erase(2);
+    gap[5] = gap[1];
+    QTest::newRow("last entry missing: Keys not found") << gap << "" << 0 << 0;
+    SessionHistory counted = session("Counted", 1);
+    counted[0].session_stats.hand_evs = { 0.1, 0.2, 0.3, 0.4 };
+    QTest::newRow("hands counted from hand_evs") << counted << "Counted" << 4 << 1;
+}
+
+void TestHistoryPage::summaries()
+{
+    QFETCH(SessionHistory, history);
+    QFETCH(QString, name);
+    QFETCH(int, num_hands);
+    QFETCH(int, hands);
+    test::ConsoleCapture capture(m_root.filePath("console.txt"));
+    const auto result = get_session_summary_entries({ { "s.txt", history } });
+    const QStringList lines = capture.finish();
+    if (name.isEmpty()) {
+        QVERIFY(result.empty());
+        QVERIFY(lines.contains("Keys not found"));
+        return;
+    }
+    QCOMPARE(int(result.size()), 1);
+    QCOMPARE(QString::fromStdString(result[0].name), name);
+    QCOMPARE(result[0].num_hands, num_hands);
+    QCOMPARE(int(result[0].hands.size()), hands);
+    QCOMPARE(QString::fromStdString(result[0].session_begin), QString("Dec-15-2026 10:00:00"));
+    const SessionReviewInfo info = review_info_of(result[0]);
+    QVERIFY(info.session_stats);
+    QCOMPARE(info.session_stats->best_actions, result[0].rankings[0]);
+}
+
+void TestHistoryPage::sessions_face_reads_the_files_again()
+{
+    QDir(QString::fromStdString(SESSION_HISTORIES_PATH())).removeRecursively();
+    QWidget page;
+    page.resize(1400, 900);
+    GTOTrainerHistoryView history(nullptr, nullptr, &page);
+    history.resize(1400, 900);
+    page.show();
+    GTOTrainerFilterView* filter = history.filter_view();
+    GTOTrainerSwitchButton* face = filter->switch_button();
+    QSignalSpy hands(filter, &GTOTrainerFilterView::selected_hands_changed_signal);
+    QSignalSpy review(filter, &GTOTrainerFilterView::open_session_signal);
+
+    // No sessions: an empty list under its column titles.
+    click(filter, face, face->segment_rect(1).center());
+    QVERIFY(filter->session_list()->isVisible());
+    QVERIFY(!filter->history_filter()->isVisible());
+    QVERIFY(!filter->history_filter()->grid()->isVisible());
+    QVERIFY(filter->column_titles().front()->isVisible());
+    QCOMPARE(filter->column_titles().at(4)->text(), QString("Ranks (Be, C, M, Bl)"));
+    QVERIFY(filter->session_list()->get_cells().empty());
+
+    // A new file adds a row; a session that gained hands gets its new count on the next click.
+    QVERIFY(!write_session_file(session("First", 2), "First", "Dec-15-2026 10:00:00"));
+    click(filter, face, face->segment_rect(1).center());
+    QCOMPARE(int(filter->session_list()->get_cells().size()), 1);
+    QVERIFY(!write_session_file(session("First", 4), "First", "Dec-15-2026 10:00:00"));
+    click(filter, face, face->segment_rect(1).center());
+    QCOMPARE(int(filter->session_list()->get_cells().size()), 1);
+    QCOMPARE(filter->session_list()->get_cells().front()->content().num_hands, 4);
+    QVERIFY(!write_session_file(session("Second &amp; Co", 1), "Second", "Dec-15-2026 11:00:00"));
+    click(filter, face, face->segment_rect(1).center());
+    QCOMPARE(int(filter->session_list()->get_cells().size()), 2);
+
+    // A click selects a row and hands on its hands; again on the same row: nothing.
+    SessionHistoryCell* row = filter->session_list()->get_cells().front();
+    GTOTrainerSessionHistoryView* list = filter->session_list();
+    const QPoint at = list->mapFromScene(row->mapToScene(row->boundingRect().center()));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(hands.count(), 1);
+    QCOMPARE(int(hands.last().at(0).value<HandSet>().size()), 4);
+    QVERIFY(row->is_selected());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(hands.count(), 1);
+    // The charts got the row's hands.
+    QCOMPARE(history.ev_loss_chart()->series().size(), std::size_t(5));
+    // The text from the file is shown as it is.
+    QVERIFY(filter->session_list()->get_cells().back()->texts().front() == QString("Second &amp; Co"));
+
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
+    QCOMPARE(review.count(), 1);
+    const auto info = review.last().at(0).value<SessionReviewInfo>();
+    QCOMPARE(QString::fromStdString(info.name), QString("First"));
+    QCOMPARE(int(info.hands.size()), 4);
+
+    // Back to the filters.
+    click(filter, face, face->segment_rect(0).center());
+    QVERIFY(filter->history_filter()->isVisible());
+    QVERIFY(filter->history_filter()->grid()->isVisible());
+    QVERIFY(!filter->column_titles().front()->isVisible());
+}
+
+void TestHistoryPage::filter_before_any_choice_emits_nothing_chosen()
+{
+    QWidget page;
+    page.resize(1400, 900);
+    GTOTrainerHistoryView history(nullptr, nullptr, &page);
+    history.resize(1400, 900);
+    page.show();
+    GTOTrainerHistoryFilterContainer* panel = history.filter_view()->history_filter();
+    QSignalSpy confirmed(panel, &GTOTrainerHistoryFilterContainer::selection_confirmed_signal);
+    QSignalSpy hands(history.filter_view(), &GTOTrainerFilterView::selected_hands_changed_signal);
+    QVERIFY(panel->filter_button()->isVisible());
+    click(history.filter_view(), panel->filter_button(), panel->filter_button()->boundingRect().center());
+    QTRY_COMPARE(confirmed.count(), 1);
+    QVERIFY(confirmed.at(0).at(0).toStringList().isEmpty());
+    QVERIFY(confirmed.at(0).at(1).toStringList().isEmpty());
+    QCOMPARE(hands.count(), 1);
+    QVERIFY(hands.at(0).at(0).value<HandSet>().empty());
+    // The charts show zeros.
+    for (int count : history.rankings_chart()->counts())
+        QCOMPARE(count, 0);
+    // The same filter pass as the settings page: Situation HU, Actions Limp.
+    const auto choose = [&](const QString& headline, const QString& label) {
+        panel->box(headline)->set_default_selection(label);
+        QCoreApplication::processEvents();
+    };
+    choose("Situation", "HU");
+    choose("Actions", "Limp");
+    QCOMPARE(panel->situation_list(),
+        get_situations_for_filter(get_situations_for_filter(all_catalogue_situations(), "HU"), "Limp"));
+}
+
+void TestHistoryPage::trainer_page_switches_faces()
+{
+    GtoTrainerTab tab;
+    tab.resize(1400, 900);
+    tab.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(tab.objectName(), QString("gto_trainer_page"));
+    QVERIFY(tab.settings_view()->isVisible());
+    QVERIFY(!tab.history_view()->isVisible());
+    QCOMPARE(tab.history_view()->size(), tab.size());
+    GTOTrainerSettingsContainer* settings = tab.settings_view()->container();
+    settings->box("Situation")->set_default_selection("HU");
+    const QStringList chosen = settings->box("Situation")->get_selection();
+
+    click(tab.settings_view(), settings->history_button(), settings->history_button()->boundingRect().center());
+    QTRY_VERIFY(tab.history_view()->isVisible());
+    QVERIFY(!tab.settings_view()->isVisible());
+    QVERIFY(!settings->grid()->isVisible());
+    GTOTrainerFilterView* filter = tab.history_view()->filter_view();
+    click(filter, filter->trainer_button(), filter->trainer_button()->boundingRect().center());
+    QTRY_VERIFY(tab.settings_view()->isVisible());
+    QVERIFY(!tab.history_view()->isVisible());
+    QCOMPARE(settings->box("Situation")->get_selection(), chosen);
+
+    QSignalSpy opened(&tab, &GtoTrainerTab::open_gto_trainer_signal);
+    Q_EMIT tab.settings_view()->open_gto_trainer_signal(TrainerSettings {});
+    QCOMPARE(opened.count(), 1);
+}
+
+QTEST_MAIN(TestHistoryPage)
+#include "tst_history_page.moc"
