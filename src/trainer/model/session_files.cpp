@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <regex>
 
@@ -273,8 +275,11 @@ std::optional<Json> parse_json_strictly(std::string_view text, std::string* fail
     return std::move(builder.root);
 }
 
-std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
-    const std::optional<std::string>& session_begin, const std::string& folder)
+namespace {
+
+// The checked place of a session's file in `folder` (created when missing).
+std::optional<Error> session_target(const std::string& session_name,
+    const std::optional<std::string>& session_begin, const std::string& folder, QString& target)
 {
     std::string failure;
     const auto name = session_file_name(session_name, session_begin.value_or(""), &failure);
@@ -282,7 +287,7 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
         return writer_error(ErrorCases::INVALID_PARAM, failure);
 
     const QString base = QDir::cleanPath(QDir(QString::fromStdString(folder)).absolutePath());
-    const QString target = QDir::cleanPath(base + "/" + QString::fromStdString(*name));
+    target = QDir::cleanPath(base + "/" + QString::fromStdString(*name));
     if (!target.startsWith(base + "/") || QFileInfo(target).fileName() != QString::fromStdString(*name))
         return writer_error(
             ErrorCases::INVALID_PARAM, "path " + target.toStdString() + " leaves the session folder");
@@ -291,18 +296,11 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
     const QFileInfo existing(target);
     if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
         return writer_error(ErrorCases::INVALID_PARAM, target.toStdString() + " is not a plain file");
+    return std::nullopt;
+}
 
-    const Json document = to_json(history);
-    if (!all_numbers_finite(document))
-        return writer_error(ErrorCases::INVALID_PARAM, "a number of the session is not finite");
-    std::string text;
-    try {
-        text = document.dump(2);
-    } catch (const nlohmann::json::exception& error) {
-        return writer_error(ErrorCases::INVALID_PARAM, error.what());
-    }
-    text += "\n";
-
+std::optional<Error> replace_file(const QString& target, const std::string& text)
+{
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return writer_error(ErrorCases::UNREACHABLE,
@@ -312,6 +310,179 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
         return writer_error(ErrorCases::UNREACHABLE,
             "cannot write " + target.toStdString() + ": " + file.errorString().toStdString());
     return std::nullopt;
+}
+
+// One entry on a line of its own ("\"7\": {...}"), so a file stays small and can be read hand by hand.
+std::optional<std::string> entry_text(int index, const SessionEntry& entry, std::string& failure)
+{
+    const Json json = to_json(entry);
+    if (!all_numbers_finite(json)) {
+        failure = "a number of the session is not finite";
+        return std::nullopt;
+    }
+    try {
+        return "\"" + std::to_string(index) + "\": " + json.dump();
+    } catch (const nlohmann::json::exception& error) {
+        failure = error.what();
+        return std::nullopt;
+    }
+}
+
+constexpr const char* DOCUMENT_START = "{\n";
+constexpr const char* ENTRY_SEPARATOR = ",\n";
+constexpr const char* DOCUMENT_END = "\n}\n";
+
+} // namespace
+
+std::optional<std::string> session_file_text(const SessionHistory& history, std::string* failure)
+{
+    if (history.empty())
+        return std::string("{}\n");
+    std::string text = DOCUMENT_START;
+    std::string reason;
+    for (const auto& [index, entry] : history) {
+        const auto line = entry_text(index, entry, reason);
+        if (!line) {
+            set_failure(failure, reason);
+            return std::nullopt;
+        }
+        if (index != history.begin()->first)
+            text += ENTRY_SEPARATOR;
+        text += *line;
+    }
+    text += DOCUMENT_END;
+    return text;
+}
+
+std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
+    const std::optional<std::string>& session_begin, const std::string& folder)
+{
+    QString target;
+    if (auto error = session_target(session_name, session_begin, folder, target))
+        return error;
+    std::string failure;
+    const auto text = session_file_text(history, &failure);
+    if (!text)
+        return writer_error(ErrorCases::INVALID_PARAM, failure);
+    return replace_file(target, *text);
+}
+
+void drop_session_wide_lists(SessionEntry& entry)
+{
+    entry.session_stats.action_evs = {};
+    entry.session_stats.hand_evs = {};
+    entry.session_settings.situation = {};
+    entry.session_settings.board = {};
+}
+
+void append_session_entry(SessionHistory& history, SessionEntry entry)
+{
+    const int index = history.empty() ? 0 : history.rbegin()->first + 1;
+    if (!history.empty())
+        drop_session_wide_lists(history.rbegin()->second);
+    history.emplace(index, std::move(entry));
+}
+
+SessionFileWriter::SessionFileWriter(std::string folder)
+    : m_folder(std::move(folder))
+{
+}
+
+std::optional<Error> SessionFileWriter::append(const SessionHistory& before, const SessionEntry& added,
+    const std::string& session_name, const std::optional<std::string>& session_begin)
+{
+    m_patched = false;
+    QString target;
+    if (auto error = session_target(session_name, session_begin, m_folder, target))
+        return error;
+    const int index = before.empty() ? 0 : before.rbegin()->first + 1;
+    std::string failure;
+    const auto added_text = entry_text(index, added, failure);
+    if (!added_text)
+        return writer_error(ErrorCases::INVALID_PARAM, failure);
+    std::optional<std::string> previous_text;
+    if (!before.empty()) {
+        SessionEntry previous = before.rbegin()->second;
+        drop_session_wide_lists(previous);
+        previous_text = entry_text(before.rbegin()->first, previous, failure);
+        if (!previous_text)
+            return writer_error(ErrorCases::INVALID_PARAM, failure);
+    }
+
+    const std::string path = target.toStdString();
+    if (previous_text && m_last_index == before.rbegin()->first && m_path == path) {
+        if (auto patched = patch(path, index, *previous_text, *added_text))
+            return *patched;
+    }
+
+    std::string text = DOCUMENT_START;
+    for (auto it = before.begin(); it != before.end() && std::next(it) != before.end(); ++it) {
+        const auto entry = entry_text(it->first, it->second, failure);
+        if (!entry)
+            return writer_error(ErrorCases::INVALID_PARAM, failure);
+        text += *entry;
+        text += ENTRY_SEPARATOR;
+    }
+    if (previous_text) {
+        text += *previous_text;
+        text += ENTRY_SEPARATOR;
+    }
+    const std::size_t tail_offset = text.size();
+    text += *added_text;
+    text += DOCUMENT_END;
+    if (auto error = replace_file(target, text))
+        return error;
+    m_path = path;
+    m_size = text.size();
+    m_tail_offset = tail_offset;
+    m_tail = text.substr(tail_offset);
+    m_last_index = index;
+    m_written = text.size();
+    return std::nullopt;
+}
+
+// No value when the file is no longer as this writer left it (the caller then replaces it whole);
+// otherwise the outcome of rewriting its end.
+std::optional<std::optional<Error>> SessionFileWriter::patch(
+    const std::string& path, int index, const std::string& previous, const std::string& added)
+{
+    const QString target = QString::fromStdString(path);
+    const QFileInfo info(target);
+    if (!info.isFile() || info.isSymLink() || static_cast<std::uint64_t>(info.size()) != m_size)
+        return std::nullopt;
+    QFile file(target);
+    if (!file.open(QIODevice::ReadWrite))
+        return std::nullopt;
+    const auto offset = static_cast<qint64>(m_tail_offset);
+    if (!file.seek(offset) || file.read(static_cast<qint64>(m_tail.size())) != QByteArray::fromStdString(m_tail))
+        return std::nullopt;
+
+    std::string bytes;
+    bytes.reserve(previous.size() + added.size() + 8);
+    bytes += previous;
+    bytes += ENTRY_SEPARATOR;
+    bytes += added;
+    bytes += DOCUMENT_END;
+    const auto size = static_cast<qint64>(bytes.size());
+    const bool written = file.seek(offset) && file.write(bytes.data(), size) == size && file.flush()
+        && (offset + size >= static_cast<qint64>(m_size) || file.resize(offset + size));
+    if (!written) {
+        const std::string why = file.errorString().toStdString();
+        // The old end goes back where it was; a file that cannot be mended is replaced whole next time.
+        const auto old_size = static_cast<qint64>(m_tail.size());
+        const bool restored = file.seek(offset) && file.write(m_tail.data(), old_size) == old_size
+            && file.resize(static_cast<qint64>(m_size)) && file.flush();
+        if (!restored)
+            m_last_index.reset();
+        return std::optional<Error>(writer_error(ErrorCases::UNREACHABLE, "cannot write " + path + ": " + why));
+    }
+    m_size = static_cast<std::uint64_t>(offset + size);
+    m_tail_offset += previous.size() + std::char_traits<char>::length(ENTRY_SEPARATOR);
+    m_tail = bytes.substr(previous.size() + std::char_traits<char>::length(ENTRY_SEPARATOR));
+    m_last_index = index;
+    m_patched = true;
+    m_written = bytes.size();
+    return std::optional<Error>();
 }
 
 std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,

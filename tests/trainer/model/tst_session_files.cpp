@@ -53,6 +53,8 @@ private Q_SLOTS:
     void writer_refuses_bad_names();
     void failed_write_keeps_the_old_file();
     void folder_walk();
+    void appending_writer_data();
+    void appending_writer();
 };
 
 void TestSessionFiles::file_name_data()
@@ -110,7 +112,7 @@ void TestSessionFiles::round_trip_keeps_values_and_key_order()
     QCOMPARE(read->size(), std::size_t(3));
 
     // Written again, the read-back history gives the same bytes: every object kept its key order.
-    QCOMPARE(QByteArray::fromStdString(to_json(*read).dump(2) + "\n"), bytes);
+    QCOMPARE(QByteArray::fromStdString(session_file_text(*read).value_or("")), bytes);
     const auto document = parse_json_strictly(bytes.toStdString());
     QVERIFY(document);
     std::vector<std::string> top;
@@ -277,6 +279,59 @@ void TestSessionFiles::folder_walk()
     QVERIFY(failures.filter("Link_12_14_26-10_40_09.txt: is a link").size() == 1);
     QVERIFY(failures.filter("Big_12_14_26-10_40_09.txt: larger than").size() == 1);
     QVERIFY(failures.filter("C_12_14_26-10_40_09.txt: ").size() == 1);
+}
+
+void TestSessionFiles::appending_writer_data()
+{
+    // What happens to the file between the third and the fourth hand.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("patched");
+    QTest::newRow("nothing: only the end is rewritten") << "" << true;
+    QTest::newRow("another window wrote the same file") << "replaced" << false;
+    QTest::newRow("the file was removed") << "removed" << false;
+    QTest::newRow("the last entry was changed in place") << "edited" << false;
+    QTest::newRow("bytes were added at the end") << "grown" << false;
+}
+
+void TestSessionFiles::appending_writer()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, patched);
+    QTemporaryDir root;
+    const QString path = root.path() + "/Session-Default_12_14_26-10_40_09.txt";
+    SessionFileWriter writer(root.path().toStdString());
+    SessionHistory history;
+    for (int hand = 0; hand < 3; ++hand) {
+        QVERIFY(!writer.append(history, sample_entry(hand), "Session-Default", std::string(BEGIN)));
+        QCOMPARE(writer.last_write_patched(), hand > 0);
+        append_session_entry(history, sample_entry(hand));
+    }
+    QCOMPARE(read_all(path), QByteArray::fromStdString(session_file_text(history).value_or("")));
+
+    if (meanwhile == "replaced") {
+        QVERIFY(!write_session_file(
+            sample_history(1), "Session-Default", std::string(BEGIN), root.path().toStdString()));
+    } else if (meanwhile == "removed") {
+        QVERIFY(QFile::remove(path));
+    } else if (meanwhile == "edited") {
+        QByteArray bytes = read_all(path);
+        bytes.replace("\"hero_hand\"", "\"hero_hanD\"");
+        write_all(path, bytes);
+    } else if (meanwhile == "grown") {
+        write_all(path, read_all(path) + " ");
+    }
+
+    // The file ends up as the whole session written at once, whatever happened to it.
+    QVERIFY(!writer.append(history, sample_entry(3), "Session-Default", std::string(BEGIN)));
+    QCOMPARE(writer.last_write_patched(), patched);
+    append_session_entry(history, sample_entry(3));
+    QCOMPARE(read_all(path), QByteArray::fromStdString(session_file_text(history).value_or("")));
+    const auto read = read_session_file(path.toStdString());
+    QVERIFY(read && *read == history);
+    QVERIFY(*parse_json_strictly(read_all(path).toStdString()) == to_json(history));
+    // Only the last entry keeps the lists the history page reads.
+    QCOMPARE(read->at(3).session_stats.hand_evs.size(), std::size_t(4));
+    QVERIFY(read->at(2).session_stats.hand_evs.empty() && read->at(2).session_settings.board.empty());
 }
 
 QTEST_APPLESS_MAIN(TestSessionFiles)
