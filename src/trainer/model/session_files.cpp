@@ -10,8 +10,14 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -135,6 +141,106 @@ bool all_numbers_finite(const Json& json)
                 return false;
     }
     return true;
+}
+
+constexpr const char* RESTORE_HEADER = "Tarnvale session restore 1\n";
+
+// The whole file, or false when it cannot be read or holds more than `limit` bytes.
+bool read_bounded(const std::string& path, std::uint64_t limit, std::string& text, bool& too_large)
+{
+    too_large = false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    text.clear();
+    std::array<char, 65536> buffer;
+    while (in) {
+        in.read(buffer.data(), buffer.size());
+        text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+        if (text.size() > limit) {
+            too_large = true;
+            return false;
+        }
+    }
+    return !in.bad();
+}
+
+bool write_all_to(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// A new file holding `bytes`, on disk before this returns. Whatever had the name before (a link
+// included) is removed, never written through.
+bool write_new_file_synced(const std::string& path, const std::string& bytes)
+{
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = write_all_to(fd, bytes.data(), bytes.size()) && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(path.c_str());
+    return ok;
+}
+
+// So that a new file's name survives a power cut as well as its bytes.
+void sync_folder_of(const std::string& path)
+{
+    const auto folder = std::filesystem::path(path).parent_path().string();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+struct RestoreRecord {
+    std::uint64_t offset = 0;
+    std::string old_tail;
+};
+
+bool parse_number(std::string_view text, std::uint64_t& value)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+std::optional<RestoreRecord> parse_restore_record(const std::string& bytes)
+{
+    const std::string_view header = RESTORE_HEADER;
+    if (bytes.compare(0, header.size(), header) != 0)
+        return std::nullopt;
+    const auto line_end = bytes.find('\n', header.size());
+    const auto space = bytes.find(' ', header.size());
+    if (line_end == std::string::npos || space == std::string::npos || space > line_end)
+        return std::nullopt;
+    const std::string_view all(bytes);
+    std::uint64_t offset = 0;
+    std::uint64_t old_size = 0;
+    if (!parse_number(all.substr(header.size(), space - header.size()), offset)
+        || !parse_number(all.substr(space + 1, line_end - space - 1), old_size) || old_size < offset
+        || old_size - offset != bytes.size() - line_end - 1)
+        return std::nullopt;
+    return RestoreRecord { offset, bytes.substr(line_end + 1) };
+}
+
+std::string file_name_of(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
 }
 
 Error writer_error(ErrorCases error_case, const std::string& what)
@@ -410,6 +516,7 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
     }
 
     const std::string path = target.toStdString();
+    restore_interrupted_session_file(path);
     if (previous_text && m_last_index == before.rbegin()->first && m_path == path) {
         if (auto patched = patch(path, index, *previous_text, *added_text))
             return *patched;
@@ -457,6 +564,13 @@ std::optional<std::optional<Error>> SessionFileWriter::patch(
     if (!file.seek(offset) || file.read(static_cast<qint64>(m_tail.size())) != QByteArray::fromStdString(m_tail))
         return std::nullopt;
 
+    // Kept until the new end is on disk, so an interrupted rewrite can be undone when the file is next
+    // read or written; without it the file is replaced whole instead.
+    const std::string record_path = session_restore_path(path);
+    if (!write_new_file_synced(record_path, session_restore_text(m_tail_offset, m_tail)))
+        return std::nullopt;
+    sync_folder_of(record_path);
+
     std::string bytes;
     bytes.reserve(previous.size() + added.size() + 8);
     bytes += previous;
@@ -465,17 +579,21 @@ std::optional<std::optional<Error>> SessionFileWriter::patch(
     bytes += DOCUMENT_END;
     const auto size = static_cast<qint64>(bytes.size());
     const bool written = file.seek(offset) && file.write(bytes.data(), size) == size && file.flush()
-        && (offset + size >= static_cast<qint64>(m_size) || file.resize(offset + size));
+        && (offset + size >= static_cast<qint64>(m_size) || file.resize(offset + size))
+        && ::fdatasync(file.handle()) == 0;
     if (!written) {
         const std::string why = file.errorString().toStdString();
         // The old end goes back where it was; a file that cannot be mended is replaced whole next time.
         const auto old_size = static_cast<qint64>(m_tail.size());
         const bool restored = file.seek(offset) && file.write(m_tail.data(), old_size) == old_size
-            && file.resize(static_cast<qint64>(m_size)) && file.flush();
-        if (!restored)
+            && file.resize(static_cast<qint64>(m_size)) && file.flush() && ::fdatasync(file.handle()) == 0;
+        if (restored)
+            ::unlink(record_path.c_str());
+        else
             m_last_index.reset();
         return std::optional<Error>(writer_error(ErrorCases::UNREACHABLE, "cannot write " + path + ": " + why));
     }
+    ::unlink(record_path.c_str());
     m_size = static_cast<std::uint64_t>(offset + size);
     m_tail_offset += previous.size() + std::char_traits<char>::length(ENTRY_SEPARATOR);
     m_tail = bytes.substr(previous.size() + std::char_traits<char>::length(ENTRY_SEPARATOR));
@@ -491,28 +609,11 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
     return write_session_file(history, session_name, session_begin, SESSION_HISTORIES_PATH());
 }
 
-std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure)
+namespace {
+
+std::optional<SessionHistory> history_from_text(
+    const std::string& text, const std::string& name, std::string* failure)
 {
-    const auto name = std::filesystem::path(path).filename().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        set_failure(failure, name + ": cannot be opened");
-        return std::nullopt;
-    }
-    std::string text;
-    std::array<char, 65536> buffer;
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-        if (text.size() > MAX_SESSION_FILE_SIZE) {
-            set_failure(failure, name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes");
-            return std::nullopt;
-        }
-    }
-    if (in.bad()) {
-        set_failure(failure, name + ": cannot be read");
-        return std::nullopt;
-    }
     std::string reason;
     const auto document = parse_json_strictly(text, &reason);
     if (!document) {
@@ -533,6 +634,99 @@ std::optional<SessionHistory> read_session_file(const std::string& path, std::st
         }
     }
     return history;
+}
+
+} // namespace
+
+std::string session_restore_path(const std::string& session_path)
+{
+    return session_path + SESSION_RESTORE_SUFFIX;
+}
+
+std::string session_restore_text(std::uint64_t offset, std::string_view old_tail)
+{
+    std::string text = RESTORE_HEADER;
+    text += std::to_string(offset) + " " + std::to_string(offset + old_tail.size()) + "\n";
+    text += old_tail;
+    return text;
+}
+
+void restore_interrupted_session_file(const std::string& session_path)
+{
+    const std::string record_path = session_restore_path(session_path);
+    struct stat record_status {};
+    if (::lstat(record_path.c_str(), &record_status) != 0)
+        return;
+    const std::string name = file_name_of(session_path);
+    auto drop = [&](const std::string& why) {
+        oprint(WRITER_TAG, "Restore record of", name, "dropped:", why);
+        ::unlink(record_path.c_str());
+    };
+    if (S_ISLNK(record_status.st_mode))
+        return drop("a link, not read");
+    if (!S_ISREG(record_status.st_mode)) {
+        // Not ours to remove; the writer then replaces the file whole instead of rewriting its end.
+        oprint(WRITER_TAG, "Restore record of", name, "is not a plain file, left alone");
+        return;
+    }
+    std::string record_bytes;
+    bool too_large = false;
+    if (static_cast<std::uint64_t>(record_status.st_size) > MAX_SESSION_RESTORE_SIZE
+        || !read_bounded(record_path, MAX_SESSION_RESTORE_SIZE, record_bytes, too_large))
+        return drop(too_large || static_cast<std::uint64_t>(record_status.st_size) > MAX_SESSION_RESTORE_SIZE
+                ? "larger than " + std::to_string(MAX_SESSION_RESTORE_SIZE) + " bytes"
+                : std::string("cannot be read"));
+    const auto record = parse_restore_record(record_bytes);
+    if (!record)
+        return drop("not a restore record");
+
+    struct stat file_status {};
+    if (::lstat(session_path.c_str(), &file_status) != 0 || !S_ISREG(file_status.st_mode))
+        return drop("the session file is missing or not a plain file");
+    std::string text;
+    if (!read_bounded(session_path, MAX_SESSION_FILE_SIZE, text, too_large))
+        return drop("the session file cannot be read");
+    // A rewrite that got to its end, or never began, left a whole file: that one stays.
+    if (history_from_text(text, name, nullptr))
+        return drop("the session file is whole");
+    if (text.size() < record->offset)
+        return drop("the session file is shorter than the record's offset");
+    text.resize(static_cast<std::size_t>(record->offset));
+    text += record->old_tail;
+    if (!history_from_text(text, name, nullptr))
+        return drop("the old end does not make the file a session again");
+
+    const int fd = ::open(session_path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool mended = fd >= 0;
+    if (mended) {
+        mended = ::lseek(fd, static_cast<off_t>(record->offset), SEEK_SET) >= 0
+            && write_all_to(fd, record->old_tail.data(), record->old_tail.size())
+            && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fdatasync(fd) == 0;
+        mended = ::close(fd) == 0 && mended;
+    }
+    if (!mended) {
+        // The record stays for the next attempt.
+        eprint(WRITER_TAG, name, "could not be given back its end before an interrupted write");
+        return;
+    }
+    ::unlink(record_path.c_str());
+    oprint(WRITER_TAG, name, "given back its end from before an interrupted write");
+}
+
+std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure)
+{
+    const auto name = file_name_of(path);
+    restore_interrupted_session_file(path);
+    std::string text;
+    bool too_large = false;
+    if (!read_bounded(path, MAX_SESSION_FILE_SIZE, text, too_large)) {
+        std::ifstream probe(path, std::ios::binary);
+        set_failure(failure,
+            too_large ? name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes"
+                      : name + (probe ? ": cannot be read" : ": cannot be opened"));
+        return std::nullopt;
+    }
+    return history_from_text(text, name, failure);
 }
 
 SessionLoadResult load_sessions_from(const std::string& folder)

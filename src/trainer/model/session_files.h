@@ -59,10 +59,25 @@ void drop_session_wide_lists(SessionEntry& entry);
 // Adds `entry` after the last entry, which gives up its session-wide lists.
 void append_session_entry(SessionHistory& history, SessionEntry entry);
 
+// Before the end of a session file is rewritten in place, its old end is kept beside it in
+// "<file name>.restore" (never ".txt", so the folder walk passes it by), until the new end is on disk.
+inline constexpr const char* SESSION_RESTORE_SUFFIX = ".restore";
+// Larger restore records are never read.
+inline constexpr std::uint64_t MAX_SESSION_RESTORE_SIZE = 16ull * 1024 * 1024;
+std::string session_restore_path(const std::string& session_path);
+// The record's bytes: a header line, the offset and the file's size before the rewrite, then the old end.
+std::string session_restore_text(std::uint64_t offset, std::string_view old_tail);
+// With a restore record beside `session_path`: a file that no longer reads as a session gets its old
+// end back; a record that does not fit (garbage, too large, the file whole or not mendable with it)
+// is dropped with a log line and the file left as it is. The record is gone afterwards either way
+// unless the file cannot be written. Called before a session file is read or written.
+void restore_interrupted_session_file(const std::string& session_path);
+
 // Keeps one session's file up to date hand by hand. While the file is as this writer left it, adding a
 // hand rewrites only the bytes from the last entry on, so the cost follows one entry rather than the
-// whole session; otherwise (first write, a file changed or replaced meanwhile) the whole file is
-// replaced atomically. Either way the file holds exactly session_file_text of the session.
+// whole session, with the old end kept in a restore record until the new one is on disk; otherwise
+// (first write, a file changed or replaced meanwhile) the whole file is replaced atomically. Either
+// way the file holds exactly session_file_text of the session.
 class SessionFileWriter {
 public:
     explicit SessionFileWriter(std::string folder);
@@ -95,7 +110,8 @@ private:
     std::uint64_t m_written = 0;
 };
 
-// One file read and checked: no value and the reason when it cannot be read or is no session history.
+// One file read and checked, after an interrupted rewrite of its end was undone: no value and the
+// reason when it cannot be read or is no session history.
 std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure = nullptr);
 
 struct SessionLoadResult {
