@@ -2,6 +2,7 @@
 
 #include "server/server_settings.h"
 #include "server/user_client.h"
+#include "trainer/model/session_files.h"
 
 namespace tv {
 
@@ -64,6 +65,20 @@ void GTOTrainerModel::set_session_history(const SessionHistory& history)
     m_session_history = history;
     const auto copy = m_session_history;
     Q_EMIT session_history_changed_signal(copy);
+}
+
+void GTOTrainerModel::add_recorded_hand(int index, const HandRecord& record, const HandSummary& summary)
+{
+    m_hand_infos[index] = record;
+    Q_EMIT hand_infos_changed_signal(m_hand_infos);
+    m_hands_played[index] = summary;
+    Q_EMIT hands_played_changed_signal(m_hands_played, m_hand_infos);
+}
+
+void GTOTrainerModel::add_session_history_entry(SessionEntry entry)
+{
+    append_session_entry(m_session_history, std::move(entry));
+    Q_EMIT session_history_changed_signal(m_session_history);
 }
 
 void register_trainer_metatypes()

@@ -48,6 +48,13 @@ public:
     const SessionHistory& session_history() const { return m_session_history; }
     void set_session_history(const SessionHistory& history);
 
+    // One more recorded hand under `index`: its record, then its summary, with the signals of
+    // set_hand_infos and set_hands_played, without copying the hands before it. These emissions hand
+    // over the held maps themselves: a listener that keeps them copies them.
+    void add_recorded_hand(int index, const HandRecord& record, const HandSummary& summary);
+    // Appends an entry to the session history as the session file holds it (append_session_entry).
+    void add_session_history_entry(SessionEntry entry);
+
 Q_SIGNALS:
     void settings_changed_signal(const tv::TrainerSettings& settings);
     void current_situation_properties_changed_signal(const tv::CurrentSituationProperties& properties);

@@ -5,16 +5,24 @@
 
 #include <QByteArray>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QString>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
 #include <regex>
 
@@ -133,6 +141,106 @@ bool all_numbers_finite(const Json& json)
                 return false;
     }
     return true;
+}
+
+constexpr const char* RESTORE_HEADER = "Tarnvale session restore 1\n";
+
+// The whole file, or false when it cannot be read or holds more than `limit` bytes.
+bool read_bounded(const std::string& path, std::uint64_t limit, std::string& text, bool& too_large)
+{
+    too_large = false;
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    text.clear();
+    std::array<char, 65536> buffer;
+    while (in) {
+        in.read(buffer.data(), buffer.size());
+        text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
+        if (text.size() > limit) {
+            too_large = true;
+            return false;
+        }
+    }
+    return !in.bad();
+}
+
+bool write_all_to(int fd, const char* data, std::size_t size)
+{
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+    return true;
+}
+
+// A new file holding `bytes`, on disk before this returns. Whatever had the name before (a link
+// included) is removed, never written through.
+bool write_new_file_synced(const std::string& path, const std::string& bytes)
+{
+    ::unlink(path.c_str());
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok = write_all_to(fd, bytes.data(), bytes.size()) && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (!ok)
+        ::unlink(path.c_str());
+    return ok;
+}
+
+// So that a new file's name survives a power cut as well as its bytes.
+void sync_folder_of(const std::string& path)
+{
+    const auto folder = std::filesystem::path(path).parent_path().string();
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+struct RestoreRecord {
+    std::uint64_t offset = 0;
+    std::string old_tail;
+};
+
+bool parse_number(std::string_view text, std::uint64_t& value)
+{
+    if (text.empty() || text.size() > 20)
+        return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+std::optional<RestoreRecord> parse_restore_record(const std::string& bytes)
+{
+    const std::string_view header = RESTORE_HEADER;
+    if (bytes.compare(0, header.size(), header) != 0)
+        return std::nullopt;
+    const auto line_end = bytes.find('\n', header.size());
+    const auto space = bytes.find(' ', header.size());
+    if (line_end == std::string::npos || space == std::string::npos || space > line_end)
+        return std::nullopt;
+    const std::string_view all(bytes);
+    std::uint64_t offset = 0;
+    std::uint64_t old_size = 0;
+    if (!parse_number(all.substr(header.size(), space - header.size()), offset)
+        || !parse_number(all.substr(space + 1, line_end - space - 1), old_size) || old_size < offset
+        || old_size - offset != bytes.size() - line_end - 1)
+        return std::nullopt;
+    return RestoreRecord { offset, bytes.substr(line_end + 1) };
+}
+
+std::string file_name_of(const std::string& path)
+{
+    return std::filesystem::path(path).filename().string();
 }
 
 Error writer_error(ErrorCases error_case, const std::string& what)
@@ -273,8 +381,11 @@ std::optional<Json> parse_json_strictly(std::string_view text, std::string* fail
     return std::move(builder.root);
 }
 
-std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
-    const std::optional<std::string>& session_begin, const std::string& folder)
+namespace {
+
+// The checked place of a session's file in `folder` (created when missing).
+std::optional<Error> session_target(const std::string& session_name,
+    const std::optional<std::string>& session_begin, const std::string& folder, QString& target)
 {
     std::string failure;
     const auto name = session_file_name(session_name, session_begin.value_or(""), &failure);
@@ -282,7 +393,7 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
         return writer_error(ErrorCases::INVALID_PARAM, failure);
 
     const QString base = QDir::cleanPath(QDir(QString::fromStdString(folder)).absolutePath());
-    const QString target = QDir::cleanPath(base + "/" + QString::fromStdString(*name));
+    target = QDir::cleanPath(base + "/" + QString::fromStdString(*name));
     if (!target.startsWith(base + "/") || QFileInfo(target).fileName() != QString::fromStdString(*name))
         return writer_error(
             ErrorCases::INVALID_PARAM, "path " + target.toStdString() + " leaves the session folder");
@@ -291,18 +402,11 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
     const QFileInfo existing(target);
     if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
         return writer_error(ErrorCases::INVALID_PARAM, target.toStdString() + " is not a plain file");
+    return std::nullopt;
+}
 
-    const Json document = to_json(history);
-    if (!all_numbers_finite(document))
-        return writer_error(ErrorCases::INVALID_PARAM, "a number of the session is not finite");
-    std::string text;
-    try {
-        text = document.dump(2);
-    } catch (const nlohmann::json::exception& error) {
-        return writer_error(ErrorCases::INVALID_PARAM, error.what());
-    }
-    text += "\n";
-
+std::optional<Error> replace_file(const QString& target, const std::string& text)
+{
     QSaveFile file(target);
     if (!file.open(QIODevice::WriteOnly))
         return writer_error(ErrorCases::UNREACHABLE,
@@ -314,34 +418,202 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
     return std::nullopt;
 }
 
+// One entry on a line of its own ("\"7\": {...}"), so a file stays small and can be read hand by hand.
+std::optional<std::string> entry_text(int index, const SessionEntry& entry, std::string& failure)
+{
+    const Json json = to_json(entry);
+    if (!all_numbers_finite(json)) {
+        failure = "a number of the session is not finite";
+        return std::nullopt;
+    }
+    try {
+        return "\"" + std::to_string(index) + "\": " + json.dump();
+    } catch (const nlohmann::json::exception& error) {
+        failure = error.what();
+        return std::nullopt;
+    }
+}
+
+constexpr const char* DOCUMENT_START = "{\n";
+constexpr const char* ENTRY_SEPARATOR = ",\n";
+constexpr const char* DOCUMENT_END = "\n}\n";
+
+} // namespace
+
+std::optional<std::string> session_file_text(const SessionHistory& history, std::string* failure)
+{
+    if (history.empty())
+        return std::string("{}\n");
+    std::string text = DOCUMENT_START;
+    std::string reason;
+    for (const auto& [index, entry] : history) {
+        const auto line = entry_text(index, entry, reason);
+        if (!line) {
+            set_failure(failure, reason);
+            return std::nullopt;
+        }
+        if (index != history.begin()->first)
+            text += ENTRY_SEPARATOR;
+        text += *line;
+    }
+    text += DOCUMENT_END;
+    return text;
+}
+
+std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
+    const std::optional<std::string>& session_begin, const std::string& folder)
+{
+    QString target;
+    if (auto error = session_target(session_name, session_begin, folder, target))
+        return error;
+    std::string failure;
+    const auto text = session_file_text(history, &failure);
+    if (!text)
+        return writer_error(ErrorCases::INVALID_PARAM, failure);
+    return replace_file(target, *text);
+}
+
+void drop_session_wide_lists(SessionEntry& entry)
+{
+    entry.session_stats.action_evs = {};
+    entry.session_stats.hand_evs = {};
+    entry.session_settings.situation = {};
+    entry.session_settings.board = {};
+}
+
+void append_session_entry(SessionHistory& history, SessionEntry entry)
+{
+    const int index = history.empty() ? 0 : history.rbegin()->first + 1;
+    if (!history.empty())
+        drop_session_wide_lists(history.rbegin()->second);
+    history.emplace(index, std::move(entry));
+}
+
+SessionFileWriter::SessionFileWriter(std::string folder)
+    : m_folder(std::move(folder))
+{
+}
+
+std::optional<Error> SessionFileWriter::append(const SessionHistory& before, const SessionEntry& added,
+    const std::string& session_name, const std::optional<std::string>& session_begin)
+{
+    m_patched = false;
+    QString target;
+    if (auto error = session_target(session_name, session_begin, m_folder, target))
+        return error;
+    const int index = before.empty() ? 0 : before.rbegin()->first + 1;
+    std::string failure;
+    const auto added_text = entry_text(index, added, failure);
+    if (!added_text)
+        return writer_error(ErrorCases::INVALID_PARAM, failure);
+    std::optional<std::string> previous_text;
+    if (!before.empty()) {
+        SessionEntry previous = before.rbegin()->second;
+        drop_session_wide_lists(previous);
+        previous_text = entry_text(before.rbegin()->first, previous, failure);
+        if (!previous_text)
+            return writer_error(ErrorCases::INVALID_PARAM, failure);
+    }
+
+    const std::string path = target.toStdString();
+    restore_interrupted_session_file(path);
+    if (previous_text && m_last_index == before.rbegin()->first && m_path == path) {
+        if (auto patched = patch(path, index, *previous_text, *added_text))
+            return *patched;
+    }
+
+    std::string text = DOCUMENT_START;
+    for (auto it = before.begin(); it != before.end() && std::next(it) != before.end(); ++it) {
+        const auto entry = entry_text(it->first, it->second, failure);
+        if (!entry)
+            return writer_error(ErrorCases::INVALID_PARAM, failure);
+        text += *entry;
+        text += ENTRY_SEPARATOR;
+    }
+    if (previous_text) {
+        text += *previous_text;
+        text += ENTRY_SEPARATOR;
+    }
+    const std::size_t tail_offset = text.size();
+    text += *added_text;
+    text += DOCUMENT_END;
+    if (auto error = replace_file(target, text))
+        return error;
+    m_path = path;
+    m_size = text.size();
+    m_tail_offset = tail_offset;
+    m_tail = text.substr(tail_offset);
+    m_last_index = index;
+    m_written = text.size();
+    return std::nullopt;
+}
+
+// No value when the file is no longer as this writer left it (the caller then replaces it whole);
+// otherwise the outcome of rewriting its end.
+std::optional<std::optional<Error>> SessionFileWriter::patch(
+    const std::string& path, int index, const std::string& previous, const std::string& added)
+{
+    const QString target = QString::fromStdString(path);
+    const QFileInfo info(target);
+    if (!info.isFile() || info.isSymLink() || static_cast<std::uint64_t>(info.size()) != m_size)
+        return std::nullopt;
+    QFile file(target);
+    if (!file.open(QIODevice::ReadWrite))
+        return std::nullopt;
+    const auto offset = static_cast<qint64>(m_tail_offset);
+    if (!file.seek(offset) || file.read(static_cast<qint64>(m_tail.size())) != QByteArray::fromStdString(m_tail))
+        return std::nullopt;
+
+    // Kept until the new end is on disk, so an interrupted rewrite can be undone when the file is next
+    // read or written; without it the file is replaced whole instead.
+    const std::string record_path = session_restore_path(path);
+    if (!write_new_file_synced(record_path, session_restore_text(m_tail_offset, m_tail)))
+        return std::nullopt;
+    sync_folder_of(record_path);
+
+    std::string bytes;
+    bytes.reserve(previous.size() + added.size() + 8);
+    bytes += previous;
+    bytes += ENTRY_SEPARATOR;
+    bytes += added;
+    bytes += DOCUMENT_END;
+    const auto size = static_cast<qint64>(bytes.size());
+    const bool written = file.seek(offset) && file.write(bytes.data(), size) == size && file.flush()
+        && (offset + size >= static_cast<qint64>(m_size) || file.resize(offset + size))
+        && ::fdatasync(file.handle()) == 0;
+    if (!written) {
+        const std::string why = file.errorString().toStdString();
+        // The old end goes back where it was; a file that cannot be mended is replaced whole next time.
+        const auto old_size = static_cast<qint64>(m_tail.size());
+        const bool restored = file.seek(offset) && file.write(m_tail.data(), old_size) == old_size
+            && file.resize(static_cast<qint64>(m_size)) && file.flush() && ::fdatasync(file.handle()) == 0;
+        if (restored)
+            ::unlink(record_path.c_str());
+        else
+            m_last_index.reset();
+        return std::optional<Error>(writer_error(ErrorCases::UNREACHABLE, "cannot write " + path + ": " + why));
+    }
+    ::unlink(record_path.c_str());
+    m_size = static_cast<std::uint64_t>(offset + size);
+    m_tail_offset += previous.size() + std::char_traits<char>::length(ENTRY_SEPARATOR);
+    m_tail = bytes.substr(previous.size() + std::char_traits<char>::length(ENTRY_SEPARATOR));
+    m_last_index = index;
+    m_patched = true;
+    m_written = bytes.size();
+    return std::optional<Error>();
+}
+
 std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
     const std::optional<std::string>& session_begin)
 {
     return write_session_file(history, session_name, session_begin, SESSION_HISTORIES_PATH());
 }
 
-std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure)
+namespace {
+
+std::optional<SessionHistory> history_from_text(
+    const std::string& text, const std::string& name, std::string* failure)
 {
-    const auto name = std::filesystem::path(path).filename().string();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        set_failure(failure, name + ": cannot be opened");
-        return std::nullopt;
-    }
-    std::string text;
-    std::array<char, 65536> buffer;
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-        if (text.size() > MAX_SESSION_FILE_SIZE) {
-            set_failure(failure, name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes");
-            return std::nullopt;
-        }
-    }
-    if (in.bad()) {
-        set_failure(failure, name + ": cannot be read");
-        return std::nullopt;
-    }
     std::string reason;
     const auto document = parse_json_strictly(text, &reason);
     if (!document) {
@@ -362,6 +634,99 @@ std::optional<SessionHistory> read_session_file(const std::string& path, std::st
         }
     }
     return history;
+}
+
+} // namespace
+
+std::string session_restore_path(const std::string& session_path)
+{
+    return session_path + SESSION_RESTORE_SUFFIX;
+}
+
+std::string session_restore_text(std::uint64_t offset, std::string_view old_tail)
+{
+    std::string text = RESTORE_HEADER;
+    text += std::to_string(offset) + " " + std::to_string(offset + old_tail.size()) + "\n";
+    text += old_tail;
+    return text;
+}
+
+void restore_interrupted_session_file(const std::string& session_path)
+{
+    const std::string record_path = session_restore_path(session_path);
+    struct stat record_status {};
+    if (::lstat(record_path.c_str(), &record_status) != 0)
+        return;
+    const std::string name = file_name_of(session_path);
+    auto drop = [&](const std::string& why) {
+        oprint(WRITER_TAG, "Restore record of", name, "dropped:", why);
+        ::unlink(record_path.c_str());
+    };
+    if (S_ISLNK(record_status.st_mode))
+        return drop("a link, not read");
+    if (!S_ISREG(record_status.st_mode)) {
+        // Not ours to remove; the writer then replaces the file whole instead of rewriting its end.
+        oprint(WRITER_TAG, "Restore record of", name, "is not a plain file, left alone");
+        return;
+    }
+    std::string record_bytes;
+    bool too_large = false;
+    if (static_cast<std::uint64_t>(record_status.st_size) > MAX_SESSION_RESTORE_SIZE
+        || !read_bounded(record_path, MAX_SESSION_RESTORE_SIZE, record_bytes, too_large))
+        return drop(too_large || static_cast<std::uint64_t>(record_status.st_size) > MAX_SESSION_RESTORE_SIZE
+                ? "larger than " + std::to_string(MAX_SESSION_RESTORE_SIZE) + " bytes"
+                : std::string("cannot be read"));
+    const auto record = parse_restore_record(record_bytes);
+    if (!record)
+        return drop("not a restore record");
+
+    struct stat file_status {};
+    if (::lstat(session_path.c_str(), &file_status) != 0 || !S_ISREG(file_status.st_mode))
+        return drop("the session file is missing or not a plain file");
+    std::string text;
+    if (!read_bounded(session_path, MAX_SESSION_FILE_SIZE, text, too_large))
+        return drop("the session file cannot be read");
+    // A rewrite that got to its end, or never began, left a whole file: that one stays.
+    if (history_from_text(text, name, nullptr))
+        return drop("the session file is whole");
+    if (text.size() < record->offset)
+        return drop("the session file is shorter than the record's offset");
+    text.resize(static_cast<std::size_t>(record->offset));
+    text += record->old_tail;
+    if (!history_from_text(text, name, nullptr))
+        return drop("the old end does not make the file a session again");
+
+    const int fd = ::open(session_path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+    bool mended = fd >= 0;
+    if (mended) {
+        mended = ::lseek(fd, static_cast<off_t>(record->offset), SEEK_SET) >= 0
+            && write_all_to(fd, record->old_tail.data(), record->old_tail.size())
+            && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fdatasync(fd) == 0;
+        mended = ::close(fd) == 0 && mended;
+    }
+    if (!mended) {
+        // The record stays for the next attempt.
+        eprint(WRITER_TAG, name, "could not be given back its end before an interrupted write");
+        return;
+    }
+    ::unlink(record_path.c_str());
+    oprint(WRITER_TAG, name, "given back its end from before an interrupted write");
+}
+
+std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure)
+{
+    const auto name = file_name_of(path);
+    restore_interrupted_session_file(path);
+    std::string text;
+    bool too_large = false;
+    if (!read_bounded(path, MAX_SESSION_FILE_SIZE, text, too_large)) {
+        std::ifstream probe(path, std::ios::binary);
+        set_failure(failure,
+            too_large ? name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes"
+                      : name + (probe ? ": cannot be read" : ": cannot be opened"));
+        return std::nullopt;
+    }
+    return history_from_text(text, name, failure);
 }
 
 SessionLoadResult load_sessions_from(const std::string& folder)

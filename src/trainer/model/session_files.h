@@ -39,6 +39,10 @@ std::optional<std::string> session_file_name(
 // nesting at most 64 deep. No value (and the reason) otherwise.
 std::optional<Json> parse_json_strictly(std::string_view text, std::string* failure = nullptr);
 
+// The session file's text: one JSON object, each entry on a line of its own. No value (and the reason)
+// when a number is not finite.
+std::optional<std::string> session_file_text(const SessionHistory& history, std::string* failure = nullptr);
+
 // Rewrites the session's whole file in the folder (created when missing) in one atomic replace.
 // An Error (already logged) when the name or begin is bad, a number is not finite, or the file cannot
 // be written; the old file is then left as it was.
@@ -48,7 +52,66 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
 std::optional<Error> write_session_file(const SessionHistory& history, const std::string& session_name,
     const std::optional<std::string>& session_begin);
 
-// One file read and checked: no value and the reason when it cannot be read or is no session history.
+// Entries before a session's last carry no copies of the session-wide lists (action_evs and hand_evs
+// of the statistics, situation and board of the settings): readers take those from the last entry
+// alone, and without the copies a file grows with its hands rather than with their square.
+void drop_session_wide_lists(SessionEntry& entry);
+// Adds `entry` after the last entry, which gives up its session-wide lists.
+void append_session_entry(SessionHistory& history, SessionEntry entry);
+
+// Before the end of a session file is rewritten in place, its old end is kept beside it in
+// "<file name>.restore" (never ".txt", so the folder walk passes it by), until the new end is on disk.
+inline constexpr const char* SESSION_RESTORE_SUFFIX = ".restore";
+// Larger restore records are never read.
+inline constexpr std::uint64_t MAX_SESSION_RESTORE_SIZE = 16ull * 1024 * 1024;
+std::string session_restore_path(const std::string& session_path);
+// The record's bytes: a header line, the offset and the file's size before the rewrite, then the old end.
+std::string session_restore_text(std::uint64_t offset, std::string_view old_tail);
+// With a restore record beside `session_path`: a file that no longer reads as a session gets its old
+// end back; a record that does not fit (garbage, too large, the file whole or not mendable with it)
+// is dropped with a log line and the file left as it is. The record is gone afterwards either way
+// unless the file cannot be written. Called before a session file is read or written.
+void restore_interrupted_session_file(const std::string& session_path);
+
+// Keeps one session's file up to date hand by hand. While the file is as this writer left it, adding a
+// hand rewrites only the bytes from the last entry on, so the cost follows one entry rather than the
+// whole session, with the old end kept in a restore record until the new one is on disk; otherwise
+// (first write, a file changed or replaced meanwhile) the whole file is replaced atomically. Either
+// way the file holds exactly session_file_text of the session.
+class SessionFileWriter {
+public:
+    explicit SessionFileWriter(std::string folder);
+
+    // Writes `before` with `added` appended under the next index, the entry before it without its
+    // session-wide lists (as append_session_entry leaves it). `before` must be the history of the
+    // previous call. An Error (already logged) as write_session_file gives; the old content then stays.
+    std::optional<Error> append(const SessionHistory& before, const SessionEntry& added,
+        const std::string& session_name, const std::optional<std::string>& session_begin);
+
+    // The file last written and its size; empty before the first write.
+    const std::string& path() const { return m_path; }
+    std::uint64_t size() const { return m_size; }
+    // Whether the last append rewrote only the file's end, and how many bytes it wrote.
+    bool last_write_patched() const { return m_patched; }
+    std::uint64_t last_written_bytes() const { return m_written; }
+
+private:
+    std::optional<std::optional<Error>> patch(
+        const std::string& path, int index, const std::string& previous, const std::string& added);
+
+    std::string m_folder;
+    std::string m_path;
+    std::uint64_t m_size = 0;
+    // Where the last entry's text starts, and the bytes from there to the end.
+    std::uint64_t m_tail_offset = 0;
+    std::string m_tail;
+    std::optional<int> m_last_index;
+    bool m_patched = false;
+    std::uint64_t m_written = 0;
+};
+
+// One file read and checked, after an interrupted rewrite of its end was undone: no value and the
+// reason when it cannot be read or is no session history.
 std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure = nullptr);
 
 struct SessionLoadResult {

@@ -2,13 +2,12 @@
 
 #include "foundation/poker_notation.h"
 #include "trainer/model/grading.h"
-#include "trainer/model/session_files.h"
 
 namespace tv {
 
 SessionRecorder::SessionRecorder(std::uint64_t seed, std::string folder)
     : m_random(seed)
-    , m_folder(std::move(folder))
+    , m_writer(std::move(folder))
 {
 }
 
@@ -60,21 +59,14 @@ SessionRecorder::Result SessionRecorder::update_hand_history(
 
     const int index = static_cast<int>(model.hands_played().size());
     SessionEntry entry { record, *summary, model.settings(), stats, m_random.seed(), m_hand_number };
-    SessionHistory session = model.session_history();
-    session[static_cast<int>(session.size())] = entry;
-    if (auto error
-        = write_session_file(session, model.settings().session_name, stats.session_begin, m_folder))
+    if (auto error = m_writer.append(
+            model.session_history(), entry, model.settings().session_name, stats.session_begin))
         return { Outcome::FAILED, std::move(error) };
 
     m_recorded = true;
     model.set_session_stats(stats);
-    HandRecords records = model.hand_infos();
-    records[index] = record;
-    model.set_hand_infos(records);
-    HandSummaries hands = model.hands_played();
-    hands[index] = *summary;
-    model.set_hands_played(hands);
-    model.set_session_history(session);
+    model.add_recorded_hand(index, record, *summary);
+    model.add_session_history_entry(std::move(entry));
     return { Outcome::RECORDED, std::nullopt };
 }
 

@@ -2,6 +2,7 @@
 
 #include "foundation/error.h"
 #include "trainer/model/gto_trainer_model.h"
+#include "trainer/model/session_files.h"
 #include "trainer/model/trainer_random.h"
 
 #include <optional>
@@ -29,13 +30,16 @@ public:
     std::uint64_t hand_number() const { return m_hand_number; }
 
     // Records the hand in progress from the model's current hand and the table's history (states without
-    // solver tables) and rewrites the session file. The file is written before the model changes, so a
-    // failed write changes nothing and a later attempt counts the hand once; a hand is recorded once.
+    // solver tables) and brings the session file up to date. The file is written before the model
+    // changes, so a failed write changes nothing and a later attempt counts the hand once; a hand is
+    // recorded once. The work grows with one hand and the session-wide lists, not with the session.
     Result update_hand_history(GTOTrainerModel& model, const GameStateHistory& history);
+
+    const SessionFileWriter& file_writer() const { return m_writer; }
 
 private:
     TrainerRandom m_random;
-    std::string m_folder;
+    SessionFileWriter m_writer;
     std::uint64_t m_hand_number = 0;
     bool m_started = false;
     bool m_recorded = false;

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <set>
+#include <thread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -128,6 +129,45 @@ struct Window {
     }
 };
 
+// Keeps the solver busy with a call of its own that the stand-in answers only after a while, so that
+// every call of the hand loop meanwhile gets the busy answer.
+class BusySolver {
+public:
+    BusySolver(ServerSolverSetup& setup)
+        : m_setup(setup)
+    {
+        const auto rule = nlohmann::json { { "request_type", "solver_time" }, { "delay_ms", 3000 } };
+        QVERIFY(m_setup.server->set_faults(
+            QByteArray::fromStdString(nlohmann::json { { "faults", nlohmann::json::array({ rule }) } }.dump())));
+        m_thread = std::thread([this] { m_setup.solver->solver_time(); });
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_setup.solver->is_running() && clock.elapsed() < WAIT_MS)
+            QThread::msleep(5);
+        QVERIFY(m_setup.solver->is_running());
+    }
+    ~BusySolver()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        m_setup.server->clear_faults();
+    }
+
+private:
+    ServerSolverSetup& m_setup;
+    std::thread m_thread;
+};
+
+// Runs the event loop until `done` or the time-out; the outcome of `done`.
+template <typename Done> bool wait_until(Done done)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < WAIT_MS)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
 } // namespace
 
 class TestGTOTrainerController : public QObject {
@@ -229,6 +269,10 @@ void TestGTOTrainerController::presses_at_any_moment_data()
     QTest::newRow("betting button twice before the answer") << "act,act";
     QTest::newRow("replay during a step's answer, then next hand") << "act,replay,next";
     QTest::newRow("next hand after the hand ended") << "end,next";
+    QTest::newRow("next hand after a failed load") << "failed_load,next";
+    QTest::newRow("replay after a failed load") << "failed_load,replay";
+    QTest::newRow("replay after a busy answer to the load") << "busy_load,replay";
+    QTest::newRow("next hand after a busy answer to the hero's step") << "busy_act,next";
 }
 
 void TestGTOTrainerController::presses_at_any_moment()
@@ -252,6 +296,41 @@ void TestGTOTrainerController::presses_at_any_moment()
             if (window.trainer->can_take_hero_action()) {
                 window.trainer->execute_action(QString::fromStdString(window.best_action()));
                 QVERIFY(!window.trainer->can_take_hero_action());
+            }
+        } else if (press == "failed_load") {
+            // The stand-in refuses every tree until the load has come back failed.
+            const auto rule = nlohmann::json { { "request_type", "load_tree" }, { "status", 500 }, { "count", 100 } };
+            QVERIFY(m_setup.server->set_faults(
+                QByteArray::fromStdString(nlohmann::json { { "faults", nlohmann::json::array({ rule }) } }.dump())));
+            QVERIFY(window.trainer->start_hand(false));
+            const bool stalled = wait_until([&] {
+                return window.trainer->hand_phase() == GTOTrainerController::HandPhase::STALLED;
+            });
+            QVERIFY(m_setup.server->clear_faults());
+            QVERIFY(stalled);
+        } else if (press == "busy_load") {
+            // Nothing of the hand on the table is under way, so the busy answer is the one of the load below.
+            QVERIFY(window.wait_for_hero_or_end(true));
+            QVERIFY(wait_until([&] { return !m_setup.solver->is_running(); }));
+            {
+                BusySolver busy(m_setup);
+                QVERIFY(window.trainer->start_hand(false));
+                QVERIFY(wait_until([&] {
+                    return window.trainer->hand_phase() == GTOTrainerController::HandPhase::STALLED;
+                }));
+            }
+        } else if (press == "busy_act") {
+            QVERIFY(window.wait_for_hero_or_end(true));
+            QVERIFY(window.trainer->can_take_hero_action());
+            QVERIFY(wait_until([&] { return !m_setup.solver->is_running(); }));
+            const std::size_t steps = window.table_model.historical_game_states().size();
+            {
+                BusySolver busy(m_setup);
+                window.trainer->execute_action(QString::fromStdString(window.best_action()));
+                QVERIFY(!window.trainer->can_take_hero_action());
+                // The busy answer brings no step; the hand waits for the hero again.
+                QVERIFY(wait_until([&] { return window.trainer->can_take_hero_action(); }));
+                QCOMPARE(window.table_model.historical_game_states().size(), steps);
             }
         } else if (press == "end") {
             window.scripted = true;
@@ -281,6 +360,10 @@ void TestGTOTrainerController::presses_at_any_moment()
     }
     const auto& properties = window.trainer->get_current_situation_properties();
     QVERIFY(properties.hero_hand);
+    // The tree on the table is the one of this hand's drill.
+    const Cards tree_board = history.begin()->second.state.board();
+    QCOMPARE(Cards(tree_board.begin(), tree_board.begin() + std::min<std::size_t>(3, tree_board.size())),
+        *properties.board);
     std::set<std::string> cards(properties.board->begin(), properties.board->end());
     for (const auto& card : *properties.hero_hand)
         QVERIFY(cards.insert(card).second);

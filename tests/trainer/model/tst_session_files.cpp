@@ -53,6 +53,10 @@ private Q_SLOTS:
     void writer_refuses_bad_names();
     void failed_write_keeps_the_old_file();
     void folder_walk();
+    void appending_writer_data();
+    void appending_writer();
+    void interrupted_tail_rewrite_data();
+    void interrupted_tail_rewrite();
 };
 
 void TestSessionFiles::file_name_data()
@@ -110,7 +114,7 @@ void TestSessionFiles::round_trip_keeps_values_and_key_order()
     QCOMPARE(read->size(), std::size_t(3));
 
     // Written again, the read-back history gives the same bytes: every object kept its key order.
-    QCOMPARE(QByteArray::fromStdString(to_json(*read).dump(2) + "\n"), bytes);
+    QCOMPARE(QByteArray::fromStdString(session_file_text(*read).value_or("")), bytes);
     const auto document = parse_json_strictly(bytes.toStdString());
     QVERIFY(document);
     std::vector<std::string> top;
@@ -277,6 +281,179 @@ void TestSessionFiles::folder_walk()
     QVERIFY(failures.filter("Link_12_14_26-10_40_09.txt: is a link").size() == 1);
     QVERIFY(failures.filter("Big_12_14_26-10_40_09.txt: larger than").size() == 1);
     QVERIFY(failures.filter("C_12_14_26-10_40_09.txt: ").size() == 1);
+}
+
+void TestSessionFiles::appending_writer_data()
+{
+    // What happens to the file between the third and the fourth hand.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<bool>("patched");
+    QTest::newRow("nothing: only the end is rewritten") << "" << true;
+    QTest::newRow("another window wrote the same file") << "replaced" << false;
+    QTest::newRow("the file was removed") << "removed" << false;
+    QTest::newRow("the last entry was changed in place") << "edited" << false;
+    QTest::newRow("bytes were added at the end") << "grown" << false;
+}
+
+void TestSessionFiles::appending_writer()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(bool, patched);
+    QTemporaryDir root;
+    const QString path = root.path() + "/Session-Default_12_14_26-10_40_09.txt";
+    SessionFileWriter writer(root.path().toStdString());
+    SessionHistory history;
+    for (int hand = 0; hand < 3; ++hand) {
+        QVERIFY(!writer.append(history, sample_entry(hand), "Session-Default", std::string(BEGIN)));
+        QCOMPARE(writer.last_write_patched(), hand > 0);
+        QVERIFY(!QFileInfo::exists(path + ".restore"));
+        append_session_entry(history, sample_entry(hand));
+    }
+    QCOMPARE(read_all(path), QByteArray::fromStdString(session_file_text(history).value_or("")));
+
+    if (meanwhile == "replaced") {
+        QVERIFY(!write_session_file(
+            sample_history(1), "Session-Default", std::string(BEGIN), root.path().toStdString()));
+    } else if (meanwhile == "removed") {
+        QVERIFY(QFile::remove(path));
+    } else if (meanwhile == "edited") {
+        QByteArray bytes = read_all(path);
+        bytes.replace("\"hero_hand\"", "\"hero_hanD\"");
+        write_all(path, bytes);
+    } else if (meanwhile == "grown") {
+        write_all(path, read_all(path) + " ");
+    }
+
+    // The file ends up as the whole session written at once, whatever happened to it.
+    QVERIFY(!writer.append(history, sample_entry(3), "Session-Default", std::string(BEGIN)));
+    QCOMPARE(writer.last_write_patched(), patched);
+    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QFileInfo(path).fileName() });
+    append_session_entry(history, sample_entry(3));
+    QCOMPARE(read_all(path), QByteArray::fromStdString(session_file_text(history).value_or("")));
+    const auto read = read_session_file(path.toStdString());
+    QVERIFY(read && *read == history);
+    QVERIFY(*parse_json_strictly(read_all(path).toStdString()) == to_json(history));
+    // Only the last entry keeps the lists the history page reads.
+    QCOMPARE(read->at(3).session_stats.hand_evs.size(), std::size_t(4));
+    QVERIFY(read->at(2).session_stats.hand_evs.empty() && read->at(2).session_settings.board.empty());
+}
+
+void TestSessionFiles::interrupted_tail_rewrite_data()
+{
+    // The file as a crash while recording the fourth hand left it, the restore record beside it, who
+    // comes next (a load, or the same writer recording the fourth hand again) and what the file is then.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("record");
+    QTest::addColumn<QString>("next");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("new end cut short, loaded") << "cut" << "valid" << "load" << "three hands";
+    QTest::newRow("old end half overwritten, loaded") << "overwritten" << "valid" << "load" << "three hands";
+    QTest::newRow("new end cut short, written on") << "cut" << "valid" << "writer" << "four hands";
+    QTest::newRow("old end half overwritten, written on") << "overwritten" << "valid" << "writer" << "four hands";
+    QTest::newRow("rewrite never began") << "three" << "valid" << "load" << "three hands";
+    QTest::newRow("stale record, file whole and newer") << "four" << "valid" << "load" << "four hands";
+    QTest::newRow("garbage record, file whole") << "three" << "garbage" << "load" << "three hands";
+    QTest::newRow("garbage record, file cut") << "cut" << "garbage" << "load" << "as it was";
+    QTest::newRow("garbage record, written on") << "cut" << "garbage" << "writer" << "four hands";
+    QTest::newRow("old size does not fit the bytes") << "cut" << "wrong size" << "load" << "as it was";
+    QTest::newRow("offset beyond the file") << "cut" << "beyond" << "load" << "as it was";
+    QTest::newRow("offset one byte off") << "cut" << "shifted" << "load" << "as it was";
+    QTest::newRow("record over the size bound") << "cut" << "too large" << "load" << "as it was";
+    QTest::newRow("record is a folder") << "cut" << "folder" << "load" << "as it was";
+    QTest::newRow("record is a folder, written on") << "cut" << "folder" << "writer" << "four hands";
+    QTest::newRow("record is a link") << "cut" << "link" << "load" << "as it was";
+}
+
+void TestSessionFiles::interrupted_tail_rewrite()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, record);
+    QFETCH(QString, next);
+    QFETCH(QString, expected);
+    QTemporaryDir root;
+    const QString path = root.path() + "/Session-Default_12_14_26-10_40_09.txt";
+    const QString record_path = QString::fromStdString(session_restore_path(path.toStdString()));
+    QCOMPARE(record_path, path + ".restore");
+    SessionFileWriter writer(root.path().toStdString());
+    SessionHistory three;
+    for (int hand = 0; hand < 3; ++hand) {
+        QVERIFY(!writer.append(three, sample_entry(hand), "Session-Default", std::string(BEGIN)));
+        append_session_entry(three, sample_entry(hand));
+    }
+    SessionHistory four = three;
+    append_session_entry(four, sample_entry(3));
+    const QByteArray old_file = read_all(path);
+    const QByteArray new_file = QByteArray::fromStdString(session_file_text(four).value_or(""));
+    // The rewrite starts at the last entry's line; everything before it stays.
+    const int offset = old_file.indexOf("\n\"2\": ") + 1;
+    QVERIFY(offset > 0 && new_file.left(offset) == old_file.left(offset));
+    const QByteArray old_tail = old_file.mid(offset);
+    const QByteArray new_tail = new_file.mid(offset);
+    QVERIFY(new_tail.size() > old_tail.size() / 2);
+
+    QByteArray broken = old_file;
+    if (file == "cut")
+        broken = old_file.left(offset) + new_tail.left(new_tail.size() / 2);
+    else if (file == "overwritten")
+        broken.replace(offset, old_tail.size() / 2, new_tail.left(old_tail.size() / 2));
+    else if (file == "four")
+        broken = new_file;
+    write_all(path, broken);
+
+    const std::string tail = old_tail.toStdString();
+    if (record == "valid") {
+        write_all(record_path, QByteArray::fromStdString(session_restore_text(std::uint64_t(offset), tail)));
+    } else if (record == "garbage") {
+        write_all(record_path, "\x01\x02 not a record at all " + old_tail);
+    } else if (record == "wrong size") {
+        QByteArray bytes = QByteArray::fromStdString(session_restore_text(std::uint64_t(offset), tail));
+        bytes.chop(1);
+        write_all(record_path, bytes);
+    } else if (record == "beyond") {
+        write_all(record_path,
+            QByteArray::fromStdString(session_restore_text(std::uint64_t(broken.size() + 1), tail)));
+    } else if (record == "shifted") {
+        write_all(record_path, QByteArray::fromStdString(session_restore_text(std::uint64_t(offset + 1), tail)));
+    } else if (record == "too large") {
+        QByteArray bytes = QByteArray::fromStdString(session_restore_text(std::uint64_t(offset), tail));
+        write_all(record_path, bytes);
+        QFile big(record_path);
+        QVERIFY(big.open(QIODevice::ReadWrite) && big.resize(qint64(MAX_SESSION_RESTORE_SIZE) + 1));
+    } else if (record == "folder") {
+        QVERIFY(QDir().mkpath(record_path));
+    } else if (record == "link") {
+        const QString elsewhere = root.path() + "/elsewhere";
+        write_all(elsewhere, QByteArray::fromStdString(session_restore_text(std::uint64_t(offset), tail)));
+        QVERIFY(QFile::link(elsewhere, record_path));
+    }
+
+    if (next == "load") {
+        const auto result = load_sessions_from(root.path().toStdString());
+        if (expected == "as it was") {
+            QCOMPARE(result.sessions.size(), std::size_t(0));
+            QCOMPARE(result.failures.size(), std::size_t(1));
+        } else {
+            QCOMPARE(result.sessions.size(), std::size_t(1));
+            QVERIFY(result.sessions.begin()->second == (expected == "four hands" ? four : three));
+        }
+    } else {
+        QVERIFY(!writer.append(three, sample_entry(3), "Session-Default", std::string(BEGIN)));
+        // Given back its old end, the file is again as the writer left it: only the end is rewritten.
+        QCOMPARE(writer.last_write_patched(), record == "valid");
+    }
+
+    const QByteArray after = read_all(path);
+    if (expected == "three hands")
+        QCOMPARE(after, old_file);
+    else if (expected == "four hands")
+        QCOMPARE(after, new_file);
+    else
+        QCOMPARE(after, broken);
+    // A folder in the record's place is not the writer's to remove; it stays and is never written into.
+    if (record == "folder")
+        QVERIFY(QFileInfo(record_path).isDir() && QDir(record_path).isEmpty());
+    else
+        QVERIFY(!QFileInfo::exists(record_path) && !QFileInfo(record_path).isSymLink());
 }
 
 QTEST_APPLESS_MAIN(TestSessionFiles)

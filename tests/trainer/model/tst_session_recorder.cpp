@@ -54,6 +54,8 @@ private Q_SLOTS:
     void hand_without_hero_decision_is_not_recorded();
     void failed_write_counts_the_hand_once();
     void same_seed_draws_the_same_hands();
+    void long_session_is_recorded_and_read_back_whole();
+    void file_of_the_earlier_layout_still_loads();
 };
 
 void TestSessionRecorder::initTestCase()
@@ -176,6 +178,73 @@ void TestSessionRecorder::same_seed_draws_the_same_hands()
         QString::fromStdString(*drill.situation + (*drill.board)[0] + *drill.hero_pos), deal(2026).at(26));
     QCOMPARE(QString::fromStdString(*sample_card(*drill.board, replay)), deal(2026).at(27));
     QVERIFY(deal(2026) != deal(2027));
+}
+
+void TestSessionRecorder::long_session_is_recorded_and_read_back_whole()
+{
+    constexpr int HANDS = 5000;
+    QTemporaryDir folder;
+    GTOTrainerModel model;
+    prepare(model);
+    SessionRecorder recorder(3, folder.path().toStdString());
+    const auto steps = sample_entry(0).current_hand_infos.game_states;
+    int patched = 0;
+    for (int hand = 0; hand < HANDS; ++hand) {
+        recorder.start_hand();
+        model.set_current_hand_info(two_decisions());
+        const auto result = recorder.update_hand_history(model, steps);
+        if (result.outcome != SessionRecorder::Outcome::RECORDED)
+            QFAIL(qPrintable(QString("hand %1 not recorded").arg(hand)));
+        patched += recorder.file_writer().last_write_patched() ? 1 : 0;
+    }
+    // After the first hand only the file's end was rewritten.
+    QCOMPARE(patched, HANDS - 1);
+
+    const QString path = folder.path() + "/Session-Default_12_14_26-10_40_09.txt";
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray bytes = file.readAll();
+    QVERIFY(static_cast<std::uintmax_t>(bytes.size()) < MAX_SESSION_FILE_SIZE);
+    // Byte for byte what writing the whole session at once gives.
+    QVERIFY(bytes == QByteArray::fromStdString(session_file_text(model.session_history()).value_or("")));
+
+    const auto loaded = load_sessions_from(folder.path().toStdString());
+    QVERIFY(loaded.failures.empty());
+    QCOMPARE(loaded.sessions.size(), std::size_t(1));
+    const SessionHistory& read = loaded.sessions.begin()->second;
+    QCOMPARE(read.size(), std::size_t(HANDS));
+    QVERIFY(read == model.session_history());
+
+    // The last entry holds what the history page shows: every hand's loss, every decision, the settings.
+    const SessionEntry& last = read.rbegin()->second;
+    QVERIFY(last.session_stats == model.session_stats());
+    QCOMPARE(last.session_stats.hand_evs.size(), std::size_t(HANDS));
+    QCOMPARE(last.session_stats.action_evs.size(), std::size_t(2 * HANDS));
+    QCOMPARE(last.session_stats.best_actions, HANDS);
+    QVERIFY(std::abs(last.session_stats.total_ev_loss - -0.3 * HANDS) < 1e-6);
+    QVERIFY(last.session_settings == sample_settings());
+    // Earlier entries keep their hand, counts and averages, without copies of the session-wide lists.
+    const SessionEntry& first = read.begin()->second;
+    QVERIFY(first.session_stats.hand_evs.empty() && first.session_stats.action_evs.empty());
+    QVERIFY(first.session_settings.situation.empty() && first.session_settings.board.empty());
+    QCOMPARE(first.session_settings.session_name, std::string("Session-Default"));
+    QCOMPARE(first.session_stats.best_actions, 1);
+    QVERIFY(std::abs(first.session_stats.avg_action_ev_loss - -0.15) < 1e-12);
+    QVERIFY(first.current_hand_infos.hand_info == two_decisions());
+    QCOMPARE(*read.at(HANDS - 2).random_hand, std::uint64_t(HANDS - 2));
+}
+
+void TestSessionRecorder::file_of_the_earlier_layout_still_loads()
+{
+    // Written before entries gave up their copies of the lists: every entry carries them in full.
+    const std::string path
+        = std::string(TARNVALE_FIXTURES_DIR) + "/trainer/Session-Default_12_14_26-10_40_09.txt";
+    std::string failure;
+    const auto read = read_session_file(path, &failure);
+    QVERIFY2(read, failure.c_str());
+    QVERIFY(*read == sample_history(3));
+    QCOMPARE(read->at(1).session_stats.hand_evs.size(), std::size_t(2));
+    QCOMPARE(read->at(2).session_settings.board, sample_settings().board);
 }
 
 QTEST_GUILESS_MAIN(TestSessionRecorder)

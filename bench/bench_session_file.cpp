@@ -1,0 +1,274 @@
+// Recording hand 1,000 and hand 5,000 of one training session (the session file brought up to date),
+// beside a bare write of the same bytes and a bare write of the whole file, in the same run.
+#include "server/server_settings.h"
+#include "trainer/model/canonical_flops.h"
+#include "trainer/model/grading.h"
+#include "trainer/model/gto_trainer_keys.h"
+#include "trainer/model/gto_trainer_model.h"
+#include "trainer/model/session_recorder.h"
+
+#include <QCoreApplication>
+#include <QTemporaryDir>
+
+#include <benchmark/benchmark.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace tv;
+using Clock = std::chrono::steady_clock;
+
+Decimal dec(const char* text)
+{
+    return *Decimal::from_string(text);
+}
+
+TrainerGameState step_state(const std::string& node, const char* type, Cards board, const char* pot)
+{
+    TrainerGameState state;
+    state.current_node = node;
+    state.current_node_type = type;
+    state.situation = Situation::BTN_VS_BB;
+    state.eff_stack_size = Decimal(20);
+    state.player_to_act = Player::BB;
+    state.preflop_pot_size = dec("5.5");
+    state.pot_size = dec(pot);
+    state.board = std::move(board);
+    state.sb_bet_size = dec("-1.0");
+    state.sb_stack_size = dec("19.5");
+    state.bb_bet_size = dec("0.0");
+    state.bb_stack_size = dec("17.5");
+    state.btn_bet_size = dec("2.5");
+    state.btn_stack_size = dec("17.5");
+    state.betting_actions.append_new("CHECK", node + ":c");
+    state.betting_actions.append_new("BET 2.5", node + ":b25");
+    state.betting_actions.append_new("BET 5.5", node + ":b55");
+    state.betting_actions.append_new("ALLIN", node + ":b175");
+    return state;
+}
+
+DecisionCell decision(const char* pos, const char* used)
+{
+    DecisionCell cell;
+    cell.pos = pos;
+    cell.frequencies = ActionValues { { "CHECK", 0.61234567 }, { "BET 2.5", 0.2812345 }, { "BET 5.5", 0.0912345 },
+        { "ALLIN", 0.0152345 } };
+    cell.ranking = get_ranking_for_frequencies(cell.frequencies);
+    cell.evs = ActionValues { { "CHECK", 1.2345678 }, { "BET 2.5", 1.1987654 }, { "BET 5.5", 1.0123456 },
+        { "ALLIN", 0.4567891 } };
+    cell.ev_diffs = get_ev_diffs_from_evs(cell.evs);
+    cell.used_action = used;
+    return cell;
+}
+
+// A hand played to the river: nine steps, three hero and two villain decisions, three streets.
+struct SampleHand {
+    HandInfo cells;
+    GameStateHistory steps;
+
+    SampleHand()
+    {
+        const Cards flop { "Ah", "Kd", "7c" };
+        const Cards turn { "Ah", "Kd", "7c", "2s" };
+        const Cards river { "Ah", "Kd", "7c", "2s", "9h" };
+        steps[0] = { "Start", step_state("r:0", "OOP_DEC", flop, "5.5") };
+        steps[1] = { "CHECK", step_state("r:0:c", "IP_DEC", flop, "5.5") };
+        steps[2] = { "BET 2.5", step_state("r:0:c:b25", "OOP_DEC", flop, "8.0") };
+        steps[3] = { "CALL", step_state("r:0:c:b25:c", "SPLIT_NODE", flop, "10.5") };
+        steps[4] = { "2s", step_state("r:0:c:b25:c:2s", "OOP_DEC", turn, "10.5") };
+        steps[5] = { "CHECK", step_state("r:0:c:b25:c:2s:c", "IP_DEC", turn, "10.5") };
+        steps[6] = { "CHECK", step_state("r:0:c:b25:c:2s:c:c", "SPLIT_NODE", turn, "10.5") };
+        steps[7] = { "9h", step_state("r:0:c:b25:c:2s:c:c:9h", "OOP_DEC", river, "10.5") };
+        steps[8] = { "CHECK", step_state("r:0:c:b25:c:2s:c:c:9h:c", "IP_DEC", river, "10.5") };
+        cells[0] = HandInfoCell::street({ dec("5.5"), flop, "FLOP" });
+        cells[1] = HandInfoCell::hero(decision("BB", "CHECK"));
+        cells[2] = HandInfoCell::villain(decision("BTN", "BET 2.5"));
+        cells[3] = HandInfoCell::hero(decision("BB", "CALL"));
+        cells[4] = HandInfoCell::street({ dec("10.5"), { "2s" }, "TURN" });
+        cells[5] = HandInfoCell::hero(decision("BB", "CHECK"));
+        cells[6] = HandInfoCell::villain(decision("BTN", "CHECK"));
+        cells[7] = HandInfoCell::street({ dec("10.5"), { "9h" }, "RIVER" });
+        cells[8] = HandInfoCell::hero(decision("BB", "CHECK"));
+    }
+};
+
+// One session that grows through the benchmarks: every flop in the settings, as a user who trains on
+// all of them has it.
+struct Session {
+    QTemporaryDir folder;
+    std::unique_ptr<GTOTrainerModel> model;
+    std::unique_ptr<SessionRecorder> recorder;
+    SampleHand hand;
+    double last_write_ms = 0.0;
+    bool failed = false;
+
+    Session()
+    {
+        set_server_settings(ServerSettings {});
+        model = std::make_unique<GTOTrainerModel>();
+        recorder = std::make_unique<SessionRecorder>(11, folder.path().toStdString());
+        TrainerSettings settings;
+        settings.session_name = "Long-Session";
+        settings.pre_post = PRE_POST_POSTFLOP;
+        settings.hero_pos = HERO_POS_ANY;
+        settings.situation = { "HU_20_Open-2x", "BTNvsBB_20_Open-2x", "BTNvsSB_20_Open-2x" };
+        settings.board = all_boards();
+        settings.mixing_threshold = 10;
+        settings.stop_hand_after = STOP_HAND_END;
+        model->set_settings(settings);
+        SessionStats stats;
+        stats.session_begin = "Dec-14-2026 10:40:09";
+        stats.session_duration = "1:23:45";
+        model->set_session_stats(stats);
+        CurrentSituationProperties properties;
+        properties.situation = "BTNvsBB_20_Open-2x";
+        properties.board = Cards { "Ah", "Kd", "7c" };
+        properties.hero_pos = POS_OOP;
+        properties.villain_pos = POS_IP;
+        properties.hero_hand = Cards { "Qs", "Js" };
+        properties.villain_hand = Cards { "9c", "9d" };
+        model->set_current_situation_properties(properties);
+    }
+
+    int hands() const { return static_cast<int>(model->hands_played().size()); }
+
+    // Records one more hand; the time it took in milliseconds.
+    double record()
+    {
+        recorder->start_hand();
+        model->set_current_hand_info(hand.cells);
+        const auto start = Clock::now();
+        const auto result = recorder->update_hand_history(*model, hand.steps);
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+        if (result.outcome != SessionRecorder::Outcome::RECORDED)
+            failed = true;
+        last_write_ms = ms;
+        return ms;
+    }
+
+    // Records until the next recording is hand number `number` (counted from 1).
+    void grow_to(int number)
+    {
+        while (!failed && hands() < number - 1)
+            record();
+    }
+
+    std::string file_bytes() const
+    {
+        std::ifstream in(recorder->file_writer().path(), std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+};
+
+Session& session()
+{
+    static Session instance;
+    return instance;
+}
+
+std::string mib(double bytes)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f MiB", bytes / (1024.0 * 1024.0));
+    return text;
+}
+
+std::string label_of(const Session& s)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "hand %d; file %s; last write %.2f ms of %.0f KiB; target <= 50 ms",
+        s.hands(), mib(double(s.recorder->file_writer().size())).c_str(), s.last_write_ms,
+        double(s.recorder->file_writer().last_written_bytes()) / 1024.0);
+    return text;
+}
+
+void BM_record_hand(benchmark::State& state)
+{
+    Session& s = session();
+    const int number = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        // Repetitions record the hands just after `number`; the file grows by one entry each.
+        s.grow_to(number);
+        state.SetIterationTime(s.record() / 1000.0);
+    }
+    if (s.failed || !s.recorder->file_writer().last_write_patched())
+        state.SkipWithError("the hand was not recorded by rewriting the file's end");
+    // The figures of hand `number` itself; later repetitions record the hands after it. One label for
+    // every repetition, so that the summary rows keep it.
+    static std::map<int, std::string> labels;
+    labels.emplace(number, label_of(s));
+    state.SetLabel(labels.at(number));
+}
+
+// open, write and close of the bytes the last recording wrote, at the same place of a copy of the file.
+void BM_bare_write_of_the_same_bytes(benchmark::State& state)
+{
+    Session& s = session();
+    const std::string bytes = s.file_bytes();
+    const std::size_t count = std::min<std::size_t>(s.recorder->file_writer().last_written_bytes(), bytes.size());
+    const std::string copy = s.folder.path().toStdString() + "/bare.txt";
+    {
+        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    const off_t offset = static_cast<off_t>(bytes.size() - count);
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int fd = ::open(copy.c_str(), O_WRONLY);
+        const bool ok = fd >= 0 && ::pwrite(fd, bytes.data() + offset, count, offset) == static_cast<ssize_t>(count);
+        if (fd >= 0)
+            ::close(fd);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!ok)
+            state.SkipWithError("bare write failed");
+    }
+    state.SetLabel("hand " + std::to_string(s.hands()) + "; " + std::to_string(count / 1024) + " KiB");
+}
+
+// open with truncation, write and close of the whole file: the least a rewrite of every entry costs.
+void BM_bare_write_of_the_whole_file(benchmark::State& state)
+{
+    Session& s = session();
+    const std::string bytes = s.file_bytes();
+    const std::string copy = s.folder.path().toStdString() + "/bare_whole.txt";
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        if (fd >= 0)
+            ::close(fd);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
+        if (!ok)
+            state.SkipWithError("bare write failed");
+    }
+    state.SetLabel("hand " + std::to_string(s.hands()) + "; " + mib(double(bytes.size())));
+}
+
+} // namespace
+
+BENCHMARK(BM_record_hand)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_write_of_the_same_bytes)->Arg(1000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_write_of_the_whole_file)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_record_hand)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_write_of_the_same_bytes)->Arg(5000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_write_of_the_whole_file)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
