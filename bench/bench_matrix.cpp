@@ -1,16 +1,22 @@
 // The hand matrix on a content change: new tables for the 169 cells, then one full repaint.
 #include "foundation/constants.h"
 #include "foundation/hand_tables.h"
+#include "viewer/view/matrix_cell_container.h"
 #include "viewer/view/matrix_container.h"
+#include "widgets/q_custom_graphics_widget.h"
 
 #include <QApplication>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
+#include <QStaticText>
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <cstdlib>
+#include <vector>
 
 using namespace tv;
 
@@ -80,10 +86,110 @@ void repaint_strategy(benchmark::State& state)
     state.SetLabel("whole panel at 1400 px; colours read from the settings file per cell");
 }
 
+constexpr int GRID_WIDTH = 780;
+constexpr int GRID_HEIGHT = 557; // 5/7 of the width
+
+// A plain parent of the grid's width that announces its geometry like a laid-out panel.
+class SizedRoot : public QCustomGraphicsWidget {
+public:
+    SizedRoot()
+    {
+        setGeometry(QRectF(0, 0, GRID_WIDTH, GRID_HEIGHT));
+    }
+    void update_geometry() override { Q_EMIT geometry_changed_signal(); }
+};
+
+// The 13 by 13 grid alone, 780 px wide, with a five-action strategy in every cell.
+void repaint_grid(benchmark::State& state)
+{
+    QGraphicsScene scene;
+    auto* root = new SizedRoot;
+    scene.addItem(root);
+    auto* grid = new MatrixCellContainer(1.0, root);
+    QObject::connect(root, &QCustomGraphicsWidget::geometry_changed_signal, grid,
+        &MatrixCellContainer::update_geometry);
+    grid->update_geometry();
+    grid->add_cells();
+    scene.setSceneRect(0, 0, GRID_WIDTH, GRID_HEIGHT);
+    const Strategy& tables = strategy();
+    grid->update_cell_content(HandDict(tables.by_combination), HandTypeDict(tables.by_hand_type), tables.range,
+        MatrixCellMode::STRATEGY);
+    QImage image(GRID_WIDTH, GRID_HEIGHT, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        scene.render(&painter);
+    }
+    state.SetLabel("target <= 3 ms and <= 1.3x the floor below");
+}
+
+// The floor: the same 169 antialiased rounded cells, five bars, outline and label each, drawn
+// straight onto the image from shapes and texts prepared once.
+void repaint_grid_floor(benchmark::State& state)
+{
+    const QColor colors[5] = { QColor(251, 205, 72), QColor(183, 0, 0), QColor(255, 238, 43),
+        QColor(143, 188, 139), QColor(109, 162, 192) };
+    const double shares[5] = { 0.1, 0.1, 0.2, 0.3, 0.3 };
+    const double margin_x = GRID_WIDTH / 350.0;
+    const double margin_y = GRID_HEIGHT / 250.0;
+    const double cell_w = (GRID_WIDTH - 14 * margin_x) / 13;
+    const double cell_h = (GRID_HEIGHT - 14 * margin_y) / 13;
+    struct Cell {
+        QPointF at;
+        std::array<QPainterPath, 5> bars;
+        QPainterPath outline;
+        QStaticText label;
+    };
+    std::vector<Cell> cells(NUM_HAND_TYPES);
+    QFont font(QStringLiteral("Montserrat"));
+    font.setPixelSize(int(0.4 * cell_h));
+    font.setBold(true);
+    for (int i = 0; i < int(NUM_HAND_TYPES); ++i) {
+        Cell& cell = cells[std::size_t(i)];
+        cell.at = QPointF(margin_x * (1 + i % 13) + (i % 13) * cell_w, margin_y * (1 + i / 13) + (i / 13) * cell_h);
+        QPainterPath rounded;
+        rounded.addRoundedRect(QRectF(0, 0, cell_w, cell_h), cell_h / 6, cell_h / 6);
+        double x = 0;
+        for (int b = 0; b < 5; ++b) {
+            QPainterPath bar;
+            bar.addRect(QRectF(x * cell_w, 0, shares[b] * cell_w + 1, cell_h));
+            cell.bars[std::size_t(b)] = rounded.intersected(bar);
+            x += shares[b];
+        }
+        QPainterPathStroker stroker;
+        stroker.setWidth(cell_h / 10);
+        cell.outline = stroker.createStroke(rounded).intersected(rounded);
+        const auto title = HAND_MATRIX_SEQUENCE[std::size_t(i)];
+        cell.label = QStaticText(QString::fromLatin1(title.data(), int(title.size())));
+        cell.label.prepare(QTransform(), font);
+    }
+    QColor outline_color(0x99, 0xa0, 0xba, 128);
+    QImage image(GRID_WIDTH, GRID_HEIGHT, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setFont(font);
+        painter.fillRect(image.rect(), Qt::white);
+        for (const Cell& cell : cells) {
+            painter.translate(cell.at);
+            for (int b = 0; b < 5; ++b)
+                painter.fillPath(cell.bars[std::size_t(b)], colors[b]);
+            painter.fillPath(cell.outline, outline_color);
+            painter.setPen(Qt::white);
+            painter.drawStaticText(QPointF(cell_w / 4, cell_h / 4), cell.label);
+            painter.setPen(Qt::NoPen);
+            painter.translate(-cell.at);
+        }
+    }
+    state.SetLabel("floor: shapes and texts prepared once, drawn straight");
+}
+
 } // namespace
 
 BENCHMARK(update_strategy)->Unit(benchmark::kMillisecond);
 BENCHMARK(repaint_strategy)->Unit(benchmark::kMillisecond);
+BENCHMARK(repaint_grid)->Name("grid repaint 780x557, 169 strategy cells")->Unit(benchmark::kMillisecond);
+BENCHMARK(repaint_grid_floor)->Name("floor: 169 rounded cells, five bars and text")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

@@ -5,6 +5,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <array>
 #include <charconv>
 #include <cstdio>
 #include <random>
@@ -154,6 +155,34 @@ void aggregation(benchmark::State& state)
     state.SetLabel("target <= 20 us");
 }
 BENCHMARK(aggregation)->Name("1326 combinations into 169 hand types")->Unit(benchmark::kMicrosecond);
+
+// The floor: the same sums and means over plain arrays, the combination to cell table given.
+void aggregation_floor(benchmark::State& state)
+{
+    const auto lines = strategy_answer();
+    const auto rows = std::get<StrategyRows>(parse_answer("show_strategy", lines, sample_suit_map()));
+    std::vector<double> values(NUM_COMBINATIONS, 0.0);
+    for (const auto& [combination, value] : rows[0])
+        values[static_cast<std::size_t>(combination_index(combination))] = value;
+    for (auto _ : state) {
+        std::array<double, NUM_HAND_TYPES> sums {};
+        std::array<int, NUM_HAND_TYPES> counts {};
+        for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
+            const double value = values[i];
+            if (value == 0.0)
+                continue;
+            const auto cell = static_cast<std::size_t>(COMBINATION_MATRIX_CELL[i]);
+            sums[cell] += value;
+            ++counts[cell];
+        }
+        std::array<double, NUM_HAND_TYPES> means {};
+        for (std::size_t cell = 0; cell < NUM_HAND_TYPES; ++cell)
+            means[cell] = counts[cell] ? sums[cell] / counts[cell] : 0.0;
+        benchmark::DoNotOptimize(means);
+    }
+    state.SetLabel("floor: a minimal loop over arrays");
+}
+BENCHMARK(aggregation_floor)->Name("floor: the same means, a minimal loop")->Unit(benchmark::kMicrosecond);
 
 } // namespace
 

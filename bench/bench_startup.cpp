@@ -118,7 +118,7 @@ void startup_to_login_screen(benchmark::State& state)
         return;
     }
     if (time_process_starts(state, s.dir.path() + "/tarnvale", s.dir.path()))
-        state.SetLabel("target <= 500 ms");
+        state.SetLabel("target <= 200 ms");
 }
 
 void bare_window_process(benchmark::State& state)

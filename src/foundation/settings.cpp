@@ -7,8 +7,13 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <chrono>
+#include <cstdint>
 #include <fstream>
+#include <memory>
 #include <sstream>
+
+#include <sys/stat.h>
 
 namespace tv {
 namespace {
@@ -84,9 +89,112 @@ std::optional<std::string> read_whole_file(const std::string& path)
     return file.ok() ? std::move(file.bytes) : std::nullopt;
 }
 
+// What identifies one version of the file on disk. A rewrite through a temporary file changes the
+// inode; an edit in place changes the modification time or the size.
+struct FileStamp {
+    bool exists = false;
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t mtime_ns = 0;
+    std::int64_t ctime_ns = 0;
+    bool operator==(const FileStamp& o) const
+    {
+        return exists == o.exists && device == o.device && inode == o.inode && size == o.size
+            && mtime_ns == o.mtime_ns && ctime_ns == o.ctime_ns;
+    }
+};
+
+std::int64_t nanoseconds(const timespec& t)
+{
+    return static_cast<std::int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+FileStamp stamp_of(const std::string& path)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return stamp;
+    stamp.exists = true;
+    stamp.device = static_cast<std::uint64_t>(info.st_dev);
+    stamp.inode = static_cast<std::uint64_t>(info.st_ino);
+    stamp.size = static_cast<std::int64_t>(info.st_size);
+    stamp.mtime_ns = nanoseconds(info.st_mtim);
+    stamp.ctime_ns = nanoseconds(info.st_ctim);
+    return stamp;
+}
+
+// File times advance in coarse steps, so a second edit of the same size right after the first can
+// keep the stamp. A file changed this recently is read again at the next lookup.
+constexpr std::int64_t FRESH_FILE_NS = 100 * 1000000;
+
+std::int64_t now_ns()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+        std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The parsed file as last read, guarded by the settings lock.
+struct ConfigCache {
+    bool valid = false;
+    bool trusted = false; // false while the file's stamp could still hide a newer edit
+    FileStamp stamp;
+    std::optional<std::string> text;
+    std::vector<std::string> lines;
+    std::vector<ConfigLineParts> parts;
+    std::uint64_t generation = 0;
+    std::uint64_t file_reads = 0;
+};
+
+ConfigCache& config_cache()
+{
+    static ConfigCache cache;
+    return cache;
+}
+
+void invalidate_cache_locked()
+{
+    ConfigCache& cache = config_cache();
+    cache.valid = false;
+    cache.text.reset();
+    cache.lines.clear();
+    cache.parts.clear();
+    ++cache.generation;
+}
+
 void log_settings_error(const std::string& what)
 {
     log_error(ErrorDomain::INTERNAL, ErrorCases::UNDEFINED, ErrorProperties::CRITICAL, "[SETTINGS] " + what);
+}
+
+
+// Brings the cache up to date with the file: one stat when nothing changed. The lock must be held.
+const ConfigCache& refreshed_cache_locked()
+{
+    ConfigCache& cache = config_cache();
+    const std::string& path = stored_config_path();
+    const FileStamp stamp = stamp_of(path);
+    if (cache.valid && cache.trusted && stamp == cache.stamp)
+        return cache;
+    std::optional<std::string> text = stamp.exists ? read_whole_file(path) : std::nullopt;
+    ++cache.file_reads;
+    // The stamp is taken before the read: an edit during the read changes it again and is seen next time.
+    const bool same_content = cache.valid && cache.text == text;
+    cache.valid = true;
+    cache.trusted = stamp.exists && now_ns() - stamp.mtime_ns > FRESH_FILE_NS;
+    cache.stamp = stamp;
+    if (same_content)
+        return cache;
+    cache.text = std::move(text);
+    cache.lines = cache.text ? split_lines_keeping_ends(*cache.text) : std::vector<std::string>();
+    cache.parts.clear();
+    cache.parts.reserve(cache.lines.size());
+    for (const std::string& line : cache.lines)
+        cache.parts.push_back(split_config_line(line));
+    ++cache.generation;
+    return cache;
 }
 
 } // namespace
@@ -95,6 +203,19 @@ void set_config_file_path(const std::string& path)
 {
     std::lock_guard<std::recursive_mutex> lock(config_file_mutex());
     stored_config_path() = path;
+    invalidate_cache_locked();
+}
+
+std::uint64_t config_generation()
+{
+    std::lock_guard<std::recursive_mutex> lock(config_file_mutex());
+    return refreshed_cache_locked().generation;
+}
+
+std::uint64_t config_file_reads()
+{
+    std::lock_guard<std::recursive_mutex> lock(config_file_mutex());
+    return config_cache().file_reads;
 }
 
 std::string config_file_path()
@@ -129,28 +250,25 @@ bool config_line_matches(const std::string& line, const std::string& key)
 std::optional<std::string> read_config_value(const std::string& key)
 {
     std::lock_guard<std::recursive_mutex> lock(config_file_mutex());
-    const std::optional<std::string> text = read_whole_file(stored_config_path());
-    if (!text)
+    const ConfigCache& cache = refreshed_cache_locked();
+    if (!cache.text || key.empty())
         return std::nullopt;
-    std::optional<std::string> found;
-    for (const std::string& line : split_lines_keeping_ends(*text)) {
-        if (!config_line_matches(line, key))
-            continue;
+    const std::optional<std::string>* found = nullptr;
+    for (const ConfigLineParts& parts : cache.parts) {
         // A matching line without "=" is no setting; it does not clear an earlier value.
-        const ConfigLineParts parts = split_config_line(line);
-        if (parts.value)
-            found = parts.value;
+        if (parts.value && parts.key_part.find(key) != std::string::npos)
+            found = &parts.value;
     }
-    return found;
+    return found ? *found : std::nullopt;
 }
 
 std::string read_language()
 {
     std::lock_guard<std::recursive_mutex> lock(config_file_mutex());
-    const std::optional<std::string> text = read_whole_file(stored_config_path());
-    if (!text)
+    const ConfigCache& cache = refreshed_cache_locked();
+    if (!cache.text)
         return "en";
-    for (std::string line : split_lines_keeping_ends(*text)) {
+    for (std::string line : cache.lines) {
         if (line.find(CONFIG_KEY_LANGUAGE) == std::string::npos)
             continue;
         if (!line.empty() && line.back() == '\n')
@@ -224,7 +342,10 @@ bool rewrite_config_lines(const std::vector<std::pair<std::string, ConfigValueRe
             "Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
         return false;
     }
-    if (!file.commit()) {
+    const bool committed = file.commit();
+    // Our own rewrite never waits for the file's stamp to show it.
+    invalidate_cache_locked();
+    if (!committed) {
         log_settings_error(
             "Could not rewrite the settings file " + path + ": " + file.errorString().toStdString());
         return false;

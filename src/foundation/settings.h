@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -36,6 +37,13 @@ ConfigLineParts split_config_line(const std::string& line);
 
 // True when the key's name occurs anywhere in the line's key part (containment, not equality).
 bool config_line_matches(const std::string& line, const std::string& key);
+
+// The file is read again only when its stamp (inode, size, modification and change time) differs
+// from the last read, right after the program's own rewrite, or while it was changed moments ago;
+// otherwise a lookup costs one stat. The number changes whenever what a lookup returns may have.
+std::uint64_t config_generation();
+// How often the file was read since start (a measure for tests and benchmarks).
+std::uint64_t config_file_reads();
 
 // The value of the last matching line, or nothing when no line matches or the file cannot be read.
 std::optional<std::string> read_config_value(const std::string& key);

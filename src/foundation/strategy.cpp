@@ -7,6 +7,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 
 namespace tv {
 
@@ -29,6 +31,31 @@ QColor read_color(const char* key, const QColor& fallback)
     if (!parsed.isValid())
         return fallback;
     return QColor(parsed.red(), parsed.green(), parsed.blue());
+}
+
+// The five action colours as last parsed, for the settings generation they were read from.
+struct ColorSet {
+    QColor fold, check_call, all_in, bet_start, bet_end;
+};
+
+ColorSet current_colors()
+{
+    static std::mutex mutex;
+    static std::optional<std::uint64_t> generation;
+    static ColorSet colors;
+    std::lock_guard<std::recursive_mutex> settings_lock(config_file_mutex());
+    const std::uint64_t now = config_generation();
+    std::lock_guard<std::mutex> lock(mutex);
+    if (generation != now) {
+        colors = ColorSet { read_color(CONFIG_KEY_FOLD_COLOR, COLOR_FOLD),
+            read_color(CONFIG_KEY_CHECK_CALL_COLOR, COLOR_CHECK_CALL),
+            read_color(CONFIG_KEY_ALL_IN_COLOR, COLOR_ALL_IN_DEFAULT),
+            read_color(CONFIG_KEY_BET_START_COLOR, BET_START_DEFAULT),
+            read_color(CONFIG_KEY_BET_END_COLOR, BET_END_DEFAULT) };
+        // The reads above found the file as it was at `now`: the settings lock is held throughout.
+        generation = now;
+    }
+    return colors;
 }
 
 int channel_between(int from, int to, double fraction)
@@ -233,16 +260,17 @@ std::pair<CombinationStrategy, HandTypeTable> get_cell_input_from_strategy(const
     return {std::move(combinations), std::move(types)};
 }
 
-QColor get_fold_color() { return read_color(CONFIG_KEY_FOLD_COLOR, COLOR_FOLD); }
+QColor get_fold_color() { return current_colors().fold; }
 
-QColor get_check_call_color() { return read_color(CONFIG_KEY_CHECK_CALL_COLOR, COLOR_CHECK_CALL); }
+QColor get_check_call_color() { return current_colors().check_call; }
 
-QColor get_all_in_color() { return read_color(CONFIG_KEY_ALL_IN_COLOR, COLOR_ALL_IN_DEFAULT); }
+QColor get_all_in_color() { return current_colors().all_in; }
 
 std::vector<QColor> get_gradient_colors(int steps)
 {
-    const QColor start = read_color(CONFIG_KEY_BET_START_COLOR, BET_START_DEFAULT);
-    const QColor end = read_color(CONFIG_KEY_BET_END_COLOR, BET_END_DEFAULT);
+    const ColorSet set = current_colors();
+    const QColor& start = set.bet_start;
+    const QColor& end = set.bet_end;
     std::vector<QColor> colors {start};
     for (int t = 1; t < steps; ++t) {
         const double fraction = static_cast<double>(t) / (steps - 1);

@@ -105,7 +105,8 @@ OrderedMap<V> get_ordered_action_frequency_dict(const OrderedMap<V>& entries, bo
     return out;
 }
 
-// Action colours, read from the settings file at every call; palette defaults.
+// Action colours from the settings file as it is now (parsed again only when the file changed);
+// palette defaults.
 QColor get_fold_color();
 QColor get_check_call_color();
 QColor get_all_in_color();

@@ -5,8 +5,10 @@
 #include <openssl/decoder.h>
 #include <openssl/evp.h>
 
+#include <array>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <optional>
 
 namespace tv {
@@ -101,12 +103,78 @@ std::optional<double> numeric_date(const nlohmann::json& payload, const char* cl
     return value;
 }
 
+// The time claims of a token whose signature was found good, so that a token sent with every request
+// is verified once. Entries are named by a digest of token and key: no copy of a token is kept.
+struct VerifiedClaims {
+    std::array<unsigned char, 32> digest {};
+    std::optional<double> nbf;
+    double exp = 0;
+};
+
+class VerifiedTokens {
+public:
+    static std::optional<std::array<unsigned char, 32>> digest_of(const std::string& token, const std::string& key)
+    {
+        std::array<unsigned char, 32> out {};
+        unsigned int length = 0;
+        std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+        const std::size_t token_size = token.size();
+        if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_sha256(), nullptr) != 1
+            || EVP_DigestUpdate(ctx.get(), &token_size, sizeof token_size) != 1
+            || EVP_DigestUpdate(ctx.get(), token.data(), token.size()) != 1
+            || EVP_DigestUpdate(ctx.get(), key.data(), key.size()) != 1
+            || EVP_DigestFinal_ex(ctx.get(), out.data(), &length) != 1 || length != out.size())
+            return std::nullopt;
+        return out;
+    }
+    std::optional<VerifiedClaims> find(const std::array<unsigned char, 32>& digest)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const auto& entry : m_entries)
+            if (entry && entry->digest == digest)
+                return entry;
+        return std::nullopt;
+    }
+    void add(const VerifiedClaims& claims)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_entries[m_next] = claims;
+        m_next = (m_next + 1) % m_entries.size();
+    }
+
+private:
+    std::mutex m_mutex;
+    // An access and a refresh token, each with a renewed one: a few entries are enough.
+    std::array<std::optional<VerifiedClaims>, 4> m_entries;
+    std::size_t m_next = 0;
+};
+
+VerifiedTokens& verified_tokens()
+{
+    static VerifiedTokens tokens;
+    return tokens;
+}
+
+TokenCheckResult check_times(const VerifiedClaims& claims, std::time_t now)
+{
+    if (claims.nbf && *claims.nbf > static_cast<double>(now))
+        return invalid("The token is not yet valid (nbf)");
+    if (claims.exp <= static_cast<double>(now))
+        return { TokenStatus::EXPIRED, "Signature has expired" };
+    return { TokenStatus::VALID, {} };
+}
+
 } // namespace
 
 TokenCheckResult check_token(const std::string& token, const std::string& public_key_pem, std::time_t now)
 {
     if (token.empty())
         return { TokenStatus::MISSING, "No token" };
+
+    const auto digest = VerifiedTokens::digest_of(token, public_key_pem);
+    if (digest)
+        if (const auto claims = verified_tokens().find(*digest))
+            return check_times(*claims, now);
 
     const auto first_dot = token.find('.');
     const auto second_dot
@@ -151,21 +219,24 @@ TokenCheckResult check_token(const std::string& token, const std::string& public
     const auto payload = parse_object(*payload_text);
     if (!payload)
         return invalid("Invalid payload");
+    VerifiedClaims claims;
     if (payload->contains("nbf")) {
-        const auto nbf = numeric_date(*payload, "nbf");
-        if (!nbf)
+        claims.nbf = numeric_date(*payload, "nbf");
+        if (!claims.nbf)
             return invalid("Not Before claim (nbf) must be a number");
-        if (*nbf > static_cast<double>(now))
-            return invalid("The token is not yet valid (nbf)");
     }
     if (!payload->contains("exp"))
         return invalid("Token is missing the \"exp\" claim");
     const auto exp = numeric_date(*payload, "exp");
     if (!exp)
         return invalid("Expiration Time claim (exp) must be a number");
-    if (*exp <= static_cast<double>(now))
-        return { TokenStatus::EXPIRED, "Signature has expired" };
-    return { TokenStatus::VALID, {} };
+    claims.exp = *exp;
+    // From here only the time decides: the same token later needs no second signature check.
+    if (digest) {
+        claims.digest = *digest;
+        verified_tokens().add(claims);
+    }
+    return check_times(claims, now);
 }
 
 TokenCheckResult check_token(const std::string& token, const std::string& public_key_pem)

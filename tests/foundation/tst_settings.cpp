@@ -9,7 +9,10 @@
 #include <sstream>
 #include <thread>
 
+#include <cstdio>
+
 #include <sys/resource.h>
+#include <utime.h>
 
 using namespace tv;
 
@@ -31,6 +34,14 @@ std::string read_file(const QString& path)
 
 const QString kNone = QStringLiteral("<none>");
 
+// Dates the file a minute back, as a file left alone since the last start would be.
+void age_file(const QString& path)
+{
+    const time_t past = time(nullptr) - 60;
+    utimbuf times { past, past };
+    utime(path.toStdString().c_str(), &times);
+}
+
 } // namespace
 
 class TestSettings : public QObject {
@@ -43,6 +54,9 @@ private Q_SLOTS:
     void missing_file();
     void failed_rewrite_keeps_old_file();
     void concurrent_rewrites_lose_nothing();
+    void change_between_lookups_is_seen_data();
+    void change_between_lookups_is_seen();
+    void unchanged_file_is_read_once();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -248,6 +262,64 @@ void TestSettings::concurrent_rewrites_lose_nothing()
     a.join();
     b.join();
     QCOMPARE(read_file(m_config), std::string("first_key=40\nsecond_key=40\n"));
+}
+
+// Every way the file can change between two lookups shows in the second one, also an edit of the
+// same size right after the first lookup (the file times may not have moved yet).
+void TestSettings::change_between_lookups_is_seen_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("edit in place, same size, at once") << "in place";
+    QTest::newRow("edit in place, same size, dated back") << "in place, dated back";
+    QTest::newRow("new file renamed over it") << "rename";
+    QTest::newRow("the program's own rewrite") << "own rewrite";
+    QTest::newRow("file removed") << "remove";
+}
+
+void TestSettings::change_between_lookups_is_seen()
+{
+    QFETCH(QString, change);
+    write_file(m_config, "betting_option_fold_color=#112233\n");
+    // Both writes inside one step of the file clock: nothing but the content tells them apart.
+    if (change != "in place")
+        age_file(m_config);
+    QCOMPARE(read_config_value(CONFIG_KEY_FOLD_COLOR).value_or("<none>"), std::string("#112233"));
+    const std::uint64_t generation = config_generation();
+
+    const std::string edited = "betting_option_fold_color=#445566\n";
+    if (change == "in place") {
+        write_file(m_config, edited);
+    } else if (change == "in place, dated back") {
+        write_file(m_config, edited);
+        age_file(m_config);
+    } else if (change == "rename") {
+        const QString other = m_dir->filePath("other.txt");
+        write_file(other, edited);
+        age_file(other);
+        QCOMPARE(std::rename(other.toStdString().c_str(), m_config.toStdString().c_str()), 0);
+    } else if (change == "own rewrite") {
+        QVERIFY(rewrite_config_value(CONFIG_KEY_FOLD_COLOR, "#445566"));
+    } else {
+        QVERIFY(QFile::remove(m_config));
+    }
+    const std::string expected = change == "remove" ? "<none>" : "#445566";
+    QCOMPARE(read_config_value(CONFIG_KEY_FOLD_COLOR).value_or("<none>"), expected);
+    QVERIFY(config_generation() != generation);
+    if (change != "remove")
+        QCOMPARE(QString::fromStdString(read_file(m_config)), QString::fromStdString(edited));
+}
+
+// What a repaint of the matrix asks: hundreds of lookups, one read of an unchanged file.
+void TestSettings::unchanged_file_is_read_once()
+{
+    write_file(m_config, "betting_option_fold_color=#112233\nlanguage=de\n");
+    age_file(m_config);
+    QCOMPARE(read_language(), std::string("de"));
+    const std::uint64_t reads = config_file_reads();
+    for (int i = 0; i < 845; ++i)
+        QCOMPARE(read_config_value(CONFIG_KEY_FOLD_COLOR).value_or("<none>"), std::string("#112233"));
+    QCOMPARE(read_language(), std::string("de"));
+    QCOMPARE(config_file_reads(), reads);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

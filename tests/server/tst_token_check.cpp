@@ -27,6 +27,8 @@ private Q_SLOTS:
     void statuses_data();
     void statuses();
     void unusable_key_fails_the_check();
+    void second_check_follows_the_clock_data();
+    void second_check_follows_the_clock();
 
 private:
     DevServerFixture m_minter; // mints only; never started
@@ -97,6 +99,29 @@ void TestTokenCheck::unusable_key_fails_the_check()
     const std::string token = m_minter.token_for("demo", 600);
     QCOMPARE(check_token(token, "not a key").status, TokenStatus::CHECK_FAILED);
     QCOMPARE(check_token(token, "").status, TokenStatus::CHECK_FAILED);
+}
+
+// A token checked once is not verified again, but its times and its key still decide every later check.
+void TestTokenCheck::second_check_follows_the_clock_data()
+{
+    QTest::addColumn<qint64>("shift");
+    QTest::addColumn<bool>("same_key");
+    QTest::addColumn<TokenStatus>("expected");
+    QTest::newRow("same moment") << qint64(0) << true << TokenStatus::VALID;
+    QTest::newRow("past exp") << qint64(700) << true << TokenStatus::EXPIRED;
+    QTest::newRow("before nbf") << qint64(-400) << true << TokenStatus::INVALID;
+    QTest::newRow("another key") << qint64(0) << false << TokenStatus::CHECK_FAILED;
+}
+
+void TestTokenCheck::second_check_follows_the_clock()
+{
+    QFETCH(qint64, shift);
+    QFETCH(bool, same_key);
+    QFETCH(TokenStatus, expected);
+    const qint64 now = QDateTime::currentSecsSinceEpoch();
+    const std::string token = m_minter.mint_token({ { "exp", now + 600 }, { "nbf", now - 300 } });
+    QCOMPARE(check_token(token, m_public_key, std::time_t(now)).status, TokenStatus::VALID);
+    QCOMPARE(check_token(token, same_key ? m_public_key : "not a key", std::time_t(now + shift)).status, expected);
 }
 
 QTEST_GUILESS_MAIN(TestTokenCheck)

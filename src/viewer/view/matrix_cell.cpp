@@ -3,6 +3,7 @@
 #include "foundation/logger.h"
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"
+#include "foundation/settings.h"
 #include "foundation/strategy.h"
 #include "foundation/text_format.h"
 
@@ -10,6 +11,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QPainter>
+#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -122,6 +124,8 @@ MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor
     m_label = new QGraphicsTextItem(title, this);
     m_label->setAcceptedMouseButtons(Qt::NoButton);
     m_label->setAcceptHoverEvents(false);
+    // The label changes with mode, weight and size only: drawn once into a pixmap, not laid out per paint.
+    m_label->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     set_text_label(m_label);
     update_label();
 }
@@ -136,6 +140,7 @@ void MatrixCell::set_mode(MatrixCellMode mode)
     m_value_entry.reset();
     m_max_value = 0.0;
     m_weight = 0.0;
+    invalidate_paint();
     update_label();
     update();
 }
@@ -167,6 +172,7 @@ void MatrixCell::set_params(std::shared_ptr<const HandTypeDict> params)
             }
         }
     }
+    invalidate_paint();
     update();
 }
 
@@ -183,6 +189,7 @@ void MatrixCell::set_detail_params(std::shared_ptr<const HandDict> params)
 void MatrixCell::set_weight(double weight)
 {
     m_weight = std::isfinite(weight) ? weight : 0.0;
+    invalidate_paint();
     update_label();
     update();
 }
@@ -200,6 +207,7 @@ void MatrixCell::set_detail_weights(std::shared_ptr<const CombinationValues> wei
 void MatrixCell::set_draw_mode(MatrixCellDrawMode draw_mode)
 {
     m_draw_mode = draw_mode;
+    invalidate_paint();
     update_label();
     update();
 }
@@ -392,81 +400,164 @@ void MatrixCell::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     event->accept();
 }
 
-void MatrixCell::paint_value_text(QPainter* painter, double value) const
+void MatrixCell::invalidate_paint()
 {
-    const qreal cell_height = height();
-    QFont font(QStringLiteral("Montserrat"));
-    font.setPixelSize(std::max(1, int(cell_height / 3)));
-    font.setWeight(QFont::Bold);
-    const QString text = format_matrix_value(value);
-    const QFontMetricsF metrics(font);
-    painter->setFont(font);
-    painter->setPen(COLOR_BLACK);
-    const int x = int((width() - metrics.horizontalAdvance(text)) / 2);
-    painter->drawText(QPointF(x, int(0.9 * cell_height)), text);
+    m_paint.valid = false;
 }
 
-void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+void MatrixCell::add_fill(const QRectF& fill, const QColor& color, const QPainterPath& rounded, qreal radius)
 {
+    const QRectF inside = fill.intersected(QRectF(QPointF(), size()));
+    if (inside.isEmpty())
+        return;
+    // Only fills that reach into a corner need the rounded shape; the rest are plain rectangles.
+    if (inside.left() >= radius && inside.right() <= width() - radius) {
+        m_paint.rects.emplace_back(inside, color);
+        return;
+    }
+    QPainterPath box;
+    box.addRect(inside);
+    m_paint.shapes.emplace_back(rounded.intersected(box), color);
+}
+
+void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
+{
+    m_paint = PaintCache {};
+    m_paint.valid = true;
+    m_paint.size = size();
+    m_paint.settings_generation = settings_generation;
     const qreal w = width();
     const qreal h = height();
-    if (w <= 0 || h <= 0)
-        return;
     const QRectF rect(0, 0, w, h);
     const qreal radius = h / 6;
     const double weight = std::clamp(m_weight, 0.0, 1.0);
     const qreal fill_top = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - weight);
-
-    painter->save();
-    painter->setRenderHint(QPainter::Antialiasing);
-    QPainterPath clip;
-    clip.addRoundedRect(rect, radius, radius);
-    painter->setClipPath(clip);
-    painter->setPen(Qt::NoPen);
-
-    bool outline = true;
+    QPainterPath rounded;
+    rounded.addRoundedRect(rect, radius, radius);
     const QRectF fill(0, fill_top, w, h - fill_top);
+
+    std::optional<double> text_value;
+    bool outline = true;
     switch (m_mode) {
     case MatrixCellMode::STRATEGY:
         if (m_strategy_entry) {
             const ActionFrequencies ordered = get_ordered_action_frequency_dict(*m_strategy_entry, true);
-            paint_action_bars(painter, ordered, get_action_colors(ordered), w, fill_top, h);
+            const OrderedMap<QColor> colors = get_action_colors(ordered);
+            double before = 0.0;
+            for (const auto& [key, frequency] : ordered) {
+                if (frequency != 0.0) {
+                    const QColor* color = colors.get(key);
+                    // One pixel wider than its share: no gaps between neighbours.
+                    add_fill(QRectF(w * before, fill_top, w * frequency + 1, h - fill_top),
+                        color ? *color : matrix_default_color(), rounded, radius);
+                }
+                before += frequency;
+            }
         }
         outline = m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
         break;
     case MatrixCellMode::RANGE:
         if (m_value_entry) {
-            painter->fillRect(fill, with_alpha(COLOR_UI_MATRIX_CELL_RANGE, *m_value_entry));
-            paint_value_text(painter, *m_value_entry);
+            add_fill(fill, with_alpha(COLOR_UI_MATRIX_CELL_RANGE, *m_value_entry), rounded, radius);
+            text_value = m_value_entry;
         }
         break;
     case MatrixCellMode::EQUITY:
         if (m_value_entry) {
-            painter->fillRect(fill,
+            add_fill(fill,
                 get_color_between(
-                    *m_value_entry / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH));
-            paint_value_text(painter, *m_value_entry);
+                    *m_value_entry / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH),
+                rounded, radius);
+            text_value = m_value_entry;
         }
         break;
     case MatrixCellMode::EV:
         if (m_value_entry) {
             // With a largest value of 0 the scale has no length: every cell takes its low end.
             const double fraction = m_max_value != 0.0 ? *m_value_entry / m_max_value : 0.0;
-            painter->fillRect(
-                fill, get_color_between(fraction, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH));
-            paint_value_text(painter, *m_value_entry);
+            add_fill(fill, get_color_between(fraction, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH),
+                rounded, radius);
+            text_value = m_value_entry;
         }
         break;
     case MatrixCellMode::DEFAULT: break;
     }
 
     if (outline) {
-        QPen pen(matrix_default_color());
-        pen.setWidthF(h / 10);
-        painter->setPen(pen);
-        painter->setBrush(Qt::NoBrush);
-        painter->drawRoundedRect(rect, radius, radius);
+        // The stroke of width h / 10 on the rounded edge, inside the corners: a ring h / 20 wide.
+        const qreal inset = h / 20;
+        const qreal inner_radius = std::max<qreal>(0.0, radius - inset);
+        m_paint.outline.setFillRule(Qt::OddEvenFill);
+        m_paint.outline.addRoundedRect(rect, radius, radius);
+        m_paint.outline.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), inner_radius, inner_radius);
     }
+
+    if (text_value) {
+        QFont font(QStringLiteral("Montserrat"));
+        font.setPixelSize(std::max(1, int(h / 3)));
+        font.setWeight(QFont::Bold);
+        const QString text = format_matrix_value(*text_value);
+        const QFontMetricsF metrics(font);
+        m_paint.has_text = true;
+        m_paint.text_font = font;
+        m_paint.text.setTextFormat(Qt::PlainText);
+        m_paint.text.setText(text);
+        m_paint.text.prepare(QTransform(), font);
+        // Static text is placed by its top-left corner; the baseline sits at int(0.9 h).
+        m_paint.text_baseline
+            = QPointF(int((w - metrics.horizontalAdvance(text)) / 2), int(0.9 * h) - metrics.ascent());
+    }
+}
+
+void MatrixCell::draw_shapes(QPainter* painter) const
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    for (const auto& [rect, color] : m_paint.rects)
+        painter->fillRect(rect, color);
+    for (const auto& [shape, color] : m_paint.shapes)
+        painter->fillPath(shape, color);
+    if (!m_paint.outline.isEmpty())
+        painter->fillPath(m_paint.outline, matrix_default_color());
+    if (m_paint.has_text) {
+        painter->setFont(m_paint.text_font);
+        painter->setPen(COLOR_BLACK);
+        painter->drawStaticText(m_paint.text_baseline, m_paint.text);
+    }
+}
+
+void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    if (width() <= 0 || height() <= 0)
+        return;
+    // Strategy colours follow the settings file: a changed file makes the next paint build anew.
+    const std::uint64_t generation = m_mode == MatrixCellMode::STRATEGY ? config_generation() : 0;
+    if (!m_paint.valid || m_paint.size != size() || m_paint.settings_generation != generation)
+        build_paint_cache(generation);
+
+    painter->save();
+    const QTransform device = painter->deviceTransform();
+    // Pixels pay off on the raster engine at whole-pixel scale; any other device gets the shapes.
+    const bool moves_only = device.type() <= QTransform::TxTranslate && painter->paintEngine()
+        && painter->paintEngine()->type() == QPaintEngine::Raster && painter->device()
+        && painter->device()->devicePixelRatioF() == 1.0;
+    if (!moves_only) {
+        draw_shapes(painter);
+        painter->restore();
+        return;
+    }
+    const QPointF offset(device.dx() - std::floor(device.dx()), device.dy() - std::floor(device.dy()));
+    if (!m_paint.has_image || m_paint.image_offset != offset) {
+        m_paint.image = QImage(int(std::ceil(width())) + 2, int(std::ceil(height())) + 2,
+            QImage::Format_ARGB32_Premultiplied);
+        m_paint.image.fill(Qt::transparent);
+        QPainter image_painter(&m_paint.image);
+        image_painter.translate(offset);
+        draw_shapes(&image_painter);
+        m_paint.has_image = true;
+        m_paint.image_offset = offset;
+    }
+    painter->drawImage(-offset, m_paint.image);
     painter->restore();
 }
 

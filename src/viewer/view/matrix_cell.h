@@ -6,14 +6,20 @@
 #include "widgets/q_custom_graphics_widget.h"
 
 #include <QColor>
+#include <QFont>
+#include <QImage>
 #include <QMetaType>
+#include <QPainterPath>
 #include <QPointF>
 #include <QSizeF>
 #include <QString>
+#include <QStaticText>
 #include <QStringList>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class QGraphicsTextItem;
 class QPainter;
@@ -104,7 +110,28 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
-    void paint_value_text(QPainter* painter, double value) const;
+    // What a paint draws, made once per content, size and settings version.
+    struct PaintCache {
+        bool valid = false;
+        QSizeF size;
+        std::uint64_t settings_generation = 0;
+        std::vector<std::pair<QPainterPath, QColor>> shapes; // fills, already inside the rounded corners
+        std::vector<std::pair<QRectF, QColor>> rects; // fills clear of the corners
+        QPainterPath outline; // the inner half of the outline stroke, as an area
+        bool has_text = false;
+        QStaticText text;
+        QFont text_font;
+        QPointF text_baseline;
+        // The drawing above as pixels, for a painter that only moves; offset by the fraction of a
+        // pixel the cell stands at, so the picture matches drawing in place.
+        bool has_image = false;
+        QPointF image_offset;
+        QImage image;
+    };
+    void invalidate_paint();
+    void build_paint_cache(std::uint64_t settings_generation);
+    void draw_shapes(QPainter* painter) const;
+    void add_fill(const QRectF& fill, const QColor& color, const QPainterPath& rounded, qreal radius);
 
     QString m_title;
     int m_row_index = 0;
@@ -124,6 +151,7 @@ private:
     bool m_locked = false;
     bool m_interaction_allowed = true;
     QGraphicsTextItem* m_label = nullptr;
+    PaintCache m_paint;
 };
 
 } // namespace tv

@@ -1,12 +1,16 @@
 #include "matrix_test_support.h"
 
 #include "foundation/palette.h"
+#include "foundation/settings.h"
 #include "foundation/strategy.h"
 #include "viewer/view/matrix_cell_container.h"
 
 #include <QGraphicsTextItem>
+#include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <fstream>
 
 using namespace tv;
 
@@ -85,6 +89,8 @@ private Q_SLOTS:
     void right_click_asks_for_other_draw_mode();
     void locked_cell_follows_new_content();
     void layout_change_ends_zoom();
+    void colour_setting_shows_at_next_paint_data();
+    void colour_setting_shows_at_next_paint();
 };
 
 void TestMatrixCellContainer::cell_places_data()
@@ -470,6 +476,44 @@ void TestMatrixCellContainer::layout_change_ends_zoom()
     const qreal cell_w = 500 * (1 - 14.0 / 350) / 13;
     QVERIFY(qFuzzyCompare(cell->size().width(), cell_w));
     QVERIFY(qAbs(cell->pos().x() - (500.0 / 350 * 2 + cell_w)) < 1e-9);
+}
+
+// A colour changed in the settings file between two paints shows at the second one, whether a
+// hand edited the file or the program rewrote it.
+void TestMatrixCellContainer::colour_setting_shows_at_next_paint_data()
+{
+    QTest::addColumn<bool>("own_rewrite");
+    QTest::newRow("hand edit") << false;
+    QTest::newRow("the program's own rewrite") << true;
+}
+
+void TestMatrixCellContainer::colour_setting_shows_at_next_paint()
+{
+    QFETCH(bool, own_rewrite);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("config.txt").toStdString();
+    const std::string saved_path = config_file_path();
+    auto write = [&](const char* colour) {
+        std::ofstream(path, std::ios::trunc) << "betting_option_check_call_color=" << colour << "\n";
+    };
+    write("#204060");
+    set_config_file_path(path);
+
+    Grid g;
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    KeyedHandTypeValues table;
+    table.insert_or_assign("AKs", { { "CHECK", 1.0 } });
+    g.show_strategy(table);
+    MatrixCell* cell = g.cell("AKs");
+    QVERIFY(test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0x20, 0x40, 0x60)));
+
+    if (own_rewrite)
+        QVERIFY(rewrite_config_value(CONFIG_KEY_CHECK_CALL_COLOR, "#a0c0e0"));
+    else
+        write("#a0c0e0");
+    const bool seen = test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0xa0, 0xc0, 0xe0));
+    set_config_file_path(saved_path);
+    QVERIFY(seen);
 }
 
 QTEST_MAIN(TestMatrixCellContainer)

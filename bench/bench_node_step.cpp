@@ -1,0 +1,313 @@
+// One step in a postflop tree, clicked on the drawn page against the stand-in server on loopback:
+// the program's own CPU time for the click, and the time until the screen is still.
+#include "../tests/viewer/view/viewer_server_env.h"
+#include "../tests/viewer/view/view_test_support.h"
+
+#include "foundation/constants.h"
+#include "sources/preflop_files.h"
+#include "sources/solver_worker.h"
+#include "viewer/model/postflop_poker_table_controller.h"
+#include "viewer/model/postflop_poker_table_model.h"
+#include "viewer/view/betting_button.h"
+#include "viewer/view/betting_button_container.h"
+#include "viewer/view/card_selector_container.h"
+#include "viewer/view/drop_down_section.h"
+#include "viewer/view/navigation_cell.h"
+#include "viewer/view/postflop_tab.h"
+#include "viewer/view/card.h"
+#include "viewer/view/table_navigation_container.h"
+#include "viewer/view/table_navigation_view.h"
+#include "widgets/custom_button.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QTimer>
+#include <QtTest>
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+
+using namespace tv;
+using namespace tv::test;
+
+namespace {
+
+constexpr int LOAD_WAIT_MS = 60000;
+// The screen counts as still once nothing was painted for this long.
+constexpr int QUIET_MS = 400;
+
+double process_cpu_seconds()
+{
+    timespec t {};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// Notes the time of every paint of any widget.
+class PaintWatch : public QObject {
+public:
+    QElapsedTimer clock;
+    qint64 last_paint_ns = 0;
+    int paints = 0;
+    PaintWatch() { clock.start(); }
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            last_paint_ns = clock.nsecsElapsed();
+            ++paints;
+        }
+        return QObject::eventFilter(object, event);
+    }
+};
+
+// Runs the event loop until the condition holds, looking every millisecond (no 10 ms naps).
+template <typename Condition>
+bool wait_for(Condition condition, int timeout_ms)
+{
+    if (condition())
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition() || timer.elapsed() > timeout_ms)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return condition();
+}
+
+bool choose(DropDownSection* section, const QString& title)
+{
+    for (NavigationCell* cell : section->get_entries()) {
+        if (cell->title() != title)
+            continue;
+        if (!QTest::qWaitFor([cell] { return cell->isVisible() && cell->opacity() > 0.99; }))
+            return false;
+        click_item(cell);
+        return true;
+    }
+    return false;
+}
+
+BettingButton* button_titled(TableNavigationView* view, const QString& title)
+{
+    for (BettingButton* button : view->betting_buttons()->buttons())
+        if (button->text() == title)
+            return button;
+    return nullptr;
+}
+
+// Every job queued so far has run and its answers have been handled.
+bool drain(SolverWorker* queue)
+{
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
+    if (!wait_for([&]() { return done->load(); }, LOAD_WAIT_MS))
+        return false;
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    return true;
+}
+
+// The server, a shown postflop page of a window's size and a flop loaded; shared by the benchmarks.
+struct Setup {
+    ViewerServerEnv env;
+    std::unique_ptr<PostflopTab> page;
+    PaintWatch watch;
+    std::string error;
+
+    Setup()
+    {
+        error = env.start();
+        if (!error.empty())
+            return;
+        load_fonts();
+        const std::string catalogues = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
+        if (!get_preflop_to_postflop_map(catalogues)) {
+            error = "no preflop to postflop map";
+            return;
+        }
+        page = std::make_unique<PostflopTab>(0, 0, 1440, 900, env.setup.solver.get());
+        page->resize(1440, 900);
+        page->show();
+        if (!QTest::qWaitForWindowExposed(page.get())) {
+            error = "the page was never shown";
+            return;
+        }
+        TableNavigationView* table = page->table_view();
+        if (!choose(table->chooser()->section("situation"), "Heads-Up")
+            || !choose(table->chooser()->section("eff_stack_size"), "20")
+            || !choose(table->chooser()->section("action_hist"), "Raised 2bb")) {
+            error = "the spot could not be chosen";
+            return;
+        }
+        CardSelectorContainer* selector = table->chooser()->card_selector();
+        for (const char* card : { "Qh", "Td", "2c" })
+            click_item(selector->grid_card(card));
+        click_item(selector->accept_button());
+        if (!QTest::qWaitFor([&] { return !page->model()->historical_game_states().empty(); }, LOAD_WAIT_MS)
+            || !drain(get_solver_worker())) {
+            error = "the flop did not load";
+            return;
+        }
+        qApp->installEventFilter(&watch);
+        settle();
+    }
+    ~Setup()
+    {
+        qApp->removeEventFilter(&watch);
+        page.reset();
+        env.stop();
+    }
+
+    // Waits until nothing was painted for QUIET_MS; the time of the last paint.
+    qint64 settle()
+    {
+        wait_for([this] { return watch.clock.nsecsElapsed() - watch.last_paint_ns >= qint64(QUIET_MS) * 1000000; },
+            LOAD_WAIT_MS);
+        return watch.last_paint_ns;
+    }
+
+    // Back at the flop's root with the screen still, so every step starts alike.
+    bool back_to_root()
+    {
+        if (page->model()->historical_game_states().size() > 1
+            && !page->controller()->fetch_table_information_for_index(0))
+            return false;
+        if (!drain(get_solver_worker()))
+            return false;
+        settle();
+        return true;
+    }
+
+    // Clicks CHECK at the root (the next player decides); false when that step did not happen.
+    bool step()
+    {
+        BettingButton* button = button_titled(page->table_view(), "CHECK");
+        if (!button)
+            return false;
+        const std::string node = page->model()->game_state().current_node();
+        click_item(button);
+        return wait_for([&] { return page->model()->game_state().current_node() != node; }, LOAD_WAIT_MS)
+            && drain(get_solver_worker());
+    }
+};
+
+std::unique_ptr<Setup> g_setup;
+
+// Made on first use and taken down in main, while the application object still exists.
+Setup& setup()
+{
+    if (!g_setup)
+        g_setup = std::make_unique<Setup>();
+    return *g_setup;
+}
+
+void node_step_cpu(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!s.back_to_root()) {
+            state.SkipWithError("could not return to the root");
+            return;
+        }
+        const double before = process_cpu_seconds();
+        if (!s.step()) {
+            state.SkipWithError("the step did not happen");
+            return;
+        }
+        // The first paint of the new node belongs to the click.
+        QCoreApplication::processEvents();
+        state.SetIterationTime(process_cpu_seconds() - before);
+    }
+    state.SetLabel("target <= 5 ms: click, request, answer, tables, first paint (process CPU, no wire wait)");
+}
+
+void node_step_settle(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        if (!s.back_to_root()) {
+            state.SkipWithError("could not return to the root");
+            return;
+        }
+        const qint64 clicked = s.watch.clock.nsecsElapsed();
+        if (!s.step()) {
+            state.SkipWithError("the step did not happen");
+            return;
+        }
+        const qint64 still = s.settle();
+        state.SetIterationTime(double(still - clicked) / 1e9);
+    }
+    state.SetLabel("target <= 250 ms in the Debug build: click to the last paint");
+}
+
+// What the same wait costs when the stand-in answers a bare liveness request.
+void server_round_trip(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
+        if (!drain(get_solver_worker())) {
+            state.SkipWithError("the queue did not answer");
+            return;
+        }
+        state.SetIterationTime(double(timer.nsecsElapsed()) / 1e9);
+    }
+    state.SetLabel("reference: an empty job through the queue and back");
+}
+
+} // namespace
+
+BENCHMARK(node_step_cpu)
+    ->Name("node step click, client CPU")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(node_step_settle)
+    ->Name("node step click to still screen")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(server_round_trip)
+    ->Name("empty job through the queue")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_setup.reset();
+    return 0;
+}
