@@ -43,6 +43,10 @@ function(tarnvale_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    # Sanitized code runs a few times slower; the limit is there to catch hangs, not slowness.
+    if(TARNVALE_SANITIZE)
+        math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=${CMAKE_SOURCE_DIR}/data/ViewerGUI/GFX/Fonts/Montserrat")
