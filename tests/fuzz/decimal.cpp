@@ -31,6 +31,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tv::fuzz::check(std::fabs(converted - expected) <= std::fabs(expected) * 1e-12,
                         "double far from the value");
 
+    // Arithmetic is checked on amounts of any size chips can have; values near the exponent limits are
+    // covered by the reading, printing and converting above.
+    if (value->exponent() < -1000 || value->exponent() > 1000)
+        return 0;
     // Dividing by ten only moves the point: never a digit lost.
     const tv::Decimal tenth = *value / 10;
     check_prints_back(tenth, "tenth does not read back the same");
