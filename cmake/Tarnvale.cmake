@@ -43,9 +43,17 @@ function(tarnvale_add_test name)
     if(NOT ARG_TIMEOUT)
         set(ARG_TIMEOUT 300)
     endif()
+    # Sanitized code runs a few times slower; the limits are there to catch hangs, not slowness.
+    set(environment "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=${CMAKE_SOURCE_DIR}/data/ViewerGUI/GFX/Fonts/Montserrat")
+    if(TARNVALE_SANITIZE)
+        math(EXPR ARG_TIMEOUT "${ARG_TIMEOUT} * 3")
+        # Qt Test's own limit per test function, in milliseconds: the CTest limit decides instead.
+        math(EXPR function_timeout "${ARG_TIMEOUT} * 1000")
+        list(APPEND environment "QTEST_FUNCTION_TIMEOUT=${function_timeout}")
+    endif()
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_QPA_FONTDIR=${CMAKE_SOURCE_DIR}/data/ViewerGUI/GFX/Fonts/Montserrat")
+        ENVIRONMENT "${environment}")
     # Tests may need the stand-ins, generators and the laid-out program folder.
     if(TARGET program_folder)
         add_dependencies(${name} program_folder)

@@ -122,7 +122,10 @@ OrderedMap<double> get_combined_frequencies(const OrderedMap<double>& frequencie
 {
     OrderedMap<double> out;
     for (const auto& [key, value] : frequencies) {
-        const std::string_view name = contains(key, "BET") ? "BET" : contains(key, "RAISE") ? "RAISE" : key;
+        // Views throughout: a std::string branch would make the whole choice a temporary copy.
+        const std::string_view name = contains(key, "BET") ? std::string_view("BET")
+            : contains(key, "RAISE")                         ? std::string_view("RAISE")
+                                                             : std::string_view(key);
         out[name] += value;
     }
     return out;

@@ -235,7 +235,7 @@ bool is_step(std::string_view step)
 // The node path with its card steps in real suits; empty when it has not the path form.
 std::string map_node_path(std::string_view path, const SuitTable& suits)
 {
-    if (path.substr(0, 3) != "r:0" || (path.size() > 3 && path[3] != ':'))
+    if (path.size() > MAX_NODE_ID_LENGTH || path.substr(0, 3) != "r:0" || (path.size() > 3 && path[3] != ':'))
         return {};
     std::string out = "r:0";
     std::size_t at = 3;

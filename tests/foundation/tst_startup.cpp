@@ -156,7 +156,7 @@ void TestStartup::refused_start()
     else if (replacement == "folder")
         QVERIFY(QDir().mkpath(path));
     else if (replacement == "garbage")
-        write_text(path, QByteArray("\x01\x02\xff not a catalogue\n<<<>>>\n", 33));
+        write_text(path, QByteArray("\x01\x02\xff not a catalogue\n<<<>>>\n"));
     const QMap<QString, QByteArray> before = snapshot(m_folder);
 
     const Run run = run_program(m_folder);

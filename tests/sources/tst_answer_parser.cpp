@@ -291,6 +291,10 @@ void TestAnswerParser::bad_input_data()
                                       << "-2";
     QTest::newRow("node bad card") << "show_node" << with_end(node_lines("r:0:c", "OOP_DEC", "Ah Kx 5c")) << "-2";
     QTest::newRow("node path with a folder") << "show_node" << with_end(node_lines("r:0:../x")) << "-2";
+    std::string long_path = "r:0";
+    while (long_path.size() <= MAX_NODE_ID_LENGTH)
+        long_path += ":c";
+    QTest::newRow("node path over the length bound") << "show_node" << with_end(node_lines(long_path)) << "-2";
     QTest::newRow("solver error line") << "show_node" << Lines {"ERROR: no tree\n"} << "-1";
     Lines short_children {"child 0:\n"};
     for (const auto& line : node_lines("r:0:c"))

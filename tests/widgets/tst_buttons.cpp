@@ -298,6 +298,9 @@ void TestButtons::removed_by_own_click()
 
 void TestButtons::removed_by_own_click_under_valgrind()
 {
+#ifdef __SANITIZE_ADDRESS__
+    QSKIP("the address sanitizer watches removed_by_own_click in this build");
+#endif
     const QString valgrind = QStandardPaths::findExecutable("valgrind");
     if (valgrind.isEmpty())
         QSKIP("valgrind is not installed");

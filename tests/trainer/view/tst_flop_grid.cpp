@@ -124,7 +124,7 @@ void TestFlopGrid::built_in_batches_of_a_hundred()
     QCOMPARE(selection.last().at(0).toStringList(), QStringList {});
     QVERIFY(grid.view->get_selected_boards().isEmpty());
 
-    QVERIFY(ready.wait(10000));
+    QVERIFY(ready.wait(60000));
     QCoreApplication::processEvents();
     QCOMPARE(ready.count(), 1);
     QCOMPARE(ready.first().at(0).toBool(), true);

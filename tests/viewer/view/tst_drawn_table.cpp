@@ -65,6 +65,7 @@ void set_situation(TableScene& s, TableType type, Situation situation)
 } // namespace
 
 Q_DECLARE_METATYPE(std::optional<tv::Player>)
+Q_DECLARE_METATYPE(std::optional<tv::Situation>)
 
 class TestDrawnTable : public QObject {
     Q_OBJECT
@@ -546,7 +547,6 @@ void TestDrawnTable::board_replaced_in_answer_to_its_click()
     QTRY_VERIFY(clicked.isNull());
 }
 
-Q_DECLARE_METATYPE(std::optional<tv::Situation>)
 
 QTEST_MAIN(TestDrawnTable)
 #include "tst_drawn_table.moc"
