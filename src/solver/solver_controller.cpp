@@ -4,8 +4,6 @@
 #include "foundation/hand_tables.h"
 #include "foundation/poker_notation.h"
 #include "foundation/strategy.h"
-#include "foundation/localizable.h"
-#include "sources/error_handler.h"
 #include "sources/solver_settings.h"
 
 #include <algorithm>
@@ -45,35 +43,6 @@ Map shifted(const Map& values, double chips)
     for (const auto& [key, value] : values)
         out.insert_or_assign(key, (value + chips) / CHIP_VALUE_FACTOR);
     return out;
-}
-
-// The lines of a solver's "Error" entry ({code: [lines]}) as one text; anything else as JSON.
-std::string solver_error_text(const json& error)
-{
-    if (error.is_string())
-        return error.get<std::string>();
-    std::string text;
-    if (error.is_object()) {
-        for (const auto& [code, lines] : error.items()) {
-            (void)code;
-            if (!lines.is_array())
-                continue;
-            for (const auto& line : lines)
-                if (line.is_string())
-                    text += (text.empty() ? "" : "; ") + line.get<std::string>();
-        }
-    }
-    constexpr std::size_t kLongest = 300;
-    if (text.empty())
-        text = error.dump();
-    if (text.size() > kLongest) {
-        std::size_t end = kLongest;
-        // Cut between characters, never inside one.
-        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-            --end;
-        text = text.substr(0, end) + "...";
-    }
-    return text;
 }
 
 bool is_ip(const std::string& position) { return position.find("IP") != std::string::npos && position.find("OOP") == std::string::npos; }
@@ -145,7 +114,7 @@ json SolverController::set_threads(int thread_count)
     const char* refusal = thread_count < 1 ? "Invalid thread count" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.set_threads(thread_count);
-        checked(reply, "set_threads");
+        check_solver_response_valid(reply);
         return reply;
     }, refusal);
 }
@@ -158,11 +127,7 @@ json SolverController::load_tree(const std::string& tree_name)
             ? tree_name
             : local_tree_path(test_tree_path(), tree_name);
         auto reply = backend.load_tree(tree);
-        const auto payload = checked(reply, "load_tree");
-        // What a new connection to the server has to load again.
-        if (current_solver_type() == SolverType::SERVER_SOLVER && payload && payload->status
-            && *payload->status == SolverResponseStatus::OK)
-            m_model->set_loaded_tree(tree_name);
+        check_solver_response_valid(reply);
         return reply;
     }, refusal);
 }
@@ -172,7 +137,7 @@ json SolverController::show_node(const std::string& node)
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_node(node);
-        checked(reply, "show_node");
+        check_solver_response_valid(reply);
         return reply;
     }, refusal);
 }
@@ -182,7 +147,7 @@ json SolverController::show_children(const std::string& node)
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_children(node);
-        checked(reply, "show_children");
+        check_solver_response_valid(reply);
         return reply;
     }, refusal);
 }
@@ -191,7 +156,7 @@ json SolverController::solver_time()
 {
     return run([&](SolverBackend& backend) {
         auto reply = backend.solver_time();
-        checked(reply, "solver_time");
+        check_solver_response_valid(reply);
         return reply;
     });
 }
@@ -200,7 +165,7 @@ json SolverController::show_effective_stack()
 {
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_effective_stack();
-        checked(reply, "show_effective_stack");
+        check_solver_response_valid(reply);
         return reply;
     });
 }
@@ -210,7 +175,7 @@ json SolverController::show_range(const std::string& position, const std::string
     const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_range(position, node);
-        if (const auto payload = checked(reply, "show_range"))
+        if (const auto payload = check_solver_response_valid(reply))
             store_range(*payload);
         return reply;
     }, refusal);
@@ -221,7 +186,7 @@ json SolverController::show_equity(const std::string& position, const std::strin
     const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_equity(position, node);
-        if (const auto payload = checked(reply, "show_equity"))
+        if (const auto payload = check_solver_response_valid(reply))
             store_equity(*payload);
         return reply;
     }, refusal);
@@ -232,7 +197,7 @@ json SolverController::show_ev(const std::string& position, const std::string& n
     const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_ev(position, node);
-        if (const auto payload = checked(reply, "show_ev"))
+        if (const auto payload = check_solver_response_valid(reply))
             store_ev(*payload);
         return reply;
     }, refusal);
@@ -243,32 +208,13 @@ json SolverController::show_strategy(const std::string& node)
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_strategy(node);
-        if (const auto payload = checked(reply, "show_strategy"))
+        if (const auto payload = check_solver_response_valid(reply))
             store_strategy(*payload);
         return reply;
     }, refusal);
 }
 
 std::optional<SolverResponse> SolverController::check_solver_response_valid(const json& reply)
-{
-    return validate(reply, nullptr);
-}
-
-std::optional<SolverResponse> SolverController::checked(const json& reply, const char* operation)
-{
-    return validate(reply, operation);
-}
-
-void SolverController::report_solver_error(const std::string& operation, const std::string& text)
-{
-    log_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-        "[SOLVER-CONTROLLER] The solver answered " + operation + " with an error: " + text);
-    const auto [title, description] = get_localized_string_for_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE);
-    show_error_message(title, standard_error_message(description, operation) + "\n" + text,
-        ActionDict::button(Localizable::string("buttonOkTitle")));
-}
-
-std::optional<SolverResponse> SolverController::validate(const json& reply, const char* operation)
 {
     if (reply.is_null() || (reply.is_object() && reply.empty()))
         return std::nullopt;
@@ -286,8 +232,6 @@ std::optional<SolverResponse> SolverController::validate(const json& reply, cons
     if (const auto error = payload->find(std::string(ResponseKeys::ERROR)); error != payload->end()) {
         Q_EMIT solver_error_signal(QString::fromStdString(error->is_string() ? error->get<std::string>()
                                                                              : error->dump()));
-        if (operation != nullptr)
-            report_solver_error(operation, solver_error_text(*error));
         return std::nullopt;
     }
     std::string problem;
