@@ -377,7 +377,12 @@ private Q_SLOTS:
             running = false;
             sampler.join();
             QCOMPARE(refused.load(), 64);
+#ifdef __SANITIZE_ADDRESS__
+            // The address sanitizer's shadow memory and quarantine make resident size meaningless here.
+            QVERIFY(peak > 0);
+#else
             QVERIFY2(peak > 0 && peak < 200, qPrintable(QString::number(peak) + " MB"));
+#endif
             break;
         }
         }
