@@ -185,7 +185,7 @@ void TestHostileAnswers::hostile_answers()
     }
 
     // One message names the operation; the window stays at the login screen, nobody logged in.
-    QCOMPARE(m_reporter.messages.size(), messages_before + 1);
+    QTRY_COMPARE(m_reporter.messages.size(), messages_before + 1); // the report may come a turn after the wait ends
     const QString message = QString::fromStdString(m_reporter.messages.back().message);
     QVERIFY2(message.endsWith(on_login ? "(f:login_user_with_userdata)" : "(f:request_current_version)"),
         qPrintable(message));
