@@ -36,6 +36,43 @@ void write_console_locked(const std::string& line)
     std::fflush(stdout);
 }
 
+} // namespace
+
+std::string without_terminal_codes(const std::string& line)
+{
+    constexpr char ESC = '\033';
+    if (line.find(ESC) == std::string::npos)
+        return line;
+    std::string out;
+    out.reserve(line.size());
+    for (std::size_t i = 0; i < line.size();) {
+        if (line[i] != ESC) {
+            out += line[i++];
+            continue;
+        }
+        ++i;
+        if (i < line.size() && line[i] == '[') {
+            // Control sequence: parameter and intermediate bytes up to one final byte.
+            ++i;
+            while (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x20
+                && static_cast<unsigned char>(line[i]) <= 0x3F)
+                ++i;
+            while (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x20
+                && static_cast<unsigned char>(line[i]) <= 0x2F)
+                ++i;
+            if (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x40
+                && static_cast<unsigned char>(line[i]) <= 0x7E)
+                ++i;
+        } else if (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x40
+            && static_cast<unsigned char>(line[i]) <= 0x5F) {
+            ++i; // a two-byte escape
+        }
+    }
+    return out;
+}
+
+namespace {
+
 void write_line(const std::string& path, const std::string& line)
 {
     const std::string stamp = log_timestamp();
@@ -46,7 +83,8 @@ void write_line(const std::string& path, const std::string& line)
     std::ofstream file(path, std::ios::app | std::ios::binary);
     if (!file)
         return;
-    file << stamp << ' ' << line << '\n';
+    // The console keeps its colours; a file is read in editors and viewers.
+    file << stamp << ' ' << without_terminal_codes(line) << '\n';
 }
 
 } // namespace

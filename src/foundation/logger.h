@@ -17,6 +17,9 @@ inline constexpr const char* GRAY_COLOR = "\033[90m";
 inline constexpr const char* BOLD = "\033[1m";
 inline constexpr const char* END_COLOR = "\033[0m";
 
+// The line without terminal control sequences (colours, bold, reset), as the log files keep it.
+std::string without_terminal_codes(const std::string& line);
+
 // Paths of log.txt and errors.txt; empty until set at start, so earlier lines reach the console only.
 void init_path(const std::string& path);
 void init_error_path(const std::string& path);

@@ -2,6 +2,9 @@
 
 #include <QColor>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tv {
 
 namespace palette_detail {
@@ -73,5 +76,30 @@ inline constexpr QColor COLOR_FOLD { 109, 162, 192 };
 inline constexpr QColor COLOR_CHECK_CALL { 143, 188, 139 };
 inline constexpr QColor COLOR_BET_DEFAULT { 99, 99, 99 };
 inline constexpr QColor COLOR_ALL_IN_DEFAULT { 251, 205, 72 };
+
+// Contrast of two opaque colours as the web accessibility guidelines compute it: 1 (none) to 21.
+inline double relative_luminance(const QColor& color)
+{
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(color.red()) + 0.7152 * linear(color.green()) + 0.0722 * linear(color.blue());
+}
+
+inline double contrast_ratio(const QColor& first, const QColor& second)
+{
+    const double a = relative_luminance(first);
+    const double b = relative_luminance(second);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+// Text drawn on a surface of any colour (an action colour from the settings, say): white where it
+// reads well enough, else the dark text colour.
+inline constexpr double MIN_TEXT_CONTRAST = 3.0;
+inline QColor text_color_on(const QColor& surface)
+{
+    return contrast_ratio(COLOR_WHITE, surface) >= MIN_TEXT_CONTRAST ? COLOR_WHITE : COLOR_UI_GRAY_4;
+}
 
 } // namespace tv

@@ -18,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <netdb.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <algorithm>
@@ -136,6 +137,21 @@ std::string read_text_file(const std::string& path, bool& ok)
     return text;
 }
 
+// Set while a connection restorer runs on this thread: its requests never open a connection again.
+thread_local bool t_restoring_connection = false;
+
+// A connection is kept for a whole study session: no age or lifetime limit of curl's own closes it
+// behind the client's back, and TCP keep-alive probes keep idle routers from forgetting it.
+void set_connection_lifetime(CURL* handle)
+{
+    constexpr long kDay = 24L * 3600L;
+    curl_easy_setopt(handle, CURLOPT_MAXAGE_CONN, 7 * kDay);
+    curl_easy_setopt(handle, CURLOPT_MAXLIFETIME_CONN, 0L);
+    curl_easy_setopt(handle, CURLOPT_TCP_KEEPALIVE, 1L);
+    curl_easy_setopt(handle, CURLOPT_TCP_KEEPIDLE, 60L);
+    curl_easy_setopt(handle, CURLOPT_TCP_KEEPINTVL, 30L);
+}
+
 } // namespace
 
 // Adds the configured authorities to the ones the system trusts.
@@ -166,6 +182,22 @@ struct BaseClient::Connection {
     std::string base_url;
     std::string extra_authorities;
     char error_buffer[CURL_ERROR_SIZE] = {};
+    // curl would open a new connection by itself when the server has closed the old one; the
+    // server's per-connection state would then be gone unnoticed. Only the liveness request of an
+    // opening may make one; any other attempt is refused and reported here.
+    bool may_open_socket = false;
+    bool refused_socket = false;
+
+    // Makes the socket of a new connection, when the connection may make one.
+    static curl_socket_t open_socket(void* user, curlsocktype purpose, curl_sockaddr* address)
+    {
+        auto* connection = static_cast<Connection*>(user);
+        if (purpose != CURLSOCKTYPE_IPCXN || !connection->may_open_socket) {
+            connection->refused_socket = true;
+            return CURL_SOCKET_BAD;
+        }
+        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+    }
 
     ~Connection()
     {
@@ -189,6 +221,7 @@ struct BaseClient::Connection {
         curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeout_seconds));
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response);
+        refused_socket = false;
         const CURLcode code = curl_easy_perform(handle);
         long status = 0;
         curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
@@ -240,6 +273,19 @@ void BaseClient::init_connection()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_connection_lost = false;
     open_locked();
+}
+
+void BaseClient::open_again_on_next_request()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_connection_established)
+        m_connection_lost = true;
+}
+
+void BaseClient::set_connection_restorer(std::function<void()> restorer)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connection_restorer = std::move(restorer);
 }
 
 void BaseClient::close_locked()
@@ -313,6 +359,9 @@ void BaseClient::open_locked()
     curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect_body);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collect_status_line);
+    set_connection_lifetime(h);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &Connection::open_socket);
+    curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &c);
     if (!c.extra_authorities.empty()) {
         curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
         curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_authorities);
@@ -326,7 +375,9 @@ void BaseClient::open_locked()
     curl_easy_setopt(h, CURLOPT_HTTPHEADER, nullptr);
     HttpResponse response;
     BodySink sink { nullptr, m_reply_size_limit };
+    c.may_open_socket = true;
     const CURLcode code = c.perform(response, sink, m_timeout_seconds);
+    c.may_open_socket = false;
     if (code == CURLE_OK) {
         if (response.status == 200 && response.reason == "OK") {
             m_connection_established = true;
@@ -349,11 +400,13 @@ RequestResult BaseClient::send_request(const nlohmann::ordered_json& request)
 
 RequestResult BaseClient::send_request(const std::string& request)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_connection_established && m_connection_lost) {
-        m_connection_lost = false;
-        open_locked();
+    std::unique_lock<std::mutex> lock(m_mutex);
+    if (m_connection_established && !t_restoring_connection && idle_connection_closed_locked()) {
+        oprint("[BASECLIENT] The server has closed the idle connection; opening a new one.");
+        close_locked();
+        m_connection_lost = true;
     }
+    reopen_if_lost_locked(lock);
     if (!m_connection_established || m_connection == nullptr) {
         // The braces belong to the fixed text.
         log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
@@ -377,6 +430,11 @@ RequestResult BaseClient::send_request(const std::string& request)
         response.body.clear();
         return unreadable_reply(std::move(response),
             "The server's reply is larger than the limit of " + limit_text(m_reply_size_limit));
+    }
+    if (code != CURLE_OK && c.refused_socket) {
+        // The connection closed under the request and curl wanted a new one of its own: the request
+        // may have reached the server, so it is not sent again here; the caller's retry reopens.
+        return transport_failure_locked(CURLE_GOT_NOTHING, "The server closed the connection");
     }
     if (code != CURLE_OK)
         return transport_failure_locked(code, c.failure_text(code));
@@ -415,6 +473,48 @@ void BaseClient::set_reply_size_limit(std::size_t bytes)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_reply_size_limit = bytes;
+}
+
+bool BaseClient::idle_connection_closed_locked() const
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (m_connection == nullptr || m_connection->handle == nullptr
+        || curl_easy_getinfo(m_connection->handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK
+        || socket == CURL_SOCKET_BAD)
+        return true;
+    pollfd entry {};
+    entry.fd = socket;
+    entry.events = POLLIN;
+    if (::poll(&entry, 1, 0) <= 0)
+        return false; // nothing to read: still open
+    // An idle HTTP/1.1 connection receives nothing but the end: the peer's close (or its TLS
+    // closing alert ahead of it).
+    return true;
+}
+
+bool BaseClient::reopen_if_lost_locked(std::unique_lock<std::mutex>& lock)
+{
+    if (m_connection_established || !m_connection_lost || t_restoring_connection)
+        return false;
+    m_connection_lost = false;
+    open_locked();
+    if (!m_connection_established)
+        return false;
+    restore_connection_state(lock);
+    return m_connection_established;
+}
+
+void BaseClient::restore_connection_state(std::unique_lock<std::mutex>& lock)
+{
+    const std::function<void()> restorer = m_connection_restorer;
+    if (!restorer)
+        return;
+    // The restorer sends its own requests through this client.
+    lock.unlock();
+    t_restoring_connection = true;
+    restorer();
+    t_restoring_connection = false;
+    lock.lock();
 }
 
 RequestResult BaseClient::transport_failure_locked(int curl_code, const std::string& text)

@@ -5,6 +5,7 @@
 #include "server/server_protocol.h"
 
 #include <cstddef>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -58,8 +59,12 @@ public:
     // Opens a new connection (replacing any previous one) and sends the liveness request.
     void init_connection();
     bool is_connected() const;
-    // POSTs the request text to "/markdown". On a connection lost by a transport failure, the
-    // connection is opened again once before the request goes out.
+    // After a failed opening (a Reconnect while the server is still down): the next request tries to
+    // open the connection once more, as after a transport failure.
+    void open_again_on_next_request();
+    // POSTs the request text to "/markdown". On a connection lost by a transport failure, or one the
+    // server has closed while it was idle, the connection is opened again once, and the connection
+    // restorer runs there, before the request goes out. curl never opens a connection by itself.
     virtual RequestResult send_request(const std::string& request);
     // Frames the object first.
     RequestResult send_request(const nlohmann::ordered_json& request);
@@ -70,6 +75,12 @@ public:
     void set_reply_size_limit(std::size_t bytes);
     // The reply object of a complete HTTP response: the body read with nesting at most 64 deep.
     static RequestResult read_reply(HttpResponse response);
+
+    // Runs on every connection that this client had to open again for a request (not on
+    // init_connection): the server may keep state per connection, which the restorer sets up again
+    // through this client's send_request. Runs on the requesting thread; while it runs no connection
+    // is opened again.
+    void set_connection_restorer(std::function<void()> restorer);
 
     // A usable access token from the application controller, renewed when it has expired.
     AccessTokenResult get_access_token();
@@ -87,6 +98,11 @@ private:
     void open_locked();
     void close_locked();
     static RequestResult unreadable_reply(HttpResponse response, const std::string& text);
+    // True when the kept connection is gone or the server has closed it (or is closing it).
+    bool idle_connection_closed_locked() const;
+    // Opens a connection lost by a transport failure again; true when this opened one.
+    bool reopen_if_lost_locked(std::unique_lock<std::mutex>& lock);
+    void restore_connection_state(std::unique_lock<std::mutex>& lock);
     RequestResult transport_failure_locked(int curl_code, const std::string& text);
     void access_token_failure(const std::string& log_description, const std::string& log_line);
 
@@ -100,8 +116,10 @@ private:
     mutable std::mutex m_mutex;
     Connection* m_connection = nullptr;
     bool m_connection_established = false;
-    // Set by a transport failure; the next request re-opens the connection once.
+    // Set by a transport failure, a closed idle connection or open_again_on_next_request; the next
+    // request re-opens the connection once.
     bool m_connection_lost = false;
+    std::function<void()> m_connection_restorer;
 };
 
 } // namespace tv

@@ -53,8 +53,16 @@ void MyAppController::hide_loading_indicator() { m_model->set_loading_indicator_
 
 void MyAppController::reconnect_to_solver_and_server()
 {
-    m_model->client()->init_connection();
+    UserClient* client = m_model->client();
+    client->init_connection();
+    // The server keeps its solver per connection: a running server source gets its solver and tree
+    // back on the new connection, so the spot on display stays usable.
+    if (client->is_connected() && restore_server_solver(m_model->solver_controller()))
+        return;
     start_server_solver(m_model->solver_controller());
+    // The server is still down: the solver start has said so, and the next request tries again.
+    if (!client->is_connected())
+        client->open_again_on_next_request();
 }
 
 MyAppController::Reply MyAppController::get_access_token(const std::string& refresh_token)

@@ -23,6 +23,15 @@ void start_server_solver(SolverController* controller) { controller->start_solve
 
 void exit_solver(SolverController* controller) { controller->exit_solver(); }
 
+bool restore_server_solver(SolverController* controller)
+{
+    SolverModel* model = controller->model();
+    if (model->solver() == nullptr || model->solver_type() != SolverType::SERVER_SOLVER)
+        return false;
+    model->restore_server_state();
+    return true;
+}
+
 void log_solver_model_signals(SolverModel* model, QObject* context)
 {
     QObject::connect(model, &SolverModel::local_solver_error, context,

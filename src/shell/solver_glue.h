@@ -16,6 +16,9 @@ SolverController* make_solver_controller(SolverModel* model, QObject* parent);
 void attach_solver_model(SolverModel* model, AppController* controller, BaseClient* client);
 void start_server_solver(SolverController* controller);
 void exit_solver(SolverController* controller);
+// On a new connection: the server source's solver started again there, with the tree it had loaded.
+// False when there is no server source to restore.
+bool restore_server_solver(SolverController* controller);
 // The console lines for the solver model's error and type-change signals.
 void log_solver_model_signals(SolverModel* model, QObject* context);
 

@@ -4,6 +4,8 @@
 #include "foundation/hand_tables.h"
 #include "foundation/poker_notation.h"
 #include "foundation/strategy.h"
+#include "foundation/localizable.h"
+#include "sources/error_handler.h"
 #include "sources/solver_settings.h"
 
 #include <algorithm>
@@ -43,6 +45,35 @@ Map shifted(const Map& values, double chips)
     for (const auto& [key, value] : values)
         out.insert_or_assign(key, (value + chips) / CHIP_VALUE_FACTOR);
     return out;
+}
+
+// The lines of a solver's "Error" entry ({code: [lines]}) as one text; anything else as JSON.
+std::string solver_error_text(const json& error)
+{
+    if (error.is_string())
+        return error.get<std::string>();
+    std::string text;
+    if (error.is_object()) {
+        for (const auto& [code, lines] : error.items()) {
+            (void)code;
+            if (!lines.is_array())
+                continue;
+            for (const auto& line : lines)
+                if (line.is_string())
+                    text += (text.empty() ? "" : "; ") + line.get<std::string>();
+        }
+    }
+    constexpr std::size_t kLongest = 300;
+    if (text.empty())
+        text = error.dump();
+    if (text.size() > kLongest) {
+        std::size_t end = kLongest;
+        // Cut between characters, never inside one.
+        while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+            --end;
+        text = text.substr(0, end) + "...";
+    }
+    return text;
 }
 
 bool is_ip(const std::string& position) { return position.find("IP") != std::string::npos && position.find("OOP") == std::string::npos; }
@@ -114,7 +145,7 @@ json SolverController::set_threads(int thread_count)
     const char* refusal = thread_count < 1 ? "Invalid thread count" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.set_threads(thread_count);
-        check_solver_response_valid(reply);
+        checked(reply, "set_threads");
         return reply;
     }, refusal);
 }
@@ -127,7 +158,11 @@ json SolverController::load_tree(const std::string& tree_name)
             ? tree_name
             : local_tree_path(test_tree_path(), tree_name);
         auto reply = backend.load_tree(tree);
-        check_solver_response_valid(reply);
+        const auto payload = checked(reply, "load_tree");
+        // What a new connection to the server has to load again.
+        if (current_solver_type() == SolverType::SERVER_SOLVER && payload && payload->status
+            && *payload->status == SolverResponseStatus::OK)
+            m_model->set_loaded_tree(tree_name);
         return reply;
     }, refusal);
 }
@@ -137,7 +172,7 @@ json SolverController::show_node(const std::string& node)
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_node(node);
-        check_solver_response_valid(reply);
+        checked(reply, "show_node");
         return reply;
     }, refusal);
 }
@@ -147,7 +182,7 @@ json SolverController::show_children(const std::string& node)
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_children(node);
-        check_solver_response_valid(reply);
+        checked(reply, "show_children");
         return reply;
     }, refusal);
 }
@@ -156,7 +191,7 @@ json SolverController::solver_time()
 {
     return run([&](SolverBackend& backend) {
         auto reply = backend.solver_time();
-        check_solver_response_valid(reply);
+        checked(reply, "solver_time");
         return reply;
     });
 }
@@ -165,7 +200,7 @@ json SolverController::show_effective_stack()
 {
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_effective_stack();
-        check_solver_response_valid(reply);
+        checked(reply, "show_effective_stack");
         return reply;
     });
 }
@@ -175,7 +210,7 @@ json SolverController::show_range(const std::string& position, const std::string
     const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_range(position, node);
-        if (const auto payload = check_solver_response_valid(reply))
+        if (const auto payload = checked(reply, "show_range"))
             store_range(*payload);
         return reply;
     }, refusal);
@@ -186,7 +221,7 @@ json SolverController::show_equity(const std::string& position, const std::strin
     const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_equity(position, node);
-        if (const auto payload = check_solver_response_valid(reply))
+        if (const auto payload = checked(reply, "show_equity"))
             store_equity(*payload);
         return reply;
     }, refusal);
@@ -197,7 +232,7 @@ json SolverController::show_ev(const std::string& position, const std::string& n
     const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_ev(position, node);
-        if (const auto payload = check_solver_response_valid(reply))
+        if (const auto payload = checked(reply, "show_ev"))
             store_ev(*payload);
         return reply;
     }, refusal);
@@ -208,13 +243,32 @@ json SolverController::show_strategy(const std::string& node)
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_strategy(node);
-        if (const auto payload = check_solver_response_valid(reply))
+        if (const auto payload = checked(reply, "show_strategy"))
             store_strategy(*payload);
         return reply;
     }, refusal);
 }
 
 std::optional<SolverResponse> SolverController::check_solver_response_valid(const json& reply)
+{
+    return validate(reply, nullptr);
+}
+
+std::optional<SolverResponse> SolverController::checked(const json& reply, const char* operation)
+{
+    return validate(reply, operation);
+}
+
+void SolverController::report_solver_error(const std::string& operation, const std::string& text)
+{
+    log_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
+        "[SOLVER-CONTROLLER] The solver answered " + operation + " with an error: " + text);
+    const auto [title, description] = get_localized_string_for_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE);
+    show_error_message(title, standard_error_message(description, operation) + "\n" + text,
+        ActionDict::button(Localizable::string("buttonOkTitle")));
+}
+
+std::optional<SolverResponse> SolverController::validate(const json& reply, const char* operation)
 {
     if (reply.is_null() || (reply.is_object() && reply.empty()))
         return std::nullopt;
@@ -232,6 +286,8 @@ std::optional<SolverResponse> SolverController::check_solver_response_valid(cons
     if (const auto error = payload->find(std::string(ResponseKeys::ERROR)); error != payload->end()) {
         Q_EMIT solver_error_signal(QString::fromStdString(error->is_string() ? error->get<std::string>()
                                                                              : error->dump()));
+        if (operation != nullptr)
+            report_solver_error(operation, solver_error_text(*error));
         return std::nullopt;
     }
     std::string problem;

@@ -61,6 +61,11 @@ Q_SIGNALS:
 private:
     template <typename Call>
     nlohmann::ordered_json run(Call&& call, const char* refusal = nullptr);
+    // The validity test of an operation's own answer: a solver failure found in it is also logged and
+    // shown through the error reporter, naming the operation.
+    std::optional<SolverResponse> checked(const nlohmann::ordered_json& reply, const char* operation);
+    std::optional<SolverResponse> validate(const nlohmann::ordered_json& reply, const char* operation);
+    void report_solver_error(const std::string& operation, const std::string& text);
     nlohmann::ordered_json refuse(const std::string& text);
 
     void store_range(const SolverResponse& payload);

@@ -4,7 +4,10 @@
 #include "foundation/logger.h"
 #include "solver/solver_backends.h"
 #include "sources/error_handler.h"
+#include "server/base_client.h"
 #include "sources/solver_settings.h"
+
+#include <QPointer>
 
 namespace tv {
 namespace {
@@ -92,10 +95,62 @@ void SolverModel::stop_active()
     m_solver->exit();
 }
 
+void SolverModel::set_client(BaseClient* client)
+{
+    if (m_client != nullptr && m_client != client)
+        m_client->set_connection_restorer({});
+    m_client = client;
+    if (m_client == nullptr)
+        return;
+    QPointer<SolverModel> model(this);
+    m_client->set_connection_restorer([model] {
+        if (model)
+            model->restore_server_state();
+    });
+}
+
+void SolverModel::set_loaded_tree(const std::string& tree_name)
+{
+    std::lock_guard<std::mutex> lock(m_state_mutex);
+    m_loaded_tree = tree_name;
+}
+
+std::string SolverModel::loaded_tree() const
+{
+    std::lock_guard<std::mutex> lock(m_state_mutex);
+    return m_loaded_tree;
+}
+
+bool SolverModel::restore_server_state()
+{
+    SolverBackend* backend = m_solver.get();
+    if (backend == nullptr || m_solver_type != SolverType::SERVER_SOLVER)
+        return false;
+    const std::string tree = loaded_tree();
+    cprint("[SOLVER(Model)] New connection: starting the server's solver again"
+        + (tree.empty() ? std::string() : " and loading " + tree));
+    if (!start_backend(*backend, SolverType::SERVER_SOLVER))
+        return false;
+    if (tree.empty())
+        return true;
+    const auto reply = backend->load_tree(tree);
+    const auto response = reply.is_object() ? reply.find("response") : reply.end();
+    bool loaded = response != reply.end() && response->is_object() && !response->contains("Error");
+    if (loaded) {
+        const auto status = response->find("Status");
+        loaded = status != response->end() && status->is_string() && status->get<std::string>() == "0";
+    }
+    if (!loaded)
+        log_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
+            "[SOLVER(Model)] The tree could not be loaded again on the new connection: " + tree);
+    return true;
+}
+
 void SolverModel::set_solver(SolverType type)
 {
     std::unique_ptr<SolverBackend> backend;
     if (type == SolverType::LOCAL_SOLVER) {
+        set_loaded_tree({});
         stop_active();
         m_solver.reset();
         init_solver_path_and_tree(false);

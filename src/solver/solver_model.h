@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 
 namespace tv {
 
@@ -58,9 +59,19 @@ public:
     void set_solver(std::unique_ptr<SolverBackend> backend, SolverType type);
 
     void set_app_controller(AppController* controller) { m_app_controller = controller; }
-    void set_client(BaseClient* client) { m_client = client; }
+    // The client whose connection carries the server source's requests. A connection it has to open
+    // again gets this model's server state back first (restore_server_state).
+    void set_client(BaseClient* client);
     AppController* app_controller() const { return m_app_controller; }
     BaseClient* client() const { return m_client; }
+
+    // The tree the server source has loaded last (empty: none); a new connection loads it again.
+    void set_loaded_tree(const std::string& tree_name);
+    std::string loaded_tree() const;
+    // The server keeps its solver per connection: on a new one, starts the server's solver again and
+    // loads the tree it had. True when the server source runs again; false without a server source
+    // or when its start failed (reported as at every start).
+    bool restore_server_state();
 
 Q_SIGNALS:
     void strategy_changed(tv::MatrixTable table);
@@ -85,6 +96,7 @@ private:
     std::optional<SolverType> m_solver_type;
     AppController* m_app_controller = nullptr;
     BaseClient* m_client = nullptr;
+    std::string m_loaded_tree; // under m_state_mutex
 };
 
 } // namespace tv

@@ -1,4 +1,5 @@
 #include "foundation/logger.h"
+#include "../support/console_capture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -35,6 +36,8 @@ private Q_SLOTS:
     void before_paths_console_only();
     void missing_folder_is_ignored();
     void concurrent_lines_stay_whole();
+    void files_keep_no_terminal_codes_data();
+    void files_keep_no_terminal_codes();
 };
 
 void TestLogger::items_as_text_data()
@@ -132,6 +135,49 @@ void TestLogger::concurrent_lines_stay_whole()
     const QRegularExpression whole("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} thread \\d line \\d+ x{300}$");
     for (const auto& line : lines)
         QVERIFY2(whole.match(QString::fromStdString(line)).hasMatch(), line.c_str());
+}
+
+void TestLogger::files_keep_no_terminal_codes_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QString>("kept");
+    const QString red = RED_COLOR, end = END_COLOR;
+    QTest::newRow("plain") << "[MAIN] started" << "[MAIN] started";
+    QTest::newRow("coloured line") << red + "[BASECLIENT] Connection SUCCESSFULLY established!" + end
+                                   << "[BASECLIENT] Connection SUCCESSFULLY established!";
+    QTest::newRow("bold and colour in the middle")
+        << "a " + QString(BOLD) + QString(LIGHT_YELLOW_COLOR) + "b" + end + " c" << "a b c";
+    QTest::newRow("several parameters") << "\033[1;31;48;5;200mx\033[0m" << "x";
+    QTest::newRow("sequence cut off at the end") << "x\033[3" << "x";
+    QTest::newRow("lone escape at the end") << "x\033" << "x";
+    QTest::newRow("two-byte escape") << "a\033Mb" << "ab";
+    QTest::newRow("brackets without escape stay") << "[31m] list [0]" << "[31m] list [0]";
+    QTest::newRow("text beyond ASCII") << red + QString::fromUtf8("Zürich ♠") + end << QString::fromUtf8("Zürich ♠");
+}
+
+// log.txt and errors.txt hold the text only; the console keeps its colours.
+void TestLogger::files_keep_no_terminal_codes()
+{
+    QFETCH(QString, line);
+    QFETCH(QString, kept);
+    QTemporaryDir dir;
+    const std::string log = dir.filePath("log.txt").toStdString();
+    const std::string errors = dir.filePath("errors.txt").toStdString();
+    init_path(log);
+    init_error_path(errors);
+    tv::test::ConsoleCapture console(dir.filePath("console.txt"));
+    oprint(line.toStdString());
+    eprint(line.toStdString());
+    const QStringList shown = console.finish();
+    init_path("");
+    init_error_path("");
+    for (const std::string& path : { log, errors }) {
+        const auto lines = read_lines(path);
+        QCOMPARE(lines.size(), size_t(1));
+        QVERIFY(kStamp.match(QString::fromStdString(lines[0])).hasMatch());
+        QCOMPARE(QString::fromStdString(lines[0].substr(20)), kept);
+    }
+    QCOMPARE(shown, QStringList({ line, line }));
 }
 
 QTEST_GUILESS_MAIN(TestLogger)

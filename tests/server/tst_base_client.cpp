@@ -32,6 +32,8 @@ private Q_SLOTS:
     void liveness_data();
     void liveness();
     void reopens_once_after_transport_failure();
+    void new_connection_gets_its_state_back_data();
+    void new_connection_gets_its_state_back();
     void one_connection_serves_every_thread();
     void server_error_keeps_connection();
     void reply_that_is_no_object();
@@ -165,6 +167,78 @@ void TestBaseClient::reopens_once_after_transport_failure()
     QVERIFY(m_server->request_log().isEmpty());
     client.init_connection();
     QVERIFY(client.is_connected());
+}
+
+void TestBaseClient::new_connection_gets_its_state_back_data()
+{
+    QTest::addColumn<QString>("road");
+    QTest::addColumn<bool>("new_connection");
+    QTest::newRow("connection kept") << "kept" << false;
+    QTest::newRow("server closed the idle connection") << "idle" << true;
+    QTest::newRow("after a transport failure") << "failure" << true;
+    QTest::newRow("after a failed reconnect") << "reconnect" << true;
+}
+
+// The restorer runs on a connection the client had to open for a request, after its liveness request
+// and before the request itself, and every one of them uses that new connection.
+void TestBaseClient::new_connection_gets_its_state_back()
+{
+    QFETCH(QString, road);
+    QFETCH(bool, new_connection);
+    DevServerOptions options;
+    if (road == "idle")
+        options.idle_timeout = 1;
+    m_server = std::make_unique<DevServerFixture>(options);
+    QVERIFY2(m_server->start(), qPrintable(m_server->error()));
+    BaseClient client = make_client();
+    int restored = 0;
+    client.set_connection_restorer([&] {
+        ++restored;
+        // The restorer's own request goes out on the new connection and opens nothing itself.
+        QVERIFY(client.send_request(std::string(R"({"request_type": "version_num", "restoring": true})")).has_reply());
+    });
+    client.init_connection();
+    QVERIFY(client.is_connected());
+    QVERIFY(client.send_request(kVersionRequest).has_reply());
+    QCOMPARE(restored, 0);
+
+    if (road == "idle") {
+        QTest::qWait(2500);
+    } else if (road == "failure") {
+        QVERIFY(m_server->set_faults(fault_rule("version_num", { { "close", true } })));
+        QVERIFY(!client.send_request(kVersionRequest).has_reply());
+        QVERIFY(m_server->clear_faults());
+    } else if (road == "reconnect") {
+        QVERIFY(m_server->stop());
+        client.init_connection();
+        QVERIFY(!client.is_connected());
+        client.open_again_on_next_request();
+        QVERIFY(m_server->restart());
+    }
+    const int lines_before = m_server->request_log().size();
+    const RequestResult result = client.send_request(kVersionRequest);
+    QVERIFY(result.has_reply());
+    QVERIFY(client.is_connected());
+    QCOMPARE(restored, new_connection ? 1 : 0);
+
+    const QStringList lines = m_server->request_log().mid(lines_before);
+    const QRegularExpression connection_field(" (conn=\\d+) ");
+    if (!new_connection) {
+        QCOMPARE(lines.size(), 1);
+        QCOMPARE(m_server->request_count("liveness"), 1);
+        return;
+    }
+    QCOMPARE(lines.size(), 3);
+    QVERIFY2(lines[0].contains("type=liveness"), qPrintable(lines.join('\n')));
+    QVERIFY2(lines[1].contains("type=version_num") && lines[2].contains("type=version_num"),
+        qPrintable(lines.join('\n')));
+    const QString connection = connection_field.match(lines[0]).captured(1);
+    QVERIFY(!connection.isEmpty());
+    for (const QString& line : lines)
+        QCOMPARE(connection_field.match(line).captured(1), connection);
+    // The next request stays on that connection with nothing restored again.
+    QVERIFY(client.send_request(kVersionRequest).has_reply());
+    QCOMPARE(restored, 1);
 }
 
 // Requests from two threads take turns on the one persistent connection.

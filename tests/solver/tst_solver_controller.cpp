@@ -1,6 +1,9 @@
 #include "fake_backend.h"
+#include "../support/recording_controller.h"
+#include "foundation/logger.h"
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
+#include "sources/error_handler.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -60,6 +63,11 @@ json call(SolverController& controller, const QString& operation)
 class TestSolverController : public QObject {
     Q_OBJECT
 private Q_SLOTS:
+    void initTestCase();
+    void solver_failure_is_reported_data();
+    void solver_failure_is_reported();
+    void new_connection_loads_the_last_tree_data();
+    void new_connection_loads_the_last_tree();
     void busy_rule_data();
     void busy_rule();
     void reset_statistics_while_busy();
@@ -76,7 +84,93 @@ private Q_SLOTS:
     void range_and_equity_tables();
     void children_keep_the_solver_order();
     void missing_strategy_stores_empty_tables();
+
+private:
+    QTemporaryDir m_logs;
+    tv::test::RecordingController m_reporter;
 };
+
+void TestSolverController::initTestCase()
+{
+    init_path(m_logs.filePath("log.txt").toStdString());
+    init_error_path(m_logs.filePath("errors.txt").toStdString());
+    init_error_handler(&m_reporter);
+}
+
+void TestSolverController::solver_failure_is_reported_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("operation");
+    const int local = int(SolverType::LOCAL_SOLVER), server = int(SolverType::SERVER_SOLVER);
+    QTest::newRow("server strategy") << server << "show_strategy";
+    QTest::newRow("server tree load") << server << "load_tree";
+    QTest::newRow("server range") << server << "show_range";
+    QTest::newRow("server time") << server << "solver_time";
+    QTest::newRow("local strategy") << local << "show_strategy";
+    QTest::newRow("local tree load") << local << "load_tree";
+}
+
+// A failure inside a solver's answer reaches the error log and the user, naming the operation.
+void TestSolverController::solver_failure_is_reported()
+{
+    QFETCH(int, type);
+    QFETCH(QString, operation);
+    const json failure = {{"Error", {{"-2", {"ERROR: no tree loaded"}}}}};
+    Setup setup{SolverType(type)};
+    setup.backend->reply = SolverType(type) == SolverType::SERVER_SOLVER ? json{{"response", failure}} : failure;
+    QFile errors(m_logs.filePath("errors.txt"));
+    const qint64 errors_before = errors.size();
+    QCoreApplication::processEvents(); // what the start reported
+    m_reporter.messages.clear();
+
+    call(setup.controller, operation);
+    QTRY_COMPARE(m_reporter.messages.size(), std::size_t(1));
+    const QString message = QString::fromStdString(m_reporter.messages.front().message);
+    QVERIFY2(message.contains("ERROR: no tree loaded"), qPrintable(message));
+    QVERIFY2(message.contains("(f:" + operation + ")"), qPrintable(message));
+    QVERIFY(m_reporter.messages.front().first.is_button());
+    QVERIFY(errors.open(QIODevice::ReadOnly));
+    errors.seek(errors_before);
+    const QByteArray added = errors.readAll();
+    QVERIFY2(added.contains("[SOLVER-CONTROLLER] The solver answered " + operation.toUtf8()
+                 + " with an error: ERROR: no tree loaded"),
+        added.constData());
+    // One line, with no terminal codes in it.
+    QCOMPARE(added.count('\n'), 1);
+    QVERIFY(!added.contains('\x1b'));
+}
+
+void TestSolverController::new_connection_loads_the_last_tree_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("load_status");
+    QTest::addColumn<QStringList>("calls");
+    const int local = int(SolverType::LOCAL_SOLVER), server = int(SolverType::SERVER_SOLVER);
+    QTest::newRow("server tree loaded") << server << "0" << QStringList { "start", "load_tree HU_20bb_OPEN_AhKd5c" };
+    QTest::newRow("server tree not present") << server << "2" << QStringList { "start" };
+    QTest::newRow("local source") << local << "0" << QStringList {};
+}
+
+// What a new server connection has to set up again: the solver started and the tree loaded last.
+void TestSolverController::new_connection_loads_the_last_tree()
+{
+    QFETCH(int, type);
+    QFETCH(QString, load_status);
+    QFETCH(QStringList, calls);
+    Setup setup{SolverType(type)};
+    const json status = {{"Status", load_status.toStdString()}};
+    setup.backend->reply = SolverType(type) == SolverType::SERVER_SOLVER ? json{{"response", status}} : status;
+    setup.backend->start_reply = SolverType(type) == SolverType::SERVER_SOLVER ? json{{"response", true}} : json(true);
+    setup.controller.load_tree("HU_20bb_OPEN_AhKd5c");
+    const std::size_t before = setup.backend->calls().size();
+
+    QCOMPARE(setup.model.restore_server_state(), !calls.isEmpty());
+    QStringList made;
+    const auto all = setup.backend->calls();
+    for (std::size_t i = before; i < all.size(); ++i)
+        made << QString::fromStdString(all[i]);
+    QCOMPARE(made, calls);
+}
 
 void TestSolverController::busy_rule_data()
 {

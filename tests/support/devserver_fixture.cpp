@@ -403,6 +403,8 @@ bool DevServerFixture::launch(quint16 port)
     };
     if (!m_options.software_version.isEmpty())
         args << QStringLiteral("--software-version") << m_options.software_version;
+    if (m_options.idle_timeout > 0)
+        args << QStringLiteral("--idle-timeout") << QString::number(m_options.idle_timeout);
     if (!m_options.update_store.isEmpty())
         args << QStringLiteral("--update-store") << m_options.update_store;
     if (m_options.seed_demo)

@@ -73,6 +73,15 @@ void BettingButton::set_frequency(double value)
     update();
 }
 
+void BettingButton::set_fill_color(const QColor& color)
+{
+    const bool text_changes = text_color_on(color) != text_color_on(m_fill_color);
+    QCustomGraphicsWidget::set_fill_color(color);
+    if (text_changes && !m_details)
+        for (QGraphicsTextItem* label : { m_text_label, m_frequency_label, m_ev_label })
+            label->setDefaultTextColor(text_color_on(color));
+}
+
 void BettingButton::set_ev(double value)
 {
     m_ev = value;
@@ -143,7 +152,7 @@ void BettingButton::place_texts()
 {
     const qreal w = width();
     const qreal h = height();
-    const QColor color = m_details ? COLOR_UI_GRAY_4 : COLOR_WHITE;
+    const QColor color = m_details ? COLOR_UI_GRAY_4 : text_color_on(m_fill_color);
 
     m_text_label->setPlainText(m_title);
     apply_font(m_text_label, m_details ? h / 3.5 : h / 3, QFont::Bold, {}, color);

@@ -37,6 +37,8 @@ public:
     void set_frequency(double value);
     std::optional<double> frequency() const { return m_frequency; }
     void set_ev(double value);
+    // The texts follow the fill: white, or dark on a light action colour.
+    void set_fill_color(const QColor& color) override;
     std::optional<double> ev() const { return m_ev; }
     void set_should_show_details(bool value);
     bool should_show_details() const { return m_details; }
@@ -46,6 +48,7 @@ public:
     QColor grade_color() const { return m_grade_color; }
     void set_detail_view_enabled(bool value);
     ButtonDetailView* detail_view() const { return m_detail_view; }
+    QGraphicsTextItem* text_label() const { return m_text_label; }
     QGraphicsTextItem* frequency_label() const { return m_frequency_label; }
     QGraphicsTextItem* ev_label() const { return m_ev_label; }
 
