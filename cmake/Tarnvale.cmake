@@ -1,4 +1,6 @@
-# tarnvale_add_layer(NAME LIBS ...): one static library from every source file of the current folder.
+# tarnvale_add_layer(NAME LIBS ...): one static library from every source file of the current folder
+# (shared with TARNVALE_SHARED_LAYERS, so that a hundred sanitized test executables do not each carry
+# a copy of every layer).
 function(tarnvale_add_layer name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
@@ -10,7 +12,11 @@ function(tarnvale_add_layer name)
         return()
     endif()
     file(GLOB_RECURSE headers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
-    add_library(${name} STATIC ${sources} ${headers})
+    if(TARNVALE_SHARED_LAYERS)
+        add_library(${name} SHARED ${sources} ${headers})
+    else()
+        add_library(${name} STATIC ${sources} ${headers})
+    endif()
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
