@@ -215,14 +215,32 @@ Decimal Decimal::operator/(long long divisor) const
     }
     std::uint64_t quotient = c / d;
     const std::uint64_t rest = c % d;
+    bool rounded_up = false;
     if (rest != 0) {
         const std::uint64_t twice = rest * 2;
-        if (twice > d || (twice == d && (quotient & 1U)))
+        if (twice > d || (twice == d && (quotient & 1U))) {
             ++quotient;
+            rounded_up = true;
+        }
     }
     if (quotient > MAX_COEFFICIENT) {
         quotient = drop_digit(quotient);
         ++exponent;
+    }
+    const long long adjusted = static_cast<long long>(exponent) + (quotient == 0 ? 0 : digit_count(quotient) - 1);
+    if (adjusted < -MAX_EXPONENT) {
+        // Below the smallest value that prints back: the nearest one is zero or one unit of the last
+        // place, so only the side of the half unit counts. The quotient's place (exponent <= limit - 1)
+        // holds that half exactly, so the quotient is on the same side as the exact value unless it
+        // was rounded onto it.
+        const int shift = -MAX_EXPONENT - 1 - exponent;
+        std::uint64_t half = 5;
+        for (int i = 0; i < shift && half <= MAX_COEFFICIENT; ++i)
+            half *= 10;
+        bool up = quotient > half;
+        if (quotient == half && rest != 0)
+            up = !rounded_up;
+        return Decimal(negative, up ? 1 : 0, -MAX_EXPONENT);
     }
     return Decimal(negative, quotient, exponent);
 }

@@ -35,7 +35,8 @@ public:
     Decimal operator+(const Decimal& other) const;
     Decimal operator-(const Decimal& other) const;
     // Exact when the quotient has at most 18 significant digits (always for divisors of the
-    // form 2^a 5^b, such as chips per big blind); otherwise rounded half to even.
+    // form 2^a 5^b, such as chips per big blind); otherwise rounded half to even. A quotient below
+    // the smallest value that prints back ("1E-100000") becomes the nearer of zero and that value.
     Decimal operator/(long long divisor) const;
     Decimal& operator+=(const Decimal& other) { return *this = *this + other; }
     Decimal& operator-=(const Decimal& other) { return *this = *this - other; }

@@ -25,6 +25,8 @@ class TestDecimal : public QObject {
 private Q_SLOTS:
     void divide_by_ten_data();
     void divide_by_ten();
+    void divide_near_limits_data();
+    void divide_near_limits();
     void format_data();
     void format();
     void add_subtract_data();
@@ -62,6 +64,42 @@ void TestDecimal::divide_by_ten()
     QFETCH(QString, chips);
     QFETCH(QString, expected);
     QCOMPARE(text(dec(chips) / 10), expected);
+}
+
+void TestDecimal::divide_near_limits_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<qlonglong>("divisor");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("below the smallest value: zero") << "1E-100000" << 10LL << "0E-100000";
+    QTest::newRow("nearer the smallest value than zero") << "9E-100000" << 10LL << "1E-100000";
+    QTest::newRow("half the smallest value rounds to even zero") << "5E-100000" << 10LL << "0E-100000";
+    QTest::newRow("inexact below half") << "1E-100000" << 3LL << "0E-100000";
+    QTest::newRow("inexact above half") << "2E-100000" << 3LL << "1E-100000";
+    QTest::newRow("negative keeps its sign") << "-9E-100000" << 10LL << "-1E-100000";
+    QTest::newRow("negative divisor") << "2E-100000" << -3LL << "-1E-100000";
+    QTest::newRow("negative zero stays") << "-0E-100000" << 7LL << "-0E-100000";
+    QTest::newRow("smallest value itself is kept") << "1.0E-99999" << 10LL << "1E-100000";
+    QTest::newRow("eighteen digits at the smallest exponent") << "1.00000000000000000E-99999" << 10LL
+                                                              << "1.0000000000000000E-100000";
+    // The quotient is first rounded onto the half; the exact value decides.
+    QTest::newRow("rounded down onto the half") << "1.50000000000000001E-99983" << 300000000000000000LL
+                                                << "1E-100000";
+    QTest::newRow("rounded up onto the half") << "1.49999999999999999E-99983" << 300000000000000000LL
+                                              << "0E-100000";
+    QTest::newRow("largest exponent by three") << "1E+100000" << 3LL << "3.33333333333333333E+99999";
+}
+
+void TestDecimal::divide_near_limits()
+{
+    QFETCH(QString, value);
+    QFETCH(qlonglong, divisor);
+    QFETCH(QString, expected);
+    const Decimal quotient = dec(value) / divisor;
+    QCOMPARE(text(quotient), expected);
+    const auto again = Decimal::from_string(quotient.to_string());
+    QVERIFY(again.has_value());
+    QVERIFY(again->same_representation(quotient));
 }
 
 void TestDecimal::format_data()

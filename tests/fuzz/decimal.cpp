@@ -31,10 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         tv::fuzz::check(std::fabs(converted - expected) <= std::fabs(expected) * 1e-12,
                         "double far from the value");
 
-    // Arithmetic is checked on amounts of any size chips can have; values near the exponent limits are
-    // covered by the reading, printing and converting above.
-    if (value->exponent() < -1000 || value->exponent() > 1000)
-        return 0;
     // Dividing by ten only moves the point: never a digit lost.
     const tv::Decimal tenth = *value / 10;
     check_prints_back(tenth, "tenth does not read back the same");
@@ -46,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (const long long divisor : { 2LL, 3LL, 7LL, 100LL, -4LL })
         check_prints_back(*value / divisor, "quotient does not read back the same");
+
+    // Sums are checked on amounts of any size chips can have; near the exponent limits a sum can leave
+    // the range that prints back.
+    if (value->exponent() < -1000 || value->exponent() > 1000)
+        return 0;
     check_prints_back(*value + *value, "sum does not read back the same");
     tv::fuzz::check((*value - *value).is_zero(), "a value minus itself is not zero");
     return 0;

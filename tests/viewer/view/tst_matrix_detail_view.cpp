@@ -20,6 +20,9 @@
 #include <QTest>
 
 #include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using namespace tv;
 using namespace tv::test;
@@ -91,6 +94,28 @@ bool drain(SolverWorker* queue)
     QCoreApplication::processEvents();
     return true;
 }
+
+// Keeps the queue's thread busy until released (at the latest after 10 s), so that the jobs queued
+// meanwhile cannot answer while the interface is still acting.
+class QueueHold {
+public:
+    explicit QueueHold(SolverWorker* queue) : m_released(std::make_shared<std::atomic<bool>>(false))
+    {
+        queue->add_work(
+            [released = m_released]() -> JobReply {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!released->load() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                return nlohmann::ordered_json::object();
+            },
+            "hold");
+    }
+    ~QueueHold() { release(); }
+    void release() { *m_released = true; }
+
+private:
+    std::shared_ptr<std::atomic<bool>> m_released;
+};
 
 // A run file of the sample data as the matrix takes it.
 std::pair<HandDict, HandTypeDict> preflop_tables(const std::string& path)
@@ -210,9 +235,11 @@ void TestMatrixDetailView::mode_change_queues_missing_tables()
     QSignalSpy arrived(&m_solver_model, signal_of[mode]);
 
     // Selected twice before the answer: asked twice; the matrix waits for the table.
+    QueueHold hold(m_queue);
     p.select(Mode(mode));
     p.select(Mode(mode));
     QCOMPARE(p.shown_mode(), MatrixCellMode::STRATEGY);
+    hold.release();
     QVERIFY(drain(m_queue));
     QCOMPARE(arrived.count(), 2);
     QCOMPARE(p.shown_mode(), MatrixCellMode(matrix_mode));
