@@ -498,10 +498,7 @@ void GTOTrainerWindow::on_show_results_stats_changed(bool on) { m_hand_info_view
 
 void GTOTrainerWindow::on_hands_played_changed(const HandSummaries& hands, const HandRecords& records)
 {
-    m_hand_history_view->clear_cells();
-    for (const auto& [index, summary] : hands)
-        if (const auto record = records.find(index); record != records.end())
-            m_hand_history_view->add_cell(summary, record->second);
+    m_hand_history_view->show_hands(hands, records);
     m_session_stats_view->set_hand_count(int(hands.size()));
 }
 
