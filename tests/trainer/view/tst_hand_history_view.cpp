@@ -1,3 +1,4 @@
+#include "../../support/sample_hands.h"
 #include "../../widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
@@ -19,47 +20,20 @@ constexpr QSize PANEL_SIZE(800, 200);
 
 HandSummary summary(double ev_loss = -0.349, std::optional<Cards> villain = Cards { "Qs", "Jh" })
 {
-    HandSummary hand;
-    hand.situation = "BTN vs BB";
-    hand.preflop_action = "Open-2.5";
-    hand.eff_stack = 25;
-    hand.hero_pos = "OOP";
-    hand.hero_hand = { "Ah", "Kd" };
-    hand.villain_hand = std::move(villain);
-    hand.board = { "7c", "5s", "2d" };
-    hand.ev_total_loss = ev_loss;
-    return hand;
+    return test::sample_hand_summary(ev_loss, std::move(villain));
 }
 
-DecisionCell decision(const char* seat)
-{
-    DecisionCell cell;
-    cell.pos = seat;
-    cell.frequencies = ActionValues { { "CHECK", 1.0 } };
-    cell.used_action = "CHECK";
-    return cell;
-}
-
-HandInfoCell flop()
-{
-    return HandInfoCell::street({ Decimal(5), { "7c", "5s", "2d" }, "FLOP" });
-}
-
-// A whole hand: the hero in the big blind, the villain on the button.
 HandRecord played_out()
 {
-    HandRecord record;
-    record.hand_info = { { 0, flop() }, { 1, HandInfoCell::hero(decision("BB")) },
-        { 2, HandInfoCell::villain(decision("BTN")) } };
-    record.game_states[0] = { "Start", TrainerGameState {} };
-    return record;
+    return test::sample_played_out_record();
 }
 
 // Stopped at the first action with the hero out of position: no villain decision.
 HandRecord first_action_oop()
 {
     HandRecord record;
-    record.hand_info = { { 0, flop() }, { 1, HandInfoCell::hero(decision("BB")) } };
+    record.hand_info
+        = { { 0, test::sample_flop_cell() }, { 1, HandInfoCell::hero(test::sample_decision("BB")) } };
     return record;
 }
 
