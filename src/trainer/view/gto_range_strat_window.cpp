@@ -77,21 +77,19 @@ void GTORangeStratWindow::build()
     m_grip->raise();
     connect(m_grip, &CustomSizeGrip::user_resized, this, &GTORangeStratWindow::on_user_resized);
 
-    m_ip_view
-        = new GTORangeStratView(this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
-    m_ip_view->set_solver(m_solver_controller);
-    m_ip_view->set_node_type_index(QStringLiteral("IP_DEC"));
-    m_splitter->addWidget(m_ip_view);
-    m_ip_view->populate_scene();
-    m_ip_view->set_matrix_nav_title(QStringLiteral("IP:"));
-
-    m_oop_view
-        = new GTORangeStratView(this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
-    m_oop_view->set_solver(m_solver_controller);
-    m_oop_view->set_node_type_index(QStringLiteral("OOP_DEC"));
-    m_splitter->addWidget(m_oop_view);
-    m_oop_view->populate_scene();
-    m_oop_view->set_matrix_nav_title(QStringLiteral("OOP:"));
+    // One side's range and strategy, in the splitter's order: in position first.
+    const auto add_side = [this](const QString& node_type, const QString& title) {
+        auto* view = new GTORangeStratView(
+            this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
+        view->set_solver(m_solver_controller);
+        view->set_node_type_index(node_type);
+        m_splitter->addWidget(view);
+        view->populate_scene();
+        view->set_matrix_nav_title(title);
+        return view;
+    };
+    m_ip_view = add_side(QStringLiteral("IP_DEC"), QStringLiteral("IP:"));
+    m_oop_view = add_side(QStringLiteral("OOP_DEC"), QStringLiteral("OOP:"));
 
     update_content();
 }
