@@ -42,6 +42,10 @@ HandHistoryCell* GTOTrainerHandHistoryView::append_cell(const HandSummary& summa
 void GTOTrainerHandHistoryView::show_hands(const HandSummaries& summaries, const HandRecords& records)
 {
     const std::size_t kept = m_cells.size();
+    // The list is shown afresh: no row stays selected, as after a clear and refill.
+    for (HandHistoryCell* cell : m_cells)
+        if (cell->is_selected())
+            cell->set_is_selected(false);
     std::size_t position = 0;
     for (const auto& [index, summary] : summaries) {
         const auto record = records.find(index);
@@ -50,8 +54,6 @@ void GTOTrainerHandHistoryView::show_hands(const HandSummaries& summaries, const
         if (position < kept) {
             HandHistoryCell* cell = m_cells[position];
             if (!(cell->content() == summary) || !(cell->hand_record() == record->second)) {
-                // Another hand now: the selection belonged to the old one.
-                cell->set_is_selected(false);
                 cell->set_content(summary);
                 cell->set_hand_record(record->second);
             }

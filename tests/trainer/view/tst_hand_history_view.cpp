@@ -146,7 +146,7 @@ private Q_SLOTS:
     void long_list_scrolls_with_the_wheel();
     void hands_added_one_by_one_keep_their_rows_data();
     void hands_added_one_by_one_keep_their_rows();
-    void new_hand_keeps_selection_and_scroll();
+    void new_hand_keeps_scroll_and_clears_selection();
     void changed_hands_data();
     void changed_hands();
 };
@@ -387,7 +387,7 @@ void TestHandHistoryView::hands_added_one_by_one_keep_their_rows()
     QCOMPARE(panel.view->scene()->sceneRect().height(), height);
 }
 
-void TestHandHistoryView::new_hand_keeps_selection_and_scroll()
+void TestHandHistoryView::new_hand_keeps_scroll_and_clears_selection()
 {
     Panel panel;
     Hands hands;
@@ -420,11 +420,7 @@ void TestHandHistoryView::new_hand_keeps_selection_and_scroll()
     QCOMPARE(int(panel.view->get_cells().size()), 20);
     QCOMPARE(panel.view->verticalScrollBar()->value(), scrolled);
     QCOMPARE(panel.in_view(chosen, { 0, 0 }), seen_at);
-    QList<bool> wanted;
-    for (int position = 0; position < 20; ++position)
-        wanted << (position == chosen->position());
-    QCOMPARE(selection(panel), wanted);
-    QVERIFY(near(panel.inside(chosen), COLOR_UI_BLUE_2));
+    QCOMPARE(selection(panel), QList<bool>(20, false));
 }
 
 void TestHandHistoryView::changed_hands_data()
@@ -436,17 +432,17 @@ void TestHandHistoryView::changed_hands_data()
     QTest::addColumn<bool>("stays_selected");
     QTest::newRow("a changed hand is refreshed in its row")
         << QList<int> { 0, 1, 2 } << QList<int> { 0, 1, 2 } << 1 << 1 << false;
-    QTest::newRow("an unchanged hand keeps its selection")
-        << QList<int> { 0, 1, 2 } << QList<int> { 0, 1, 2, 3 } << -1 << 1 << true;
+    QTest::newRow("an unchanged hand is unselected like the rest")
+        << QList<int> { 0, 1, 2 } << QList<int> { 0, 1, 2, 3 } << -1 << 1 << false;
     QTest::newRow("fewer hands drop the last rows")
-        << QList<int> { 0, 1, 2 } << QList<int> { 0, 1 } << -1 << 0 << true;
+        << QList<int> { 0, 1, 2 } << QList<int> { 0, 1 } << -1 << 0 << false;
     QTest::newRow("a late record takes its place in order")
         << QList<int> { 0, 2 } << QList<int> { 0, 1, 2 } << -1 << 1 << false;
     QTest::newRow("no hands left") << QList<int> { 0, 1 } << QList<int> {} << -1 << 0 << false;
 }
 
-// Rows before the first difference stay; a row that now shows another hand takes it in place and
-// loses its selection; rows past the new end are removed and the scene shrinks to the rest.
+// Rows before the first difference stay; a row that now shows another hand takes it in place; no row
+// stays selected; rows past the new end are removed and the scene shrinks to the rest.
 void TestHandHistoryView::changed_hands()
 {
     QFETCH(QList<int>, before);
