@@ -1,4 +1,6 @@
 // The flop grid: one timed batch of 100 cells, and a change of the shown flops with its layout.
+#include "gui_bench_main.h"
+
 #include "foundation/constants.h"
 #include "trainer/model/canonical_flops.h"
 #include "trainer/view/graphics_table_view.h"
@@ -69,12 +71,5 @@ BENCHMARK(change_shown_flops)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    init_folders_at(TARNVALE_PROGRAM_DIR, TARNVALE_PROGRAM_DIR, FolderLayout::DEVELOPMENT_RUN);
-    load_fonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_gui_benchmarks(argc, argv);
 }

@@ -1,4 +1,6 @@
 // The hand matrix on a content change: new tables for the 169 cells, then one full repaint.
+#include "gui_bench_main.h"
+
 #include "foundation/constants.h"
 #include "foundation/hand_tables.h"
 #include "viewer/view/matrix_cell_container.h"
@@ -193,12 +195,5 @@ BENCHMARK(repaint_grid_floor)->Name("floor: 169 rounded cells, five bars and tex
 
 int main(int argc, char** argv)
 {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
-    QApplication app(argc, argv);
-    init_folders_at(TARNVALE_PROGRAM_DIR, TARNVALE_PROGRAM_DIR, FolderLayout::DEVELOPMENT_RUN);
-    load_fonts();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return run_gui_benchmarks(argc, argv);
 }

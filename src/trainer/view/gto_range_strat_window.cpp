@@ -26,13 +26,6 @@ namespace tv {
 
 const QString GTORangeStratWindow::HEADLINE_TEXT = QStringLiteral("GTO Trainer: Range/Strategy Viewer");
 
-namespace {
-
-constexpr qreal HANDLE_SIZE_FACTOR = 0.025;
-constexpr qreal HANDLE_ICON_SCALE = 0.8;
-
-} // namespace
-
 GTORangeStratWindow::GTORangeStratWindow(int left, int top, int width, int height, int index,
     QObject* application_controller, GTOTrainerController* trainer_controller, QWidget* parent)
     : QDialog(parent)
@@ -74,52 +67,29 @@ void GTORangeStratWindow::build()
 
     // The window's own overlay stays hidden: its queries run on the trainer window's queue, whose
     // overlay shows them.
-    m_loading_view = new QGraphicsView(this);
-    m_loading_view->setFrameShape(QFrame::NoFrame);
-    m_loading_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_loading_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto* loading_scene = new QGraphicsScene(m_loading_view);
-    m_loading_view->setScene(loading_scene);
     m_loading_indicator = new LoadingIndicator();
-    loading_scene->addItem(m_loading_indicator);
-    m_loading_view->hide();
+    m_loading_view = make_busy_overlay(this, m_loading_indicator);
 
-    const auto H = TabBarItemOrientation::HORIZONTAL;
-    m_minimize_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::MINIMIZE, H,
-        { "minimize", "minimize_highlight", "minimize" }, HANDLE_ICON_SCALE, this);
-    m_maximize_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::MINIMIZE, H,
-        { "maximize", "maximize_highlight", "maximize" }, HANDLE_ICON_SCALE, this);
-    m_exit_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::POWER_OFF_TAB, H,
-        { "exit", "exit_highlight", "exit" }, HANDLE_ICON_SCALE, this);
-    for (TabBarItem* item : { m_minimize_item, m_maximize_item, m_exit_item }) {
-        item->set_background_color(Qt::transparent);
-        item->set_is_selectable(false);
-        connect(this, &GTORangeStratWindow::geometry_changed_signal, item, &TabBarItem::update_geometry);
-    }
-    connect(m_minimize_item, &TabBarItem::clicked, this, &GTORangeStratWindow::minimize);
-    connect(m_maximize_item, &TabBarItem::clicked, this, &GTORangeStratWindow::maximize);
-    connect(m_exit_item, &TabBarItem::clicked, this, &GTORangeStratWindow::exit);
+    m_handles = make_window_handles(this);
 
     m_headline = new QLabel(HEADLINE_TEXT, this);
     m_grip = new CustomSizeGrip(GRIP_SIZE_FACTOR, this);
     m_grip->raise();
     connect(m_grip, &CustomSizeGrip::user_resized, this, &GTORangeStratWindow::on_user_resized);
 
-    m_ip_view
-        = new GTORangeStratView(this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
-    m_ip_view->set_solver(m_solver_controller);
-    m_ip_view->set_node_type_index(QStringLiteral("IP_DEC"));
-    m_splitter->addWidget(m_ip_view);
-    m_ip_view->populate_scene();
-    m_ip_view->set_matrix_nav_title(QStringLiteral("IP:"));
-
-    m_oop_view
-        = new GTORangeStratView(this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
-    m_oop_view->set_solver(m_solver_controller);
-    m_oop_view->set_node_type_index(QStringLiteral("OOP_DEC"));
-    m_splitter->addWidget(m_oop_view);
-    m_oop_view->populate_scene();
-    m_oop_view->set_matrix_nav_title(QStringLiteral("OOP:"));
+    // One side's range and strategy, in the splitter's order: in position first.
+    const auto add_side = [this](const QString& node_type, const QString& title) {
+        auto* view = new GTORangeStratView(
+            this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
+        view->set_solver(m_solver_controller);
+        view->set_node_type_index(node_type);
+        m_splitter->addWidget(view);
+        view->populate_scene();
+        view->set_matrix_nav_title(title);
+        return view;
+    };
+    m_ip_view = add_side(QStringLiteral("IP_DEC"), QStringLiteral("IP:"));
+    m_oop_view = add_side(QStringLiteral("OOP_DEC"), QStringLiteral("OOP:"));
 
     update_content();
 }
@@ -138,21 +108,8 @@ void GTORangeStratWindow::update_content()
 
     m_main_frame->setGeometry(0, int(band), int(w), int(h - int(band)));
 
-    TabBarItem* const handles[] = { m_minimize_item, m_maximize_item, m_exit_item };
-    for (int i = 0; i < 3; ++i) {
-        TabBarItem* item = handles[i];
-        item->update_geometry();
-        item->move(int(w - 1.5 * item->width() * (3 - i)), int((band - item->height()) / 2));
-    }
-
-    m_loading_view->setGeometry(0, 0, int(w), int(h));
-    if (m_loading_view->scene())
-        m_loading_view->scene()->setSceneRect(0, 0, w, h);
-    m_loading_indicator->update_geometry(QRectF(0, 0, w, h));
-
-    const int grip = int(w / 40);
-    m_grip->setGeometry(int(w) - grip, int(h) - grip, grip, grip);
-    m_grip->raise();
+    m_handles.place(w, band);
+    place_overlay_and_grip(this, m_loading_view, m_loading_indicator, m_grip);
     update();
 }
 
@@ -191,28 +148,13 @@ void GTORangeStratWindow::mouseReleaseEvent(QMouseEvent* event)
 void GTORangeStratWindow::on_user_resized(QPoint position)
 {
     // A release left of or above the window's corner wants no size at all: nothing changes.
-    if (position.x() <= 0 || position.y() <= 0 || height() <= 0)
-        return;
-    const qreal ratio = qreal(width()) / qreal(height());
-    const qreal wanted_width = position.x();
-    const qreal wanted_height = position.y();
-    if (wanted_width / wanted_height > ratio)
-        resize(int(wanted_height * ratio), int(wanted_height));
-    else
-        resize(int(wanted_width), int(wanted_width / ratio));
+    if (const auto wanted = grip_size_at_ratio(this, position))
+        resize(*wanted);
 }
 
 void GTORangeStratWindow::maximize()
 {
-    if (!m_full_screen) {
-        const int h = SCREEN_HEIGHT();
-        const qreal w = qreal(h) * m_construction_geometry.width() / m_construction_geometry.height();
-        setGeometry(int((SCREEN_WIDTH() - w) / 2), 0, int(w), h);
-        m_full_screen = true;
-    } else {
-        setGeometry(m_construction_geometry);
-        m_full_screen = false;
-    }
+    setGeometry(toggled_full_screen(m_construction_geometry, m_full_screen));
 }
 
 void GTORangeStratWindow::minimize()

@@ -56,9 +56,9 @@ public:
     GTORangeStratView* ip_view() const { return m_ip_view; }
     GTORangeStratView* oop_view() const { return m_oop_view; }
     CustomSizeGrip* size_grip() const { return m_grip; }
-    TabBarItem* minimize_item() const { return m_minimize_item; }
-    TabBarItem* maximize_item() const { return m_maximize_item; }
-    TabBarItem* exit_item() const { return m_exit_item; }
+    TabBarItem* minimize_item() const { return m_handles.minimize; }
+    TabBarItem* maximize_item() const { return m_handles.maximize; }
+    TabBarItem* exit_item() const { return m_handles.exit; }
     QLabel* headline_label() const { return m_headline; }
     QFrame* main_frame() const { return m_main_frame; }
     QSplitter* splitter() const { return m_splitter; }
@@ -98,9 +98,7 @@ private:
 
     QGraphicsView* m_loading_view = nullptr;
     LoadingIndicator* m_loading_indicator = nullptr;
-    TabBarItem* m_minimize_item = nullptr;
-    TabBarItem* m_maximize_item = nullptr;
-    TabBarItem* m_exit_item = nullptr;
+    WindowHandles m_handles;
     QLabel* m_headline = nullptr;
     CustomSizeGrip* m_grip = nullptr;
     QFrame* m_main_frame = nullptr;

@@ -39,8 +39,6 @@ namespace tv {
 
 namespace {
 
-constexpr qreal HANDLE_SIZE_FACTOR = 0.025;
-constexpr qreal HANDLE_ICON_SCALE = 0.8;
 constexpr qreal INFO_INSET_FACTOR = 0.025;
 constexpr qreal HISTORY_INSET_FACTOR = 0.01;
 
@@ -237,31 +235,11 @@ void GTOTrainerWindow::build()
     for (QSplitter* splitter : { m_rows, m_top_row, m_bottom_row })
         connect(splitter, &QSplitter::splitterMoved, this, [this](int, int) { update_layout(); });
 
-    m_busy_view = new QGraphicsView(this);
-    m_busy_view->setFrameShape(QFrame::NoFrame);
-    m_busy_view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_busy_view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_busy_view->setStyleSheet(QStringLiteral("background: transparent;"));
-    m_busy_view->setScene(new QGraphicsScene(m_busy_view));
     m_busy_indicator = new LoadingIndicator(0.2);
-    m_busy_view->scene()->addItem(m_busy_indicator);
-    m_busy_view->hide();
+    m_busy_view = make_busy_overlay(this, m_busy_indicator);
+    m_busy_view->setStyleSheet(QStringLiteral("background: transparent;"));
 
-    const auto H = TabBarItemOrientation::HORIZONTAL;
-    m_minimize_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::MINIMIZE, H,
-        { "minimize", "minimize_highlight", "minimize" }, HANDLE_ICON_SCALE, this);
-    m_maximize_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::MINIMIZE, H,
-        { "maximize", "maximize_highlight", "maximize" }, HANDLE_ICON_SCALE, this);
-    m_exit_item = new TabBarItem(HANDLE_SIZE_FACTOR, HANDLE_SIZE_FACTOR, TabBarItemId::POWER_OFF_TAB, H,
-        { "exit", "exit_highlight", "exit" }, HANDLE_ICON_SCALE, this);
-    for (TabBarItem* item : { m_minimize_item, m_maximize_item, m_exit_item }) {
-        item->set_background_color(Qt::transparent);
-        item->set_is_selectable(false);
-        connect(this, &GTOTrainerWindow::geometry_changed_signal, item, &TabBarItem::update_geometry);
-    }
-    connect(m_minimize_item, &TabBarItem::clicked, this, &GTOTrainerWindow::minimize);
-    connect(m_maximize_item, &TabBarItem::clicked, this, &GTOTrainerWindow::maximize);
-    connect(m_exit_item, &TabBarItem::clicked, this, &GTOTrainerWindow::exit);
+    m_handles = make_window_handles(this);
 
     m_headline = new QLabel(m_headline_text, this);
     m_headline->setTextFormat(Qt::PlainText);
@@ -363,15 +341,7 @@ void GTOTrainerWindow::minimize() { showMinimized(); }
 
 void GTOTrainerWindow::maximize()
 {
-    if (!m_full_screen) {
-        const int h = SCREEN_HEIGHT();
-        const qreal w = qreal(h) * m_opening_geometry.width() / m_opening_geometry.height();
-        setGeometry(int((SCREEN_WIDTH() - w) / 2), 0, int(w), h);
-        m_full_screen = true;
-    } else {
-        setGeometry(m_opening_geometry);
-        m_full_screen = false;
-    }
+    setGeometry(toggled_full_screen(m_opening_geometry, m_full_screen));
 }
 
 void GTOTrainerWindow::exit()
@@ -395,15 +365,8 @@ void GTOTrainerWindow::exit()
 
 void GTOTrainerWindow::custom_resize_event(QPoint size)
 {
-    if (size.x() <= 0 || size.y() <= 0 || height() <= 0)
-        return;
-    const qreal ratio = qreal(width()) / qreal(height());
-    const qreal wanted_width = size.x();
-    const qreal wanted_height = size.y();
-    if (wanted_width / wanted_height > ratio)
-        setGeometry(x(), y(), int(wanted_height * ratio), int(wanted_height));
-    else
-        setGeometry(x(), y(), int(wanted_width), int(wanted_width / ratio));
+    if (const auto wanted = grip_size_at_ratio(this, size))
+        setGeometry(QRect(pos(), *wanted));
 }
 
 void GTOTrainerWindow::update_layout()
@@ -423,12 +386,7 @@ void GTOTrainerWindow::update_layout()
 
     m_main_frame->setGeometry(0, int(band), int(w), int(h - int(band)));
 
-    TabBarItem* const handles[] = { m_minimize_item, m_maximize_item, m_exit_item };
-    for (int i = 0; i < 3; ++i) {
-        TabBarItem* item = handles[i];
-        item->update_geometry();
-        item->move(int(w - 1.5 * item->width() * (3 - i)), int((band - item->height()) / 2));
-    }
+    m_handles.place(w, band);
 
     const QString frame_style
         = QStringLiteral("border: none; background: white; border-radius: %1px;").arg(int(h / 100));
@@ -457,13 +415,7 @@ void GTOTrainerWindow::update_layout()
 
     m_session_stats_view->setGeometry(0, 0, m_stats_frame->width(), m_stats_frame->height());
 
-    m_busy_view->setGeometry(0, 0, int(w), int(h));
-    m_busy_view->scene()->setSceneRect(0, 0, w, h);
-    m_busy_indicator->update_geometry(QRectF(0, 0, w, h));
-
-    const int grip = int(w / 40);
-    m_grip->setGeometry(int(w) - grip, int(h) - grip, grip, grip);
-    m_grip->raise();
+    place_overlay_and_grip(this, m_busy_view, m_busy_indicator, m_grip);
     update();
 }
 
@@ -498,10 +450,7 @@ void GTOTrainerWindow::on_show_results_stats_changed(bool on) { m_hand_info_view
 
 void GTOTrainerWindow::on_hands_played_changed(const HandSummaries& hands, const HandRecords& records)
 {
-    m_hand_history_view->clear_cells();
-    for (const auto& [index, summary] : hands)
-        if (const auto record = records.find(index); record != records.end())
-            m_hand_history_view->add_cell(summary, record->second);
+    m_hand_history_view->show_hands(hands, records);
     m_session_stats_view->set_hand_count(int(hands.size()));
 }
 

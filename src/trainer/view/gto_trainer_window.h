@@ -86,9 +86,9 @@ public:
     QSplitter* bottom_splitter() const { return m_bottom_row; }
     QGraphicsView* busy_overlay() const { return m_busy_view; }
     CustomSizeGrip* size_grip() const { return m_grip; }
-    TabBarItem* minimize_item() const { return m_minimize_item; }
-    TabBarItem* maximize_item() const { return m_maximize_item; }
-    TabBarItem* exit_item() const { return m_exit_item; }
+    TabBarItem* minimize_item() const { return m_handles.minimize; }
+    TabBarItem* maximize_item() const { return m_handles.maximize; }
+    TabBarItem* exit_item() const { return m_handles.exit; }
     const QList<QLabel*>& column_titles() const { return m_column_titles; }
     // Whether the stored hand's tree has been loaded (false while its load waits in the queue).
     bool stored_hand_pending() const { return m_stored_load_pending; }
@@ -158,9 +158,7 @@ private:
     QLabel* m_history_frame = nullptr;
     QGraphicsView* m_busy_view = nullptr;
     LoadingIndicator* m_busy_indicator = nullptr;
-    TabBarItem* m_minimize_item = nullptr;
-    TabBarItem* m_maximize_item = nullptr;
-    TabBarItem* m_exit_item = nullptr;
+    WindowHandles m_handles;
     QLabel* m_headline = nullptr;
     CustomSizeGrip* m_grip = nullptr;
     GTOTrainerHandInfoView* m_hand_info_view = nullptr;

@@ -124,7 +124,12 @@ void HandHistoryCell::update_geometry(const QRectF& scene_rect)
     const qreal w = RELATIVE_WIDTH * scene_rect.width();
     if (w <= 0)
         return;
-    resize(w, w * HEIGHT_PER_WIDTH);
+    const QSizeF wanted(w, w * HEIGHT_PER_WIDTH);
+    // Every row follows the scene's rectangle, which grows with each new row: only a new width
+    // needs the content laid out again.
+    if (wanted == size())
+        return;
+    resize(wanted);
     layout_content();
 }
 

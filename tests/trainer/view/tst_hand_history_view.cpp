@@ -1,3 +1,4 @@
+#include "../../support/sample_hands.h"
 #include "../../widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
@@ -7,6 +8,7 @@
 
 #include <QGraphicsTextItem>
 #include <QImage>
+#include <QPointer>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -18,47 +20,20 @@ constexpr QSize PANEL_SIZE(800, 200);
 
 HandSummary summary(double ev_loss = -0.349, std::optional<Cards> villain = Cards { "Qs", "Jh" })
 {
-    HandSummary hand;
-    hand.situation = "BTN vs BB";
-    hand.preflop_action = "Open-2.5";
-    hand.eff_stack = 25;
-    hand.hero_pos = "OOP";
-    hand.hero_hand = { "Ah", "Kd" };
-    hand.villain_hand = std::move(villain);
-    hand.board = { "7c", "5s", "2d" };
-    hand.ev_total_loss = ev_loss;
-    return hand;
+    return test::sample_hand_summary(ev_loss, std::move(villain));
 }
 
-DecisionCell decision(const char* seat)
-{
-    DecisionCell cell;
-    cell.pos = seat;
-    cell.frequencies = ActionValues { { "CHECK", 1.0 } };
-    cell.used_action = "CHECK";
-    return cell;
-}
-
-HandInfoCell flop()
-{
-    return HandInfoCell::street({ Decimal(5), { "7c", "5s", "2d" }, "FLOP" });
-}
-
-// A whole hand: the hero in the big blind, the villain on the button.
 HandRecord played_out()
 {
-    HandRecord record;
-    record.hand_info = { { 0, flop() }, { 1, HandInfoCell::hero(decision("BB")) },
-        { 2, HandInfoCell::villain(decision("BTN")) } };
-    record.game_states[0] = { "Start", TrainerGameState {} };
-    return record;
+    return test::sample_played_out_record();
 }
 
 // Stopped at the first action with the hero out of position: no villain decision.
 HandRecord first_action_oop()
 {
     HandRecord record;
-    record.hand_info = { { 0, flop() }, { 1, HandInfoCell::hero(decision("BB")) } };
+    record.hand_info
+        = { { 0, test::sample_flop_cell() }, { 1, HandInfoCell::hero(test::sample_decision("BB")) } };
     return record;
 }
 
@@ -112,6 +87,38 @@ QStringList ids(const std::vector<Card*>& cards)
     return texts;
 }
 
+// Summaries for the hands 0 to 5, records only for the given ones; the changed hand has another
+// EV loss than its plain -index.
+struct Hands {
+    HandSummaries summaries;
+    HandRecords records;
+};
+
+Hands hands_of(const QList<int>& recorded, int changed = -1)
+{
+    Hands hands;
+    for (int index = 0; index <= 5; ++index)
+        hands.summaries[index] = summary(index == changed ? -10.0 - index : -index);
+    for (int index : recorded) {
+        hands.summaries[index] = summary(index == changed ? -10.0 - index : -index);
+        hands.records[index] = played_out();
+    }
+    return hands;
+}
+
+QStringList losses_shown(const Panel& panel)
+{
+    QStringList texts;
+    for (const HandHistoryCell* cell : panel.view->get_cells())
+        texts << cell->text_item(4)->toPlainText();
+    return texts;
+}
+
+void drop_deleted_rows()
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 QList<bool> selection(const Panel& panel)
 {
     QList<bool> selected;
@@ -137,6 +144,11 @@ private Q_SLOTS:
     void double_click_presents_the_hand();
     void refill_leaves_no_row_selected();
     void long_list_scrolls_with_the_wheel();
+    void hands_added_one_by_one_keep_their_rows_data();
+    void hands_added_one_by_one_keep_their_rows();
+    void new_hand_keeps_scroll_and_clears_selection();
+    void changed_hands_data();
+    void changed_hands();
 };
 
 void TestHandHistoryView::initTestCase()
@@ -323,6 +335,155 @@ void TestHandHistoryView::long_list_scrolls_with_the_wheel()
     QApplication::sendEvent(panel.view->viewport(), &wheel);
     QVERIFY(panel.in_view(panel.row(0), { 0, 0 }).y() < 0);
     QVERIFY(panel.drawn() != before);
+}
+
+void TestHandHistoryView::hands_added_one_by_one_keep_their_rows_data()
+{
+    QTest::addColumn<int>("hands");
+    QTest::addColumn<int>("unrecorded");
+    QTest::newRow("three") << 3 << -1;
+    QTest::newRow("forty, past the end of the view") << 40 << -1;
+    QTest::newRow("a summary without its record") << 6 << 2;
+}
+
+// The window hands over the whole session after every recorded hand: the rows already there stay the
+// same objects in the same places, and the list ends up as a fresh layout of every hand would be.
+void TestHandHistoryView::hands_added_one_by_one_keep_their_rows()
+{
+    QFETCH(int, hands);
+    QFETCH(int, unrecorded);
+    Panel panel;
+    panel.view->set_spacer_factor(0.01);
+    HandSummaries summaries;
+    HandRecords records;
+    QList<QPointer<HandHistoryCell>> rows;
+    QStringList wanted;
+    for (int index = 0; index < hands; ++index) {
+        summaries[index] = summary(-index);
+        if (index != unrecorded) {
+            records[index] = played_out();
+            wanted << tv::ev_loss_text(-index);
+        }
+        panel.view->show_hands(summaries, records);
+        drop_deleted_rows();
+        QCOMPARE(int(panel.view->get_cells().size()), wanted.size());
+        for (int position = 0; position < rows.size(); ++position)
+            QVERIFY2(rows[position] && panel.row(position) == rows[position].data(),
+                qPrintable(QString("row %1 rebuilt at hand %2").arg(position).arg(index)));
+        if (panel.view->get_cells().size() > std::size_t(rows.size()))
+            rows << panel.row(rows.size());
+    }
+    QCOMPARE(losses_shown(panel), wanted);
+    for (int position = 0; position < rows.size(); ++position)
+        QCOMPARE(panel.row(position)->position(), position);
+
+    QList<QPointF> placed;
+    for (const HandHistoryCell* cell : panel.view->get_cells())
+        placed << cell->pos();
+    const qreal height = panel.view->scene()->sceneRect().height();
+    panel.view->update_layout();
+    for (int position = 0; position < rows.size(); ++position)
+        QCOMPARE(panel.row(position)->pos(), placed[position]);
+    QCOMPARE(panel.view->scene()->sceneRect().height(), height);
+}
+
+void TestHandHistoryView::new_hand_keeps_scroll_and_clears_selection()
+{
+    Panel panel;
+    Hands hands;
+    for (int index = 0; index < 19; ++index) {
+        hands.summaries[index] = summary(-index);
+        hands.records[index] = played_out();
+    }
+    panel.view->show_hands(hands.summaries, hands.records);
+    const QPoint centre(PANEL_SIZE.width() / 2, PANEL_SIZE.height() / 2);
+    QWheelEvent wheel(centre, panel.view->viewport()->mapToGlobal(centre), QPoint(), QPoint(0, -120),
+        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(panel.view->viewport(), &wheel);
+    const int scrolled = panel.view->verticalScrollBar()->value();
+    QVERIFY(scrolled > 0);
+    HandHistoryCell* chosen = nullptr;
+    for (HandHistoryCell* cell : panel.view->get_cells())
+        if (panel.view->viewport()->rect().contains(panel.centre_of(cell)) && cell->position() > 0) {
+            chosen = cell;
+            break;
+        }
+    QVERIFY(chosen);
+    QTest::mouseClick(panel.view->viewport(), Qt::LeftButton, {}, panel.centre_of(chosen));
+    QVERIFY(chosen->is_selected());
+    const QPoint seen_at = panel.in_view(chosen, { 0, 0 });
+
+    hands.summaries[19] = summary(-19);
+    hands.records[19] = played_out();
+    panel.view->show_hands(hands.summaries, hands.records);
+    drop_deleted_rows();
+    QCOMPARE(int(panel.view->get_cells().size()), 20);
+    QCOMPARE(panel.view->verticalScrollBar()->value(), scrolled);
+    QCOMPARE(panel.in_view(chosen, { 0, 0 }), seen_at);
+    QCOMPARE(selection(panel), QList<bool>(20, false));
+}
+
+void TestHandHistoryView::changed_hands_data()
+{
+    QTest::addColumn<QList<int>>("before");
+    QTest::addColumn<QList<int>>("after");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<int>("selected");
+    QTest::addColumn<bool>("stays_selected");
+    QTest::newRow("a changed hand is refreshed in its row")
+        << QList<int> { 0, 1, 2 } << QList<int> { 0, 1, 2 } << 1 << 1 << false;
+    QTest::newRow("an unchanged hand is unselected like the rest")
+        << QList<int> { 0, 1, 2 } << QList<int> { 0, 1, 2, 3 } << -1 << 1 << false;
+    QTest::newRow("fewer hands drop the last rows")
+        << QList<int> { 0, 1, 2 } << QList<int> { 0, 1 } << -1 << 0 << false;
+    QTest::newRow("a late record takes its place in order")
+        << QList<int> { 0, 2 } << QList<int> { 0, 1, 2 } << -1 << 1 << false;
+    QTest::newRow("no hands left") << QList<int> { 0, 1 } << QList<int> {} << -1 << 0 << false;
+}
+
+// Rows before the first difference stay; a row that now shows another hand takes it in place; no row
+// stays selected; rows past the new end are removed and the scene shrinks to the rest.
+void TestHandHistoryView::changed_hands()
+{
+    QFETCH(QList<int>, before);
+    QFETCH(QList<int>, after);
+    QFETCH(int, changed);
+    QFETCH(int, selected);
+    QFETCH(bool, stays_selected);
+    Panel panel;
+    const Hands first = hands_of(before);
+    panel.view->show_hands(first.summaries, first.records);
+    QList<QPointer<HandHistoryCell>> rows;
+    for (HandHistoryCell* cell : panel.view->get_cells())
+        rows << cell;
+    QTest::mouseClick(panel.view->viewport(), Qt::LeftButton, {}, panel.centre_of(panel.row(selected)));
+    QVERIFY(panel.row(selected)->is_selected());
+
+    const Hands second = hands_of(after, changed);
+    panel.view->show_hands(second.summaries, second.records);
+    drop_deleted_rows();
+    QStringList wanted;
+    for (int index : after)
+        wanted << tv::ev_loss_text(index == changed ? -10.0 - index : -index);
+    QCOMPARE(losses_shown(panel), wanted);
+    for (int position = 0; position < rows.size(); ++position) {
+        if (position < after.size())
+            QVERIFY(rows[position] && panel.row(position) == rows[position].data());
+        else
+            QVERIFY(!rows[position]);
+    }
+    QList<bool> selected_rows;
+    for (int position = 0; position < after.size(); ++position)
+        selected_rows << (stays_selected && position == selected);
+    QCOMPARE(selection(panel), selected_rows);
+    if (selected < after.size())
+        QVERIFY(near(panel.inside(panel.row(selected)), stays_selected ? COLOR_UI_BLUE_2 : COLOR_UI_GRAY_0));
+    qreal height = 0;
+    if (!after.isEmpty()) {
+        const HandHistoryCell* last = panel.view->get_cells().back();
+        height = last->y() + last->size().height();
+    }
+    QCOMPARE(panel.view->scene()->sceneRect().height(), height);
 }
 
 QTEST_MAIN(TestHandHistoryView)
