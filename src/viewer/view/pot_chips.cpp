@@ -6,6 +6,8 @@
 #include <QGraphicsTextItem>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tv {
 
 PotChips::PotChips(qreal relative_height, const QString& pot, QGraphicsItem* parent)
@@ -40,7 +42,10 @@ void PotChips::place_labels()
     m_title_label->setPlainText(QString::fromStdString(Localizable::string("PokerTableWidgetPotLabelTitle")));
     apply_font(m_title_label, 2 * h / 5, QFont::Bold, {}, COLOR_WHITE);
     const QRectF title = m_title_label->boundingRect();
-    m_title_label->setPos(m_text_label->pos().x() - h / 2 - amount.width(), (h - title.height()) / 2);
+    // Left of the disc: a short amount would put the title's end under the disc, so it never
+    // comes closer than a tenth of the disc.
+    const qreal title_x = std::min(m_text_label->pos().x() - h / 2 - amount.width(), -title.width() - h / 10);
+    m_title_label->setPos(title_x, (h - title.height()) / 2);
     update();
 }
 

@@ -148,10 +148,11 @@ void TestDetailMatrixViewContainer::strategy_ring_and_rows()
     QVERIFY(test::same_rgb(title.texts.front().color, COLOR_UI_GRAY_3));
     QCOMPARE(title.texts.front().font.pixelSize(), int(ring->width() / 4));
 
-    // Rows in announced order, each in its action's colour, frequency left of the centre.
+    // Rows in announced order, each in its action's colour as far as that reads on the white card,
+    // frequency left of the centre.
     QCOMPARE(int(card->rows().size()), 2);
     const QList<QStringList> expected { { "25.0 %", "BET 5" }, { "75.0 %", "CHECK" } };
-    const QList<QColor> expected_colors { bet, check };
+    const QList<QColor> expected_colors { text_color_on(COLOR_WHITE, bet), text_color_on(COLOR_WHITE, check) };
     for (int i = 0; i < 2; ++i) {
         DetailMatrixViewCell* row = card->rows()[std::size_t(i)];
         QCOMPARE(row_strings(row), expected[i]);
