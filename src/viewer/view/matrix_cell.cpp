@@ -294,7 +294,7 @@ void MatrixCell::update_label()
 
     const qreal cell_height = height();
     const int weight = m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold;
-    apply_font(m_label, 0.4 * cell_height, weight, {}, TextColor(color));
+    apply_font(m_label, readable_pixel_size(0.4 * cell_height), weight, {}, TextColor(color));
     const QRectF text = m_label->boundingRect();
     const qreal x = (width() - text.width()) / 2;
     const qreal y = valued ? (cell_height - text.height()) / 5 : (cell_height - text.height()) / 2;
@@ -316,7 +316,7 @@ void MatrixCell::refresh_label_color()
         return;
     m_label_color = readable;
     const int weight = m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold;
-    apply_font(m_label, 0.4 * height(), weight, {}, TextColor(readable));
+    apply_font(m_label, readable_pixel_size(0.4 * height()), weight, {}, TextColor(readable));
 }
 
 QColor MatrixCell::label_color() const
@@ -538,7 +538,7 @@ std::optional<MatrixCell::ValueText> MatrixCell::value_text() const
     const qreal h = height();
     ValueText value;
     value.font = QFont(QStringLiteral("Montserrat"));
-    value.font.setPixelSize(std::max(1, int(h / 3)));
+    value.font.setPixelSize(int(readable_pixel_size(h / 3)));
     value.font.setWeight(QFont::Bold);
     value.text = format_matrix_value(*m_value_entry);
     const QFontMetricsF metrics(value.font);

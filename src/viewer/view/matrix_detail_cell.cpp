@@ -258,7 +258,7 @@ std::vector<MatrixDetailCell::DrawnText> MatrixDetailCell::drawn_texts() const
     const qreal h = height();
     if (w <= 0 || h <= 0)
         return texts;
-    const QFont font = montserrat(h / 4, QFont::DemiBold);
+    const QFont font = montserrat(readable_pixel_size(h / 4), QFont::DemiBold);
     const QFontMetricsF metrics(font);
     const qreal cap = metrics.capHeight();
     // Text is placed by its baseline; what counts is what its letters cover.
@@ -274,7 +274,7 @@ std::vector<MatrixDetailCell::DrawnText> MatrixDetailCell::drawn_texts() const
         const ActionFrequencies combined = get_combined_frequencies(*actions);
         const int count = int(combined.size());
         if (count > 0) {
-            const QFont line_font = montserrat(h / 5.5, QFont::Bold);
+            const QFont line_font = montserrat(readable_pixel_size(h / 5.5), QFont::Bold);
             const QFontMetricsF line_metrics(line_font);
             qreal widest = 0;
             for (const auto& entry : combined)
