@@ -11,6 +11,8 @@
 #include "viewer/view/matrix_cell.h"
 #include "viewer/view/matrix_cell_container.h"
 #include "viewer/view/matrix_detail_cell.h"
+#include "trainer/view/session_history_cell.h"
+#include "widgets/error_message_widget.h"
 
 #include <QFile>
 #include <QGraphicsTextItem>
@@ -151,6 +153,8 @@ private Q_SLOTS:
     void text_color_rule();
     void text_reads_on_its_surface_data();
     void text_reads_on_its_surface();
+    void fixed_texts_read_data();
+    void fixed_texts_read();
     void recoloured_suit_is_drawn_data();
     void recoloured_suit_is_drawn();
 
@@ -373,6 +377,52 @@ void TestContrast::text_reads_on_its_surface()
     }
 
     QVERIFY(!seen.empty());
+    for (const Seen& one : seen) {
+        QVERIFY2(one.text.isValid(), qPrintable(one.what));
+        const double ratio = tv::contrast_ratio(one.text, one.surface);
+        QVERIFY2(ratio >= MIN_TEXT_CONTRAST,
+            qPrintable(QString("%1: %2 on %3 is %4").arg(one.what, one.text.name(), one.surface.name()).arg(ratio)));
+    }
+}
+
+void TestContrast::fixed_texts_read_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QColor>("surface");
+    QTest::newRow("session grade counts on a row") << "session counts" << QColor(COLOR_UI_GRAY_0);
+    QTest::newRow("session grade counts on the selected row") << "selected session counts" << QColor(COLOR_UI_BLUE_2);
+    QTest::newRow("message card title and text on the card") << "message card" << QColor(COLOR_WHITE);
+}
+
+// Texts in fixed palette colours, drawn by the trainer's session list and the message card.
+void TestContrast::fixed_texts_read()
+{
+    QFETCH(QString, text);
+    QFETCH(QColor, surface);
+    QGraphicsScene scene;
+    scene.setSceneRect(0, 0, 1200, 800);
+    std::vector<Seen> seen;
+    if (text.endsWith("session counts")) {
+        SessionSummary content;
+        content.name = "session";
+        content.num_hands = 40;
+        content.rankings = { 10, 20, 5, 5 };
+        auto* row = new SessionHistoryCell(0.9, content);
+        scene.addItem(row);
+        row->update_geometry(scene.sceneRect());
+        row->set_is_selected(text.startsWith("selected"));
+        for (const auto& drawn : test::record_texts(row).texts)
+            seen.push_back({ drawn.text, drawn.color, surface });
+        QVERIFY(seen.size() > 8);
+    } else {
+        auto* card = new ErrorMessageWidget(0.42, 100.0 / 121.0, nullptr);
+        scene.addItem(card);
+        card->set_title("Notice");
+        card->set_error_message("The server could not be reached.");
+        scene.setSceneRect(0, 0, 1200, 801);
+        seen.push_back({ "title", markup_color(card->title_item()), surface });
+        seen.push_back({ "message", markup_color(card->message_item()), surface });
+    }
     for (const Seen& one : seen) {
         QVERIFY2(one.text.isValid(), qPrintable(one.what));
         const double ratio = tv::contrast_ratio(one.text, one.surface);
