@@ -11,6 +11,7 @@
 #include "viewer/view/matrix_cell.h"
 #include "viewer/view/matrix_cell_container.h"
 #include "viewer/view/matrix_detail_cell.h"
+#include "viewer/view/navigation_cell.h"
 #include "trainer/view/session_history_cell.h"
 #include "widgets/error_message_widget.h"
 
@@ -392,9 +393,11 @@ void TestContrast::fixed_texts_read_data()
     QTest::newRow("session grade counts on a row") << "session counts" << QColor(COLOR_UI_GRAY_0);
     QTest::newRow("session grade counts on the selected row") << "selected session counts" << QColor(COLOR_UI_BLUE_2);
     QTest::newRow("message card title and text on the card") << "message card" << QColor(COLOR_WHITE);
+    QTest::newRow("list entry") << "list entry" << QColor(COLOR_WHITE);
+    QTest::newRow("list entry under the pointer") << "hovered list entry" << QColor(COLOR_UI_GRAY_1);
 }
 
-// Texts in fixed palette colours, drawn by the trainer's session list and the message card.
+// Texts in fixed palette colours: the trainer's session list, the message card, the drop-down lists.
 void TestContrast::fixed_texts_read()
 {
     QFETCH(QString, text);
@@ -414,6 +417,12 @@ void TestContrast::fixed_texts_read()
         for (const auto& drawn : test::record_texts(row).texts)
             seen.push_back({ drawn.text, drawn.color, surface });
         QVERIFY(seen.size() > 8);
+    } else if (text.endsWith("list entry")) {
+        auto* root = new test::SizedRoot(QSizeF(200, 40));
+        scene.addItem(root);
+        auto* entry = new NavigationCell(QRectF(0, 0, 200, 30), "25", 1, root);
+        entry->set_is_focused(text.startsWith("hovered"));
+        seen.push_back({ entry->label()->toPlainText(), markup_color(entry->label()), surface });
     } else {
         auto* card = new ErrorMessageWidget(0.42, 100.0 / 121.0, nullptr);
         scene.addItem(card);
