@@ -1,8 +1,13 @@
+#include "../../support/recording_controller.h"
 #include "matrix_test_support.h"
 #include "view_test_support.h"
 
 #include "foundation/constants.h"
+#include "sources/error_handler.h"
 #include "sources/preflop_files.h"
+#include "trainer/view/graphics_table_view.h"
+#include "trainer/view/gto_trainer_settings_container.h"
+#include "trainer/view/gto_trainer_settings_view.h"
 #include "viewer/view/betting_button.h"
 #include "viewer/view/betting_button_container.h"
 #include "viewer/view/drop_down_section.h"
@@ -94,10 +99,16 @@ private Q_SLOTS:
     void cleanupTestCase();
     void no_text_under_nine_pixels_data();
     void no_text_under_nine_pixels();
+    void trainer_settings_page_data();
+    void trainer_settings_page();
 
 private:
     std::unique_ptr<PreflopTab> m_page;
     Smallest m_smallest;
+    test::RecordingController m_controller;
+    const Smallest& trainer_smallest();
+    std::unique_ptr<QWidget> m_trainer_page;
+    Smallest m_trainer_smallest;
 };
 
 // The preflop page as the main window shows it at 1280 x 720, with a spot loaded, a betting button's
@@ -108,6 +119,7 @@ void TestTextSizes::initTestCase()
     const std::string catalogues = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
     QVERIFY(get_selector_dict(catalogues) && get_selector_dict_preflop(catalogues));
     QVERIFY(get_preflop_to_postflop_map(catalogues));
+    init_error_handler(&m_controller);
     m_page = std::make_unique<PreflopTab>(0, 0, PAGE_WIDTH, PAGE_HEIGHT);
     m_page->resize(PAGE_WIDTH, PAGE_HEIGHT);
     m_page->show();
@@ -144,6 +156,7 @@ void TestTextSizes::initTestCase()
 
 void TestTextSizes::cleanupTestCase()
 {
+    m_trainer_page.reset();
     m_page.reset();
 }
 
@@ -163,6 +176,49 @@ void TestTextSizes::no_text_under_nine_pixels()
     QFETCH(QString, element);
     const auto found = m_smallest.find(element);
     QVERIFY2(found != m_smallest.end(), "no text of this element was drawn");
+    QVERIFY2(found->second.first >= 9.0,
+        qPrintable(QString("\"%1\" at %2 px").arg(found->second.second).arg(found->second.first)));
+}
+
+// The trainer's settings page at the same page size, laid out once for all rows.
+const Smallest& TestTextSizes::trainer_smallest()
+{
+    if (m_trainer_page)
+        return m_trainer_smallest;
+    m_trainer_page = std::make_unique<QWidget>();
+    m_trainer_page->resize(PAGE_WIDTH, PAGE_HEIGHT);
+    auto* view = new GTOTrainerSettingsView(m_trainer_page.get());
+    view->resize(PAGE_WIDTH, PAGE_HEIGHT);
+    view->populate_scene();
+    m_trainer_page->show();
+    if (!QTest::qWaitForWindowExposed(m_trainer_page.get()))
+        return m_trainer_smallest;
+    while (!view->container()->grid()->is_ready())
+        view->container()->grid()->build_next_cells();
+    QCoreApplication::processEvents();
+    for (QGraphicsView* shown : m_trainer_page->findChildren<QGraphicsView*>())
+        if (shown->isVisible() && shown->scene())
+            collect(shown->scene(), m_trainer_smallest);
+    for (const auto& [owner, found] : m_trainer_smallest)
+        qInfo("%s: %.1f px (\"%s\")", qPrintable(owner), found.first, qPrintable(found.second));
+    return m_trainer_smallest;
+}
+
+void TestTextSizes::trainer_settings_page_data()
+{
+    QTest::addColumn<QString>("element");
+    for (const char* element : { "tv::CustomButton", "tv::GTOTrainerSettingsContainer", "tv::GTOTrainerSpinLabel",
+             "tv::GTOTrainerSwitchButton", "tv::SettingsContainer", "tv::TextEdit" })
+        QTest::newRow(element) << QString(element);
+}
+
+// The trainer's settings page: every element that writes text writes it at 9 pixels or more.
+void TestTextSizes::trainer_settings_page()
+{
+    QFETCH(QString, element);
+    const Smallest& smallest = trainer_smallest();
+    const auto found = smallest.find(element);
+    QVERIFY2(found != smallest.end(), "no text of this element was drawn");
     QVERIFY2(found->second.first >= 9.0,
         qPrintable(QString("\"%1\" at %2 px").arg(found->second.second).arg(found->second.first)));
 }
