@@ -572,8 +572,13 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         return;
     // Strategy colours follow the settings file: a changed file makes the next paint build anew.
     const std::uint64_t generation = m_mode == MatrixCellMode::STRATEGY ? config_generation() : 0;
-    if (!m_paint.valid || m_paint.size != size() || m_paint.settings_generation != generation)
+    if (!m_paint.valid || m_paint.size != size() || m_paint.settings_generation != generation) {
+        // A new settings file can turn a fill from dark to light: the label follows (a restyle only
+        // when its colour changes, so at most once per settings change).
+        if (m_paint.valid && m_paint.settings_generation != generation)
+            refresh_label_color();
         build_paint_cache(generation);
+    }
 
     painter->save();
     const QTransform device = painter->deviceTransform();

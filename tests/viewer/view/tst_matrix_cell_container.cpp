@@ -512,14 +512,19 @@ void TestMatrixCellContainer::colour_setting_shows_at_next_paint()
     g.show_strategy(table);
     MatrixCell* cell = g.cell("AKs");
     QVERIFY(test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0x20, 0x40, 0x60)));
+    // Light text on the dark check colour.
+    QCOMPARE(cell->label_color(), COLOR_TEXT_LIGHT);
 
     if (own_rewrite)
         QVERIFY(rewrite_config_value(CONFIG_KEY_CHECK_CALL_COLOR, "#a0c0e0"));
     else
         write("#a0c0e0");
     const bool seen = test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0xa0, 0xc0, 0xe0));
+    const QColor label = cell->label_color();
     set_config_file_path(saved_path);
     QVERIFY(seen);
+    // The label follows the light colour to dark text.
+    QCOMPARE(label, COLOR_TEXT_DARK);
 }
 
 QTEST_MAIN(TestMatrixCellContainer)
