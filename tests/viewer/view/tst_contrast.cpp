@@ -150,6 +150,8 @@ private Q_SLOTS:
     void contrast_ratio();
     void button_text_reads_data();
     void button_text_reads();
+    void graded_button_text_reads_data();
+    void graded_button_text_reads();
     void text_color_rule_data();
     void text_color_rule();
     void text_reads_on_its_surface_data();
@@ -223,6 +225,38 @@ void TestContrast::button_text_reads()
         const double ratio = tv::contrast_ratio(label->defaultTextColor(), fill);
         QVERIFY2(ratio >= MIN_TEXT_CONTRAST,
             qPrintable(QString("%1 on %2: %3").arg(label->defaultTextColor().name(), fill.name()).arg(ratio)));
+    }
+}
+
+void TestContrast::graded_button_text_reads_data()
+{
+    QTest::addColumn<QString>("grade");
+    QTest::addColumn<QColor>("surface");
+    QTest::newRow("no grade yet") << QString() << QColor(COLOR_UI_GRAY_4);
+    QTest::newRow("Best") << "Best" << QColor(COLOR_UI_RANKING_BEST);
+    QTest::newRow("Correct") << "Correct" << QColor(COLOR_UI_RANKING_OK);
+    QTest::newRow("Mistake") << "Mistake" << QColor(COLOR_UI_RANKING_MISTAKE);
+    QTest::newRow("Blunder") << "Blunder" << QColor(COLOR_UI_RANKING_BLUNDER);
+}
+
+// In details (the trainer's graded buttons) every text reads on the grade's colour.
+void TestContrast::graded_button_text_reads()
+{
+    QFETCH(QString, grade);
+    QFETCH(QColor, surface);
+    test::SizedRoot root(QSizeF(600, 100));
+    auto* button = new BettingButton(0.5, "RAISE 6", 0, &root);
+    button->set_frequency(0.5);
+    button->set_ev(1.5);
+    button->set_should_show_details(true);
+    root.resize_to(QSizeF(600, 120));
+    if (!grade.isEmpty())
+        button->set_gto_trainer_ranking(grade);
+    for (QGraphicsTextItem* label : { button->text_label(), button->frequency_label(), button->ev_label() }) {
+        const QColor text = markup_color(label);
+        const double ratio = tv::contrast_ratio(text, surface);
+        QVERIFY2(ratio >= MIN_TEXT_CONTRAST,
+            qPrintable(QString("%1: %2 on %3: %4").arg(label->toPlainText(), text.name(), surface.name()).arg(ratio)));
     }
 }
 
