@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QChar>
 #include <QColor>
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace tv {
 
@@ -51,6 +53,9 @@ inline constexpr QColor COLOR_UI_GRAY_2 = palette_detail::hex("#757b93");
 inline constexpr QColor COLOR_UI_GRAY_3 = palette_detail::hex("#595f74");
 inline constexpr QColor COLOR_UI_GRAY_4 = palette_detail::hex("#363c45");
 
+// The ground of every page (the style sheet's window background), under texts without a panel of their own.
+inline constexpr QColor COLOR_UI_PAGE_GROUND = COLOR_UI_GRAY_0;
+
 inline constexpr QColor COLOR_UI_YELLOW = palette_detail::hex("#fbcd48");
 inline constexpr QColor COLOR_UI_YELLOW_ACTIVE = palette_detail::hex("#fffede");
 
@@ -94,12 +99,85 @@ inline double contrast_ratio(const QColor& first, const QColor& second)
     return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
 }
 
-// Text drawn on a surface of any colour (an action colour from the settings, say): white where it
-// reads well enough, else the dark text colour.
+// A colour with alpha as it shows over an opaque surface.
+inline QColor composite_over(const QColor& top, const QColor& surface)
+{
+    const double a = top.alphaF();
+    const auto mix = [a](int over, int under) { return int(std::lround(over * a + under * (1.0 - a))); };
+    return QColor(mix(top.red(), surface.red()), mix(top.green(), surface.green()), mix(top.blue(), surface.blue()));
+}
+
+// The one rule for every text drawn on a coloured surface: light text on dark surfaces, dark text on
+// light ones, at least MIN_TEXT_CONTRAST (the guidelines' ratio for large text) wherever it can be had.
 inline constexpr double MIN_TEXT_CONTRAST = 3.0;
+inline constexpr QColor COLOR_TEXT_LIGHT = COLOR_WHITE;
+inline constexpr QColor COLOR_TEXT_DARK = COLOR_UI_GRAY_4;
+
+// The lowest contrast of a text colour against the surfaces it crosses (21 for none).
+template <typename Surfaces> double lowest_contrast(const QColor& text, const Surfaces& surfaces)
+{
+    double lowest = 21.0;
+    for (const QColor& surface : surfaces)
+        lowest = std::min(lowest, contrast_ratio(text, surface));
+    return lowest;
+}
+
+// Text over a surface made of several colours (a cell split by action, a fill that covers part of the
+// text): light where it reads on all of them, else dark where it does, else whichever reads better.
+template <typename Surfaces> QColor text_color_on(const Surfaces& surfaces)
+{
+    const double light = lowest_contrast(COLOR_TEXT_LIGHT, surfaces);
+    if (light >= MIN_TEXT_CONTRAST)
+        return COLOR_TEXT_LIGHT;
+    const double dark = lowest_contrast(COLOR_TEXT_DARK, surfaces);
+    if (dark >= MIN_TEXT_CONTRAST || dark >= light)
+        return COLOR_TEXT_DARK;
+    return COLOR_TEXT_LIGHT;
+}
+
 inline QColor text_color_on(const QColor& surface)
 {
-    return contrast_ratio(COLOR_WHITE, surface) >= MIN_TEXT_CONTRAST ? COLOR_WHITE : COLOR_UI_GRAY_4;
+    return text_color_on(std::initializer_list<QColor> { surface });
+}
+
+// Text that carries a colour of its own (an action's share in the action's colour, a suit): the colour
+// itself where it reads, else the same hue moved towards the dark or light text colour until it does.
+template <typename Surfaces> QColor text_color_on(const Surfaces& surfaces, const QColor& preferred)
+{
+    if (lowest_contrast(preferred, surfaces) >= MIN_TEXT_CONTRAST)
+        return preferred;
+    const QColor target = text_color_on(surfaces);
+    constexpr int steps = 20;
+    for (int step = 1; step < steps; ++step) {
+        const double t = double(step) / steps;
+        const auto mix = [t](int from, int to) { return int(std::lround(from + (to - from) * t)); };
+        const QColor moved(mix(preferred.red(), target.red()), mix(preferred.green(), target.green()),
+            mix(preferred.blue(), target.blue()));
+        if (lowest_contrast(moved, surfaces) >= MIN_TEXT_CONTRAST)
+            return moved;
+    }
+    return target;
+}
+
+inline QColor text_color_on(const QColor& surface, const QColor& preferred)
+{
+    return text_color_on(std::initializer_list<QColor> { surface }, preferred);
+}
+
+// The colours of the suit symbols (the card icons are drawn in them): spades, hearts, clubs, diamonds.
+inline constexpr QColor COLOR_SUIT_SPADE = COLOR_UI_GRAY_4;
+inline constexpr QColor COLOR_SUIT_HEART = COLOR_UI_RANKING_BLUNDER;
+inline constexpr QColor COLOR_SUIT_CLUB = COLOR_UI_RANKING_BEST;
+inline constexpr QColor COLOR_SUIT_DIAMOND = COLOR_UI_BLUE_3;
+
+inline QColor suit_color(QChar suit)
+{
+    switch (suit.toLatin1()) {
+    case 'h': return COLOR_SUIT_HEART;
+    case 'c': return COLOR_SUIT_CLUB;
+    case 'd': return COLOR_SUIT_DIAMOND;
+    default: return COLOR_SUIT_SPADE;
+    }
 }
 
 } // namespace tv

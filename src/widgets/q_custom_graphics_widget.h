@@ -37,6 +37,14 @@ private:
     std::variant<std::monostate, QString, QColor> m_value;
 };
 
+// The smallest pixel size any text is drawn at where its element has room for it: window sizes shrink
+// fonts with them, and below this the letters stop being readable.
+inline constexpr qreal MIN_TEXT_PIXEL_SIZE = 9.0;
+inline qreal readable_pixel_size(qreal size)
+{
+    return size < MIN_TEXT_PIXEL_SIZE ? MIN_TEXT_PIXEL_SIZE : size;
+}
+
 // Styles a text item in the Montserrat family; the text keeps its plain characters whatever they are.
 // For text items of other bases: pixel size truncated, black when no colour is given.
 void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::Alignment alignment = {},

@@ -188,7 +188,8 @@ void GTOTrainerSpinLabel::paint(QPainter* painter, const QStyleOptionGraphicsIte
     sign_font.setPixelSize(std::max(1, int(SIGN_FONT_FACTOR * box_h)));
     sign_font.setBold(true);
     painter->setFont(sign_font);
-    painter->setPen(COLOR_WHITE);
+    // The signs stand on the grey buttons: dark where white would not read.
+    painter->setPen(text_color_on(COLOR_UI_GRAY_1));
     painter->drawText(minus_area, Qt::AlignCenter, QStringLiteral("-"));
     painter->drawText(plus_area, Qt::AlignCenter, QStringLiteral("+"));
 }

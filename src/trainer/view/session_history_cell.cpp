@@ -73,7 +73,8 @@ void SessionHistoryCell::paint(QPainter* painter, const QStyleOptionGraphicsItem
     painter->setBrush(COLOR_UI_BLUE_3);
     painter->drawRoundedRect(QRectF(0, 0, w, h), radius, radius);
     const qreal b = std::floor(w / 600);
-    painter->setBrush(m_selected ? COLOR_UI_BLUE_2 : COLOR_UI_GRAY_0);
+    const QColor row_ground = m_selected ? COLOR_UI_BLUE_2 : COLOR_UI_GRAY_0;
+    painter->setBrush(row_ground);
     const qreal inner = std::max(0.0, radius - b);
     painter->drawRoundedRect(QRectF(b, b, w - 2 * b, h - 2 * b), inner, inner);
 
@@ -101,7 +102,8 @@ void SessionHistoryCell::paint(QPainter* painter, const QStyleOptionGraphicsItem
                 painter->setPen(text_color);
                 painter->drawText(QRectF(at, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, label);
                 at += metrics.horizontalAdvance(label);
-                painter->setPen(grades[k]);
+                // Each count in its grade's colour where that reads on the row, else that hue darkened.
+                painter->setPen(text_color_on(row_ground, grades[k]));
                 painter->drawText(QRectF(at, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, count);
                 at += metrics.horizontalAdvance(count);
             }

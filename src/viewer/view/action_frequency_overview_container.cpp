@@ -2,6 +2,7 @@
 
 #include "foundation/palette.h"
 #include "foundation/strategy.h"
+#include "viewer/view/matrix_cell.h"
 
 #include <QGraphicsTextItem>
 #include <QLinearGradient>
@@ -129,7 +130,8 @@ void ActionFrequencyOverviewContainer::place_labels()
         if (m_mode == ActionFrequencyMode::STRATEGY)
             if (const QColor* action = m_action_colors.get(label.action.toStdString()))
                 color = *action;
-        apply_font(label.item, LABEL_HEIGHT_FACTOR * h, QFont::Bold, {}, TextColor(color));
+        const qreal size = readable_pixel_size(LABEL_HEIGHT_FACTOR * h);
+        apply_font(label.item, size, QFont::Bold, {}, TextColor(color));
         const QRectF text = label.item->boundingRect();
         qreal x = 0;
         qreal y = h / 2 - text.height();
@@ -147,7 +149,34 @@ void ActionFrequencyOverviewContainer::place_labels()
             x = w * label.start + text.width() * label.offset;
         }
         label.item->setPos(x, y);
+        // A share keeps its action's colour where that reads on what lies under it.
+        const QColor readable = text_color_on(surfaces_under(QRectF(QPointF(x, y), text.size())), color);
+        if (readable != color)
+            apply_font(label.item, size, QFont::Bold, {}, TextColor(readable));
+        label.item->setDefaultTextColor(readable);
     }
+}
+
+std::vector<QColor> ActionFrequencyOverviewContainer::surfaces_under(const QRectF& area) const
+{
+    const auto* panel = m_parent ? qobject_cast<QCustomGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
+    const QColor ground = panel && panel->fill_color().alpha() > 0
+        ? composite_over(panel->fill_color(), MATRIX_SURFACE)
+        : MATRIX_SURFACE;
+    std::vector<QColor> surfaces { ground };
+    const QRectF bar = bar_rect();
+    if (m_mode != ActionFrequencyMode::STRATEGY || !area.intersects(bar))
+        return surfaces;
+    double before = 0.0;
+    for (const auto& [action, share] : m_table) {
+        const QRectF segment(bar.width() * before, bar.top(), bar.width() * share + 1, bar.height());
+        if (segment.intersects(area)) {
+            const QColor* color = m_action_colors.get(action);
+            surfaces.push_back(composite_over(color ? *color : COLOR_WHITE, ground));
+        }
+        before += share;
+    }
+    return surfaces;
 }
 
 void ActionFrequencyOverviewContainer::update_geometry()

@@ -51,6 +51,8 @@ public Q_SLOTS:
 private:
     void rebuild_labels();
     void place_labels();
+    // The panel's ground under an area, and the bar's segments where the area reaches into the bar.
+    std::vector<QColor> surfaces_under(const QRectF& area) const;
 
     qreal m_relative_width_factor = 1.0;
     ActionFrequencyMode m_mode = ActionFrequencyMode::STRATEGY;

@@ -3,6 +3,7 @@
 #include "foundation/palette.h"
 #include "foundation/strategy.h"
 #include "viewer/view/action_frequency_overview_container.h"
+#include "viewer/view/matrix_cell.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -65,13 +66,21 @@ void BetInformation::place_labels()
 {
     const qreal w = width();
     const qreal h = height();
-    apply_font(m_title_label, h / 3, QFont::Bold, {}, TextColor(COLOR_WHITE));
-    apply_font(m_frequency_label, h * 0.3, QFont::DemiBold, {}, TextColor(COLOR_WHITE));
+    // White on the action's colour where it reads, else the dark text colour.
+    m_text_color = text_color_on(composite_over(m_fill_color, MATRIX_SURFACE));
+    apply_font(m_title_label, readable_pixel_size(h / 3), QFont::Bold, {}, TextColor(m_text_color));
+    apply_font(m_frequency_label, readable_pixel_size(h * 0.3), QFont::DemiBold, {}, TextColor(m_text_color));
     const QRectF title = m_title_label->boundingRect();
     const QRectF frequency = m_frequency_label->boundingRect();
     const qreal title_y = (h - title.height()) * 0.25;
     m_title_label->setPos((w - title.width()) / 2, title_y);
     m_frequency_label->setPos((w - frequency.width()) / 2, title_y + title.height());
+}
+
+void BetInformation::set_fill_color(const QColor& color)
+{
+    QCustomGraphicsWidget::set_fill_color(color);
+    place_labels();
 }
 
 void BetInformation::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -23,6 +23,8 @@ public:
     QGraphicsTextItem* title_label() const;
     QGraphicsTextItem* frequency_label() const;
 
+    // The labels follow the fill: dark text on light action colours.
+    void set_fill_color(const QColor& color) override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:

@@ -107,7 +107,7 @@ void BettingButton::set_gto_trainer_ranking(const QString& grade)
             break;
         }
     }
-    update();
+    place_texts();
 }
 
 void BettingButton::set_detail_view_enabled(bool value)
@@ -152,7 +152,8 @@ void BettingButton::place_texts()
 {
     const qreal w = width();
     const qreal h = height();
-    const QColor color = m_details ? COLOR_UI_GRAY_4 : text_color_on(m_fill_color);
+    // Details show the button in its grade's colour (dark grey before a grade): the text reads on that.
+    const QColor color = text_color_on(m_details ? m_grade_color : m_fill_color);
 
     m_text_label->setPlainText(m_title);
     apply_font(m_text_label, m_details ? h / 3.5 : h / 3, QFont::Bold, {}, color);

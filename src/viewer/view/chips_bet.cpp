@@ -38,7 +38,8 @@ void ChipsBet::place_label()
     const qreal w = width();
     const qreal h = height();
     m_text_label->setPlainText(amount_text());
-    apply_font(m_text_label, h / 4, QFont::Bold, {}, m_text_color);
+    // The half under the disc holds a line of the smallest readable size at every table size.
+    apply_font(m_text_label, readable_pixel_size(h / 4), QFont::Bold, {}, m_text_color);
     const QRectF text = m_text_label->boundingRect();
     m_text_label->setPos((w - text.width()) / 2, w + (h - w - text.height()) / 2);
     update();

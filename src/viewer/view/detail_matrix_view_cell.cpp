@@ -2,6 +2,7 @@
 
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"
+#include "viewer/view/matrix_cell.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -100,7 +101,13 @@ void DetailMatrixViewCell::update_label()
     const qreal w = width();
     const qreal h = height();
     const qreal gap = w / 30;
-    const qreal size = h - h / 3;
+    const qreal size = readable_pixel_size(h - h / 3);
+    // The rows stand on the pop-up's ground; an action's colour is kept where it reads there.
+    const auto* owner = qobject_cast<const QCustomGraphicsWidget*>(parentWidget());
+    const QColor ground = owner && owner->fill_color().alpha() > 0
+        ? composite_over(owner->fill_color(), MATRIX_SURFACE)
+        : MATRIX_SURFACE;
+    m_text_color = text_color_on(ground, color());
 
     m_frequency_label.text = QString::number(m_frequency, 'f', 1) + QStringLiteral(" %");
     m_frequency_label.font = label_font(size, QFont::Bold);
@@ -130,7 +137,7 @@ void DetailMatrixViewCell::update_label()
 void DetailMatrixViewCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     painter->save();
-    painter->setPen(color());
+    painter->setPen(m_text_color);
     for (const Label* label : { &m_frequency_label, &m_action_label, &m_ev_label }) {
         if (label->text.isEmpty())
             continue;

@@ -193,7 +193,7 @@ void DetailMatrixViewContainer::update_container()
             (w - m_ring->width()) / 2, std::max<qreal>(0, (TOP_REGION_FACTOR * w - m_ring->height()) / 2));
     }
 
-    const qreal row_height = (m_evs ? EV_ROW_SCALE : 1.0) * ROW_FACTOR * w;
+    const qreal row_height = std::max((m_evs ? EV_ROW_SCALE : 1.0) * ROW_FACTOR * w, MIN_ROW_HEIGHT);
     qreal y = TOP_REGION_FACTOR * w;
     for (const auto& [key, share] : m_frequencies) {
         const QColor* color = m_colors.get(key);
@@ -206,9 +206,14 @@ void DetailMatrixViewContainer::update_container()
         }
         row->setPos(0, y);
         m_rows.push_back(row);
-        y += (ROW_FACTOR + ROW_GAP_FACTOR) * w;
+        y += row_pitch(w);
     }
     update();
+}
+
+qreal DetailMatrixViewContainer::row_pitch(qreal w)
+{
+    return std::max(ROW_FACTOR * w, MIN_ROW_HEIGHT) + ROW_GAP_FACTOR * w;
 }
 
 void DetailMatrixViewContainer::update_geometry()
@@ -217,8 +222,7 @@ void DetailMatrixViewContainer::update_geometry()
     if (!panel)
         return;
     const qreal w = panel->size().width() * m_relative_width_factor;
-    const qreal h = w
-        * (TOP_REGION_FACTOR + qreal(m_frequencies.size()) * (ROW_FACTOR + ROW_GAP_FACTOR) + BOTTOM_FACTOR);
+    const qreal h = w * (TOP_REGION_FACTOR + BOTTOM_FACTOR) + qreal(m_frequencies.size()) * row_pitch(w);
     if (!is_geometry_update_needed(w, h))
         return;
     resize(w, h);

@@ -26,6 +26,11 @@ public:
     static constexpr qreal ROW_GAP_FACTOR = 0.1 / 3.0;
     static constexpr qreal BOTTOM_FACTOR = 0.125;
     static constexpr qreal EV_ROW_SCALE = 0.85;
+    // A narrow pop-up still gives each row the height of a line of the smallest readable text
+    // (its text is two thirds of the row); the pop-up grows downwards for it.
+    static constexpr qreal MIN_ROW_HEIGHT = 1.5 * MIN_TEXT_PIXEL_SIZE;
+    // From one row's top to the next.
+    static qreal row_pitch(qreal width);
 
     DetailMatrixViewContainer(qreal relative_width_factor, const ActionFrequencies& frequencies,
         MatrixCellMode mode = MatrixCellMode::STRATEGY, const QString& title = {},

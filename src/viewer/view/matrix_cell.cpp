@@ -98,20 +98,6 @@ QString format_matrix_value(double value)
     return QString::fromStdString(repr_double(truncate_decimals(value, 3)));
 }
 
-void paint_action_bars(QPainter* painter, const ActionFrequencies& entries, const OrderedMap<QColor>& colors,
-    qreal width, qreal fill_top, qreal bottom)
-{
-    double before = 0.0;
-    for (const auto& [key, frequency] : entries) {
-        if (frequency != 0.0) {
-            const QColor* color = colors.get(key);
-            painter->fillRect(QRectF(width * before, fill_top, width * frequency + 1, bottom - fill_top),
-                color ? *color : matrix_default_color());
-        }
-        before += frequency;
-    }
-}
-
 MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor, const QString& title,
     int row_index, int column_index, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height_factor, parent)
@@ -173,6 +159,7 @@ void MatrixCell::set_params(std::shared_ptr<const HandTypeDict> params)
         }
     }
     invalidate_paint();
+    refresh_label_color();
     update();
 }
 
@@ -299,26 +286,112 @@ void MatrixCell::update_label()
 {
     const bool valued
         = m_mode == MatrixCellMode::RANGE || m_mode == MatrixCellMode::EQUITY || m_mode == MatrixCellMode::EV;
-    QColor color = m_mode == MatrixCellMode::DEFAULT ? matrix_default_color()
-        : valued                                     ? COLOR_BLACK
-                                                     : COLOR_WHITE;
-    if (m_draw_mode == MatrixCellDrawMode::PROPORTIONAL) {
-        if (m_weight == 0.0)
-            color = matrix_default_color();
-        else if (valued)
-            color = m_weight > 0.85 ? COLOR_WHITE : COLOR_BLACK;
-        else
-            color = m_weight > 0.66 ? COLOR_WHITE : COLOR_BLACK;
-    }
+    // Cells without content keep the muted grey; every other label takes its colour from what lies under it.
+    const bool muted = m_mode == MatrixCellMode::DEFAULT
+        || (m_draw_mode == MatrixCellDrawMode::PROPORTIONAL && m_weight == 0.0);
+    QColor color = muted ? matrix_default_color() : m_label_color;
     color.setAlpha(255);
 
     const qreal cell_height = height();
     const int weight = m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold;
-    apply_font(m_label, 0.4 * cell_height, weight, {}, TextColor(color));
+    apply_font(m_label, readable_pixel_size(0.4 * cell_height), weight, {}, TextColor(color));
     const QRectF text = m_label->boundingRect();
     const qreal x = (width() - text.width()) / 2;
     const qreal y = valued ? (cell_height - text.height()) / 5 : (cell_height - text.height()) / 2;
     m_label->setPos(x, y);
+    m_label_muted = muted;
+    refresh_label_color();
+}
+
+void MatrixCell::refresh_label_color()
+{
+    if (m_label_muted)
+        return;
+    // What the letters cover, not their line box: a fill that starts just under the line's top still
+    // holds every letter.
+    const QFontMetricsF metrics(m_label->font());
+    const QRectF ink = metrics.tightBoundingRect(m_title).translated(m_label->pos() + QPointF(0, metrics.ascent()));
+    const QColor readable = text_color_on(surfaces_under(ink));
+    if (readable == m_label_color)
+        return;
+    m_label_color = readable;
+    const int weight = m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold;
+    apply_font(m_label, readable_pixel_size(0.4 * height()), weight, {}, TextColor(readable));
+}
+
+QColor MatrixCell::label_color() const
+{
+    return m_label_color;
+}
+
+std::vector<std::pair<QRectF, QColor>> MatrixCell::fill_areas() const
+{
+    std::vector<std::pair<QRectF, QColor>> fills;
+    const qreal w = width();
+    const qreal h = height();
+    const double weight = std::clamp(m_weight, 0.0, 1.0);
+    const qreal fill_top = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - weight);
+    const QRectF fill(0, fill_top, w, h - fill_top);
+    switch (m_mode) {
+    case MatrixCellMode::STRATEGY:
+        if (m_strategy_entry) {
+            const ActionFrequencies ordered = get_ordered_action_frequency_dict(*m_strategy_entry, true);
+            const OrderedMap<QColor> colors = get_action_colors(ordered);
+            double before = 0.0;
+            for (const auto& [key, frequency] : ordered) {
+                if (frequency != 0.0) {
+                    const QColor* color = colors.get(key);
+                    // One pixel wider than its share: no gaps between neighbours.
+                    fills.emplace_back(QRectF(w * before, fill_top, w * frequency + 1, h - fill_top),
+                        color ? *color : matrix_default_color());
+                }
+                before += frequency;
+            }
+        }
+        break;
+    case MatrixCellMode::RANGE:
+        if (m_value_entry)
+            fills.emplace_back(fill, with_alpha(COLOR_UI_MATRIX_CELL_RANGE, *m_value_entry));
+        break;
+    case MatrixCellMode::EQUITY:
+        if (m_value_entry)
+            fills.emplace_back(fill,
+                get_color_between(
+                    *m_value_entry / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH));
+        break;
+    case MatrixCellMode::EV:
+        if (m_value_entry) {
+            // With a largest value of 0 the scale has no length: every cell takes its low end.
+            const double fraction = m_max_value != 0.0 ? *m_value_entry / m_max_value : 0.0;
+            fills.emplace_back(
+                fill, get_color_between(fraction, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH));
+        }
+        break;
+    case MatrixCellMode::DEFAULT: break;
+    }
+    return fills;
+}
+
+std::vector<QColor> MatrixCell::surfaces_under(const QRectF& area) const
+{
+    std::vector<QColor> surfaces;
+    const QRectF inside = area.intersected(QRectF(QPointF(), size()));
+    if (inside.isEmpty())
+        return surfaces;
+    qreal covered = 0;
+    bool fully_inside = true;
+    for (const auto& [rect, color] : fill_areas()) {
+        const QRectF part = rect.intersected(inside);
+        if (part.isEmpty())
+            continue;
+        surfaces.push_back(composite_over(color, MATRIX_SURFACE));
+        covered += part.width();
+        fully_inside = fully_inside && part.top() <= inside.top();
+    }
+    // Where no fill reaches, the text stands on the panel itself.
+    if (surfaces.empty() || !fully_inside || covered + 0.5 < inside.width())
+        surfaces.push_back(MATRIX_SURFACE);
+    return surfaces;
 }
 
 void MatrixCell::announce_details()
@@ -430,58 +503,12 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
     const qreal h = height();
     const QRectF rect(0, 0, w, h);
     const qreal radius = h / 6;
-    const double weight = std::clamp(m_weight, 0.0, 1.0);
-    const qreal fill_top = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - weight);
     QPainterPath rounded;
     rounded.addRoundedRect(rect, radius, radius);
-    const QRectF fill(0, fill_top, w, h - fill_top);
+    for (const auto& [fill, color] : fill_areas())
+        add_fill(fill, color, rounded, radius);
 
-    std::optional<double> text_value;
-    bool outline = true;
-    switch (m_mode) {
-    case MatrixCellMode::STRATEGY:
-        if (m_strategy_entry) {
-            const ActionFrequencies ordered = get_ordered_action_frequency_dict(*m_strategy_entry, true);
-            const OrderedMap<QColor> colors = get_action_colors(ordered);
-            double before = 0.0;
-            for (const auto& [key, frequency] : ordered) {
-                if (frequency != 0.0) {
-                    const QColor* color = colors.get(key);
-                    // One pixel wider than its share: no gaps between neighbours.
-                    add_fill(QRectF(w * before, fill_top, w * frequency + 1, h - fill_top),
-                        color ? *color : matrix_default_color(), rounded, radius);
-                }
-                before += frequency;
-            }
-        }
-        outline = m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
-        break;
-    case MatrixCellMode::RANGE:
-        if (m_value_entry) {
-            add_fill(fill, with_alpha(COLOR_UI_MATRIX_CELL_RANGE, *m_value_entry), rounded, radius);
-            text_value = m_value_entry;
-        }
-        break;
-    case MatrixCellMode::EQUITY:
-        if (m_value_entry) {
-            add_fill(fill,
-                get_color_between(
-                    *m_value_entry / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH),
-                rounded, radius);
-            text_value = m_value_entry;
-        }
-        break;
-    case MatrixCellMode::EV:
-        if (m_value_entry) {
-            // With a largest value of 0 the scale has no length: every cell takes its low end.
-            const double fraction = m_max_value != 0.0 ? *m_value_entry / m_max_value : 0.0;
-            add_fill(fill, get_color_between(fraction, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH),
-                rounded, radius);
-            text_value = m_value_entry;
-        }
-        break;
-    case MatrixCellMode::DEFAULT: break;
-    }
+    const bool outline = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
 
     if (outline) {
         // The stroke of width h / 10 on the rounded edge, inside the corners: a ring h / 20 wide.
@@ -492,21 +519,34 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
         m_paint.outline.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), inner_radius, inner_radius);
     }
 
-    if (text_value) {
-        QFont font(QStringLiteral("Montserrat"));
-        font.setPixelSize(std::max(1, int(h / 3)));
-        font.setWeight(QFont::Bold);
-        const QString text = format_matrix_value(*text_value);
-        const QFontMetricsF metrics(font);
+    if (const std::optional<ValueText> value = value_text()) {
         m_paint.has_text = true;
-        m_paint.text_font = font;
+        m_paint.text_font = value->font;
+        m_paint.text_color = value->color;
         m_paint.text.setTextFormat(Qt::PlainText);
-        m_paint.text.setText(text);
-        m_paint.text.prepare(QTransform(), font);
-        // Static text is placed by its top-left corner; the baseline sits at int(0.9 h).
-        m_paint.text_baseline
-            = QPointF(int((w - metrics.horizontalAdvance(text)) / 2), int(0.9 * h) - metrics.ascent());
+        m_paint.text.setText(value->text);
+        m_paint.text.prepare(QTransform(), value->font);
+        m_paint.text_baseline = value->top_left;
     }
+}
+
+std::optional<MatrixCell::ValueText> MatrixCell::value_text() const
+{
+    if (!value_entry())
+        return std::nullopt;
+    const qreal w = width();
+    const qreal h = height();
+    ValueText value;
+    value.font = QFont(QStringLiteral("Montserrat"));
+    value.font.setPixelSize(int(readable_pixel_size(h / 3)));
+    value.font.setWeight(QFont::Bold);
+    value.text = format_matrix_value(*m_value_entry);
+    const QFontMetricsF metrics(value.font);
+    // Static text is placed by its top-left corner; the baseline sits at int(0.9 h).
+    value.top_left = QPointF(int((w - metrics.horizontalAdvance(value.text)) / 2), int(0.9 * h) - metrics.ascent());
+    value.color = text_color_on(
+        surfaces_under(metrics.tightBoundingRect(value.text).translated(value.top_left + QPointF(0, metrics.ascent()))));
+    return value;
 }
 
 void MatrixCell::draw_shapes(QPainter* painter) const
@@ -521,7 +561,7 @@ void MatrixCell::draw_shapes(QPainter* painter) const
         painter->fillPath(m_paint.outline, matrix_default_color());
     if (m_paint.has_text) {
         painter->setFont(m_paint.text_font);
-        painter->setPen(COLOR_BLACK);
+        painter->setPen(m_paint.text_color);
         painter->drawStaticText(m_paint.text_baseline, m_paint.text);
     }
 }
@@ -532,8 +572,13 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         return;
     // Strategy colours follow the settings file: a changed file makes the next paint build anew.
     const std::uint64_t generation = m_mode == MatrixCellMode::STRATEGY ? config_generation() : 0;
-    if (!m_paint.valid || m_paint.size != size() || m_paint.settings_generation != generation)
+    if (!m_paint.valid || m_paint.size != size() || m_paint.settings_generation != generation) {
+        // A new settings file can turn a fill from dark to light: the label follows (a restyle only
+        // when its colour changes, so at most once per settings change).
+        if (m_paint.valid && m_paint.settings_generation != generation)
+            refresh_label_color();
         build_paint_cache(generation);
+    }
 
     painter->save();
     const QTransform device = painter->deviceTransform();

@@ -2,6 +2,7 @@
 
 #include "foundation/enums.h"
 #include "foundation/ordered_map.h"
+#include "foundation/palette.h"
 #include "solver/matrix_table.h"
 #include "widgets/q_custom_graphics_widget.h"
 
@@ -45,9 +46,8 @@ QColor matrix_default_color();
 double truncate_decimals(double value, int decimals);
 // Truncated to three decimals, shortest form with at least one digit after the point ("0.123", "1.0").
 QString format_matrix_value(double value);
-// One rectangle per non-zero action from x = width x (frequencies before it), one pixel wider to close gaps.
-void paint_action_bars(QPainter* painter, const ActionFrequencies& entries, const OrderedMap<QColor>& colors,
-    qreal width, qreal fill_top, qreal bottom);
+// What the cells stand on: the matrix panel's fill.
+inline constexpr QColor MATRIX_SURFACE = COLOR_WHITE;
 
 // One hand type of the 13 by 13 matrix.
 class MatrixCell : public QCustomGraphicsWidget {
@@ -85,6 +85,18 @@ public:
     QSizeF get_unscaled_size() const;
     void reset_cell_geometry();
     void update_label();
+    // The colour the hand label takes from the fills under it (not used while the cell is muted).
+    QColor label_color() const;
+    // The number of a valued cell, as drawn under the label.
+    struct ValueText {
+        QString text;
+        QFont font;
+        QPointF top_left;
+        QColor color;
+    };
+    std::optional<ValueText> value_text() const;
+    // The colours under an area of the cell, fills over the panel as they show.
+    std::vector<QColor> surfaces_under(const QRectF& area) const;
     // The hover announcement: the frequencies for the pop-up, then the mode's details signal.
     void announce_details();
 
@@ -121,6 +133,7 @@ private:
         bool has_text = false;
         QStaticText text;
         QFont text_font;
+        QColor text_color;
         QPointF text_baseline;
         // The drawing above as pixels, for a painter that only moves; offset by the fraction of a
         // pixel the cell stands at, so the picture matches drawing in place.
@@ -132,6 +145,10 @@ private:
     void build_paint_cache(std::uint64_t settings_generation);
     void draw_shapes(QPainter* painter) const;
     void add_fill(const QRectF& fill, const QColor& color, const QPainterPath& rounded, qreal radius);
+    // Every fill of the current content, before the corners round it.
+    std::vector<std::pair<QRectF, QColor>> fill_areas() const;
+    // Re-colours the label when the fills under it changed; no new layout otherwise.
+    void refresh_label_color();
 
     QString m_title;
     int m_row_index = 0;
@@ -151,6 +168,8 @@ private:
     bool m_locked = false;
     bool m_interaction_allowed = true;
     QGraphicsTextItem* m_label = nullptr;
+    QColor m_label_color = COLOR_TEXT_LIGHT;
+    bool m_label_muted = true;
     PaintCache m_paint;
 };
 

@@ -183,62 +183,163 @@ void MatrixDetailCell::mousePressEvent(QGraphicsSceneMouseEvent* event)
                                                                            : MatrixCellDrawMode::DEFAULT);
 }
 
-void MatrixDetailCell::paint_combination(QPainter* painter, const QFont& font, qreal cap) const
+std::vector<std::pair<QRectF, QColor>> MatrixDetailCell::fill_areas() const
 {
-    if (m_title.size() < 4)
-        return;
-    const QFontMetricsF metrics(font);
-    painter->setFont(font);
-    painter->setPen(COLOR_BLACK);
-    const qreal gap = cap / 5;
-    const qreal baseline = 2 * cap;
-    qreal x = cap;
-    for (int card = 0; card < 2; ++card) {
-        const QString rank = m_title.mid(2 * card, 1);
-        painter->drawText(QPointF(x, baseline), rank);
-        x += metrics.horizontalAdvance(rank) + gap;
-        QSvgRenderer* suit = card == 0 ? m_first_suit : m_second_suit;
-        const QSizeF natural = suit ? QSizeF(suit->defaultSize()) : QSizeF();
-        const qreal suit_width = natural.height() > 0 ? cap * natural.width() / natural.height() : cap;
-        if (suit && suit->isValid())
-            suit->render(painter, QRectF(x, cap, suit_width, cap));
-        x += suit_width + gap;
+    std::vector<std::pair<QRectF, QColor>> fills;
+    const qreal w = width();
+    const qreal h = height();
+    if (m_disabled)
+        return fills;
+    const qreal weight = std::clamp(m_weight, 0.0, 1.0);
+    const qreal weighted_top = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - weight);
+    if (const auto* actions = std::get_if<ActionFrequencies>(&m_entry)) {
+        double before = 0.0;
+        for (const auto& [key, frequency] : *actions) {
+            if (frequency != 0.0) {
+                const QColor* color = m_action_colors.get(key);
+                fills.emplace_back(QRectF(w * before, weighted_top, w * frequency + 1, h - weighted_top),
+                    color ? *color : matrix_default_color());
+            }
+            before += frequency;
+        }
+    } else if (const auto* number = std::get_if<double>(&m_entry)) {
+        const double v = *number;
+        if (m_mode == MatrixCellMode::RANGE) {
+            const qreal top = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - std::clamp(v, 0.0, 1.0));
+            QColor color = COLOR_UI_MATRIX_CELL_RANGE;
+            color.setAlpha(std::clamp(int(v * 255), 0, 255));
+            fills.emplace_back(QRectF(0, top, w, h - top), color);
+        } else if (const std::optional<QColor> color = value_color()) {
+            fills.emplace_back(QRectF(0, weighted_top, w, h - weighted_top), *color);
+        }
     }
+    return fills;
 }
 
-void MatrixDetailCell::paint_strategy_lines(
-    QPainter* painter, const ActionFrequencies& entries, qreal cap) const
+std::optional<QColor> MatrixDetailCell::value_color() const
 {
-    const ActionFrequencies combined = get_combined_frequencies(entries);
-    const int count = int(combined.size());
-    if (count == 0)
-        return;
-    const QFont font = montserrat(height() / 5.5, QFont::Bold);
-    const QFontMetricsF metrics(font);
-    qreal widest = 0;
-    for (const auto& entry : combined)
-        widest = std::max(widest, metrics.horizontalAdvance(QString::fromStdString(entry.first)));
-    const qreal key_x = width() - cap - widest;
-    const qreal gap = count > 1 ? (height() - cap - count * cap) / (count - 1) : 0.0;
-    painter->setFont(font);
-    painter->setPen(COLOR_BLACK);
-    qreal baseline = 1.5 * cap;
-    for (const auto& [key, frequency] : combined) {
-        const QString share
-            = QString::number(truncate_decimals(frequency * 100, 3), 'f', 1) + QStringLiteral(" % ");
-        painter->drawText(QPointF(key_x - metrics.horizontalAdvance(share), baseline), share);
-        painter->drawText(QPointF(key_x, baseline), QString::fromStdString(key));
-        baseline += cap + gap;
-    }
+    const auto* number = std::get_if<double>(&m_entry);
+    if (!number)
+        return std::nullopt;
+    if (m_mode == MatrixCellMode::EQUITY)
+        return get_color_between(*number / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
+    if (m_mode == MatrixCellMode::EV && m_max_value && *m_max_value != 0.0 && std::isfinite(*m_max_value))
+        return get_color_between(*number / *m_max_value, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
+    return std::nullopt;
 }
 
-void MatrixDetailCell::paint_number(
-    QPainter* painter, const QString& text, const QFont& font, qreal cap) const
+std::vector<QColor> MatrixDetailCell::surfaces_under(const QRectF& area) const
 {
+    // A cell out of play has no body: its text stands on the panel.
+    const QColor base = m_disabled ? MATRIX_SURFACE : composite_over(m_fill_color, MATRIX_SURFACE);
+    std::vector<QColor> surfaces;
+    const QRectF inside = area.intersected(QRectF(QPointF(), size()));
+    if (inside.isEmpty())
+        return surfaces;
+    qreal covered = 0;
+    bool fully_inside = true;
+    for (const auto& [rect, color] : fill_areas()) {
+        const QRectF part = rect.intersected(inside);
+        if (part.isEmpty())
+            continue;
+        surfaces.push_back(composite_over(color, base));
+        covered += part.width();
+        fully_inside = fully_inside && part.top() <= inside.top();
+    }
+    if (surfaces.empty() || !fully_inside || covered + 0.5 < inside.width())
+        surfaces.push_back(base);
+    return surfaces;
+}
+
+std::vector<MatrixDetailCell::DrawnText> MatrixDetailCell::drawn_texts() const
+{
+    std::vector<DrawnText> texts;
+    const qreal w = width();
+    const qreal h = height();
+    if (w <= 0 || h <= 0)
+        return texts;
+    const QFont font = montserrat(readable_pixel_size(h / 4), QFont::DemiBold);
     const QFontMetricsF metrics(font);
-    painter->setFont(font);
-    painter->setPen(COLOR_BLACK);
-    painter->drawText(QPointF(width() - cap - metrics.horizontalAdvance(text), height() - cap), text);
+    const qreal cap = metrics.capHeight();
+    // Text is placed by its baseline; what counts is what its letters cover.
+    auto add = [&](const QString& text, const QFont& text_font, QPointF baseline) {
+        const QFontMetricsF m(text_font);
+        const QRectF area = m.tightBoundingRect(text).translated(baseline);
+        texts.push_back({ text, text_font, baseline, area, text_color_on(surfaces_under(area)), QChar() });
+    };
+
+    if (m_disabled) {
+        // Only the combination.
+    } else if (const auto* actions = std::get_if<ActionFrequencies>(&m_entry)) {
+        const ActionFrequencies combined = get_combined_frequencies(*actions);
+        const int count = int(combined.size());
+        if (count > 0) {
+            const QFont line_font = montserrat(readable_pixel_size(h / 5.5), QFont::Bold);
+            const QFontMetricsF line_metrics(line_font);
+            qreal widest = 0;
+            for (const auto& entry : combined)
+                widest = std::max(widest, line_metrics.horizontalAdvance(QString::fromStdString(entry.first)));
+            const qreal key_x = w - cap - widest;
+            const qreal gap = count > 1 ? (h - cap - count * cap) / (count - 1) : 0.0;
+            qreal baseline = 1.5 * cap;
+            for (const auto& [key, frequency] : combined) {
+                const QString share
+                    = QString::number(truncate_decimals(frequency * 100, 3), 'f', 1) + QStringLiteral(" % ");
+                add(share, line_font, QPointF(key_x - line_metrics.horizontalAdvance(share), baseline));
+                add(QString::fromStdString(key), line_font, QPointF(key_x, baseline));
+                baseline += cap + gap;
+            }
+        }
+    } else if (const auto* number = std::get_if<double>(&m_entry)) {
+        const bool range = m_mode == MatrixCellMode::RANGE;
+        if (range || m_mode == MatrixCellMode::EQUITY || m_mode == MatrixCellMode::EV) {
+            const QString text = QString::number(truncate_decimals(*number, 3), 'f', range ? 3 : 1);
+            add(text, font, QPointF(w - cap - metrics.horizontalAdvance(text), h - cap));
+        }
+    }
+
+    if (m_title.size() >= 4) {
+        const qreal gap = cap / 5;
+        const qreal baseline = 2 * cap;
+        qreal x = cap;
+        for (int card = 0; card < 2; ++card) {
+            const QString rank = m_title.mid(2 * card, 1);
+            add(rank, font, QPointF(x, baseline));
+            x += metrics.horizontalAdvance(rank) + gap;
+            const QSvgRenderer* suit = card == 0 ? m_first_suit : m_second_suit;
+            const QSizeF natural = suit ? QSizeF(suit->defaultSize()) : QSizeF();
+            const qreal suit_width = natural.height() > 0 ? cap * natural.width() / natural.height() : cap;
+            const QChar letter = m_title.at(2 * card + 1);
+            const QRectF area(x, cap, suit_width, cap);
+            // The symbol keeps its suit's colour where that reads on what lies under it.
+            texts.push_back({ QString(letter), font, QPointF(x, baseline), area,
+                text_color_on(surfaces_under(area), suit_color(letter)), letter });
+            x += suit_width + gap;
+        }
+    }
+    return texts;
+}
+
+void MatrixDetailCell::paint_suit(QPainter* painter, const DrawnText& suit) const
+{
+    QSvgRenderer* renderer = m_title.size() > 1 && suit.suit == m_title.at(1) ? m_first_suit : m_second_suit;
+    if (!renderer || !renderer->isValid() || suit.area.isEmpty())
+        return;
+    if (suit.color == suit_color(suit.suit)) {
+        renderer->render(painter, suit.area);
+        return;
+    }
+    // Another colour than the symbol's own: the symbol's shape filled with the readable colour.
+    const qreal scale = std::max<qreal>(1.0, painter->deviceTransform().m22());
+    QImage shape((suit.area.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    shape.fill(Qt::transparent);
+    {
+        QPainter shape_painter(&shape);
+        renderer->render(&shape_painter, QRectF(QPointF(), QSizeF(shape.size())));
+        shape_painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+        shape_painter.fillRect(shape.rect(), suit.color);
+    }
+    painter->drawImage(suit.area, shape);
 }
 
 void MatrixDetailCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -256,44 +357,31 @@ void MatrixDetailCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
     painter->setClipPath(clip);
     if (!m_disabled)
         painter->fillPath(clip, m_fill_color);
+    for (const auto& [fill, color] : fill_areas())
+        painter->fillRect(fill, color);
 
-    const QFont font = montserrat(h / 4, QFont::DemiBold);
-    const qreal cap = QFontMetricsF(font).capHeight();
-    const qreal weight = std::clamp(m_weight, 0.0, 1.0);
-    const qreal weighted_top = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - weight);
+    for (const DrawnText& text : drawn_texts()) {
+        if (!text.suit.isNull()) {
+            paint_suit(painter, text);
+            continue;
+        }
+        painter->setFont(text.font);
+        painter->setPen(text.color);
+        painter->drawText(text.baseline, text.text);
+    }
+
     std::optional<QColor> border;
     if (m_disabled) {
         border = COLOR_WHITE;
-    } else if (const auto* actions = std::get_if<ActionFrequencies>(&m_entry)) {
-        paint_action_bars(painter, *actions, m_action_colors, w, weighted_top, h);
-        paint_strategy_lines(painter, *actions, cap);
     } else if (const auto* number = std::get_if<double>(&m_entry)) {
-        const double v = *number;
         if (m_mode == MatrixCellMode::RANGE) {
-            const qreal top
-                = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - std::clamp(v, 0.0, 1.0));
             QColor color = COLOR_UI_MATRIX_CELL_RANGE;
-            color.setAlpha(std::clamp(int(v * 255), 0, 255));
-            painter->fillRect(QRectF(0, top, w, h - top), color);
-            paint_number(painter, QString::number(truncate_decimals(v, 3), 'f', 3), font, cap);
+            color.setAlpha(std::clamp(int(*number * 255), 0, 255));
             border = color;
         } else if (m_mode == MatrixCellMode::EQUITY || m_mode == MatrixCellMode::EV) {
-            std::optional<QColor> color;
-            if (m_mode == MatrixCellMode::EQUITY)
-                color = get_color_between(
-                    v / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
-            else if (m_max_value && *m_max_value != 0.0 && std::isfinite(*m_max_value))
-                color = get_color_between(
-                    v / *m_max_value, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
-            if (color)
-                painter->fillRect(QRectF(0, weighted_top, w, h - weighted_top), *color);
-            paint_number(painter, QString::number(truncate_decimals(v, 3), 'f', 1), font, cap);
-            border = color;
+            border = value_color();
         }
     }
-
-    paint_combination(painter, font, cap);
-
     if (border) {
         QPen pen(*border);
         pen.setWidthF(h / 15);

@@ -3,10 +3,14 @@
 #include "viewer/view/matrix_cell.h"
 
 #include <QColor>
+#include <QFont>
+#include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
 #include <variant>
+#include <vector>
 
 class QSvgRenderer;
 
@@ -37,6 +41,19 @@ public:
     double weight() const;
     const DetailEntry& entry() const;
 
+    // Every text the cell draws, where and in which colour; a suit symbol carries its suit letter.
+    struct DrawnText {
+        QString text;
+        QFont font;
+        QPointF baseline;
+        QRectF area;
+        QColor color;
+        QChar suit;
+    };
+    std::vector<DrawnText> drawn_texts() const;
+    // The colours under an area of the cell, fills over the cell's body as they show.
+    std::vector<QColor> surfaces_under(const QRectF& area) const;
+
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
@@ -52,9 +69,10 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
-    void paint_combination(QPainter* painter, const QFont& font, qreal cap) const;
-    void paint_strategy_lines(QPainter* painter, const ActionFrequencies& entries, qreal cap) const;
-    void paint_number(QPainter* painter, const QString& text, const QFont& font, qreal cap) const;
+    std::vector<std::pair<QRectF, QColor>> fill_areas() const;
+    // The equity or EV scale colour of the entry; none in other modes or without a scale.
+    std::optional<QColor> value_color() const;
+    void paint_suit(QPainter* painter, const DrawnText& suit) const;
 
     QString m_title;
     int m_row = 0;

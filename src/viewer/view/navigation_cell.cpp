@@ -85,7 +85,10 @@ void NavigationCell::set_fill_color(const QColor& color)
 void NavigationCell::apply_font()
 {
     m_label->setPlainText(m_title);
-    tv::apply_font(m_label, int(height() / 2), QFont::Normal, {}, m_focused ? m_hover_text_color : m_text_color);
+    // Each colour as far as it reads on the fill it stands on (white is 2.6:1 on the hover grey).
+    const QColor color = m_focused ? text_color_on(m_hover_fill_color, m_hover_text_color)
+                                   : text_color_on(m_fill_color, m_text_color);
+    tv::apply_font(m_label, int(height() / 2), QFont::Normal, {}, color);
 }
 
 void NavigationCell::set_last_cell(bool value)

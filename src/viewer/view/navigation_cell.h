@@ -43,6 +43,7 @@ public:
     qreal get_entry_width() const;
     void set_is_focused(bool value);
     bool is_focused() const { return m_focused; }
+    QGraphicsTextItem* label() const { return m_label; }
     void start_fade_in_animation();
     void start_fade_out_animation();
 

@@ -6,6 +6,8 @@
 #include <QGraphicsTextItem>
 #include <QPainter>
 
+#include <algorithm>
+
 namespace tv {
 
 PotChips::PotChips(qreal relative_height, const QString& pot, QGraphicsItem* parent)
@@ -33,14 +35,17 @@ void PotChips::place_labels()
 {
     const qreal h = height();
     m_text_label->setPlainText(one_decimal(m_pot));
-    apply_font(m_text_label, h / 3, QFont::Bold, {}, m_text_color);
+    apply_font(m_text_label, readable_pixel_size(h / 3), QFont::Bold, {}, m_text_color);
     const QRectF amount = m_text_label->boundingRect();
     m_text_label->setPos((h - amount.width()) / 2, (h - amount.height()) / 2);
 
     m_title_label->setPlainText(QString::fromStdString(Localizable::string("PokerTableWidgetPotLabelTitle")));
-    apply_font(m_title_label, 2 * h / 5, QFont::Bold, {}, COLOR_WHITE);
+    apply_font(m_title_label, readable_pixel_size(2 * h / 5), QFont::Bold, {}, COLOR_WHITE);
     const QRectF title = m_title_label->boundingRect();
-    m_title_label->setPos(m_text_label->pos().x() - h / 2 - amount.width(), (h - title.height()) / 2);
+    // Left of the disc: a short amount would put the title's end under the disc, so it never
+    // comes closer than a tenth of the disc.
+    const qreal title_x = std::min(m_text_label->pos().x() - h / 2 - amount.width(), -title.width() - h / 10);
+    m_title_label->setPos(title_x, (h - title.height()) / 2);
     update();
 }
 

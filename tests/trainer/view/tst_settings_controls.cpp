@@ -467,10 +467,13 @@ void TestSettingsControls::spin_label_drawn()
         = page.view.mapFromScene(spin->mapRectToScene(QRectF(0, top, 0.18 * w, h - top))).boundingRect();
     const QRect plus = page.view.mapFromScene(spin->mapRectToScene(QRectF(0.82 * w, top, 0.18 * w, h - top)))
                            .boundingRect();
-    // The button areas are grey with a white sign; the "+" has more white than the "-".
+    // The button areas are grey with a sign that reads on them (dark: white is 2.6:1 on that grey);
+    // the "+" has more of it than the "-".
     QVERIFY(count_pixels(image, minus, COLOR_UI_GRAY_1) > minus.width() * minus.height() / 2);
-    const int minus_white = count_pixels(image, minus, COLOR_WHITE);
-    const int plus_white = count_pixels(image, plus, COLOR_WHITE);
+    const QColor sign = text_color_on(COLOR_UI_GRAY_1);
+    QVERIFY(contrast_ratio(sign, COLOR_UI_GRAY_1) >= MIN_TEXT_CONTRAST);
+    const int minus_white = count_pixels(image, minus, sign);
+    const int plus_white = count_pixels(image, plus, sign);
     QVERIFY(minus_white > 5);
     QVERIFY2(plus_white > minus_white, qPrintable(QString("%1 %2").arg(plus_white).arg(minus_white)));
     // Separators at 18 % and 80 %, the box in light grey between them, nothing above the box.

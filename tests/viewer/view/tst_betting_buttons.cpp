@@ -444,7 +444,10 @@ void TestBettingButtons::frequency_bar()
             QCOMPARE(s.pixel(image, bar, QPointF(x * w, mid)), expected);
     }
     const QRectF label = bar->mapRectToScene(bar->label()->mapRectToParent(bar->label()->boundingRect()));
-    QVERIFY(count_color(image, QRect(s.at(label.topLeft()), s.at(label.bottomRight())), COLOR_FOLD) > 10);
+    // The share is written in the button's colour made readable on the page's ground.
+    const QColor share_color = text_color_on(std::initializer_list<QColor> { COLOR_UI_PAGE_GROUND, COLOR_WHITE }, COLOR_FOLD);
+    QVERIFY(contrast_ratio(share_color, COLOR_UI_PAGE_GROUND) >= MIN_TEXT_CONTRAST);
+    QVERIFY(count_color(image, QRect(s.at(label.topLeft()), s.at(label.bottomRight())), share_color) > 10);
 
     // The bar follows a new button colour.
     fold->set_fill_color(COLOR_UI_BLUE_3);

@@ -106,6 +106,8 @@ private Q_SLOTS:
     void initTestCase() { test::use_program_folder(); }
 
     void strategy_ring_and_rows();
+    void narrow_card_keeps_readable_rows_data();
+    void narrow_card_keeps_readable_rows();
     void card_ground_and_place();
     void shown_only_for_the_side_to_act_data();
     void shown_only_for_the_side_to_act();
@@ -148,10 +150,11 @@ void TestDetailMatrixViewContainer::strategy_ring_and_rows()
     QVERIFY(test::same_rgb(title.texts.front().color, COLOR_UI_GRAY_3));
     QCOMPARE(title.texts.front().font.pixelSize(), int(ring->width() / 4));
 
-    // Rows in announced order, each in its action's colour, frequency left of the centre.
+    // Rows in announced order, each in its action's colour as far as that reads on the white card,
+    // frequency left of the centre.
     QCOMPARE(int(card->rows().size()), 2);
     const QList<QStringList> expected { { "25.0 %", "BET 5" }, { "75.0 %", "CHECK" } };
-    const QList<QColor> expected_colors { bet, check };
+    const QList<QColor> expected_colors { text_color_on(COLOR_WHITE, bet), text_color_on(COLOR_WHITE, check) };
     for (int i = 0; i < 2; ++i) {
         DetailMatrixViewCell* row = card->rows()[std::size_t(i)];
         QCOMPARE(row_strings(row), expected[i]);
@@ -361,6 +364,40 @@ void TestDetailMatrixViewContainer::stays_until_the_node_changes()
     p.show_strategy({ { "CALL", 1.0 } });
     QVERIFY(card->isVisible());
     QCOMPARE(row_strings(card->rows().front()), (QStringList { "100.0 %", "CALL" }));
+}
+
+void TestDetailMatrixViewContainer::narrow_card_keeps_readable_rows_data()
+{
+    QTest::addColumn<int>("scene_width");
+    QTest::addColumn<bool>("grown");
+    QTest::newRow("wide: rows a tenth of the card") << 1400 << false;
+    QTest::newRow("narrow: rows a line high") << 420 << true;
+}
+
+// However narrow the card, each row holds a line of 9-pixel text and the rows do not run into each other.
+void TestDetailMatrixViewContainer::narrow_card_keeps_readable_rows()
+{
+    QFETCH(int, scene_width);
+    QFETCH(bool, grown);
+    Panel p;
+    p.scene.setSceneRect(0, 0, scene_width, scene_width * 5 / 7);
+    p.show_strategy({ { "CHECK", 0.5 }, { "BET 5", 0.25 }, { "ALLIN", 0.25 } });
+    p.hover("AKs");
+    DetailMatrixViewContainer* card = p.card();
+    QVERIFY(card && card->isVisible());
+    const qreal w = p.card_width();
+    QCOMPARE(int(card->rows().size()), 3);
+    const qreal row_height = std::max(0.1 * w, 13.5);
+    QCOMPARE(0.1 * w < 13.5, grown);
+    qreal previous_bottom = 0;
+    for (DetailMatrixViewCell* row : card->rows()) {
+        QVERIFY(qFuzzyCompare(row->height(), row_height));
+        QVERIFY(row->pos().y() >= previous_bottom);
+        previous_bottom = row->pos().y() + row->height();
+        for (const auto& text : row_texts(row))
+            QVERIFY2(text.font.pixelSize() >= 9, qPrintable(text.text));
+    }
+    QVERIFY(previous_bottom <= card->height());
 }
 
 QTEST_MAIN(TestDetailMatrixViewContainer)

@@ -254,7 +254,8 @@ void TestDrawnTable::bet_and_pot_amounts()
     QVERIFY(test::count_color(on_disc, COLOR_UI_BLUE_3, 30) > 10);
     const QRectF title
         = pot->mapRectToScene(pot->title_label()->mapRectToParent(pot->title_label()->boundingRect()));
-    QVERIFY(title.right() <= disc_rect.left());
+    // Clear of the disc by a tenth of it whatever the font's widths: a short amount never pulls it under.
+    QVERIFY(title.right() <= disc_rect.left() - disc_rect.height() / 10 + 1e-6);
 }
 
 void TestDrawnTable::seat_drawing_data()

@@ -155,7 +155,9 @@ void TestMatrixCellContainer::strategy_bars_in_reverse_action_order()
     QVERIFY(test::same_rgb(image.pixelColor(int(0.3 * w) + 2, image.height() / 2 + 10), betting[0]));
     // Full height without outline in DEFAULT draw mode: the top rows are coloured too.
     QVERIFY(test::same_rgb(pixel(image, 0.80, 0.2), get_check_call_color()));
-    QVERIFY(label_pixels(cell, COLOR_WHITE) > 10);
+    // The label lies over the smaller bet and the check colour, both light: dark text.
+    QCOMPARE(cell->label_color(), COLOR_TEXT_DARK);
+    QVERIFY(label_pixels(cell, COLOR_TEXT_DARK) > 10);
 }
 
 void TestMatrixCellContainer::weighted_fill_and_label_data()
@@ -163,11 +165,12 @@ void TestMatrixCellContainer::weighted_fill_and_label_data()
     QTest::addColumn<int>("mode");
     QTest::addColumn<double>("weight");
     QTest::addColumn<bool>("white_label");
-    QTest::newRow("strategy half weight: black") << int(MatrixCellMode::STRATEGY) << 0.5 << false;
-    QTest::newRow("strategy 0.9: white") << int(MatrixCellMode::STRATEGY) << 0.9 << true;
-    QTest::newRow("range half weight: black") << int(MatrixCellMode::RANGE) << 0.5 << false;
-    QTest::newRow("range 0.9: white") << int(MatrixCellMode::RANGE) << 0.9 << true;
-    QTest::newRow("equity 0.8: still black") << int(MatrixCellMode::EQUITY) << 0.8 << false;
+    // The label takes light or dark from everything under it: the fill and, above a low fill, the panel.
+    QTest::newRow("strategy half weight: dark") << int(MatrixCellMode::STRATEGY) << 0.5 << false;
+    QTest::newRow("strategy 0.9 on the light check colour: dark") << int(MatrixCellMode::STRATEGY) << 0.9 << false;
+    QTest::newRow("range half weight: dark") << int(MatrixCellMode::RANGE) << 0.5 << false;
+    QTest::newRow("range 0.9 on full blue: white") << int(MatrixCellMode::RANGE) << 0.9 << true;
+    QTest::newRow("equity 0.8 on the pale middle: dark") << int(MatrixCellMode::EQUITY) << 0.8 << false;
 }
 
 void TestMatrixCellContainer::weighted_fill_and_label()
@@ -199,7 +202,8 @@ void TestMatrixCellContainer::weighted_fill_and_label()
         QVERIFY(test::same_rgb(pixel(image, 0.12, top + 0.05), fill));
     else
         QVERIFY(pixel(image, 0.12, top + 0.05).alpha() == 255);
-    const QColor label = white_label ? COLOR_WHITE : COLOR_BLACK;
+    const QColor label = white_label ? COLOR_TEXT_LIGHT : COLOR_TEXT_DARK;
+    QCOMPARE(cell->label_color(), label);
     QVERIFY(label_pixels(cell, label) > 10);
 }
 
@@ -253,10 +257,11 @@ void TestMatrixCellContainer::value_text_and_range_alpha_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("alpha");
-    QTest::newRow("three decimals, truncated") << 0.12345 << "0.123" << 31;
-    QTest::newRow("whole number keeps one decimal") << 1.0 << "1.0" << 255;
-    QTest::newRow("half: alpha 127") << 0.5 << "0.5" << 127;
-    QTest::newRow("product a hair below a step") << 1.001 << "1.001" << 255;
+    QTest::addColumn<QColor>("color"); // light on the full blue, dark on the paler ones
+    QTest::newRow("three decimals, truncated") << 0.12345 << "0.123" << 31 << QColor(COLOR_TEXT_DARK);
+    QTest::newRow("whole number keeps one decimal") << 1.0 << "1.0" << 255 << QColor(COLOR_TEXT_LIGHT);
+    QTest::newRow("half: alpha 127") << 0.5 << "0.5" << 127 << QColor(COLOR_TEXT_DARK);
+    QTest::newRow("product a hair below a step") << 1.001 << "1.001" << 255 << QColor(COLOR_TEXT_LIGHT);
 }
 
 void TestMatrixCellContainer::value_text_and_range_alpha()
@@ -264,6 +269,7 @@ void TestMatrixCellContainer::value_text_and_range_alpha()
     QFETCH(double, value);
     QFETCH(QString, text);
     QFETCH(int, alpha);
+    QFETCH(QColor, color);
     Grid g;
     g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
     g.show_values(MatrixCellMode::RANGE, { { "AA", value } });
@@ -275,7 +281,7 @@ void TestMatrixCellContainer::value_text_and_range_alpha()
     QCOMPARE(written.font.pixelSize(), int(cell->size().height() / 3));
     QCOMPARE(written.font.family(), QStringLiteral("Montserrat"));
     QCOMPARE(written.baseline.y(), qreal(int(0.9 * cell->size().height())));
-    QCOMPARE(written.color, COLOR_BLACK);
+    QCOMPARE(written.color, color);
 
     const QImage image = test::paint_only(cell);
     const QColor fill = pixel(image, 0.12, 0.5);
@@ -506,14 +512,19 @@ void TestMatrixCellContainer::colour_setting_shows_at_next_paint()
     g.show_strategy(table);
     MatrixCell* cell = g.cell("AKs");
     QVERIFY(test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0x20, 0x40, 0x60)));
+    // Light text on the dark check colour.
+    QCOMPARE(cell->label_color(), COLOR_TEXT_LIGHT);
 
     if (own_rewrite)
         QVERIFY(rewrite_config_value(CONFIG_KEY_CHECK_CALL_COLOR, "#a0c0e0"));
     else
         write("#a0c0e0");
     const bool seen = test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0xa0, 0xc0, 0xe0));
+    const QColor label = cell->label_color();
     set_config_file_path(saved_path);
     QVERIFY(seen);
+    // The label follows the light colour to dark text.
+    QCOMPARE(label, COLOR_TEXT_DARK);
 }
 
 QTEST_MAIN(TestMatrixCellContainer)
