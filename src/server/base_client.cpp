@@ -482,14 +482,14 @@ bool BaseClient::idle_connection_closed_locked() const
         || curl_easy_getinfo(m_connection->handle, CURLINFO_ACTIVESOCKET, &socket) != CURLE_OK
         || socket == CURL_SOCKET_BAD)
         return true;
+    // Only the peer's half-close says the connection is gone: a TLS 1.3 server also sends session
+    // tickets after the handshake, so bytes waiting on an idle connection are no sign of a close.
     pollfd entry {};
     entry.fd = socket;
-    entry.events = POLLIN;
+    entry.events = POLLRDHUP;
     if (::poll(&entry, 1, 0) <= 0)
-        return false; // nothing to read: still open
-    // An idle HTTP/1.1 connection receives nothing but the end: the peer's close (or its TLS
-    // closing alert ahead of it).
-    return true;
+        return false;
+    return (entry.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) != 0;
 }
 
 bool BaseClient::reopen_if_lost_locked(std::unique_lock<std::mutex>& lock)
