@@ -36,7 +36,12 @@ constexpr std::size_t MAX_JSON_DEPTH = 64;
 constexpr const char* WRITER_TAG = "[GTOTrainer]";
 
 std::mutex g_sessions_mutex;
-SessionHistories g_sessions;
+SharedSessionHistories g_sessions;
+// Held while a session file is written, and while one is mended and read, so that a read on the
+// loading thread never sees a rewrite of the interface thread half done, nor mends one under way.
+std::mutex g_file_mutex;
+// Deeper session folders are not walked.
+constexpr int MAX_FOLDER_DEPTH = 32;
 
 std::string two_digits(int value)
 {
@@ -262,9 +267,14 @@ bool is_control(unsigned char c)
 
 // Names in one folder, files first, each group in name order; links and special files are left out.
 void collect_session_files(const std::filesystem::path& folder,
-    std::map<std::string, std::filesystem::path>& found, std::vector<std::string>& skipped)
+    std::map<std::string, std::filesystem::path>& found, std::vector<std::string>& skipped, int depth = 0)
 {
     std::error_code ec;
+    if (depth > MAX_FOLDER_DEPTH) {
+        skipped.push_back(folder.string() + ": more than " + std::to_string(MAX_FOLDER_DEPTH)
+            + " folders deep, not read");
+        return;
+    }
     std::vector<std::filesystem::path> files;
     std::vector<std::filesystem::path> folders;
     std::filesystem::directory_iterator it(folder, ec);
@@ -300,7 +310,7 @@ void collect_session_files(const std::filesystem::path& folder,
         found[name] = file;
     }
     for (const auto& sub : folders)
-        collect_session_files(sub, found, skipped);
+        collect_session_files(sub, found, skipped, depth + 1);
 }
 
 } // namespace
@@ -470,6 +480,7 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
     const auto text = session_file_text(history, &failure);
     if (!text)
         return writer_error(ErrorCases::INVALID_PARAM, failure);
+    std::lock_guard<std::mutex> lock(g_file_mutex);
     return replace_file(target, *text);
 }
 
@@ -516,6 +527,7 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
     }
 
     const std::string path = target.toStdString();
+    std::lock_guard<std::mutex> lock(g_file_mutex);
     restore_interrupted_session_file(path);
     if (previous_text && m_last_index == before.rbegin()->first && m_path == path) {
         if (auto patched = patch(path, index, *previous_text, *added_text))
@@ -713,20 +725,67 @@ void restore_interrupted_session_file(const std::string& session_path)
     oprint(WRITER_TAG, name, "given back its end from before an interrupted write");
 }
 
-std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure)
+namespace {
+
+// What tells a changed file from an unchanged one without reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> stamp_of(const std::string& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStamp { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim };
+}
+
+// The file's bytes after an interrupted rewrite of its end was undone, under the file lock; `stamp`, when
+// asked for, is taken under the same lock, so it belongs to exactly these bytes.
+bool read_session_bytes(const std::string& path, std::string& text, std::string* failure,
+    std::optional<FileStamp>* stamp = nullptr)
 {
     const auto name = file_name_of(path);
+    std::lock_guard<std::mutex> lock(g_file_mutex);
     restore_interrupted_session_file(path);
-    std::string text;
+    if (stamp)
+        *stamp = stamp_of(path);
     bool too_large = false;
     if (!read_bounded(path, MAX_SESSION_FILE_SIZE, text, too_large)) {
         std::ifstream probe(path, std::ios::binary);
         set_failure(failure,
             too_large ? name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes"
                       : name + (probe ? ": cannot be read" : ": cannot be opened"));
-        return std::nullopt;
+        return false;
     }
-    return history_from_text(text, name, failure);
+    return true;
+}
+
+bool has_restore_record(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(session_restore_path(path).c_str(), &status) == 0;
+}
+
+} // namespace
+
+std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure)
+{
+    std::string text;
+    if (!read_session_bytes(path, text, failure))
+        return std::nullopt;
+    return history_from_text(text, file_name_of(path), failure);
 }
 
 SessionLoadResult load_sessions_from(const std::string& folder)
@@ -749,15 +808,83 @@ SessionLoadResult load_sessions_from(const std::string& folder)
     return result;
 }
 
-SessionHistories load_gto_trainer_sessions()
+struct SessionFileCache::Known {
+    FileStamp stamp;
+    SharedSessionHistory history; // empty when the file failed
+    std::string failure;
+};
+
+SharedSessionLoad SessionFileCache::load(const std::string& folder, const SessionLoadProgress& progress)
 {
-    auto result = load_sessions_from(SESSION_HISTORIES_PATH());
+    std::lock_guard<std::mutex> cache_lock(m_mutex);
+    SharedSessionLoad result;
+    std::map<std::string, std::filesystem::path> found;
+    collect_session_files(std::filesystem::path(folder), found, result.failures);
+    for (const auto& skipped : result.failures)
+        cprint("Loading GTO Trainer sessions failed with:", skipped);
+
+    std::map<std::string, std::shared_ptr<const Known>> known;
+    std::size_t done = 0;
+    for (const auto& [name, file] : found) {
+        if (progress && !progress(done, found.size())) {
+            result.stopped = true;
+            return result;
+        }
+        ++done;
+        const std::string path = file.string();
+        auto stamp = stamp_of(path);
+        std::shared_ptr<const Known> entry;
+        const auto before = m_known.find(path);
+        if (stamp && before != m_known.end() && before->second->stamp == *stamp && !has_restore_record(path)) {
+            entry = before->second;
+        } else {
+            auto fresh = std::make_shared<Known>();
+            std::string text;
+            if (read_session_bytes(path, text, &fresh->failure, &stamp)) {
+                if (auto history = history_from_text(text, name, &fresh->failure))
+                    fresh->history = std::make_shared<const SessionHistory>(std::move(*history));
+            }
+            fresh->stamp = stamp.value_or(FileStamp {});
+            ++result.files_parsed;
+            entry = std::move(fresh);
+        }
+        if (entry->history) {
+            result.sessions.emplace(name, entry->history);
+        } else {
+            cprint("Loading GTO Trainer sessions failed with:", entry->failure);
+            result.failures.push_back(entry->failure);
+        }
+        // A file that could not be stamped is read again next time.
+        if (stamp)
+            known.emplace(path, std::move(entry));
+    }
+    if (progress)
+        progress(done, found.size());
+    m_known = std::move(known);
+    return result;
+}
+
+namespace {
+
+SessionFileCache& session_file_cache()
+{
+    static SessionFileCache cache;
+    return cache;
+}
+
+} // namespace
+
+SharedSessionHistories load_gto_trainer_sessions(const SessionLoadProgress& progress)
+{
+    auto result = session_file_cache().load(SESSION_HISTORIES_PATH(), progress);
+    if (result.stopped)
+        return SESSION_HISTORIES();
     std::lock_guard<std::mutex> lock(g_sessions_mutex);
     g_sessions = result.sessions;
     return std::move(result.sessions);
 }
 
-SessionHistories SESSION_HISTORIES()
+SharedSessionHistories SESSION_HISTORIES()
 {
     std::lock_guard<std::mutex> lock(g_sessions_mutex);
     return g_sessions;

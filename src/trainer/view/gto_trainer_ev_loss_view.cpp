@@ -6,6 +6,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -82,14 +83,22 @@ void GTOTrainerEVLossView::draw()
     style_axis(average_axis, QStringLiteral("Ø EV Loss (BB)"), false);
     chart->addAxis(average_axis, Qt::AlignRight);
 
+    // Handed over whole: a point appended one by one costs a signal each, which tells with many hands.
+    QVector<QPointF> curve;
+    QVector<QPointF> zero;
+    curve.reserve(points);
+    zero.reserve(points);
+    for (int i = 0; i < points; ++i) {
+        curve.append(QPointF(i, m_series[static_cast<std::size_t>(i)]));
+        zero.append(QPointF(i, 0));
+    }
+
     // The area under the line, filled twice: a grey and a blue veil.
     for (const QColor& veil : { with_alpha(COLOR_UI_GRAY_4, 0.1), with_alpha(COLOR_UI_BLUE_3, 0.1) }) {
         auto* upper = new QLineSeries();
         auto* lower = new QLineSeries();
-        for (int i = 0; i < points; ++i) {
-            upper->append(i, m_series[static_cast<std::size_t>(i)]);
-            lower->append(i, 0);
-        }
+        upper->replace(curve);
+        lower->replace(zero);
         auto* area = new QAreaSeries(upper, lower);
         upper->setParent(area);
         lower->setParent(area);
@@ -102,8 +111,7 @@ void GTOTrainerEVLossView::draw()
     }
 
     auto* line = new QLineSeries();
-    for (int i = 0; i < points; ++i)
-        line->append(i, m_series[static_cast<std::size_t>(i)]);
+    line->replace(curve);
     line->setName(QStringLiteral("EV Loss (BB)"));
     line->setPen(QPen(COLOR_UI_BLUE_3, 2));
     chart->addSeries(line);

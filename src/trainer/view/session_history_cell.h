@@ -13,6 +13,8 @@ public:
     SessionHistoryCell(qreal relative_width, SessionSummary content, int index = 0);
 
     int index() const { return m_index; }
+    // The row's place after the list was rebuilt around it.
+    void set_index(int index) { m_index = index; }
     const SessionSummary& content() const { return m_content; }
     bool is_selected() const { return m_selected; }
     void set_is_selected(bool selected);
