@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include <iterator>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 namespace tv {
 
@@ -42,6 +44,8 @@ SharedSessionHistories g_sessions;
 std::mutex g_file_mutex;
 // Deeper session folders are not walked.
 constexpr int MAX_FOLDER_DEPTH = 32;
+// At most this many threads parse session files at once (half the cores, when fewer).
+constexpr std::size_t MAX_PARSE_THREADS = 4;
 
 std::string two_digits(int value)
 {
@@ -823,43 +827,86 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
     for (const auto& skipped : result.failures)
         cprint("Loading GTO Trainer sessions failed with:", skipped);
 
-    std::map<std::string, std::shared_ptr<const Known>> known;
-    std::size_t done = 0;
-    for (const auto& [name, file] : found) {
-        if (progress && !progress(done, found.size())) {
-            result.stopped = true;
-            return result;
-        }
-        ++done;
-        const std::string path = file.string();
-        auto stamp = stamp_of(path);
+    // Files unchanged since the last load keep their parsed history; the others are parsed below.
+    struct Slot {
+        const std::string* name;
+        std::string path;
+        std::optional<FileStamp> stamp;
         std::shared_ptr<const Known> entry;
-        const auto before = m_known.find(path);
-        if (stamp && before != m_known.end() && before->second->stamp == *stamp && !has_restore_record(path)) {
-            entry = before->second;
-        } else {
-            auto fresh = std::make_shared<Known>();
-            std::string text;
-            if (read_session_bytes(path, text, &fresh->failure, &stamp)) {
-                if (auto history = history_from_text(text, name, &fresh->failure))
-                    fresh->history = std::make_shared<const SessionHistory>(std::move(*history));
-            }
-            fresh->stamp = stamp.value_or(FileStamp {});
-            ++result.files_parsed;
-            entry = std::move(fresh);
+    };
+    std::vector<Slot> slots;
+    slots.reserve(found.size());
+    std::vector<std::size_t> to_parse;
+    for (const auto& [name, file] : found) {
+        Slot slot { &name, file.string(), std::nullopt, nullptr };
+        slot.stamp = stamp_of(slot.path);
+        const auto before = m_known.find(slot.path);
+        if (slot.stamp && before != m_known.end() && before->second->stamp == *slot.stamp
+            && !has_restore_record(slot.path))
+            slot.entry = before->second;
+        else
+            to_parse.push_back(slots.size());
+        slots.push_back(std::move(slot));
+    }
+
+    // Parsing is most of a load: a few threads share it. Each file is read under the file lock and
+    // parsed outside it.
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<std::size_t> parsed { 0 };
+    std::atomic<bool> stop { false };
+    const auto parse_next = [&]() -> bool {
+        const std::size_t at = next.fetch_add(1);
+        if (at >= to_parse.size() || stop.load())
+            return false;
+        Slot& slot = slots[to_parse[at]];
+        auto fresh = std::make_shared<Known>();
+        std::string text;
+        if (read_session_bytes(slot.path, text, &fresh->failure, &slot.stamp)) {
+            if (auto history = history_from_text(text, *slot.name, &fresh->failure))
+                fresh->history = std::make_shared<const SessionHistory>(std::move(*history));
         }
-        if (entry->history) {
-            result.sessions.emplace(name, entry->history);
+        fresh->stamp = slot.stamp.value_or(FileStamp {});
+        slot.entry = std::move(fresh);
+        ++parsed;
+        return true;
+    };
+    const std::size_t unchanged = slots.size() - to_parse.size();
+    const auto keep_going = [&] {
+        if (progress && !progress(unchanged + parsed.load(), slots.size()))
+            stop = true;
+        return !stop.load();
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads_wanted = std::max<std::size_t>(1, std::min<std::size_t>(MAX_PARSE_THREADS, cores / 2));
+    const std::size_t helpers = to_parse.size() < 8 ? 0 : threads_wanted - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i)
+        threads.emplace_back([&] {
+            while (parse_next()) {
+            }
+        });
+    while (keep_going() && parse_next()) {
+    }
+    for (auto& thread : threads)
+        thread.join();
+    if (stop.load() || (progress && !progress(slots.size(), slots.size()))) {
+        result.stopped = true;
+        return result;
+    }
+    result.files_parsed = parsed.load();
+
+    std::map<std::string, std::shared_ptr<const Known>> known;
+    for (Slot& slot : slots) {
+        if (slot.entry->history) {
+            result.sessions.emplace(*slot.name, slot.entry->history);
         } else {
-            cprint("Loading GTO Trainer sessions failed with:", entry->failure);
-            result.failures.push_back(entry->failure);
+            cprint("Loading GTO Trainer sessions failed with:", slot.entry->failure);
+            result.failures.push_back(slot.entry->failure);
         }
         // A file that could not be stamped is read again next time.
-        if (stamp)
-            known.emplace(path, std::move(entry));
+        if (slot.stamp)
+            known.emplace(slot.path, std::move(slot.entry));
     }
-    if (progress)
-        progress(done, found.size());
     m_known = std::move(known);
     return result;
 }

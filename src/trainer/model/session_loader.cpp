@@ -5,6 +5,7 @@
 #include <QMetaObject>
 
 #include <chrono>
+#include <iterator>
 
 namespace tv {
 
@@ -41,6 +42,17 @@ void SessionLoader::request_load()
     m_wake.notify_all();
 }
 
+void SessionLoader::release_on_worker(std::vector<std::shared_ptr<const void>> held)
+{
+    if (held.empty())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_release.insert(m_release.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+    }
+    m_wake.notify_all();
+}
+
 void SessionLoader::report_progress(std::size_t done, std::size_t total)
 {
     // Queued to this object's thread; dropped with the object when it is gone.
@@ -52,15 +64,23 @@ void SessionLoader::run()
 {
     for (;;) {
         unsigned long answers = 0;
+        std::vector<std::shared_ptr<const void>> released;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || m_requested != m_started; });
+            m_wake.wait(lock, [this] { return m_stop || m_requested != m_started || !m_release.empty(); });
             if (m_stop)
                 return;
+            released.swap(m_release);
+            if (m_requested == m_started) {
+                lock.unlock();
+                released.clear();
+                continue;
+            }
             answers = m_started = m_requested;
         }
+        released.clear();
         auto last_report = std::chrono::steady_clock::now() - PROGRESS_INTERVAL;
-        load_gto_trainer_sessions([this, &last_report](std::size_t done, std::size_t total) {
+        const SharedSessionHistories sessions = load_gto_trainer_sessions([this, &last_report](std::size_t done, std::size_t total) {
             {
                 std::lock_guard<std::mutex> lock(m_mutex);
                 if (m_stop)
@@ -78,6 +98,8 @@ void SessionLoader::run()
             if (m_stop)
                 return;
         }
+        if (m_prepare)
+            m_prepare(sessions);
         QMetaObject::invokeMethod(
             this,
             [this, answers] {

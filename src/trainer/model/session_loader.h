@@ -1,11 +1,16 @@
 #pragma once
 
+#include "trainer/model/session_files.h"
+
 #include <QObject>
 
 #include <condition_variable>
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace tv {
 
@@ -22,6 +27,12 @@ public:
     void request_load();
     // A read asked for and not yet reported by loaded_signal.
     bool is_loading() const { return m_loading; }
+    // Work on every read's sessions that is done on the loader's thread too, before loaded_signal
+    // (for the readers' own summaries of the hands). Set before the first request.
+    void set_prepare(std::function<void(const SharedSessionHistories&)> prepare) { m_prepare = std::move(prepare); }
+    // Lets go of these on the loader's thread: the last reference to a large loaded history would
+    // otherwise free it on the interface thread.
+    void release_on_worker(std::vector<std::shared_ptr<const void>> held);
 
 Q_SIGNALS:
     // Files read of files found, while a read runs.
@@ -39,6 +50,8 @@ private:
     unsigned long m_requested = 0;
     unsigned long m_started = 0;
     bool m_stop = false;
+    std::vector<std::shared_ptr<const void>> m_release;
+    std::function<void(const SharedSessionHistories&)> m_prepare;
     // Interface-thread side: a request not yet answered.
     bool m_loading = false;
     std::thread m_thread;

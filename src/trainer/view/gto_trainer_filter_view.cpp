@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <map>
+#include <utility>
 
 namespace tv {
 
@@ -91,11 +92,19 @@ bool GTOTrainerSessionHistoryView::set_rows(std::vector<SessionSummary> summarie
     }
     std::vector<SessionHistoryCell*> gone;
     for (SessionHistoryCell* cell : m_cells)
-        if (std::find(rows.begin(), rows.end(), cell) == rows.end())
+        if (std::find(rows.begin(), rows.end(), cell) == rows.end()) {
+            auto held = cell->release_session();
+            m_released.insert(m_released.end(), held.begin(), held.end());
             gone.push_back(cell);
+        }
     remove_cells(scene(), gone);
     m_cells = std::move(rows);
     return true;
+}
+
+std::vector<std::shared_ptr<const void>> GTOTrainerSessionHistoryView::take_released()
+{
+    return std::exchange(m_released, {});
 }
 
 void GTOTrainerSessionHistoryView::update_scene()
@@ -176,6 +185,8 @@ GTOTrainerFilterView::GTOTrainerFilterView(
     m_loading_label->setTextFormat(Qt::PlainText);
     m_loading_label->setAlignment(Qt::AlignCenter);
     m_loading_label->hide();
+    // The hands' counts for the charts are taken on the loader's thread as well.
+    m_loader->set_prepare(prepare_hand_tallies);
     connect(m_loader, &SessionLoader::progress_signal, this, &GTOTrainerFilterView::on_load_progress);
     connect(m_loader, &SessionLoader::loaded_signal, this, &GTOTrainerFilterView::on_sessions_loaded);
 
@@ -191,6 +202,8 @@ void GTOTrainerFilterView::add_session_entries()
 {
     // A row stays only while its file is unchanged: a session that gained hands must not keep its old row.
     m_sessions->set_rows(get_session_summary_entries());
+    // Freeing the sessions of removed rows can take long with a large history: not on this thread.
+    m_loader->release_on_worker(m_sessions->take_released());
     m_sessions->update_scene();
     update_scene();
 }

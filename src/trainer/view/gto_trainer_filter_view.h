@@ -33,6 +33,8 @@ public:
     // session, so the same file content) is kept with its selection; the others are built anew.
     // False when every row was kept as it was.
     bool set_rows(std::vector<SessionSummary> summaries);
+    // The sessions of rows removed since the last call, for the caller to let go of elsewhere.
+    std::vector<std::shared_ptr<const void>> take_released();
     const std::vector<SessionHistoryCell*>& get_cells() const { return m_cells; }
     void update_scene();
 
@@ -51,6 +53,7 @@ private:
     SessionHistoryCell* make_cell(SessionSummary summary, int index);
 
     std::vector<SessionHistoryCell*> m_cells;
+    std::vector<std::shared_ptr<const void>> m_released;
 };
 
 // The lower half of the history page: the Filters/Sessions switch over the history filter or the

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cstdio>
+#include <iterator>
+#include <mutex>
 #include <string_view>
 #include <unordered_set>
 
@@ -57,6 +59,76 @@ std::map<std::string, int> action_counts(const std::array<int, 6>& counts)
     return out;
 }
 
+// Counts per loaded session, kept while the session lives; each keeps its session alive for the
+// hand sets that point into both.
+struct SessionTallies {
+    SharedSessionHistory session;
+    std::vector<HandTally> hands; // in entry order
+};
+
+std::mutex g_tallies_mutex;
+std::map<const SessionHistory*, std::weak_ptr<const SessionTallies>> g_tallies;
+// The registry holds the counts of the last read; hand sets hold what they use.
+std::vector<std::shared_ptr<const SessionTallies>> g_tallies_held;
+
+std::shared_ptr<const SessionTallies> tallies_for(const SharedSessionHistory& session)
+{
+    std::lock_guard<std::mutex> lock(g_tallies_mutex);
+    const auto it = g_tallies.find(session.get());
+    if (it == g_tallies.end())
+        return nullptr;
+    auto held = it->second.lock();
+    return held && held->session == session ? held : nullptr;
+}
+
+// The hand's statistics as get_statistics_from_hands counts them, and whether it counted cleanly.
+HandTally count_hand(const HandSummary& summary, const HandRecord& record, bool print)
+{
+    HandTally tally;
+    tally.ev_loss = summary.ev_total_loss;
+    if (!situation_key_of(summary.situation)) {
+        if (print)
+            cprint("[GTOTrainerHistory] Hand skipped, unknown situation:", summary.situation);
+        return tally;
+    }
+    tally.clean = true;
+    for (const auto& [index, cell] : record.hand_info) {
+        if (cell.type != HandInfoCellType::HERO)
+            continue;
+        const DecisionCell* decision = cell.decision();
+        int grade = -1;
+        int best = -1;
+        if (decision && decision->ranking) {
+            bool used_seen = false;
+            bool best_seen = false;
+            for (const auto& [action, ranking] : *decision->ranking) {
+                if (!used_seen && action == decision->used_action) {
+                    used_seen = true;
+                    grade = grade_slot(ranking);
+                }
+                if (!best_seen && ranking == GTOTrainerActionRanking::BEST) {
+                    best_seen = true;
+                    best = action_slot(action);
+                }
+                if (used_seen && best_seen)
+                    break;
+            }
+        }
+        const int used = decision ? action_slot(decision->used_action) : -1;
+        if (grade < 0 || best < 0 || used < 0) {
+            tally.clean = false;
+            if (print)
+                cprint("[GTOTrainerHistory] Decision skipped, no grade for its action or no Best action:",
+                    decision ? decision->used_action : std::string());
+            continue;
+        }
+        ++tally.hero[std::size_t(used)];
+        ++tally.gto[std::size_t(best)];
+        ++tally.grades[std::size_t(grade)];
+    }
+    return tally;
+}
+
 SharedSessionHistories shared_copy_of(const SessionHistories& sessions)
 {
     SharedSessionHistories shared;
@@ -87,15 +159,15 @@ void HandSet::push_back(StoredHand hand)
 {
     auto own = std::make_shared<const StoredHand>(std::move(hand));
     Data& data = edit();
-    data.items.push_back({ &own->hand_sum, &own->hand });
+    data.items.push_back({ &own->hand_sum, &own->hand, nullptr });
     data.owners.push_back(std::move(own));
 }
 
-void HandSet::add_shared(
-    const std::shared_ptr<const void>& owner, const HandSummary& summary, const HandRecord& record)
+void HandSet::add_shared(const std::shared_ptr<const void>& owner, const HandSummary& summary,
+    const HandRecord& record, const HandTally* tally)
 {
     Data& data = edit();
-    data.items.push_back({ &summary, &record });
+    data.items.push_back({ &summary, &record, tally });
     // Hands come session by session: one reference per run of hands of the same owner.
     if (data.owners.empty() || data.owners.back() != owner)
         data.owners.push_back(owner);
@@ -117,7 +189,13 @@ HandSet get_hands_for_selection(const SharedSessionHistories& sessions,
     for (const auto& [name, history] : sessions) {
         if (!history)
             continue;
+        const auto tallies = tallies_for(history);
+        const std::shared_ptr<const void> owner
+            = tallies ? std::shared_ptr<const void>(tallies) : std::shared_ptr<const void>(history);
+        std::size_t position = 0;
         for (const auto& [index, entry] : *history) {
+            const HandTally* tally = tallies && position < tallies->hands.size() ? &tallies->hands[position] : nullptr;
+            ++position;
             const HandSummary& summary = entry.hand_history_entry;
             const char* key = situation_key_of(summary.situation);
             if (!key || summary.board.size() < 3)
@@ -129,7 +207,7 @@ HandSet get_hands_for_selection(const SharedSessionHistories& sessions,
             std::snprintf(stack, sizeof stack, "%02d", summary.eff_stack);
             situation.assign(key).append("_").append(stack).append("_").append(summary.preflop_action);
             if (wanted_situations.count(situation))
-                selected.add_shared(history, summary, entry.current_hand_infos);
+                selected.add_shared(owner, summary, entry.current_hand_infos, tally);
         }
     }
     return selected;
@@ -146,6 +224,37 @@ HandSet get_hands_for_selection(const std::vector<std::string>& situations, cons
     return get_hands_for_selection(SESSION_HISTORIES(), situations, boards);
 }
 
+HandTally tally_of(const HandSummary& summary, const HandRecord& record)
+{
+    return count_hand(summary, record, false);
+}
+
+void prepare_hand_tallies(const SharedSessionHistories& sessions)
+{
+    std::vector<std::shared_ptr<const SessionTallies>> held;
+    held.reserve(sessions.size());
+    for (const auto& [name, session] : sessions) {
+        if (!session)
+            continue;
+        if (auto known = tallies_for(session)) {
+            held.push_back(std::move(known));
+            continue;
+        }
+        auto counted = std::make_shared<SessionTallies>();
+        counted->session = session;
+        counted->hands.reserve(session->size());
+        for (const auto& [index, entry] : *session)
+            counted->hands.push_back(tally_of(entry.hand_history_entry, entry.current_hand_infos));
+        held.push_back(std::move(counted));
+    }
+    std::lock_guard<std::mutex> lock(g_tallies_mutex);
+    for (auto it = g_tallies.begin(); it != g_tallies.end();)
+        it = it->second.expired() ? g_tallies.erase(it) : std::next(it);
+    for (const auto& tallies : held)
+        g_tallies[tallies->session.get()] = tallies;
+    g_tallies_held = std::move(held);
+}
+
 HandStatistics get_statistics_from_hands(const HandSet& hands)
 {
     std::array<int, 4> grades {};
@@ -154,44 +263,19 @@ HandStatistics get_statistics_from_hands(const HandSet& hands)
     HandStatistics stats;
     stats.ev_losses.reserve(hands.size());
 
-    // One pass over the hands, and one over each hero cell's grades.
+    // One pass over the hands: counted ones add their counts, the others are counted from their cells.
     for (const StoredHandView stored : hands) {
-        if (!situation_key_of(stored.hand_sum.situation)) {
-            cprint("[GTOTrainerHistory] Hand skipped, unknown situation:", stored.hand_sum.situation);
+        const HandTally tally = stored.tally && stored.tally->clean
+            ? *stored.tally
+            : count_hand(stored.hand_sum, stored.hand, true);
+        if (!(stored.tally && stored.tally->clean) && !situation_key_of(stored.hand_sum.situation))
             continue;
-        }
-        stats.ev_losses.push_back(stored.hand_sum.ev_total_loss);
-        for (const auto& [index, cell] : stored.hand.hand_info) {
-            if (cell.type != HandInfoCellType::HERO)
-                continue;
-            const DecisionCell* decision = cell.decision();
-            int grade = -1;
-            int best = -1;
-            if (decision && decision->ranking) {
-                bool used_seen = false;
-                bool best_seen = false;
-                for (const auto& [action, ranking] : *decision->ranking) {
-                    if (!used_seen && action == decision->used_action) {
-                        used_seen = true;
-                        grade = grade_slot(ranking);
-                    }
-                    if (!best_seen && ranking == GTOTrainerActionRanking::BEST) {
-                        best_seen = true;
-                        best = action_slot(action);
-                    }
-                    if (used_seen && best_seen)
-                        break;
-                }
-            }
-            const int used = decision ? action_slot(decision->used_action) : -1;
-            if (grade < 0 || best < 0 || used < 0) {
-                cprint("[GTOTrainerHistory] Decision skipped, no grade for its action or no Best action:",
-                    decision ? decision->used_action : std::string());
-                continue;
-            }
-            ++hero[std::size_t(used)];
-            ++gto[std::size_t(best)];
-            ++grades[std::size_t(grade)];
+        stats.ev_losses.push_back(tally.ev_loss);
+        for (std::size_t i = 0; i < grades.size(); ++i)
+            grades[i] += tally.grades[i];
+        for (std::size_t i = 0; i < hero.size(); ++i) {
+            hero[i] += tally.hero[i];
+            gto[i] += tally.gto[i];
         }
     }
     for (std::size_t i = 0; i < GRADES.size(); ++i)
@@ -226,8 +310,15 @@ std::vector<SessionSummary> get_session_summary_entries(const SharedSessionHisto
         summary.avg_hand_ev_loss = stats.avg_hand_ev_loss;
         summary.total_ev_loss = stats.total_ev_loss;
         summary.hands.reserve(history->size());
-        for (const auto& [index, entry] : *history)
-            summary.hands.add_shared(history, entry.hand_history_entry, entry.current_hand_infos);
+        const auto tallies = tallies_for(history);
+        const std::shared_ptr<const void> owner
+            = tallies ? std::shared_ptr<const void>(tallies) : std::shared_ptr<const void>(history);
+        std::size_t position = 0;
+        for (const auto& [index, entry] : *history) {
+            const HandTally* tally = tallies && position < tallies->hands.size() ? &tallies->hands[position] : nullptr;
+            ++position;
+            summary.hands.add_shared(owner, entry.hand_history_entry, entry.current_hand_infos, tally);
+        }
         summary.source = history;
         summaries.push_back(std::move(summary));
     }

@@ -22,10 +22,29 @@ struct StoredHand {
     HandRecord hand;
 };
 
+// What one hand adds to the statistics, counted once when its session is loaded, so that the
+// statistics of many hands need not walk every hand's cells again. `clean` is false for a hand that
+// the counting skips in part (an unknown situation, a decision without grades): such a hand is
+// counted from its record, with its console lines.
+struct HandTally {
+    std::array<int, 4> grades {}; // Best, Correct, Mistake, Blunder
+    std::array<int, 6> hero {};   // FOLD, CHECK, CALL, BET, RAISE, ALLIN
+    std::array<int, 6> gto {};
+    double ev_loss = 0.0;
+    bool clean = false;
+};
+HandTally tally_of(const HandSummary& summary, const HandRecord& record);
+
+// Counts the hands of every loaded session not counted yet; run on the loader's thread after each
+// read. Hand sets built from those sessions then carry the counts.
+void prepare_hand_tallies(const SharedSessionHistories& sessions);
+
 // A hand of a hand set as the set hands it out: the summary and record it keeps alive.
 struct StoredHandView {
     const HandSummary& hand_sum;
     const HandRecord& hand;
+    // Its counts, when its session was counted at load.
+    const HandTally* tally = nullptr;
 };
 
 // Hands numbered 0, 1, 2, ... by position. The hands of loaded sessions are not copied: the set points
@@ -39,7 +58,8 @@ public:
     // A hand of its own, copied in.
     void push_back(StoredHand hand);
     // A hand of a loaded session, shared: `owner` keeps summary and record alive.
-    void add_shared(const std::shared_ptr<const void>& owner, const HandSummary& summary, const HandRecord& record);
+    void add_shared(const std::shared_ptr<const void>& owner, const HandSummary& summary, const HandRecord& record,
+        const HandTally* tally = nullptr);
     void reserve(std::size_t count);
 
     std::size_t size() const { return m_data ? m_data->items.size() : 0; }
@@ -47,7 +67,7 @@ public:
     StoredHandView operator[](std::size_t index) const
     {
         const Item& item = m_data->items[index];
-        return { *item.hand_sum, *item.hand };
+        return { *item.hand_sum, *item.hand, item.tally };
     }
 
     class const_iterator {
@@ -77,6 +97,7 @@ private:
     struct Item {
         const HandSummary* hand_sum;
         const HandRecord* hand;
+        const HandTally* tally;
     };
     struct Data {
         std::vector<Item> items;

@@ -207,6 +207,31 @@ void TestHistoryPage::statistics()
     for (const QString& line : lines)
         skipped += line.contains("skipped") ? 1 : 0;
     QCOMPARE(skipped, skip_lines);
+
+    // The same hands as a loaded session, counted on the loader's thread: the same statistics and
+    // the same console lines.
+    if (hands.empty())
+        return;
+    SessionHistory history;
+    for (std::size_t i = 0; i < hands.size(); ++i) {
+        history[int(i)].hand_history_entry = hands[i].hand_sum;
+        history[int(i)].current_hand_infos = hands[i].hand;
+    }
+    const SharedSessionHistories loaded { { "s.txt", std::make_shared<const SessionHistory>(history) } };
+    prepare_hand_tallies(loaded);
+    test::ConsoleCapture again(m_root.filePath(QStringLiteral("console-%1.txt").arg(QTest::currentDataTag())));
+    const HandSet counted = get_session_summary_entries(loaded).at(0).hands;
+    const HandStatistics fast = get_statistics_from_hands(counted);
+    const QStringList fast_lines = again.finish();
+    QVERIFY(counted[0].tally);
+    QCOMPARE(fast.grade_counts, stats.grade_counts);
+    QCOMPARE(fast.hero_counts, stats.hero_counts);
+    QCOMPARE(fast.gto_counts, stats.gto_counts);
+    QCOMPARE(fast.ev_losses, stats.ev_losses);
+    int fast_skipped = 0;
+    for (const QString& line : fast_lines)
+        fast_skipped += line.contains("skipped") ? 1 : 0;
+    QCOMPARE(fast_skipped, skip_lines);
 }
 
 void TestHistoryPage::selection_data()
