@@ -4,6 +4,10 @@
 
 #include <QMetaObject>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <iterator>
 
@@ -13,6 +17,7 @@ namespace {
 
 // Progress is reported at most this often, so a large folder does not flood the interface thread.
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(50);
+constexpr int LOADER_NICENESS = 10;
 
 } // namespace
 
@@ -62,6 +67,9 @@ void SessionLoader::report_progress(std::size_t done, std::size_t total)
 
 void SessionLoader::run()
 {
+    // Background work: when the processors are busy, the interface thread goes first. The threads
+    // that help parse are started from this one and inherit its priority.
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOADER_NICENESS);
     for (;;) {
         unsigned long answers = 0;
         std::vector<std::shared_ptr<const void>> released;
