@@ -1,4 +1,6 @@
-// From process start to the login screen drawn, offscreen, against the stand-in server on loopback.
+// From process start to the login screen drawn, offscreen, against the stand-in server on loopback;
+// once with no stored trainer history and once with 500 stored sessions of 100 hands each.
+#include "history_fixture.h"
 #include "support/devserver_fixture.h"
 
 #include <QCoreApplication>
@@ -11,8 +13,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -40,7 +44,7 @@ struct StartupSetup {
     QTemporaryDir dir;
     QString error;
 
-    StartupSetup()
+    explicit StartupSetup(bool with_history)
     {
         if (!server.start()) {
             error = "stand-in server: " + server.error();
@@ -55,15 +59,47 @@ struct StartupSetup {
         QFile::remove(folder + "/UserLoginSystem/Keys/jwtRS256.key.pub");
         QFile::remove(folder + "/client_config.txt");
         if (!QFile::copy(server.public_key_file(), folder + "/UserLoginSystem/Keys/jwtRS256.key.pub")
-            || !server.write_client_config(folder + "/client_config.txt"))
+            || !server.write_client_config(folder + "/client_config.txt")) {
             error = "could not point the program at the server";
+            return;
+        }
+        const QString sessions = folder + "/Resources/SessionHistories";
+        QDir(sessions).removeRecursively();
+        if (with_history) {
+            history = tv::bench::write_history(sessions.toStdString());
+            if (!history.error.empty())
+                error = QString::fromStdString("history not written: " + history.error);
+        }
     }
+
+    tv::bench::WrittenHistory history;
 };
 
 StartupSetup& setup()
 {
-    static StartupSetup instance;
+    static StartupSetup instance(false);
     return instance;
+}
+
+StartupSetup& setup_with_history()
+{
+    static StartupSetup instance(true);
+    return instance;
+}
+
+// Per-run times of each variant, for the difference in the label.
+std::vector<double>& times_without_history()
+{
+    static std::vector<double> times;
+    return times;
+}
+
+double median_of(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
 }
 
 // Runs the program once; the time until it reports `line` on its error stream, or -1.
@@ -97,7 +133,8 @@ double run_until_line(const QString& program, const QString& folder, const QByte
 }
 
 // Times one process start per iteration; false after reporting a run that never drew.
-bool time_process_starts(benchmark::State& state, const QString& program, const QString& folder)
+bool time_process_starts(
+    benchmark::State& state, const QString& program, const QString& folder, std::vector<double>* times = nullptr)
 {
     for (auto _ : state) {
         const double seconds = run_until_line(program, folder, "[MAIN] Login screen drawn");
@@ -106,6 +143,8 @@ bool time_process_starts(benchmark::State& state, const QString& program, const 
             return false;
         }
         state.SetIterationTime(seconds);
+        if (times)
+            times->push_back(seconds);
     }
     return true;
 }
@@ -117,8 +156,25 @@ void startup_to_login_screen(benchmark::State& state)
         state.SkipWithError(s.error.toStdString().c_str());
         return;
     }
-    if (time_process_starts(state, s.dir.path() + "/tarnvale", s.dir.path()))
+    if (time_process_starts(state, s.dir.path() + "/tarnvale", s.dir.path(), &times_without_history()))
         state.SetLabel("target <= 200 ms");
+}
+
+void startup_with_history(benchmark::State& state)
+{
+    StartupSetup& s = setup_with_history();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    std::vector<double> times;
+    if (!time_process_starts(state, s.dir.path() + "/tarnvale", s.dir.path(), &times))
+        return;
+    char label[160];
+    std::snprintf(label, sizeof label, "%d sessions, %.1f MiB; %+.0f ms over no history; target <= +300 ms",
+        s.history.files, double(s.history.bytes) / (1024.0 * 1024.0),
+        (median_of(times) - median_of(times_without_history())) * 1000);
+    state.SetLabel(label);
 }
 
 void bare_window_process(benchmark::State& state)
@@ -129,6 +185,11 @@ void bare_window_process(benchmark::State& state)
 
 BENCHMARK(startup_to_login_screen)
     ->Name("process start to login screen drawn")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(startup_with_history)
+    ->Name("process start to login screen drawn, 500 sessions stored")
     ->UseManualTime()
     ->Iterations(3)
     ->Unit(benchmark::kMillisecond);

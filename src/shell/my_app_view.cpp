@@ -715,7 +715,8 @@ int start_gui(int& argc, char** argv)
         "(factor: ", DPI_SCALE_FACTOR(), ")");
     load_fonts();
     register_chart_fonts();
-    load_gto_trainer_sessions();
+    // The trainer sessions are read by the history page's loader, which the main window starts, off
+    // the interface thread: a large history never delays the first paint.
 
     KeychainCredentialStore store;
     MyAppView window(store);

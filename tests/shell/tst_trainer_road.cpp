@@ -225,7 +225,9 @@ void TestTrainerRoad::train_then_review()
     QTRY_VERIFY(tab->history_view()->isVisible());
     GTOTrainerFilterView* filter = tab->history_view()->filter_view();
     click(filter, filter->switch_button(), filter->switch_button()->segment_rect(1).center());
-    QCOMPARE(int(filter->session_list()->get_cells().size()), 1);
+    // The files are read on the page's worker; the list fills when the read is done.
+    QTRY_COMPARE(int(filter->session_list()->get_cells().size()), 1);
+    QVERIFY(!filter->is_loading_sessions());
     SessionHistoryCell* row = filter->session_list()->get_cells().front();
     const SessionStats& last = played.rbegin()->second.session_stats;
     QCOMPARE(row->content().num_hands, HANDS);

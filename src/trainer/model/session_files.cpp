@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -25,6 +26,7 @@
 #include <iterator>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 namespace tv {
 
@@ -36,7 +38,14 @@ constexpr std::size_t MAX_JSON_DEPTH = 64;
 constexpr const char* WRITER_TAG = "[GTOTrainer]";
 
 std::mutex g_sessions_mutex;
-SessionHistories g_sessions;
+SharedSessionHistories g_sessions;
+// Held while a session file is written, and while one is mended and read, so that a read on the
+// loading thread never sees a rewrite of the interface thread half done, nor mends one under way.
+std::mutex g_file_mutex;
+// Deeper session folders are not walked.
+constexpr int MAX_FOLDER_DEPTH = 32;
+// At most this many threads parse session files at once (half the cores, when fewer).
+constexpr std::size_t MAX_PARSE_THREADS = 4;
 
 std::string two_digits(int value)
 {
@@ -262,9 +271,14 @@ bool is_control(unsigned char c)
 
 // Names in one folder, files first, each group in name order; links and special files are left out.
 void collect_session_files(const std::filesystem::path& folder,
-    std::map<std::string, std::filesystem::path>& found, std::vector<std::string>& skipped)
+    std::map<std::string, std::filesystem::path>& found, std::vector<std::string>& skipped, int depth = 0)
 {
     std::error_code ec;
+    if (depth > MAX_FOLDER_DEPTH) {
+        skipped.push_back(folder.string() + ": more than " + std::to_string(MAX_FOLDER_DEPTH)
+            + " folders deep, not read");
+        return;
+    }
     std::vector<std::filesystem::path> files;
     std::vector<std::filesystem::path> folders;
     std::filesystem::directory_iterator it(folder, ec);
@@ -300,7 +314,7 @@ void collect_session_files(const std::filesystem::path& folder,
         found[name] = file;
     }
     for (const auto& sub : folders)
-        collect_session_files(sub, found, skipped);
+        collect_session_files(sub, found, skipped, depth + 1);
 }
 
 } // namespace
@@ -470,6 +484,7 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
     const auto text = session_file_text(history, &failure);
     if (!text)
         return writer_error(ErrorCases::INVALID_PARAM, failure);
+    std::lock_guard<std::mutex> lock(g_file_mutex);
     return replace_file(target, *text);
 }
 
@@ -516,6 +531,7 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
     }
 
     const std::string path = target.toStdString();
+    std::lock_guard<std::mutex> lock(g_file_mutex);
     restore_interrupted_session_file(path);
     if (previous_text && m_last_index == before.rbegin()->first && m_path == path) {
         if (auto patched = patch(path, index, *previous_text, *added_text))
@@ -713,20 +729,67 @@ void restore_interrupted_session_file(const std::string& session_path)
     oprint(WRITER_TAG, name, "given back its end from before an interrupted write");
 }
 
-std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure)
+namespace {
+
+// What tells a changed file from an unchanged one without reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+std::optional<FileStamp> stamp_of(const std::string& path)
+{
+    struct stat status {};
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return FileStamp { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim };
+}
+
+// The file's bytes after an interrupted rewrite of its end was undone, under the file lock; `stamp`, when
+// asked for, is taken under the same lock, so it belongs to exactly these bytes.
+bool read_session_bytes(const std::string& path, std::string& text, std::string* failure,
+    std::optional<FileStamp>* stamp = nullptr)
 {
     const auto name = file_name_of(path);
+    std::lock_guard<std::mutex> lock(g_file_mutex);
     restore_interrupted_session_file(path);
-    std::string text;
+    if (stamp)
+        *stamp = stamp_of(path);
     bool too_large = false;
     if (!read_bounded(path, MAX_SESSION_FILE_SIZE, text, too_large)) {
         std::ifstream probe(path, std::ios::binary);
         set_failure(failure,
             too_large ? name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes"
                       : name + (probe ? ": cannot be read" : ": cannot be opened"));
-        return std::nullopt;
+        return false;
     }
-    return history_from_text(text, name, failure);
+    return true;
+}
+
+bool has_restore_record(const std::string& path)
+{
+    struct stat status {};
+    return ::lstat(session_restore_path(path).c_str(), &status) == 0;
+}
+
+} // namespace
+
+std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure)
+{
+    std::string text;
+    if (!read_session_bytes(path, text, failure))
+        return std::nullopt;
+    return history_from_text(text, file_name_of(path), failure);
 }
 
 SessionLoadResult load_sessions_from(const std::string& folder)
@@ -749,15 +812,126 @@ SessionLoadResult load_sessions_from(const std::string& folder)
     return result;
 }
 
-SessionHistories load_gto_trainer_sessions()
+struct SessionFileCache::Known {
+    FileStamp stamp;
+    SharedSessionHistory history; // empty when the file failed
+    std::string failure;
+};
+
+SharedSessionLoad SessionFileCache::load(const std::string& folder, const SessionLoadProgress& progress)
 {
-    auto result = load_sessions_from(SESSION_HISTORIES_PATH());
+    std::lock_guard<std::mutex> cache_lock(m_mutex);
+    SharedSessionLoad result;
+    std::map<std::string, std::filesystem::path> found;
+    collect_session_files(std::filesystem::path(folder), found, result.failures);
+    for (const auto& skipped : result.failures)
+        cprint("Loading GTO Trainer sessions failed with:", skipped);
+
+    // Files unchanged since the last load keep their parsed history; the others are parsed below.
+    struct Slot {
+        const std::string* name;
+        std::string path;
+        std::optional<FileStamp> stamp;
+        std::shared_ptr<const Known> entry;
+    };
+    std::vector<Slot> slots;
+    slots.reserve(found.size());
+    std::vector<std::size_t> to_parse;
+    for (const auto& [name, file] : found) {
+        Slot slot { &name, file.string(), std::nullopt, nullptr };
+        slot.stamp = stamp_of(slot.path);
+        const auto before = m_known.find(slot.path);
+        if (slot.stamp && before != m_known.end() && before->second->stamp == *slot.stamp
+            && !has_restore_record(slot.path))
+            slot.entry = before->second;
+        else
+            to_parse.push_back(slots.size());
+        slots.push_back(std::move(slot));
+    }
+
+    // Parsing is most of a load: a few threads share it. Each file is read under the file lock and
+    // parsed outside it.
+    std::atomic<std::size_t> next { 0 };
+    std::atomic<std::size_t> parsed { 0 };
+    std::atomic<bool> stop { false };
+    const auto parse_next = [&]() -> bool {
+        const std::size_t at = next.fetch_add(1);
+        if (at >= to_parse.size() || stop.load())
+            return false;
+        Slot& slot = slots[to_parse[at]];
+        auto fresh = std::make_shared<Known>();
+        std::string text;
+        if (read_session_bytes(slot.path, text, &fresh->failure, &slot.stamp)) {
+            if (auto history = history_from_text(text, *slot.name, &fresh->failure))
+                fresh->history = std::make_shared<const SessionHistory>(std::move(*history));
+        }
+        fresh->stamp = slot.stamp.value_or(FileStamp {});
+        slot.entry = std::move(fresh);
+        ++parsed;
+        return true;
+    };
+    const std::size_t unchanged = slots.size() - to_parse.size();
+    const auto keep_going = [&] {
+        if (progress && !progress(unchanged + parsed.load(), slots.size()))
+            stop = true;
+        return !stop.load();
+    };
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t threads_wanted = std::max<std::size_t>(1, std::min<std::size_t>(MAX_PARSE_THREADS, cores / 2));
+    const std::size_t helpers = to_parse.size() < 8 ? 0 : threads_wanted - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i)
+        threads.emplace_back([&] {
+            while (parse_next()) {
+            }
+        });
+    while (keep_going() && parse_next()) {
+    }
+    for (auto& thread : threads)
+        thread.join();
+    if (stop.load() || (progress && !progress(slots.size(), slots.size()))) {
+        result.stopped = true;
+        return result;
+    }
+    result.files_parsed = parsed.load();
+
+    std::map<std::string, std::shared_ptr<const Known>> known;
+    for (Slot& slot : slots) {
+        if (slot.entry->history) {
+            result.sessions.emplace(*slot.name, slot.entry->history);
+        } else {
+            cprint("Loading GTO Trainer sessions failed with:", slot.entry->failure);
+            result.failures.push_back(slot.entry->failure);
+        }
+        // A file that could not be stamped is read again next time.
+        if (slot.stamp)
+            known.emplace(slot.path, std::move(slot.entry));
+    }
+    m_known = std::move(known);
+    return result;
+}
+
+namespace {
+
+SessionFileCache& session_file_cache()
+{
+    static SessionFileCache cache;
+    return cache;
+}
+
+} // namespace
+
+SharedSessionHistories load_gto_trainer_sessions(const SessionLoadProgress& progress)
+{
+    auto result = session_file_cache().load(SESSION_HISTORIES_PATH(), progress);
+    if (result.stopped)
+        return SESSION_HISTORIES();
     std::lock_guard<std::mutex> lock(g_sessions_mutex);
     g_sessions = result.sessions;
     return std::move(result.sessions);
 }
 
-SessionHistories SESSION_HISTORIES()
+SharedSessionHistories SESSION_HISTORIES()
 {
     std::lock_guard<std::mutex> lock(g_sessions_mutex);
     return g_sessions;

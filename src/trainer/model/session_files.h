@@ -4,7 +4,10 @@
 #include "trainer/model/trainer_records.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,6 +23,9 @@ inline constexpr std::size_t MAX_SESSION_NAME_BYTES = 200;
 
 // Session file name to its hands.
 using SessionHistories = std::map<std::string, SessionHistory>;
+// The same, each session parsed once and shared read-only by every reader of the loaded sessions.
+using SharedSessionHistory = std::shared_ptr<const SessionHistory>;
+using SharedSessionHistories = std::map<std::string, SharedSessionHistory>;
 
 // A name the settings page lets through: not empty, at most 200 bytes, no control character and none
 // of / \ , : . < > " | ? *, so it can never leave the session folder.
@@ -124,9 +130,34 @@ struct SessionLoadResult {
 // that fails prints "Loading GTO Trainer sessions failed with: <reason>" and is left out.
 SessionLoadResult load_sessions_from(const std::string& folder);
 
-// Reads SESSION_HISTORIES_PATH, replaces SESSION_HISTORIES with the result and returns it.
-SessionHistories load_gto_trainer_sessions();
+// Reports files done of files found; false stops the load after the current file.
+using SessionLoadProgress = std::function<bool(std::size_t done, std::size_t total)>;
+
+struct SharedSessionLoad {
+    SharedSessionHistories sessions;
+    std::vector<std::string> failures; // one text per file left out
+    std::size_t files_parsed = 0;      // files read and parsed by this load; the rest were unchanged
+    bool stopped = false;              // the progress callback stopped it; the result is partial
+};
+
+// Loads a folder as load_sessions_from does, but remembers every file it parsed with its size, times and
+// inode: a later load parses only the files that changed since, and hands out the same shared history
+// for the others. A file with a restore record beside it is always read again. Safe to use from
+// any thread; a file is read under the same lock as the writers of this file take.
+class SessionFileCache {
+public:
+    SharedSessionLoad load(const std::string& folder, const SessionLoadProgress& progress = {});
+
+private:
+    struct Known;
+    std::mutex m_mutex;
+    std::map<std::string, std::shared_ptr<const Known>> m_known; // by path
+};
+
+// Reads SESSION_HISTORIES_PATH (files unchanged since the last load are not read again), replaces
+// SESSION_HISTORIES with the result and returns it. A load stopped by `progress` changes nothing.
+SharedSessionHistories load_gto_trainer_sessions(const SessionLoadProgress& progress = {});
 // The sessions of the last load; empty before the first.
-SessionHistories SESSION_HISTORIES();
+SharedSessionHistories SESSION_HISTORIES();
 
 } // namespace tv

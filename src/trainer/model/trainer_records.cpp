@@ -4,6 +4,8 @@
 #include "foundation/text_format.h"
 
 #include <charconv>
+#include <string_view>
+#include <vector>
 #include <cmath>
 #include <limits>
 
@@ -16,17 +18,59 @@ struct FormatError {
     std::string message;
 };
 
-[[noreturn]] void fail(const std::string& path, const std::string& what)
+// Where a value sits in the document ("/3/session_stats/hand_evs/0"). Spelled out only when a value
+// is refused: building the text for every value read made most of a file's reading time. A path
+// refers to its parent and its key, which outlive it (the caller's path and the document's keys).
+class JsonPath {
+public:
+    JsonPath() = default;
+    JsonPath(const JsonPath& parent, std::string_view key)
+        : m_parent(&parent)
+        , m_key(key)
+    {
+    }
+    JsonPath(const JsonPath& parent, std::size_t index)
+        : m_parent(&parent)
+        , m_index(index)
+        , m_is_index(true)
+    {
+    }
+
+    std::string text() const
+    {
+        std::vector<const JsonPath*> chain;
+        for (const JsonPath* at = this; at && at->m_parent; at = at->m_parent)
+            chain.push_back(at);
+        std::string out;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            out += "/" + ((*it)->m_is_index ? std::to_string((*it)->m_index) : std::string((*it)->m_key));
+        return out;
+    }
+
+private:
+    const JsonPath* m_parent = nullptr;
+    std::string_view m_key;
+    std::size_t m_index = 0;
+    bool m_is_index = false;
+};
+
+[[noreturn]] void fail(const JsonPath& path, const std::string& what)
 {
-    throw FormatError { (path.empty() ? std::string("the document") : path) + ": " + what };
+    const std::string where = path.text();
+    throw FormatError { (where.empty() ? std::string("the document") : where) + ": " + what };
 }
 
-std::string child(const std::string& path, std::string_view key)
+JsonPath child(const JsonPath& path, std::string_view key)
 {
-    return path + "/" + std::string(key);
+    return JsonPath(path, key);
 }
 
-const Json& object_field(const Json& json, const char* key, const std::string& path)
+JsonPath child(const JsonPath& path, std::size_t index)
+{
+    return JsonPath(path, index);
+}
+
+const Json& object_field(const Json& json, const char* key, const JsonPath& path)
 {
     if (!json.is_object())
         fail(path, "is not an object");
@@ -36,14 +80,14 @@ const Json& object_field(const Json& json, const char* key, const std::string& p
     return *it;
 }
 
-std::string read_text(const Json& json, const std::string& path)
+std::string read_text(const Json& json, const JsonPath& path)
 {
     if (!json.is_string())
         fail(path, "is not a text");
     return json.get<std::string>();
 }
 
-double read_number(const Json& json, const std::string& path)
+double read_number(const Json& json, const JsonPath& path)
 {
     if (!json.is_number())
         fail(path, "is not a number");
@@ -53,7 +97,7 @@ double read_number(const Json& json, const std::string& path)
     return value;
 }
 
-int read_whole(const Json& json, const std::string& path)
+int read_whole(const Json& json, const JsonPath& path)
 {
     if (json.is_number_unsigned()) {
         const auto value = json.get<std::uint64_t>();
@@ -80,7 +124,7 @@ Json decimal_json(const Decimal& value)
     return Json(value.to_double());
 }
 
-Decimal read_decimal(const Json& json, const std::string& path)
+Decimal read_decimal(const Json& json, const JsonPath& path)
 {
     if (json.is_number_integer() || json.is_number_unsigned()) {
         const auto text = json.dump();
@@ -94,7 +138,7 @@ Decimal read_decimal(const Json& json, const std::string& path)
     fail(path, "is no exact decimal");
 }
 
-Cards read_cards(const Json& json, const std::string& path, std::optional<std::size_t> count = std::nullopt)
+Cards read_cards(const Json& json, const JsonPath& path, std::optional<std::size_t> count = std::nullopt)
 {
     if (!json.is_array())
         fail(path, "is not a list");
@@ -102,35 +146,35 @@ Cards read_cards(const Json& json, const std::string& path, std::optional<std::s
         fail(path, "does not hold " + std::to_string(*count) + " cards");
     Cards out;
     for (std::size_t i = 0; i < json.size(); ++i) {
-        auto card = read_text(json[i], child(path, std::to_string(i)));
+        auto card = read_text(json[i], child(path, i));
         if (!is_card(card))
-            fail(child(path, std::to_string(i)), "is not a card");
+            fail(child(path, i), "is not a card");
         out.push_back(std::move(card));
     }
     return out;
 }
 
-std::vector<std::string> read_texts(const Json& json, const std::string& path)
+std::vector<std::string> read_texts(const Json& json, const JsonPath& path)
 {
     if (!json.is_array())
         fail(path, "is not a list");
     std::vector<std::string> out;
     for (std::size_t i = 0; i < json.size(); ++i)
-        out.push_back(read_text(json[i], child(path, std::to_string(i))));
+        out.push_back(read_text(json[i], child(path, i)));
     return out;
 }
 
-std::vector<double> read_numbers(const Json& json, const std::string& path)
+std::vector<double> read_numbers(const Json& json, const JsonPath& path)
 {
     if (!json.is_array())
         fail(path, "is not a list");
     std::vector<double> out;
     for (std::size_t i = 0; i < json.size(); ++i)
-        out.push_back(read_number(json[i], child(path, std::to_string(i))));
+        out.push_back(read_number(json[i], child(path, i)));
     return out;
 }
 
-std::optional<std::string> read_optional_text(const Json& json, const std::string& path)
+std::optional<std::string> read_optional_text(const Json& json, const JsonPath& path)
 {
     if (json.is_null())
         return std::nullopt;
@@ -160,7 +204,7 @@ Json rankings_json(const std::optional<ActionRankings>& rankings)
     return out;
 }
 
-std::optional<ActionValues> read_values(const Json& json, const std::string& path)
+std::optional<ActionValues> read_values(const Json& json, const JsonPath& path)
 {
     if (json.is_null())
         return std::nullopt;
@@ -172,7 +216,7 @@ std::optional<ActionValues> read_values(const Json& json, const std::string& pat
     return out;
 }
 
-std::optional<ActionRankings> read_rankings(const Json& json, const std::string& path)
+std::optional<ActionRankings> read_rankings(const Json& json, const JsonPath& path)
 {
     if (json.is_null())
         return std::nullopt;
@@ -194,7 +238,7 @@ Json cards_json(const Cards& cards)
 }
 
 // Hand and history indexes: decimal text without sign or leading zero.
-int read_index(const std::string& key, const std::string& path)
+int read_index(const std::string& key, const JsonPath& path)
 {
     int value = -1;
     const auto* end = key.data() + key.size();
@@ -205,7 +249,7 @@ int read_index(const std::string& key, const std::string& path)
 }
 
 template <typename V, typename Read>
-std::map<int, V> read_indexed(const Json& json, const std::string& path, Read read)
+std::map<int, V> read_indexed(const Json& json, const JsonPath& path, Read read)
 {
     if (!json.is_object())
         fail(path, "is not an object");
@@ -226,7 +270,7 @@ template <typename V, typename Write> Json indexed_json(const std::map<int, V>& 
     return out;
 }
 
-TrainerSettings read_settings(const Json& json, const std::string& path)
+TrainerSettings read_settings(const Json& json, const JsonPath& path)
 {
     TrainerSettings out;
     out.session_name = read_text(object_field(json, "session_name", path), child(path, "session_name"));
@@ -241,7 +285,7 @@ TrainerSettings read_settings(const Json& json, const std::string& path)
     return out;
 }
 
-TrainerGameState read_game_state(const Json& json, const std::string& path)
+TrainerGameState read_game_state(const Json& json, const JsonPath& path)
 {
     TrainerGameState out;
     auto text = [&](const char* key) { return read_text(object_field(json, key, path), child(path, key)); };
@@ -276,7 +320,7 @@ TrainerGameState read_game_state(const Json& json, const std::string& path)
     return out;
 }
 
-DecisionCell read_decision(const Json& json, const std::string& path)
+DecisionCell read_decision(const Json& json, const JsonPath& path)
 {
     DecisionCell out;
     out.pos = read_text(object_field(json, "pos", path), child(path, "pos"));
@@ -290,7 +334,7 @@ DecisionCell read_decision(const Json& json, const std::string& path)
     return out;
 }
 
-StreetCell read_street(const Json& json, const std::string& path)
+StreetCell read_street(const Json& json, const JsonPath& path)
 {
     StreetCell out;
     out.pot_size = read_decimal(object_field(json, "pot_size", path), child(path, "pot_size"));
@@ -301,7 +345,7 @@ StreetCell read_street(const Json& json, const std::string& path)
     return out;
 }
 
-HandInfoCell read_cell(const Json& json, const std::string& path)
+HandInfoCell read_cell(const Json& json, const JsonPath& path)
 {
     if (!json.is_object() || json.size() != 1)
         fail(path, "is not one cell");
@@ -318,14 +362,14 @@ HandInfoCell read_cell(const Json& json, const std::string& path)
     fail(child(path, type), "is not a cell type");
 }
 
-GameStateStep read_step(const Json& json, const std::string& path)
+GameStateStep read_step(const Json& json, const JsonPath& path)
 {
     if (!json.is_array() || json.size() != 2)
         fail(path, "is not a pair of label and game state");
     return { read_text(json[0], child(path, "0")), read_game_state(json[1], child(path, "1")) };
 }
 
-HandRecord read_record(const Json& json, const std::string& path)
+HandRecord read_record(const Json& json, const JsonPath& path)
 {
     HandRecord out;
     out.hand_info = read_indexed<HandInfoCell>(
@@ -335,7 +379,7 @@ HandRecord read_record(const Json& json, const std::string& path)
     return out;
 }
 
-HandSummary read_summary(const Json& json, const std::string& path)
+HandSummary read_summary(const Json& json, const JsonPath& path)
 {
     HandSummary out;
     auto field = [&](const char* key) -> const Json& { return object_field(json, key, path); };
@@ -351,7 +395,7 @@ HandSummary read_summary(const Json& json, const std::string& path)
     return out;
 }
 
-SessionStats read_stats(const Json& json, const std::string& path)
+SessionStats read_stats(const Json& json, const JsonPath& path)
 {
     SessionStats out;
     auto field = [&](const char* key) -> const Json& { return object_field(json, key, path); };
@@ -377,7 +421,7 @@ SessionStats read_stats(const Json& json, const std::string& path)
     return out;
 }
 
-SessionEntry read_entry(const Json& json, const std::string& path)
+SessionEntry read_entry(const Json& json, const JsonPath& path)
 {
     SessionEntry out;
     auto field = [&](GTOTrainerSessionHistoryKeys key) -> const Json& {
@@ -406,7 +450,7 @@ template <typename T, typename Read>
 std::optional<T> guarded(const Json& json, std::string* failure, Read read)
 {
     try {
-        return read(json, std::string());
+        return read(json, JsonPath());
     } catch (const FormatError& error) {
         if (failure)
             *failure = error.message;
@@ -687,7 +731,7 @@ std::optional<SessionEntry> session_entry_from_json(const Json& json, std::strin
 
 std::optional<SessionHistory> session_history_from_json(const Json& json, std::string* failure)
 {
-    return guarded<SessionHistory>(json, failure, [](const Json& j, const std::string& path) {
+    return guarded<SessionHistory>(json, failure, [](const Json& j, const JsonPath& path) {
         return read_indexed<SessionEntry>(j, path, read_entry);
     });
 }

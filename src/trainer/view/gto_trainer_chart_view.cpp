@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFontMetricsF>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
 #include <QLegendMarker>
@@ -144,6 +145,7 @@ void GTOTrainerChartView::update_plot()
         delete axis;
     }
     m_legend_corner = {};
+    m_hidden_markers = 0;
     m_rounded_boxes = 0;
     m_chart->legend()->attachToChart();
     m_chart->legend()->setVisible(false);
@@ -236,8 +238,10 @@ QCategoryAxis* GTOTrainerChartView::count_axis(const std::vector<int>& ticks) co
 
 void GTOTrainerChartView::hide_legend_markers(QAbstractSeries* series)
 {
-    for (QLegendMarker* marker : m_chart->legend()->markers(series))
+    for (QLegendMarker* marker : m_chart->legend()->markers(series)) {
         marker->setVisible(false);
+        ++m_hidden_markers;
+    }
 }
 
 void GTOTrainerChartView::add_value_label(QAbstractSeries* series, QPointF point, const QString& text,
@@ -279,6 +283,8 @@ void GTOTrainerChartView::place_legend_inside(Qt::Alignment corner, int point_si
     legend->setBackgroundVisible(true);
     legend->setBrush(QColor(255, 255, 255, 200));
     legend->setPen(Qt::NoPen);
+    // Markers one under the other; set before the legend leaves the chart's layout.
+    legend->setAlignment(Qt::AlignLeft);
     legend->setVisible(true);
     legend->detachFromChart();
     legend->setZValue(11);
@@ -297,17 +303,30 @@ void GTOTrainerChartView::place_overlays()
         return;
     QLegend* legend = m_chart->legend();
     const QRectF plot = m_chart->plotArea();
-    // A detached legend gives no size of its own: rows of marker and label in the legend's font.
-    const QFontMetricsF metrics(legend->font());
-    qreal text_width = 0;
-    int rows = 0;
-    for (QLegendMarker* marker : legend->markers())
-        if (marker->isVisible()) {
-            text_width = std::max(text_width, metrics.horizontalAdvance(marker->label()));
-            ++rows;
-        }
-    const qreal line = metrics.height();
-    const QSizeF size(text_width + 3.0 * line, rows * 1.5 * line + line);
+    // Each marker item is given the legend's rectangle less its margins and shortens its label to "…"
+    // when it needs more, and the rectangle clips what does not fit: a size reckoned from the label's
+    // text alone cut "Hero" and "GTO" short. The legend's size hint is that of its largest item with
+    // the margins. The items stand one under the other; the detached column layout starts a new
+    // column unless the next item and one more bottom margin of the layout fit.
+    // The markers' own visibility is settled only later: counted are those not hidden on purpose.
+    const int rows = std::max(1, int(legend->markers().size()) - m_hidden_markers);
+    qreal left = 0;
+    qreal top = 0;
+    qreal right = 0;
+    qreal bottom = 0;
+    legend->getContentsMargins(&left, &top, &right, &bottom);
+    qreal layout_left = 0;
+    qreal layout_top = 0;
+    qreal layout_right = 0;
+    qreal layout_bottom = 0;
+    if (QGraphicsLayout* layout = legend->layout())
+        layout->getContentsMargins(&layout_left, &layout_top, &layout_right, &layout_bottom);
+    const QSizeF hint = legend->effectiveSizeHint(Qt::PreferredSize);
+    const qreal item_height = std::max(0.0, hint.height() - top - bottom - layout_top - layout_bottom);
+    const qreal height = rows * item_height
+        + std::max(top + layout_top, bottom + 2.0 * layout_bottom);
+    const QSizeF size(std::min(std::ceil(hint.width()) + 1.0, std::max(0.0, plot.width())),
+        std::min(std::ceil(height) + 1.0, std::max(0.0, plot.height())));
     const qreal gap = 0.02 * plot.height();
     const qreal x
         = (m_legend_corner & Qt::AlignRight) ? plot.right() - size.width() - gap : plot.left() + gap;

@@ -119,6 +119,7 @@ private:
     bool m_redraw_pending = false;
     int m_plot_count = 0;
     int m_rounded_boxes = 0;
+    int m_hidden_markers = 0;
 };
 
 } // namespace tv

@@ -6,6 +6,7 @@
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
 #include <QtCharts/QValueAxis>
+#include <QVector>
 
 #include <algorithm>
 #include <cmath>
@@ -38,6 +39,46 @@ GTOTrainerEVLossView::GTOTrainerEVLossView(QWidget* parent)
     : GTOTrainerChartView(parent)
 {
 }
+
+namespace {
+
+// The points to draw: all of them when they are few; otherwise, per bucket of neighbouring hands,
+// its first, lowest, highest and last point in hand order, so the line passes through the same
+// pixels as the line through every point, and the area under it is the same.
+QVector<QPointF> drawn_curve(const std::vector<double>& series, int buckets)
+{
+    const std::size_t count = series.size();
+    QVector<QPointF> curve;
+    if (count <= std::size_t(4 * buckets)) {
+        curve.reserve(int(count));
+        for (std::size_t i = 0; i < count; ++i)
+            curve.append(QPointF(double(i), series[i]));
+        return curve;
+    }
+    curve.reserve(4 * buckets);
+    for (int b = 0; b < buckets; ++b) {
+        const std::size_t first = count * std::size_t(b) / std::size_t(buckets);
+        const std::size_t last = count * std::size_t(b + 1) / std::size_t(buckets) - 1;
+        std::size_t low = first;
+        std::size_t high = first;
+        for (std::size_t i = first; i <= last; ++i) {
+            if (series[i] < series[low])
+                low = i;
+            if (series[i] > series[high])
+                high = i;
+        }
+        std::size_t picks[] = { first, std::min(low, high), std::max(low, high), last };
+        std::size_t previous = count;
+        for (std::size_t i : picks)
+            if (i != previous) {
+                curve.append(QPointF(double(i), series[i]));
+                previous = i;
+            }
+    }
+    return curve;
+}
+
+} // namespace
 
 void GTOTrainerEVLossView::set_ev_loss_data(const std::vector<double>& losses)
 {
@@ -82,14 +123,17 @@ void GTOTrainerEVLossView::draw()
     style_axis(average_axis, QStringLiteral("Ø EV Loss (BB)"), false);
     chart->addAxis(average_axis, Qt::AlignRight);
 
+    // Handed over whole: a point appended one by one costs a signal each, which tells with many hands.
+    // The chart is never wider than the view: two buckets a pixel keep the drawn line as it was.
+    const QVector<QPointF> curve = drawn_curve(m_series, 2 * std::max(1, width()));
+    const QVector<QPointF> zero { QPointF(0, 0), QPointF(curve.back().x(), 0) };
+
     // The area under the line, filled twice: a grey and a blue veil.
     for (const QColor& veil : { with_alpha(COLOR_UI_GRAY_4, 0.1), with_alpha(COLOR_UI_BLUE_3, 0.1) }) {
         auto* upper = new QLineSeries();
         auto* lower = new QLineSeries();
-        for (int i = 0; i < points; ++i) {
-            upper->append(i, m_series[static_cast<std::size_t>(i)]);
-            lower->append(i, 0);
-        }
+        upper->replace(curve);
+        lower->replace(zero);
         auto* area = new QAreaSeries(upper, lower);
         upper->setParent(area);
         lower->setParent(area);
@@ -102,8 +146,7 @@ void GTOTrainerEVLossView::draw()
     }
 
     auto* line = new QLineSeries();
-    for (int i = 0; i < points; ++i)
-        line->append(i, m_series[static_cast<std::size_t>(i)]);
+    line->replace(curve);
     line->setName(QStringLiteral("EV Loss (BB)"));
     line->setPen(QPen(COLOR_UI_BLUE_3, 2));
     chart->addSeries(line);

@@ -3,6 +3,7 @@
 #include "foundation/localizable.h"
 #include "foundation/palette.h"
 #include "trainer/model/session_files.h"
+#include "trainer/model/session_loader.h"
 #include "trainer/view/gto_trainer_history_filter_container.h"
 #include "trainer/view/gto_trainer_switch_button.h"
 #include "trainer/view/panel_view.h"
@@ -13,6 +14,10 @@
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QResizeEvent>
+
+#include <algorithm>
+#include <map>
+#include <utility>
 
 namespace tv {
 
@@ -42,17 +47,65 @@ GTOTrainerSessionHistoryView::GTOTrainerSessionHistoryView(QWidget* parent)
     setScene(new QGraphicsScene(this));
 }
 
-void GTOTrainerSessionHistoryView::add_cell(const SessionSummary& summary)
+SessionHistoryCell* GTOTrainerSessionHistoryView::make_cell(SessionSummary summary, int index)
 {
-    auto* cell = new SessionHistoryCell(1.0, summary, int(m_cells.size()));
+    auto* cell = new SessionHistoryCell(1.0, std::move(summary), index);
     connect(cell, &SessionHistoryCell::clicked_signal, this, &GTOTrainerSessionHistoryView::on_cell_clicked);
     connect(cell, &SessionHistoryCell::double_clicked_signal, this,
         &GTOTrainerSessionHistoryView::on_cell_double_clicked);
-    m_cells.push_back(cell);
     scene()->addItem(cell);
+    return cell;
+}
+
+void GTOTrainerSessionHistoryView::add_cell(const SessionSummary& summary)
+{
+    m_cells.push_back(make_cell(summary, int(m_cells.size())));
 }
 
 void GTOTrainerSessionHistoryView::clear_cells() { remove_cells(scene(), m_cells); }
+
+bool GTOTrainerSessionHistoryView::set_rows(std::vector<SessionSummary> summaries)
+{
+    const auto same_session = [](const SessionHistoryCell* cell, const SessionSummary& summary) {
+        return summary.source && cell->content().source == summary.source;
+    };
+    if (summaries.size() == m_cells.size()
+        && std::equal(m_cells.begin(), m_cells.end(), summaries.begin(), same_session))
+        return false;
+
+    std::map<const SessionHistory*, SessionHistoryCell*> kept;
+    for (SessionHistoryCell* cell : m_cells)
+        if (cell->content().source)
+            kept.emplace(cell->content().source.get(), cell);
+    std::vector<SessionHistoryCell*> rows;
+    rows.reserve(summaries.size());
+    for (SessionSummary& summary : summaries) {
+        const int index = int(rows.size());
+        const auto old = summary.source ? kept.find(summary.source.get()) : kept.end();
+        if (old != kept.end()) {
+            old->second->set_index(index);
+            rows.push_back(old->second);
+            kept.erase(old);
+        } else {
+            rows.push_back(make_cell(std::move(summary), index));
+        }
+    }
+    std::vector<SessionHistoryCell*> gone;
+    for (SessionHistoryCell* cell : m_cells)
+        if (std::find(rows.begin(), rows.end(), cell) == rows.end()) {
+            auto held = cell->release_session();
+            m_released.insert(m_released.end(), held.begin(), held.end());
+            gone.push_back(cell);
+        }
+    remove_cells(scene(), gone);
+    m_cells = std::move(rows);
+    return true;
+}
+
+std::vector<std::shared_ptr<const void>> GTOTrainerSessionHistoryView::take_released()
+{
+    return std::exchange(m_released, {});
+}
 
 void GTOTrainerSessionHistoryView::update_scene()
 {
@@ -89,6 +142,7 @@ void GTOTrainerSessionHistoryView::resizeEvent(QResizeEvent* event)
 GTOTrainerFilterView::GTOTrainerFilterView(
     PostflopPokerTableModel*, PostflopPokerTableController*, QWidget* parent)
     : QGraphicsView(parent)
+    , m_loader(new SessionLoader(this))
 {
     set_up_view(this);
     setScene(new QGraphicsScene(this));
@@ -127,18 +181,50 @@ GTOTrainerFilterView::GTOTrainerFilterView(
     m_trainer_button->set_border_enabled(true);
     connect(m_trainer_button, &CustomButton::clicked, this, &GTOTrainerFilterView::on_trainer_clicked);
 
+    m_loading_label = new QLabel(this);
+    m_loading_label->setTextFormat(Qt::PlainText);
+    m_loading_label->setAlignment(Qt::AlignCenter);
+    m_loading_label->hide();
+    // The hands' counts for the charts are taken on the loader's thread as well.
+    m_loader->set_prepare(prepare_hand_tallies);
+    connect(m_loader, &SessionLoader::progress_signal, this, &GTOTrainerFilterView::on_load_progress);
+    connect(m_loader, &SessionLoader::loaded_signal, this, &GTOTrainerFilterView::on_sessions_loaded);
+
     add_session_entries();
     update_scene();
+    // The start-up read of the session files, off the interface thread; the list fills when it is done.
+    m_loader->request_load();
 }
+
+bool GTOTrainerFilterView::is_loading_sessions() const { return m_loader->is_loading(); }
 
 void GTOTrainerFilterView::add_session_entries()
 {
-    // Rebuilt whole every time: a session that gained hands must not keep its old row.
-    m_sessions->clear_cells();
-    for (const SessionSummary& summary : get_session_summary_entries())
-        m_sessions->add_cell(summary);
+    // A row stays only while its file is unchanged: a session that gained hands must not keep its old row.
+    m_sessions->set_rows(get_session_summary_entries());
+    // Freeing the sessions of removed rows can take long with a large history: not on this thread.
+    m_loader->release_on_worker(m_sessions->take_released());
     m_sessions->update_scene();
     update_scene();
+}
+
+void GTOTrainerFilterView::show_loading_state()
+{
+    m_loading_label->setVisible(m_loader->is_loading() && m_sessions->isVisible());
+}
+
+void GTOTrainerFilterView::on_load_progress(int done, int total)
+{
+    m_loading_label->setText(total > 0 ? QStringLiteral("Loading sessions\u2026 %1 / %2").arg(done).arg(total)
+                                       : QStringLiteral("Loading sessions\u2026"));
+    show_loading_state();
+}
+
+void GTOTrainerFilterView::on_sessions_loaded()
+{
+    add_session_entries();
+    show_loading_state();
+    Q_EMIT sessions_loaded_signal();
 }
 
 void GTOTrainerFilterView::update_scene()
@@ -169,6 +255,13 @@ void GTOTrainerFilterView::update_scene()
 
     m_trainer_button->update_geometry();
     m_trainer_button->setPos(0.02 * W, s);
+
+    m_loading_label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: %2px;")
+                                       .arg(COLOR_UI_GRAY_2.name())
+                                       .arg(std::max(1, int(W / 100))));
+    m_loading_label->setGeometry(m_sessions->geometry().x(), m_sessions->geometry().y(),
+        m_sessions->geometry().width(), std::max(1, int(W / 30)));
+    m_loading_label->raise();
 }
 
 void GTOTrainerFilterView::on_filter_selection_changed(const QString& title)
@@ -179,13 +272,16 @@ void GTOTrainerFilterView::on_filter_selection_changed(const QString& title)
         m_filter->set_visible(true);
         m_sessions->hide();
     } else if (title == SESSIONS) {
-        load_gto_trainer_sessions();
-        add_session_entries();
+        // Read again on a worker; the list shows what is loaded until the read is done.
+        m_loader->request_load();
         for (QLabel* label : m_titles)
             label->show();
         m_filter->set_visible(false);
         m_sessions->show();
     }
+    if (m_loading_label->text().isEmpty())
+        m_loading_label->setText(QStringLiteral("Loading sessions\u2026"));
+    show_loading_state();
 }
 
 void GTOTrainerFilterView::on_selection_confirmed_signal(const QStringList& situations, const QStringList& boards)

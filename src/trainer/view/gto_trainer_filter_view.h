@@ -18,6 +18,7 @@ class PostflopPokerTableController;
 class PostflopPokerTableModel;
 class QCustomGraphicsWidget;
 class SessionHistoryCell;
+class SessionLoader;
 
 // The list of stored sessions, one row per session file; a longer list scrolls by the wheel.
 class GTOTrainerSessionHistoryView : public QGraphicsView {
@@ -28,6 +29,12 @@ public:
     void populate_scene() {}
     void add_cell(const SessionSummary& summary);
     void clear_cells();
+    // The rows for these summaries, in their order. A row whose session is unchanged (the same loaded
+    // session, so the same file content) is kept with its selection; the others are built anew.
+    // False when every row was kept as it was.
+    bool set_rows(std::vector<SessionSummary> summaries);
+    // The sessions of rows removed since the last call, for the caller to let go of elsewhere.
+    std::vector<std::shared_ptr<const void>> take_released();
     const std::vector<SessionHistoryCell*>& get_cells() const { return m_cells; }
     void update_scene();
 
@@ -43,7 +50,10 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    SessionHistoryCell* make_cell(SessionSummary summary, int index);
+
     std::vector<SessionHistoryCell*> m_cells;
+    std::vector<std::shared_ptr<const void>> m_released;
 };
 
 // The lower half of the history page: the Filters/Sessions switch over the history filter or the
@@ -61,6 +71,9 @@ public:
     GTOTrainerSessionHistoryView* session_list() const { return m_sessions; }
     const QList<QLabel*>& column_titles() const { return m_titles; }
     CustomButton* trainer_button() const { return m_trainer_button; }
+    // Shown over the list while the session files are being read.
+    QLabel* loading_label() const { return m_loading_label; }
+    bool is_loading_sessions() const;
 
 public Q_SLOTS:
     void on_filter_selection_changed(const QString& title);
@@ -72,11 +85,19 @@ Q_SIGNALS:
     void selected_hands_changed_signal(const tv::HandSet& hands);
     void show_trainer_settings_signal();
     void open_session_signal(const tv::SessionReviewInfo& info);
+    // The files asked for last have been read and the list shows them.
+    void sessions_loaded_signal();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    void on_sessions_loaded();
+    void on_load_progress(int done, int total);
+    void show_loading_state();
+
+    SessionLoader* m_loader;
+    QLabel* m_loading_label;
     QCustomGraphicsWidget* m_root;
     GTOTrainerSwitchButton* m_switch;
     GTOTrainerHistoryFilterContainer* m_filter;

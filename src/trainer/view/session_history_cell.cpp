@@ -35,6 +35,16 @@ SessionHistoryCell::SessionHistoryCell(qreal relative_width, SessionSummary cont
     setAcceptHoverEvents(true);
 }
 
+std::vector<std::shared_ptr<const void>> SessionHistoryCell::release_session()
+{
+    std::vector<std::shared_ptr<const void>> held;
+    held.push_back(std::make_shared<const HandSet>(std::move(m_content.hands)));
+    held.push_back(std::move(m_content.source));
+    m_content.hands = HandSet();
+    m_content.source.reset();
+    return held;
+}
+
 void SessionHistoryCell::set_is_selected(bool selected)
 {
     if (m_selected == selected)

@@ -13,7 +13,11 @@ public:
     SessionHistoryCell(qreal relative_width, SessionSummary content, int index = 0);
 
     int index() const { return m_index; }
+    // The row's place after the list was rebuilt around it.
+    void set_index(int index) { m_index = index; }
     const SessionSummary& content() const { return m_content; }
+    // The row's hands and session, handed over when the row leaves the list; the row keeps its texts.
+    std::vector<std::shared_ptr<const void>> release_session();
     bool is_selected() const { return m_selected; }
     void set_is_selected(bool selected);
     void set_is_selectable(bool selectable) { m_selectable = selectable; }

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace tv;
 using namespace tv::test;
 
@@ -57,6 +60,9 @@ private Q_SLOTS:
     void appending_writer();
     void interrupted_tail_rewrite_data();
     void interrupted_tail_rewrite();
+    void cache_reads_only_changed_files_data();
+    void cache_reads_only_changed_files();
+    void loads_beside_a_writer_see_whole_files();
 };
 
 void TestSessionFiles::file_name_data()
@@ -454,6 +460,119 @@ void TestSessionFiles::interrupted_tail_rewrite()
         QVERIFY(QFileInfo(record_path).isDir() && QDir(record_path).isEmpty());
     else
         QVERIFY(!QFileInfo::exists(record_path) && !QFileInfo(record_path).isSymLink());
+}
+
+void TestSessionFiles::cache_reads_only_changed_files_data()
+{
+    // What happens to the folder of two sessions, "A" (three hands) and "B" (two), between two loads.
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QStringList>("sessions"); // name=hands after the second load
+    QTest::addColumn<int>("parsed");           // files the second load read and parsed
+    QTest::addColumn<int>("failures");
+    QTest::newRow("nothing") << "" << QStringList { "A=3", "B=2" } << 0 << 0;
+    QTest::newRow("a hand added at the end in place") << "appended" << QStringList { "A=4", "B=2" } << 1 << 0;
+    QTest::newRow("same size, one byte changed in place") << "edited" << QStringList { "A=3", "B=2" } << 1 << 0;
+    QTest::newRow("a file removed") << "removed" << QStringList { "B=2" } << 0 << 0;
+    QTest::newRow("a file added") << "added" << QStringList { "A=3", "B=2", "C=1" } << 1 << 0;
+    QTest::newRow("a file no longer JSON") << "garbage" << QStringList { "B=2" } << 1 << 1;
+    QTest::newRow("a restore record beside a file") << "restore" << QStringList { "A=3", "B=2" } << 1 << 0;
+}
+
+void TestSessionFiles::cache_reads_only_changed_files()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QStringList, sessions);
+    QFETCH(int, parsed);
+    QFETCH(int, failures);
+    QTemporaryDir root;
+    const std::string folder = root.path().toStdString();
+    SessionFileWriter writer(folder);
+    SessionHistory a;
+    for (int hand = 0; hand < 3; ++hand) {
+        QVERIFY(!writer.append(a, sample_entry(hand, "A"), "A", std::string(BEGIN)));
+        append_session_entry(a, sample_entry(hand, "A"));
+    }
+    QVERIFY(!write_session_file(sample_history(2, "B"), "B", std::string(BEGIN), folder));
+    const QString a_path = root.path() + "/A_12_14_26-10_40_09.txt";
+    const std::string b_name = "B_12_14_26-10_40_09.txt";
+
+    SessionFileCache cache;
+    const SharedSessionLoad first = cache.load(folder);
+    QCOMPARE(int(first.sessions.size()), 2);
+    QCOMPARE(int(first.files_parsed), 2);
+
+    if (meanwhile == "appended") {
+        QVERIFY(!writer.append(a, sample_entry(3, "A"), "A", std::string(BEGIN)));
+        QVERIFY(writer.last_write_patched());
+    } else if (meanwhile == "edited") {
+        // The hero's first card, "Ah" to "Ac": same size, same inode.
+        const QByteArray bytes = read_all(a_path);
+        const int at = bytes.indexOf("\"Ah\"", bytes.indexOf("\"hero_hand\""));
+        QVERIFY(at > 0);
+        QFile file(a_path);
+        QVERIFY(file.open(QIODevice::ReadWrite));
+        QVERIFY(file.seek(at + 2));
+        QCOMPARE(file.write("c"), qint64(1));
+    } else if (meanwhile == "removed") {
+        QVERIFY(QFile::remove(a_path));
+    } else if (meanwhile == "added") {
+        QVERIFY(!write_session_file(sample_history(1, "C"), "C", std::string(BEGIN), folder));
+    } else if (meanwhile == "garbage") {
+        write_all(a_path, "not a session");
+    } else if (meanwhile == "restore") {
+        write_all(QString::fromStdString(session_restore_path(a_path.toStdString())), "no record");
+    }
+
+    const SharedSessionLoad second = cache.load(folder);
+    QStringList shown;
+    for (const auto& [name, history] : second.sessions)
+        shown << text(history->rbegin()->second.session_settings.session_name) + "="
+                + QString::number(history->size());
+    QCOMPARE(shown, sessions);
+    QCOMPARE(int(second.files_parsed), parsed);
+    QCOMPARE(int(second.failures.size()), failures);
+    // An unchanged file hands out the very history of the first load; a changed one its new content.
+    QCOMPARE(second.sessions.at(b_name), first.sessions.at(b_name));
+    if (second.sessions.size() > 1 && parsed == 1 && meanwhile != "added") {
+        const auto& now = *second.sessions.begin()->second;
+        QVERIFY(now == *read_session_file(a_path.toStdString()));
+        QCOMPARE(now == *first.sessions.begin()->second, meanwhile == "restore");
+    }
+    // A third load of the unchanged folder reads nothing, and a failing file still reports its failure.
+    const SharedSessionLoad third = cache.load(folder);
+    QCOMPARE(int(third.files_parsed), 0);
+    QCOMPARE(int(third.failures.size()), failures);
+}
+
+// Loads on another thread while a window records hand after hand never see a file half rewritten.
+void TestSessionFiles::loads_beside_a_writer_see_whole_files()
+{
+    QTemporaryDir root;
+    const std::string folder = root.path().toStdString();
+    std::atomic<bool> done { false };
+    std::atomic<int> loads { 0 };
+    std::vector<std::string> seen_failures;
+    std::thread reader([&] {
+        SessionFileCache cache;
+        while (!done.load()) {
+            const SharedSessionLoad load = cache.load(folder);
+            seen_failures.insert(seen_failures.end(), load.failures.begin(), load.failures.end());
+            ++loads;
+        }
+    });
+    SessionFileWriter writer(folder);
+    SessionHistory history;
+    std::string failed;
+    for (int hand = 0; hand < 150 && failed.empty(); ++hand) {
+        if (auto error = writer.append(history, sample_entry(hand), "Session-Default", std::string(BEGIN)))
+            failed = error->description;
+        append_session_entry(history, sample_entry(hand));
+    }
+    done = true;
+    reader.join();
+    QCOMPARE(QString::fromStdString(failed), QString());
+    QVERIFY(loads.load() > 0);
+    QCOMPARE(QString::fromStdString(seen_failures.empty() ? std::string() : seen_failures.front()), QString());
 }
 
 QTEST_APPLESS_MAIN(TestSessionFiles)

@@ -23,7 +23,10 @@
 #include "widgets/custom_button.h"
 
 #include <QDir>
+#include <QGraphicsTextItem>
 #include <QLabel>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -117,6 +120,9 @@ private Q_SLOTS:
     void sessions_face_reads_the_files_again();
     void filter_before_any_choice_emits_nothing_chosen();
     void trainer_page_switches_faces();
+    void legend_labels_drawn_whole_data();
+    void legend_labels_drawn_whole();
+    void unchanged_sessions_keep_their_rows();
 
 private:
     QTemporaryDir m_root;
@@ -201,6 +207,31 @@ void TestHistoryPage::statistics()
     for (const QString& line : lines)
         skipped += line.contains("skipped") ? 1 : 0;
     QCOMPARE(skipped, skip_lines);
+
+    // The same hands as a loaded session, counted on the loader's thread: the same statistics and
+    // the same console lines.
+    if (hands.empty())
+        return;
+    SessionHistory history;
+    for (std::size_t i = 0; i < hands.size(); ++i) {
+        history[int(i)].hand_history_entry = hands[i].hand_sum;
+        history[int(i)].current_hand_infos = hands[i].hand;
+    }
+    const SharedSessionHistories loaded { { "s.txt", std::make_shared<const SessionHistory>(history) } };
+    prepare_hand_tallies(loaded);
+    test::ConsoleCapture again(m_root.filePath(QStringLiteral("console-%1.txt").arg(QTest::currentDataTag())));
+    const HandSet counted = get_session_summary_entries(loaded).at(0).hands;
+    const HandStatistics fast = get_statistics_from_hands(counted);
+    const QStringList fast_lines = again.finish();
+    QVERIFY(counted[0].tally);
+    QCOMPARE(fast.grade_counts, stats.grade_counts);
+    QCOMPARE(fast.hero_counts, stats.hero_counts);
+    QCOMPARE(fast.gto_counts, stats.gto_counts);
+    QCOMPARE(fast.ev_losses, stats.ev_losses);
+    int fast_skipped = 0;
+    for (const QString& line : fast_lines)
+        fast_skipped += line.contains("skipped") ? 1 : 0;
+    QCOMPARE(fast_skipped, skip_lines);
 }
 
 void TestHistoryPage::selection_data()
@@ -290,9 +321,19 @@ void TestHistoryPage::sessions_face_reads_the_files_again()
     GTOTrainerSwitchButton* face = filter->switch_button();
     QSignalSpy hands(filter, &GTOTrainerFilterView::selected_hands_changed_signal);
     QSignalSpy review(filter, &GTOTrainerFilterView::open_session_signal);
+    QSignalSpy loaded(filter, &GTOTrainerFilterView::sessions_loaded_signal);
+    // The files are read on a worker: a click shows the list at once and fills it when the read is done.
+    const auto show_sessions = [&] {
+        const int before = loaded.count();
+        click(filter, face, face->segment_rect(1).center());
+        QVERIFY(filter->session_list()->isVisible());
+        QTRY_VERIFY(loaded.count() > before);
+        QVERIFY(!filter->is_loading_sessions());
+        QVERIFY(!filter->loading_label()->isVisible());
+    };
 
     // No sessions: an empty list under its column titles.
-    click(filter, face, face->segment_rect(1).center());
+    show_sessions();
     QVERIFY(filter->session_list()->isVisible());
     QVERIFY(!filter->history_filter()->isVisible());
     QVERIFY(!filter->history_filter()->grid()->isVisible());
@@ -302,14 +343,14 @@ void TestHistoryPage::sessions_face_reads_the_files_again()
 
     // A new file adds a row; a session that gained hands gets its new count on the next click.
     QVERIFY(!write_session_file(session("First", 2), "First", "Dec-15-2026 10:00:00"));
-    click(filter, face, face->segment_rect(1).center());
+    show_sessions();
     QCOMPARE(int(filter->session_list()->get_cells().size()), 1);
     QVERIFY(!write_session_file(session("First", 4), "First", "Dec-15-2026 10:00:00"));
-    click(filter, face, face->segment_rect(1).center());
+    show_sessions();
     QCOMPARE(int(filter->session_list()->get_cells().size()), 1);
     QCOMPARE(filter->session_list()->get_cells().front()->content().num_hands, 4);
     QVERIFY(!write_session_file(session("Second &amp; Co", 1), "Second", "Dec-15-2026 11:00:00"));
-    click(filter, face, face->segment_rect(1).center());
+    show_sessions();
     QCOMPARE(int(filter->session_list()->get_cells().size()), 2);
 
     // A click selects a row and hands on its hands; again on the same row: nothing.
@@ -398,6 +439,110 @@ void TestHistoryPage::trainer_page_switches_faces()
     QSignalSpy opened(&tab, &GtoTrainerTab::open_gto_trainer_signal);
     Q_EMIT tab.settings_view()->open_gto_trainer_signal(TrainerSettings {});
     QCOMPARE(opened.count(), 1);
+}
+
+// The legend texts as the legend's marker items draw them, and whether each lies inside the legend.
+static QStringList drawn_legend_texts(QtCharts::QChart* chart, bool& inside)
+{
+    QtCharts::QLegend* legend = chart->legend();
+    const QRectF box = legend->mapRectToScene(legend->rect());
+    QStringList texts;
+    inside = true;
+    QList<QGraphicsItem*> items = legend->childItems();
+    // Marker items sit a few levels below the legend; the walk is bounded by the legend's items.
+    for (int i = 0; i < items.size() && i < 10000; ++i) {
+        QGraphicsItem* item = items.at(i);
+        if (!item->isVisible())
+            continue;
+        items += item->childItems();
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
+            texts << text->toPlainText();
+            const QRectF drawn = text->mapRectToScene(text->boundingRect());
+            inside = inside && box.adjusted(-1, -1, 1, 1).contains(drawn);
+        }
+    }
+    return texts;
+}
+
+void TestHistoryPage::legend_labels_drawn_whole_data()
+{
+    QTest::addColumn<QSize>("page");
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1280x720") << QSize(1280, 720);
+    QTest::newRow("2560x1440") << QSize(2560, 1440);
+}
+
+// No legend label is cut short ("…") on the history page, whatever the screen.
+void TestHistoryPage::legend_labels_drawn_whole()
+{
+    QFETCH(QSize, page);
+    GtoTrainerTab tab;
+    tab.resize(page);
+    tab.show();
+    tab.show_history_view();
+    QCoreApplication::processEvents();
+    GTOTrainerHistoryView& history = *tab.history_view();
+    const int drawn = history.action_chart()->plot_count() + history.ev_loss_chart()->plot_count();
+    history.on_selected_hands_changed(HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, -0.5) });
+    QTRY_VERIFY(history.action_chart()->plot_count() + history.ev_loss_chart()->plot_count() >= drawn + 2);
+    QCoreApplication::processEvents();
+    tab.grab();
+
+    bool inside = false;
+    QStringList action = drawn_legend_texts(history.action_chart()->chart(), inside);
+    action.sort();
+    QCOMPARE(action, QStringList({ "GTO", "Hero" }));
+    QVERIFY(inside);
+    QStringList ev = drawn_legend_texts(history.ev_loss_chart()->chart(), inside);
+    ev.sort();
+    QCOMPARE(ev, QStringList({ "Avg. Hand EV Loss: -0.50", "EV Loss (BB)" }));
+    QVERIFY(inside);
+}
+
+// A Sessions click that finds every file as it was keeps every row (and its selection); a changed
+// file gets a new row, the others stay.
+void TestHistoryPage::unchanged_sessions_keep_their_rows()
+{
+    QDir(QString::fromStdString(SESSION_HISTORIES_PATH())).removeRecursively();
+    QVERIFY(!write_session_file(session("Kept", 2), "Kept", "Dec-15-2026 09:00:00"));
+    QVERIFY(!write_session_file(session("Grown", 1), "Grown", "Dec-15-2026 10:00:00"));
+    QWidget page;
+    page.resize(1400, 900);
+    GTOTrainerHistoryView history(nullptr, nullptr, &page);
+    history.resize(1400, 900);
+    page.show();
+    GTOTrainerFilterView* filter = history.filter_view();
+    GTOTrainerSwitchButton* face = filter->switch_button();
+    QSignalSpy loaded(filter, &GTOTrainerFilterView::sessions_loaded_signal);
+    const auto show_sessions = [&] {
+        const int before = loaded.count();
+        click(filter, face, face->segment_rect(1).center());
+        QTRY_VERIFY(loaded.count() > before);
+    };
+    show_sessions();
+    const auto rows = filter->session_list()->get_cells();
+    QCOMPARE(int(rows.size()), 2);
+    // Rows in file-name order: "Grown_..." before "Kept_...".
+    QCOMPARE(QString::fromStdString(rows[1]->content().name), QString("Kept"));
+    GTOTrainerSessionHistoryView* list = filter->session_list();
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+        list->mapFromScene(rows[1]->mapToScene(rows[1]->boundingRect().center())));
+    QVERIFY(rows[1]->is_selected());
+
+    show_sessions();
+    QCOMPARE(filter->session_list()->get_cells(), rows);
+    QVERIFY(rows[1]->is_selected());
+
+    QVERIFY(!write_session_file(session("Grown", 3), "Grown", "Dec-15-2026 10:00:00"));
+    show_sessions();
+    const auto after = filter->session_list()->get_cells();
+    QCOMPARE(int(after.size()), 2);
+    QVERIFY(after[0] != rows[0]);
+    QCOMPARE(after[0]->content().num_hands, 3);
+    QCOMPARE(after[1], rows[1]);
+    QCOMPARE(after[1]->index(), 1);
+    QVERIFY(after[1]->is_selected());
 }
 
 QTEST_MAIN(TestHistoryPage)
