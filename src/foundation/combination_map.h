@@ -15,14 +15,24 @@ namespace tv {
 
 // The four characters of a combination, kept inline: a table of 1,326 entries stays one small
 // block. Reads like a text: converts to std::string and std::string_view and joins with texts.
+// Knows its position in pio_hand_order, read once from the text.
 class CombinationKey {
 public:
     CombinationKey() = default;
     explicit CombinationKey(std::string_view text)
+        : CombinationKey(text, combination_index(text))
+    {
+    }
+    // `index` must be combination_index(text).
+    CombinationKey(std::string_view text, int index)
+        : m_index(static_cast<std::int16_t>(index))
     {
         for (std::size_t i = 0; i < LENGTH && i < text.size(); ++i)
             m_chars[i] = text[i];
     }
+
+    // Position in pio_hand_order; -1 for a text that is no combination of two different cards.
+    int index() const { return m_index; }
 
     std::string_view view() const { return std::string_view(m_chars.data(), size()); }
     std::string str() const { return std::string(view()); }
@@ -68,6 +78,7 @@ public:
 private:
     static constexpr std::size_t LENGTH = 4;
     std::array<char, LENGTH + 1> m_chars {}; // always ends in '\0'
+    std::int16_t m_index = -1;
 };
 
 // A map from combination to value that keeps insertion order and finds any combination at once.
@@ -124,12 +135,13 @@ public:
             return true;
         }
         at = static_cast<std::int16_t>(m_items.size());
-        m_items.emplace_back(CombinationKey(combination), std::move(value));
+        m_items.emplace_back(CombinationKey(combination, index), std::move(value));
         return true;
     }
 
-    // Fast path for callers that know the key's position in pio_hand_order already. False (and
-    // nothing stored) for a position outside the table, such as a mapped pair of one card.
+    // Fast path for callers that know the key's position in pio_hand_order already (it must be
+    // combination_index(combination)). False (and nothing stored) for a position outside the table,
+    // such as a mapped pair of one card.
     bool insert_or_assign_at(int index, std::string_view combination, V value)
     {
         if (index < 0 || index >= static_cast<int>(NUM_COMBINATIONS))
@@ -140,7 +152,7 @@ public:
             return true;
         }
         at = static_cast<std::int16_t>(m_items.size());
-        m_items.emplace_back(CombinationKey(combination), std::move(value));
+        m_items.emplace_back(CombinationKey(combination, index), std::move(value));
         return true;
     }
 

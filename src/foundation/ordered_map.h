@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -74,7 +75,8 @@ public:
     // Appends without looking for the key: only for keys known to be absent.
     V& append_new(std::string_view key, V value)
     {
-        m_items.emplace_back(std::string(key), std::move(value));
+        m_items.emplace_back(
+            std::piecewise_construct, std::forward_as_tuple(key), std::forward_as_tuple(std::move(value)));
         return m_items.back().second;
     }
 

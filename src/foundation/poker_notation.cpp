@@ -5,6 +5,8 @@
 #include <array>
 #include <charconv>
 #include <cmath>
+#include <limits>
+#include <type_traits>
 
 namespace tv {
 
@@ -84,23 +86,34 @@ StreetSplit split_streets(const std::vector<std::string_view>& steps, std::size_
     return result;
 }
 
+// A combination map's keys know their position; text keys are read.
+int position_of(const CombinationKey& key) { return key.index(); }
+int position_of(const std::string& key) { return combination_index(key); }
+
 template <typename Map, typename ValueOf>
 OrderedMap<double> hand_type_means(const Map& values, ValueOf value_of)
 {
     std::array<double, NUM_HAND_TYPES> sums {};
     std::array<int, NUM_HAND_TYPES> counts {};
-    std::array<short, NUM_HAND_TYPES> order {};
+    // One slot more than there are types, for the branch-free write below.
+    std::array<short, NUM_HAND_TYPES + 1> order {};
     std::size_t met = 0;
     for (const auto& [combination, raw] : values) {
         const double value = value_of(raw);
-        if (value == 0.0 || !std::isfinite(value))
+        // Zero and non-finite values count in no mean (NaN fails both tests).
+        const double magnitude = std::fabs(value);
+        if (!(magnitude > 0.0 && magnitude <= std::numeric_limits<double>::max()))
             continue;
-        const int index = combination_index(combination);
-        if (index < 0)
-            continue;
+        const int index = position_of(combination);
+        // A combination map holds combinations only; text keys may be anything.
+        if constexpr (!std::is_same_v<Map, CombinationValues>)
+            if (index < 0)
+                continue;
         const auto cell = static_cast<std::size_t>(COMBINATION_MATRIX_CELL[static_cast<std::size_t>(index)]);
-        if (counts[cell]++ == 0)
-            order[met++] = static_cast<short>(cell);
+        // Without a branch: the slot past the last met type is written again until one is new.
+        order[met] = static_cast<short>(cell);
+        met += counts[cell] == 0 ? 1 : 0;
+        ++counts[cell];
         sums[cell] += value;
     }
     OrderedMap<double> out;

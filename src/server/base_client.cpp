@@ -12,10 +12,6 @@
 #include "sources/solver_response.h"
 
 #include <curl/curl.h>
-#include <openssl/pem.h>
-#include <openssl/ssl.h>
-#include <openssl/x509.h>
-
 #include <arpa/inet.h>
 #include <netdb.h>
 #include <poll.h>
@@ -28,12 +24,6 @@
 namespace tv {
 
 namespace {
-
-void global_curl_init()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 std::string red(const std::string& text)
 {
@@ -154,26 +144,6 @@ void set_connection_lifetime(CURL* handle)
 
 } // namespace
 
-// Adds the configured authorities to the ones the system trusts.
-CURLcode add_extra_authorities(CURL*, void* ssl_ctx, void* user)
-{
-    const auto* pem = static_cast<const std::string*>(user);
-    if (pem->empty())
-        return CURLE_OK;
-    X509_STORE* store = SSL_CTX_get_cert_store(static_cast<SSL_CTX*>(ssl_ctx));
-    BIO* bio = BIO_new_mem_buf(pem->data(), static_cast<int>(pem->size()));
-    if (bio == nullptr)
-        return CURLE_SSL_CERTPROBLEM;
-    int added = 0;
-    while (X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
-        if (X509_STORE_add_cert(store, cert) == 1)
-            ++added;
-        X509_free(cert);
-    }
-    BIO_free(bio);
-    return added > 0 ? CURLE_OK : CURLE_SSL_CACERT_BADFILE;
-}
-
 // One curl easy handle: curl keeps its connection open between transfers.
 struct BaseClient::Connection {
     CURL* handle = nullptr;
@@ -242,7 +212,9 @@ BaseClient::BaseClient(
     , m_timeout_seconds(timeout_seconds)
     , m_ca_file(std::move(ca_file))
 {
-    global_curl_init();
+    init_curl_once();
+    // Read while the window is built, not when the first connection opens.
+    preload_trusted_authorities();
 }
 
 BaseClient::~BaseClient()
@@ -362,11 +334,7 @@ void BaseClient::open_locked()
     set_connection_lifetime(h);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &Connection::open_socket);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &c);
-    if (!c.extra_authorities.empty()) {
-        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_authorities);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &c.extra_authorities);
-    }
+    use_trusted_authorities(h, c.extra_authorities);
     m_connection = connection.release();
 
     // Liveness: "GET /" must answer 200 "OK".

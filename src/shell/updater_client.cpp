@@ -119,9 +119,10 @@ int transfer_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t
     return static_cast<Transfer*>(user)->client->is_cancelled() ? 1 : 0;
 }
 
-// A GET handle over verified HTTPS only, writing into the transfer; `authorities` must outlive it.
+// A GET handle over verified HTTPS only, writing into the transfer; `authorities` are extra PEM ones.
 CURL* make_handle(const std::string& url, Transfer& transfer, const std::string& authorities)
 {
+    init_curl_once();
     CURL* h = curl_easy_init();
     if (!h)
         return nullptr;
@@ -137,11 +138,7 @@ CURL* make_handle(const std::string& url, Transfer& transfer, const std::string&
     curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, transfer_progress);
     curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-    if (!authorities.empty()) {
-        curl_easy_setopt(h, CURLOPT_CA_CACHE_TIMEOUT, 0L);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_FUNCTION, add_extra_authorities);
-        curl_easy_setopt(h, CURLOPT_SSL_CTX_DATA, &authorities);
-    }
+    use_trusted_authorities(h, authorities);
     return h;
 }
 

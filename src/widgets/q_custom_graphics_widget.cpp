@@ -38,6 +38,44 @@ QString escape_for_rich_text(const QString& text)
     return escaped;
 }
 
+// What a label's document was last styled with. Any later change of the document's text makes it
+// stale, so styling a label again with the same inputs (every geometry pass does) costs no new
+// rich-text parse and layout.
+class StyleMemo : public QObject {
+public:
+    static constexpr const char* NAME = "tv-label-style";
+
+    int pixel_size = 0;
+    int font_weight = 0;
+    Qt::Alignment alignment;
+    QString color_text;
+    std::optional<qreal> letter_spacing;
+    bool underline = false;
+    QString html_plain;
+    bool current = false;
+
+    explicit StyleMemo(QTextDocument* document)
+        : QObject(document)
+    {
+        setObjectName(QLatin1String(NAME));
+        connect(document, &QTextDocument::contentsChange, this, [this] { current = false; });
+    }
+
+    static StyleMemo* of(QTextDocument* document)
+    {
+        // Only this file makes children of that name.
+        return static_cast<StyleMemo*>(
+            document->findChild<QObject*>(QLatin1String(NAME), Qt::FindDirectChildrenOnly));
+    }
+
+    bool holds(int size, int weight, Qt::Alignment align, const QString& color, std::optional<qreal> spacing,
+        bool under, const QString& html) const
+    {
+        return current && pixel_size == size && font_weight == weight && alignment == align
+            && letter_spacing == spacing && underline == under && color_text == color && html_plain == html;
+    }
+};
+
 void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::Alignment alignment,
     const QString& color_text, std::optional<qreal> letter_spacing, bool underline, const QString& html_plain)
 {
@@ -51,6 +89,14 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
     font.setStyleStrategy(QFont::PreferAntialias);
     if (letter_spacing && *letter_spacing != 0)
         font.setLetterSpacing(QFont::AbsoluteSpacing, *letter_spacing);
+
+    QTextDocument* document = label->document();
+    StyleMemo* memo = StyleMemo::of(document);
+    if (memo
+        && memo->holds(pixel_size, font_weight, alignment, color_text, letter_spacing, underline, html_plain)
+        && label->font() == font && document->documentMargin() == 0
+        && (alignment == Qt::Alignment() || document->defaultTextOption().alignment() == alignment))
+        return;
 
     label->document()->setDocumentMargin(0);
     if (alignment != Qt::Alignment()) {
@@ -68,6 +114,16 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
             + QStringLiteral("</span></font>"));
     }
     label->setFont(font);
+    if (!memo)
+        memo = new StyleMemo(document);
+    memo->pixel_size = pixel_size;
+    memo->font_weight = font_weight;
+    memo->alignment = alignment;
+    memo->color_text = color_text;
+    memo->letter_spacing = letter_spacing;
+    memo->underline = underline;
+    memo->html_plain = html_plain;
+    memo->current = true;
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include <QPropertyAnimation>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTextDocument>
 
 #include <memory>
 
@@ -32,6 +33,8 @@ private Q_SLOTS:
     void apply_font_keeps_plain_text();
     void apply_font_pixel_size_data();
     void apply_font_pixel_size();
+    void apply_font_again_data();
+    void apply_font_again();
     void drop_shadow_stays_after_false();
     void colour_setter_always_announces();
     void click_pulse_path();
@@ -190,6 +193,52 @@ void TestSceneWidget::apply_font_pixel_size()
     QCOMPARE(label.font().family(), QStringLiteral("Montserrat"));
     tv::apply_font(&label, size, QFont::Normal);
     QCOMPARE(label.font().pixelSize(), free_pixels);
+}
+
+// A label styled again with the same inputs keeps its laid-out document; anything that changed the
+// label in between, or other inputs, gets it styled anew.
+void TestSceneWidget::apply_font_again_data()
+{
+    QTest::addColumn<QString>("between");
+    QTest::addColumn<bool>("restyled");
+    QTest::newRow("nothing changed") << "nothing" << false;
+    QTest::newRow("new text") << "text" << true;
+    QTest::newRow("same text set again") << "same text" << true;
+    QTest::newRow("font changed") << "font" << true;
+    QTest::newRow("margin changed") << "margin" << true;
+    QTest::newRow("other colour") << "colour" << true;
+    QTest::newRow("other size") << "size" << true;
+}
+
+void TestSceneWidget::apply_font_again()
+{
+    QFETCH(QString, between);
+    QFETCH(bool, restyled);
+    QCustomGraphicsWidget element;
+    QGraphicsTextItem label("A");
+    element.apply_font(&label, 20, QFont::Bold, {}, COLOR_UI_BLUE_3);
+    QColor colour = COLOR_UI_BLUE_3;
+    qreal size = 20;
+    if (between == "text")
+        label.setPlainText("K");
+    else if (between == "same text")
+        label.setPlainText("A");
+    else if (between == "font")
+        label.setFont(QFont("Sans", 9));
+    else if (between == "margin")
+        label.document()->setDocumentMargin(4);
+    else if (between == "colour")
+        colour = COLOR_UI_GRAY_3;
+    else if (between == "size")
+        size = 30;
+    QSignalSpy laid_out(label.document(), &QTextDocument::contentsChange);
+    element.apply_font(&label, size, QFont::Bold, {}, colour);
+    QCOMPARE(!laid_out.isEmpty(), restyled);
+    QCOMPARE(label.toPlainText(), QString(between == "text" ? "K" : "A"));
+    QVERIFY2(label.toHtml().contains(colour.name()), qPrintable(label.toHtml()));
+    QCOMPARE(label.font().family(), QStringLiteral("Montserrat"));
+    QCOMPARE(label.font().pixelSize(), int(size));
+    QCOMPARE(label.document()->documentMargin(), 0.0);
 }
 
 void TestSceneWidget::drop_shadow_stays_after_false()

@@ -111,7 +111,10 @@ void Card::place_rank()
 {
     const qreal w = width();
     const qreal h = height();
-    m_text_label->setPlainText(m_id.left(1));
+    // Setting the same text again would throw away the styled document and lay it out anew.
+    const QString rank = m_id.left(1);
+    if (m_text_label->toPlainText() != rank)
+        m_text_label->setPlainText(rank);
     m_text_label->setVisible(!is_showing_back());
     apply_font(m_text_label, m_half_card ? h / 3.2 : h / 2.8, QFont::Bold, {}, m_text_color, 0.0);
     const QRectF text = m_text_label->boundingRect();

@@ -55,6 +55,7 @@ void MatrixCellContainer::update_cell_content(const std::optional<HandDict>& han
     const std::optional<HandTypeDict>& hand_type_dict, const std::optional<CombinationValues>& hand_weights,
     MatrixCellMode mode)
 {
+    add_cells();
     // One shared copy per table: the cells read them while painting, whatever the caller does next.
     const auto details = hand_dict ? std::make_shared<const HandDict>(*hand_dict) : nullptr;
     const auto table = hand_type_dict ? std::make_shared<const HandTypeDict>(*hand_type_dict) : nullptr;
@@ -101,6 +102,7 @@ void MatrixCellContainer::update_cell_content(const std::optional<HandDict>& han
 
 void MatrixCellContainer::highlight_cells(const QString& title)
 {
+    add_cells();
     const bool none = title == QLatin1String("NONE");
     if (!none && m_last_highlight_title == title) {
         for (MatrixCell* cell : m_cells)
@@ -128,18 +130,21 @@ void MatrixCellContainer::highlight_cells(const QString& title)
 
 void MatrixCellContainer::change_cell_draw_mode(MatrixCellDrawMode draw_mode)
 {
+    add_cells();
     for (MatrixCell* cell : m_cells)
         cell->set_draw_mode(draw_mode);
 }
 
 const std::vector<MatrixCell*>& MatrixCellContainer::cells() const
 {
+    // Asking for the cells is a use of them.
+    const_cast<MatrixCellContainer*>(this)->add_cells();
     return m_cells;
 }
 
 MatrixCell* MatrixCellContainer::cell(const QString& title) const
 {
-    for (MatrixCell* cell : m_cells)
+    for (MatrixCell* cell : cells())
         if (cell->text() == title)
             return cell;
     return nullptr;

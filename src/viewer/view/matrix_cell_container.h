@@ -20,6 +20,7 @@ public:
 
     MatrixCellContainer(qreal relative_width_factor, QGraphicsItem* parent = nullptr);
 
+    // Makes the 169 cells once; every operation below that needs them makes them first.
     void add_cells();
     void update_cell_content(const std::optional<HandDict>& hand_dict,
         const std::optional<HandTypeDict>& hand_type_dict,

@@ -14,7 +14,8 @@
 
 namespace tv {
 
-MatrixContainer::MatrixContainer(qreal aspect_ratio, QObject* table_model, QGraphicsItem* parent)
+MatrixContainer::MatrixContainer(
+    qreal aspect_ratio, QObject* table_model, QGraphicsItem* parent, GridCells cells)
     : QCustomGraphicsWidget(1.0, parent)
     , m_table_model(table_model)
 {
@@ -27,7 +28,8 @@ MatrixContainer::MatrixContainer(qreal aspect_ratio, QObject* table_model, QGrap
     m_checkbox_label->setAcceptedMouseButtons(Qt::NoButton);
 
     m_grid = new MatrixCellContainer(GRID_WIDTH_FACTOR, this);
-    m_grid->add_cells();
+    if (cells == GridCells::WITH_PANEL)
+        m_grid->add_cells();
     connect(m_grid, &MatrixCellContainer::show_strategy_details_signal, this,
         &MatrixContainer::show_strategy_details_signal);
     connect(m_grid, &MatrixCellContainer::show_range_details_signal, this,

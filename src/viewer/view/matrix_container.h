@@ -24,8 +24,13 @@ public:
     static constexpr qreal GRID_WIDTH_FACTOR = 5.0 / 7.0;
     static constexpr qreal SIDE_MARGIN_FACTOR = 0.025;
 
+    // When the grid's 169 cells are made: with the panel, or when something first needs them (the
+    // owner's first show, new content, a draw-mode or highlight change).
+    enum class GridCells { WITH_PANEL, ON_FIRST_USE };
+
     // table_model: the page's table model, kept for the hover pop-up.
-    MatrixContainer(qreal aspect_ratio, QObject* table_model, QGraphicsItem* parent = nullptr);
+    MatrixContainer(qreal aspect_ratio, QObject* table_model, QGraphicsItem* parent = nullptr,
+        GridCells cells = GridCells::WITH_PANEL);
 
     void update_matrix(const std::optional<HandDict>& hand_dict,
         const std::optional<HandTypeDict>& hand_type_dict, MatrixCellMode mode,

@@ -12,6 +12,7 @@
 
 #include <QGraphicsScene>
 #include <QResizeEvent>
+#include <QShowEvent>
 
 namespace tv {
 
@@ -101,7 +102,8 @@ void MatrixDetailView::populate_scene()
     if (m_panel)
         return;
     if (m_table_type == TableType::PREFLOP_T) {
-        m_panel = new MatrixContainer(20.0 / 29.0, m_table_model);
+        m_panel = new MatrixContainer(
+            20.0 / 29.0, m_table_model, nullptr, MatrixContainer::GridCells::ON_FIRST_USE);
         m_panel->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
         connect(m_panel, &MatrixContainer::draw_mode_changed_signal, this,
             &MatrixDetailView::on_draw_mode_changed);
@@ -111,7 +113,8 @@ void MatrixDetailView::populate_scene()
             &MatrixDetailView::on_mode_changed_signal);
         m_mode_bar->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
 
-        m_panel = new MatrixContainer(20.0 / 29.0, m_table_model);
+        m_panel = new MatrixContainer(
+            20.0 / 29.0, m_table_model, nullptr, MatrixContainer::GridCells::ON_FIRST_USE);
         m_panel->set_solver_controller(m_solver_controller);
         m_panel->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
         connect(m_panel, &MatrixContainer::show_strategy_details_signal, this,
@@ -166,6 +169,13 @@ void MatrixDetailView::resizeEvent(QResizeEvent* event)
     QGraphicsView::resizeEvent(event);
     m_scene->setSceneRect(0, 0, event->size().width(), event->size().height());
     update_scene();
+}
+
+void MatrixDetailView::showEvent(QShowEvent* event)
+{
+    if (m_panel)
+        m_panel->grid()->add_cells();
+    QGraphicsView::showEvent(event);
 }
 
 void MatrixDetailView::execute_cmd(JobTarget target, std::string description, JobDoneCallback on_work_done)

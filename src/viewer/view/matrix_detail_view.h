@@ -71,6 +71,8 @@ public Q_SLOTS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    // The grid's cells are made here at the latest: a page that is never shown never makes them.
+    void showEvent(QShowEvent* event) override;
 
 private:
     void show_table(PostflopNavigationMode mode);

@@ -153,6 +153,8 @@ private Q_SLOTS:
     void layout();
     void preflop_solution();
     void preflop_error_greys_the_matrix();
+    void grid_cells_on_first_use_data();
+    void grid_cells_on_first_use();
 
 private:
     SolverModel m_solver_model;
@@ -432,6 +434,55 @@ void TestMatrixDetailView::preflop_error_greys_the_matrix()
         QCOMPARE(cell->mode(), MatrixCellMode::DEFAULT);
     QVERIFY(!view.panel()->bet_informations()->isVisible());
     QVERIFY(!view.panel()->detail_view() || !view.panel()->detail_view()->isVisible());
+}
+
+void TestMatrixDetailView::grid_cells_on_first_use_data()
+{
+    QTest::addColumn<QString>("before_show");
+    QTest::addColumn<int>("cells_before_show");
+    QTest::newRow("nothing") << "nothing" << 0;
+    QTest::newRow("a solution") << "solution" << 169;
+    QTest::newRow("draw mode") << "draw mode" << 169;
+}
+
+// The grid of a page not shown yet has no cells until something uses them; shown, it looks as a grid
+// whose cells were made with the panel.
+void TestMatrixDetailView::grid_cells_on_first_use()
+{
+    QFETCH(QString, before_show);
+    QFETCH(int, cells_before_show);
+    const std::string path = std::string(TARNVALE_PROGRAM_DIR)
+        + "/MonkerConversion/MonkerSolves/ConvertedRuns/HU/HU_20bb/HU_20bb_SB_2.0x_BB_6.0x.txt";
+    const auto [hands, types] = preflop_tables(path);
+    PreflopPokerTableModel model;
+    PreflopPokerTableController controller(&model);
+    const auto page = [&](bool cells_first) {
+        auto view = std::make_unique<MatrixDetailView>(nullptr, &model, &controller, TableType::PREFLOP_T);
+        view->resize(700, 1000);
+        view->populate_scene();
+        if (cells_first)
+            view->panel()->grid()->add_cells();
+        if (before_show == "solution")
+            view->present_preflop_situation(hands, types, CombinationValues(), QString());
+        else if (before_show == "draw mode")
+            view->on_draw_mode_changed(MatrixCellDrawMode::DEFAULT);
+        return view;
+    };
+    const auto made = [](MatrixDetailView& view) {
+        int count = 0;
+        for (QGraphicsItem* item : view.panel()->grid()->childItems())
+            count += dynamic_cast<MatrixCell*>(item) != nullptr;
+        return count;
+    };
+    auto lazy = page(false);
+    QCOMPARE(made(*lazy), cells_before_show);
+    lazy->show();
+    QCOMPARE(made(*lazy), 169);
+    QVERIFY(QTest::qWaitForWindowExposed(lazy.get()));
+    auto eager = page(true);
+    eager->show();
+    QVERIFY(QTest::qWaitForWindowExposed(eager.get()));
+    QCOMPARE(lazy->grab().toImage(), eager->grab().toImage());
 }
 
 QTEST_MAIN(TestMatrixDetailView)
