@@ -420,7 +420,10 @@ void TestHandHistoryView::new_hand_keeps_scroll_and_clears_selection()
     QCOMPARE(int(panel.view->get_cells().size()), 20);
     QCOMPARE(panel.view->verticalScrollBar()->value(), scrolled);
     QCOMPARE(panel.in_view(chosen, { 0, 0 }), seen_at);
-    QCOMPARE(selection(panel), QList<bool>(20, false));
+    QList<bool> none;
+    for (int position = 0; position < 20; ++position)
+        none << false;
+    QCOMPARE(selection(panel), none);
 }
 
 void TestHandHistoryView::changed_hands_data()
