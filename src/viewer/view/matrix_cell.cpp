@@ -372,26 +372,32 @@ std::vector<std::pair<QRectF, QColor>> MatrixCell::fill_areas() const
     return fills;
 }
 
-std::vector<QColor> MatrixCell::surfaces_under(const QRectF& area) const
+std::vector<QColor> surfaces_under(const QRectF& area, const QSizeF& cell,
+    const std::vector<std::pair<QRectF, QColor>>& fills, const QColor& base)
 {
     std::vector<QColor> surfaces;
-    const QRectF inside = area.intersected(QRectF(QPointF(), size()));
+    const QRectF inside = area.intersected(QRectF(QPointF(), cell));
     if (inside.isEmpty())
         return surfaces;
     qreal covered = 0;
     bool fully_inside = true;
-    for (const auto& [rect, color] : fill_areas()) {
+    for (const auto& [rect, color] : fills) {
         const QRectF part = rect.intersected(inside);
         if (part.isEmpty())
             continue;
-        surfaces.push_back(composite_over(color, MATRIX_SURFACE));
+        surfaces.push_back(composite_over(color, base));
         covered += part.width();
         fully_inside = fully_inside && part.top() <= inside.top();
     }
-    // Where no fill reaches, the text stands on the panel itself.
+    // Where no fill reaches, the text stands on the base itself.
     if (surfaces.empty() || !fully_inside || covered + 0.5 < inside.width())
-        surfaces.push_back(MATRIX_SURFACE);
+        surfaces.push_back(base);
     return surfaces;
+}
+
+std::vector<QColor> MatrixCell::surfaces_under(const QRectF& area) const
+{
+    return tv::surfaces_under(area, size(), fill_areas(), MATRIX_SURFACE);
 }
 
 void MatrixCell::announce_details()

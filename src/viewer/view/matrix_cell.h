@@ -12,6 +12,7 @@
 #include <QMetaType>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 #include <QStaticText>
@@ -20,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class QGraphicsTextItem;
@@ -50,6 +52,11 @@ QString format_matrix_value(double value);
 inline constexpr QColor MATRIX_SURFACE = COLOR_WHITE;
 
 // One hand type of the 13 by 13 matrix.
+// The colours a text in `area` of a cell of size `cell` stands on: each fill it overlaps, over `base`,
+// and `base` itself where no fill covers the whole area.
+std::vector<QColor> surfaces_under(const QRectF& area, const QSizeF& cell,
+    const std::vector<std::pair<QRectF, QColor>>& fills, const QColor& base);
+
 class MatrixCell : public QCustomGraphicsWidget {
     Q_OBJECT
 public:

@@ -232,23 +232,7 @@ std::vector<QColor> MatrixDetailCell::surfaces_under(const QRectF& area) const
 {
     // A cell out of play has no body: its text stands on the panel.
     const QColor base = m_disabled ? MATRIX_SURFACE : composite_over(m_fill_color, MATRIX_SURFACE);
-    std::vector<QColor> surfaces;
-    const QRectF inside = area.intersected(QRectF(QPointF(), size()));
-    if (inside.isEmpty())
-        return surfaces;
-    qreal covered = 0;
-    bool fully_inside = true;
-    for (const auto& [rect, color] : fill_areas()) {
-        const QRectF part = rect.intersected(inside);
-        if (part.isEmpty())
-            continue;
-        surfaces.push_back(composite_over(color, base));
-        covered += part.width();
-        fully_inside = fully_inside && part.top() <= inside.top();
-    }
-    if (surfaces.empty() || !fully_inside || covered + 0.5 < inside.width())
-        surfaces.push_back(base);
-    return surfaces;
+    return tv::surfaces_under(area, size(), fill_areas(), base);
 }
 
 std::vector<MatrixDetailCell::DrawnText> MatrixDetailCell::drawn_texts() const
