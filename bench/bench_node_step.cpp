@@ -1,7 +1,7 @@
 // One step in a postflop tree, clicked on the drawn page against the stand-in server on loopback:
 // the program's own CPU time for the click, and the time until the screen is still.
 #include "../tests/viewer/view/viewer_server_env.h"
-#include "../tests/viewer/view/view_test_support.h"
+#include "../tests/viewer/view/navigation_test_support.h"
 
 #include "foundation/constants.h"
 #include "sources/preflop_files.h"
@@ -84,19 +84,6 @@ bool wait_for(Condition condition, int timeout_ms)
     poll.start();
     loop.exec();
     return condition();
-}
-
-bool choose(DropDownSection* section, const QString& title)
-{
-    for (NavigationCell* cell : section->get_entries()) {
-        if (cell->title() != title)
-            continue;
-        if (!QTest::qWaitFor([cell] { return cell->isVisible() && cell->opacity() > 0.99; }))
-            return false;
-        click_item(cell);
-        return true;
-    }
-    return false;
 }
 
 BettingButton* button_titled(TableNavigationView* view, const QString& title)

@@ -25,7 +25,7 @@
 #include "viewer/view/postflop_tab.h"
 #include "viewer/view/table_navigation_container.h"
 #include "viewer/view/table_navigation_view.h"
-#include "viewer/view/view_test_support.h"
+#include "viewer/view/navigation_test_support.h"
 #include "widgets/custom_button.h"
 #include "widgets/error_message_widget.h"
 #include "widgets/tab_bar_item.h"
@@ -45,19 +45,6 @@ namespace {
 constexpr int WAIT_MS = 60000;
 // The stand-in closes a connection idle for this long.
 constexpr int IDLE_SECONDS = 2;
-
-bool choose(DropDownSection* section, const QString& title)
-{
-    for (NavigationCell* cell : section->get_entries()) {
-        if (cell->title() != title)
-            continue;
-        if (!QTest::qWaitFor([cell] { return cell->isVisible() && cell->opacity() > 0.99; }))
-            return false;
-        click_item(cell);
-        return true;
-    }
-    return false;
-}
 
 DropDownSection* section(TableNavigationView* view, const char* role)
 {

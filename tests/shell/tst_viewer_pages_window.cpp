@@ -5,7 +5,7 @@
 #include "shell_test_env.h"
 #include "sources/preflop_files.h"
 #include "support/recording_controller.h"
-#include "viewer/view/view_test_support.h"
+#include "viewer/view/navigation_test_support.h"
 #include "viewer/view/betting_button.h"
 #include "viewer/view/betting_button_container.h"
 #include "viewer/view/card_selector_container.h"
@@ -31,19 +31,6 @@ using namespace tv;
 using namespace tv::test;
 
 namespace {
-
-bool choose(DropDownSection* section, const QString& title)
-{
-    for (NavigationCell* cell : section->get_entries()) {
-        if (cell->title() != title)
-            continue;
-        if (!QTest::qWaitFor([cell] { return cell->isVisible() && cell->opacity() > 0.99; }))
-            return false;
-        click_item(cell);
-        return true;
-    }
-    return false;
-}
 
 DropDownSection* section(TableNavigationView* view, const char* role)
 {

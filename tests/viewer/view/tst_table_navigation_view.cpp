@@ -1,5 +1,5 @@
 #include "viewer_server_env.h"
-#include "view_test_support.h"
+#include "navigation_test_support.h"
 
 #include "foundation/constants.h"
 #include "foundation/poker_notation.h"
@@ -66,19 +66,6 @@ QStringList timeline_titles(const TableNavigationView& view)
     for (TimelineEntry* entry : view.get_previous_action_entries())
         out << (entry->card() ? entry->property("text").toString() : entry->text());
     return out;
-}
-
-bool choose(DropDownSection* section, const QString& title)
-{
-    for (NavigationCell* cell : section->get_entries()) {
-        if (cell->title() != title)
-            continue;
-        if (!QTest::qWaitFor([cell] { return cell->isVisible() && cell->opacity() > 0.99; }))
-            return false;
-        click_item(cell);
-        return true;
-    }
-    return false;
 }
 
 // A shown panel of a page's size.

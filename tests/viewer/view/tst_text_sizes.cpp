@@ -1,6 +1,6 @@
 #include "../../support/recording_controller.h"
 #include "matrix_test_support.h"
-#include "view_test_support.h"
+#include "navigation_test_support.h"
 
 #include "foundation/constants.h"
 #include "sources/error_handler.h"
@@ -40,19 +40,6 @@ constexpr int WINDOW_WIDTH = 1280;
 constexpr int WINDOW_HEIGHT = 720;
 const int PAGE_WIDTH = WINDOW_WIDTH - int(WINDOW_WIDTH / 28.0);
 const int PAGE_HEIGHT = WINDOW_HEIGHT - WINDOW_HEIGHT / 15;
-
-bool choose(DropDownSection* section, const QString& title)
-{
-    for (NavigationCell* cell : section->get_entries()) {
-        if (cell->title() != title)
-            continue;
-        if (!QTest::qWaitFor([cell] { return cell->isVisible() && cell->opacity() > 0.99; }))
-            return false;
-        click_item(cell);
-        return true;
-    }
-    return false;
-}
 
 qreal pixel_size(const QFont& font)
 {

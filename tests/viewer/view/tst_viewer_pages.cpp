@@ -1,5 +1,5 @@
 #include "viewer_server_env.h"
-#include "view_test_support.h"
+#include "navigation_test_support.h"
 
 #include "foundation/constants.h"
 #include "foundation/strategy.h"
@@ -45,19 +45,6 @@ namespace {
 const std::string MONKER = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
 const std::string RUNS = MONKER + "/MonkerSolves/ConvertedRuns/";
 constexpr int LOAD_WAIT_MS = 60000;
-
-bool choose(DropDownSection* section, const QString& title)
-{
-    for (NavigationCell* cell : section->get_entries()) {
-        if (cell->title() != title)
-            continue;
-        if (!QTest::qWaitFor([cell] { return cell->isVisible() && cell->opacity() > 0.99; }))
-            return false;
-        click_item(cell);
-        return true;
-    }
-    return false;
-}
 
 DropDownSection* section(TableNavigationView* view, const char* role)
 {
