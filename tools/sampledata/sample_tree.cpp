@@ -416,8 +416,12 @@ std::string label_of(const State& s, const std::string& step, long stack)
     const long to = std::stol(step.substr(1));
     if (to == stack)
         return "ALLIN";
+    // The client's arithmetic: chips over the factor, less the earlier streets' bet, so that both sides
+    // write the same text ("6.3" less "1.3" is "5.0", not "5").
     return std::string(s.raises > 0 ? "RAISE " : "BET ")
-        + (Decimal(static_cast<long long>(to - s.base)) / CHIP_VALUE_FACTOR).to_string();
+        + (Decimal(static_cast<long long>(to)) / CHIP_VALUE_FACTOR
+            - Decimal(static_cast<long long>(s.base)) / CHIP_VALUE_FACTOR)
+              .to_string();
 }
 
 // Cards dealt at a split node, in the order of all_possible_cards.

@@ -149,6 +149,9 @@ void GTOTrainerController::on_job_finished(JobTag tag, bool hero)
     if (m_phase != HandPhase::LOADING && m_phase != HandPhase::STEPPING)
         return;
     m_phase = hero ? HandPhase::HERO_TO_ACT : HandPhase::STALLED;
+    // Only a new hand goes on from here; the user would otherwise look at a table that never moves.
+    if (!hero)
+        Q_EMIT hand_message_signal(QStringLiteral("The hand cannot go on from here. Press Next Hand or Replay."));
 }
 
 void GTOTrainerController::show_loading_indicator() { Q_EMIT show_loading_indicator_signal(); }

@@ -87,6 +87,15 @@ GTOTrainerTableView::GTOTrainerTableView(QWidget* parent, PostflopPokerTableMode
         &GTOTrainerTableView::on_situation_changed);
     connect(controller, &GTOTrainerController::end_of_hand_reached_signal, this,
         &GTOTrainerTableView::on_end_of_hand_reached);
+    connect(controller, &GTOTrainerController::hand_message_signal, this, [this](const QString& message) {
+        if (m_table)
+            m_table->set_text(m_situation_text.isEmpty() ? message : m_situation_text + QLatin1Char('\n') + message);
+        // Nothing on the row can be pressed any more.
+        if (m_betting_row)
+            m_betting_row->hide();
+        if (m_confirm_button)
+            m_confirm_button->hide();
+    });
 }
 
 QRectF GTOTrainerTableView::view_rect() const
@@ -474,9 +483,10 @@ void GTOTrainerTableView::on_help_button_clicked()
 void GTOTrainerTableView::on_situation_changed(
     const QString& label, const QString& eff_stack, const QString& preflop_action)
 {
+    m_situation_text
+        = label + QStringLiteral(":   ") + preflop_action + QStringLiteral("  ") + eff_stack + QStringLiteral("bb");
     if (m_table)
-        m_table->set_text(label + QStringLiteral(":   ") + preflop_action + QStringLiteral("  ") + eff_stack
-            + QStringLiteral("bb"));
+        m_table->set_text(m_situation_text);
 }
 
 void GTOTrainerTableView::on_end_of_hand_reached()
@@ -517,6 +527,7 @@ void GTOTrainerTableView::start_hand(bool replay)
     if (m_next_hand_button)
         m_next_hand_button->hide();
     if (m_table) {
+        m_table->set_text(m_situation_text);
         m_table->show_hole_cards(hand_players());
         m_table->set_hole_cards({ { Player::BTN, {} }, { Player::SB, {} }, { Player::BB, {} } });
     }

@@ -156,6 +156,7 @@ private:
     QString m_randomizer_number = QStringLiteral("64");
     CurrentSituationProperties m_last_properties;
     std::optional<SessionStats> m_last_session_stats;
+    QString m_situation_text; // the line over the table, kept under a hand's message
 };
 
 } // namespace tv

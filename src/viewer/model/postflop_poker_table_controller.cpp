@@ -2,6 +2,7 @@
 
 #include "foundation/error.h"
 #include "foundation/localizable.h"
+#include "foundation/logger.h"
 #include "foundation/poker_notation.h"
 #include "foundation/text_format.h"
 #include "sources/error_handler.h"
@@ -11,6 +12,28 @@
 namespace tv {
 
 namespace {
+
+// The node's child for an action key. A key whose amount is written with other zeros ("BET 5" where
+// this side wrote "BET 5.0") names the same action: the strategy's keys come from the solver's side.
+const std::string* action_of(const BettingActions& actions, const std::string& label)
+{
+    if (const std::string* child = actions.get(label))
+        return child;
+    const auto space = label.find(' ');
+    if (space == std::string::npos)
+        return nullptr;
+    const auto amount = Decimal::from_string(std::string_view(label).substr(space + 1));
+    if (!amount)
+        return nullptr;
+    for (const auto& [key, child] : actions) {
+        if (key.size() <= space || key.compare(0, space + 1, label, 0, space + 1) != 0)
+            continue;
+        const auto other = Decimal::from_string(std::string_view(key).substr(space + 1));
+        if (other && *other == *amount)
+            return &child;
+    }
+    return nullptr;
+}
 
 void report_invalid(const std::string& description, const std::string& function_info)
 {
@@ -224,12 +247,15 @@ nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(con
         if (m_model->historical_game_states().empty() || !m_model->active_game_state_index())
             return {};
         const GameStatePostflop& state = m_model->game_state();
-        if (const std::string* child = state.betting_actions().get(label))
+        if (const std::string* child = action_of(state.betting_actions(), label))
             node_id = *child;
         else if (is_card(label))
             node_id = state.current_node() + ":" + label;
-        else
-            return {}; // neither an action of this node nor a card
+        else {
+            cprint("[PostflopTable] Step ignored:", label, "is neither an action of", state.current_node(),
+                "nor a card.");
+            return {};
+        }
         before = solver_model()->solver_state();
         origin = *m_model->active_game_state_index();
         origin_node = state.current_node();

@@ -8,6 +8,7 @@
 #include "viewer/model/postflop_poker_table_controller.h"
 
 #include <QDir>
+#include <random>
 #include <set>
 #include <thread>
 #include <QSignalSpy>
@@ -180,6 +181,8 @@ private Q_SLOTS:
     void presses_at_any_moment();
     void dealing_without_combination_ends_hand_data();
     void dealing_without_combination_ends_hand();
+    void any_hero_choice_reaches_the_end_data();
+    void any_hero_choice_reaches_the_end();
 
 private:
     std::vector<PlayedHand> play_session(std::uint64_t seed, const std::string& folder, SessionHistory& history);
@@ -302,12 +305,15 @@ void TestGTOTrainerController::presses_at_any_moment()
             const auto rule = nlohmann::json { { "request_type", "load_tree" }, { "status", 500 }, { "count", 100 } };
             QVERIFY(m_setup.server->set_faults(
                 QByteArray::fromStdString(nlohmann::json { { "faults", nlohmann::json::array({ rule }) } }.dump())));
+            QSignalSpy message(window.trainer.get(), &GTOTrainerController::hand_message_signal);
             QVERIFY(window.trainer->start_hand(false));
             const bool stalled = wait_until([&] {
                 return window.trainer->hand_phase() == GTOTrainerController::HandPhase::STALLED;
             });
             QVERIFY(m_setup.server->clear_faults());
             QVERIFY(stalled);
+            // The user is told that only a new hand goes on.
+            QCOMPARE(message.count(), 1);
         } else if (press == "busy_load") {
             // Nothing of the hand on the table is under way, so the busy answer is the one of the load below.
             QVERIFY(window.wait_for_hero_or_end(true));
@@ -438,6 +444,49 @@ void TestGTOTrainerController::dealing_without_combination_ends_hand()
     QVERIFY(!trainer.last_deal_problem().empty());
     QVERIFY(!trainer.get_current_situation_properties().hero_hand);
     QVERIFY(!trainer.get_current_situation_properties().villain_hand);
+}
+
+void TestGTOTrainerController::any_hero_choice_reaches_the_end_data()
+{
+    QTest::addColumn<QString>("situation");
+    QTest::addColumn<QString>("flop");
+    QTest::addColumn<int>("seed");
+    QTest::newRow("paired flop, heads-up") << "HU_25_Open-2x" << "AcAd8c" << 5;
+    QTest::newRow("monotone flop, heads-up") << "HU_25_Open-2x" << "JcTc6c" << 6;
+    QTest::newRow("rainbow flop, button against big blind") << "BTNvsBB_20_Open-2x" << "Qh9d2s" << 7;
+}
+
+// The scripted user of the other tests always plays the solver's favourite; a user plays anything on
+// offer, which takes the hand down lines (a call, a card, then the villain first) they never see.
+void TestGTOTrainerController::any_hero_choice_reaches_the_end()
+{
+    QFETCH(QString, situation);
+    QFETCH(QString, flop);
+    QFETCH(int, seed);
+    TrainerSettings settings = session_settings(STOP_HAND_END);
+    settings.situation = { situation.toStdString() };
+    settings.board = { flop.toStdString() };
+    QTemporaryDir folder;
+    Window window(m_setup.solver.get(), std::uint64_t(seed), folder.path().toStdString(), settings);
+    window.scripted = false;
+    std::mt19937 choice { std::uint32_t(seed) };
+    for (int hand = 0; hand < 12; ++hand) {
+        window.ended = false;
+        QVERIFY(window.trainer->start_hand(false));
+        for (int decision = 0; decision < 40 && !window.ended; ++decision) {
+            QVERIFY2(window.wait_for_hero_or_end(true),
+                qPrintable(QString("hand %1 stopped after %2").arg(hand).arg(QString::fromStdString(
+                    window.table_model.historical_game_states().rbegin()->second.label))));
+            if (window.ended)
+                break;
+            const auto offered = window.trainer->get_current_situation_properties().hero_freq.value_or(ActionValues {});
+            QVERIFY(!offered.empty());
+            auto it = offered.begin();
+            std::advance(it, std::uniform_int_distribution<int>(0, int(offered.size()) - 1)(choice));
+            window.trainer->execute_action(QString::fromStdString(it->first));
+        }
+        QVERIFY(window.ended);
+    }
 }
 
 QTEST_MAIN(TestGTOTrainerController)

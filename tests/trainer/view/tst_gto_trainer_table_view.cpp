@@ -194,6 +194,7 @@ private Q_SLOTS:
     void counters();
     void help_keeps_confirm_and_sends_nothing();
     void review_mode_shows_table_only();
+    void hand_message_until_next_hand();
     void switches_start_and_relay();
     void layout_follows_the_view_size_data();
     void layout_follows_the_view_size();
@@ -408,6 +409,30 @@ void TestGTOTrainerTableView::help_keeps_confirm_and_sends_nothing()
     QVERIFY(!window.view->help());
     QVERIFY(!window.view->help_button()->is_selected());
     QVERIFY(!window.view->confirm_button()->isVisible());
+}
+
+// A hand that cannot go on says so over the table and leaves nothing to press but a new hand.
+void TestGTOTrainerTableView::hand_message_until_next_hand()
+{
+    Window window(nullptr, one_spot(POS_OOP));
+    CurrentSituationProperties properties;
+    properties.hero_pos = POS_OOP;
+    properties.hero_freq = ActionValues {};
+    properties.hero_freq->append_new("CHECK", 0.7);
+    properties.hero_freq->append_new("BET 2.5", 0.3);
+    properties.hero_evs = ActionValues {};
+    properties.hero_evs->append_new("CHECK", 1.0);
+    properties.hero_evs->append_new("BET 2.5", 0.8);
+    window.trainer->set_current_situation_properties(properties);
+    QVERIFY(window.view->betting_row()->isVisible());
+
+    const QString message = QStringLiteral("The hand cannot go on from here.");
+    Q_EMIT window.trainer->hand_message_signal(message);
+    QVERIFY(window.view->table()->text().endsWith(message));
+    QVERIFY(!window.view->betting_row()->isVisible());
+
+    QTest::mouseClick(window.view->next_hand_icon(), Qt::LeftButton);
+    QVERIFY(!window.view->table()->text().contains(message));
 }
 
 void TestGTOTrainerTableView::review_mode_shows_table_only()

@@ -53,6 +53,7 @@ private Q_SLOTS:
     void whole_hand_and_history_data();
     void whole_hand_and_history();
     void unknown_label_is_refused();
+    void amount_with_other_zeros_steps();
     void failed_load_leaves_table_data();
     void failed_load_leaves_table();
     void step_meets_a_return_data();
@@ -208,6 +209,28 @@ void TestPostflopWalk::unknown_label_is_refused()
     QCOMPARE(int(model.historical_game_states().size()), 1);
     QVERIFY(model.game_state() == before);
     QCOMPARE(m_setup.server->request_log().size(), requests);
+}
+
+// The strategy's keys are the solver side's text; "BET 5" and "BET 5.0" are one action.
+void TestPostflopWalk::amount_with_other_zeros_steps()
+{
+    PostflopPokerTableModel model;
+    PostflopPokerTableController table(&model, m_setup.solver.get());
+    QVERIFY(table.load_initial_situation(Situation::HU, 20, std::string("Open-2x"),
+        std::vector<std::string> {"Ah", "Kd", "5c"}).empty());
+    std::string key;
+    std::string child;
+    for (const auto& [action, node] : model.game_state().betting_actions())
+        if (action.rfind("BET ", 0) == 0) {
+            key = action;
+            child = node;
+            break;
+        }
+    QVERIFY(!key.empty());
+    const std::string label = key + (key.find('.') == std::string::npos ? ".00" : "0");
+    QVERIFY(table.fetch_table_information(label).empty());
+    QCOMPARE(int(model.historical_game_states().size()), 2);
+    QCOMPARE(model.game_state().current_node(), child);
 }
 
 void TestPostflopWalk::failed_load_leaves_table_data()
