@@ -161,6 +161,20 @@ struct Window {
     }
 };
 
+// The hero out of position to check (best) or bet.
+CurrentSituationProperties check_or_bet_decision()
+{
+    CurrentSituationProperties properties;
+    properties.hero_pos = POS_OOP;
+    properties.hero_freq = ActionValues {};
+    properties.hero_freq->append_new("CHECK", 0.7);
+    properties.hero_freq->append_new("BET 2.5", 0.3);
+    properties.hero_evs = ActionValues {};
+    properties.hero_evs->append_new("CHECK", 1.0);
+    properties.hero_evs->append_new("BET 2.5", 0.8);
+    return properties;
+}
+
 QStringList texts(const std::optional<Cards>& cards)
 {
     QStringList out;
@@ -371,14 +385,7 @@ void TestGTOTrainerTableView::counters()
 void TestGTOTrainerTableView::help_keeps_confirm_and_sends_nothing()
 {
     Window window(nullptr, one_spot(POS_OOP));
-    CurrentSituationProperties properties;
-    properties.hero_pos = POS_OOP;
-    properties.hero_freq = ActionValues {};
-    properties.hero_freq->append_new("CHECK", 0.7);
-    properties.hero_freq->append_new("BET 2.5", 0.3);
-    properties.hero_evs = ActionValues {};
-    properties.hero_evs->append_new("CHECK", 1.0);
-    properties.hero_evs->append_new("BET 2.5", 0.8);
+    CurrentSituationProperties properties = check_or_bet_decision();
     window.trainer->set_current_situation_properties(properties);
     QVERIFY(!window.view->confirm_button()->isVisible());
     QSignalSpy sent(window.trainer.get(), &GTOTrainerController::show_loading_indicator_signal);
@@ -415,14 +422,7 @@ void TestGTOTrainerTableView::help_keeps_confirm_and_sends_nothing()
 void TestGTOTrainerTableView::hand_message_until_next_hand()
 {
     Window window(nullptr, one_spot(POS_OOP));
-    CurrentSituationProperties properties;
-    properties.hero_pos = POS_OOP;
-    properties.hero_freq = ActionValues {};
-    properties.hero_freq->append_new("CHECK", 0.7);
-    properties.hero_freq->append_new("BET 2.5", 0.3);
-    properties.hero_evs = ActionValues {};
-    properties.hero_evs->append_new("CHECK", 1.0);
-    properties.hero_evs->append_new("BET 2.5", 0.8);
+    CurrentSituationProperties properties = check_or_bet_decision();
     window.trainer->set_current_situation_properties(properties);
     QVERIFY(window.view->betting_row()->isVisible());
 
