@@ -6,6 +6,7 @@
 #include "shell/login_view.h"
 #include "shell/my_app_model.h"
 #include "shell/my_app_view.h"
+#include "login_typing.h"
 #include "shell_test_env.h"
 #include "support/recording_controller.h"
 #include "widgets/custom_button.h"
@@ -76,17 +77,12 @@ void TestKeyringRoad::login_then_start_again()
         KeychainCredentialStore store;
         MyAppView window(store);
         window.resize(1200, 712);
-        window.start();
-        QApplication::setActiveWindow(&window);
-        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QVERIFY(start_active(window));
         LoginView* view = window.login_view();
         QTRY_COMPARE(view->visible_screen(), LoginView::LOGIN);
         LoginScreen* screen = view->login_screen();
 
-        screen->username_field()->focus();
-        QTest::keyClicks(view, DevServerFixture::demo_user());
-        QTest::keyClick(view, Qt::Key_Tab);
-        QTest::keyClicks(view, DevServerFixture::demo_password());
+        type_login(view, screen, DevServerFixture::demo_password());
         click_scene_point(view, screen->mapToScene(screen->box_rect().center()));
         QVERIFY(screen->keep_flag());
         CustomButton* login = screen->login_button();

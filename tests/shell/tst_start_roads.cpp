@@ -6,6 +6,7 @@
 #include "shell/my_app_controller.h"
 #include "shell/my_app_model.h"
 #include "shell/my_app_view.h"
+#include "login_typing.h"
 #include "shell_test_env.h"
 #include "sources/error_handler.h"
 #include "support/recording_controller.h"
@@ -146,17 +147,12 @@ void TestStartRoads::typed_login()
     QVERIFY(m_server->restart());
     MyAppView window(store);
     window.resize(1200, 712);
-    window.start();
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(start_active(window));
     LoginView* view = window.login_view();
     QCOMPARE(view->visible_screen(), LoginView::LOGIN);
     LoginScreen* screen = view->login_screen();
 
-    screen->username_field()->focus();
-    QTest::keyClicks(view, DevServerFixture::demo_user());
-    QTest::keyClick(view, Qt::Key_Tab);
-    QTest::keyClicks(view, password);
+    type_login(view, screen, password);
     QVERIFY(screen->login_button()->is_enabled());
     const QPointF centre = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(centre));

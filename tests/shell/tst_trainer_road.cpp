@@ -3,6 +3,7 @@
 #include "shell/login_view.h"
 #include "shell/my_app_model.h"
 #include "shell/my_app_view.h"
+#include "login_typing.h"
 #include "shell_test_env.h"
 #include "solver/solver_model.h"
 #include "sources/preflop_files.h"
@@ -108,16 +109,11 @@ void TestTrainerRoad::initTestCase()
 
 void TestTrainerRoad::log_in(MyAppView& window)
 {
-    window.start();
-    QApplication::setActiveWindow(&window);
-    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QVERIFY(start_active(window));
     LoginView* view = window.login_view();
     QTRY_COMPARE(view->visible_screen(), LoginView::LOGIN);
     LoginScreen* screen = view->login_screen();
-    screen->username_field()->focus();
-    QTest::keyClicks(view, DevServerFixture::demo_user());
-    QTest::keyClick(view, Qt::Key_Tab);
-    QTest::keyClicks(view, DevServerFixture::demo_password());
+    type_login(view, screen, DevServerFixture::demo_password());
     const QPointF centre = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(centre));
     QTRY_VERIFY_WITH_TIMEOUT(window.model()->user_logged_in().value_or(false), SERVER_WAIT_MS);
