@@ -109,8 +109,9 @@ void TestHostileAnswers::hostile_answers()
     case Reply::Deep1000000: hostile = HostileReply::nested(1000000); break;
     case Reply::Huge50MB: hostile = HostileReply::huge(50 * 1024 * 1024); break;
     case Reply::OneBytePerSecond:
-        // Short, so that it ends within the test: an answer that is no JSON object.
-        hostile.body = "[1]";
+        // An answer that is no JSON object, short enough to end within the test and long enough that
+        // a loaded machine has drawn its first frames well before the last byte.
+        hostile.body = "[1, 2]";
         hostile.bytes_per_second = 1;
         break;
     }
@@ -144,11 +145,13 @@ void TestHostileAnswers::hostile_answers()
         if (server.answers_in_progress() == 0 || requests.isEmpty()
             || requests.last() != (on_login ? "login_userdata" : "version_num"))
             return;
-        if (slow && !seen.pending)
-            window.grab().save(
-                QStringLiteral(TARNVALE_BINARY_DIR "/shell_slow_%1.png").arg(on_login ? "login" : "version"));
         seen.pending = true;
         seen.paints_while_pending = counter.paints;
+        // The picture is of the busy state, taken once: a grab holds this thread up, and on a loaded
+        // machine one taken before the overlay came could outlast the whole answer.
+        if (slow && !seen.busy_while_pending && window.busy_overlay()->isVisible())
+            window.grab().save(
+                QStringLiteral(TARNVALE_BINARY_DIR "/shell_slow_%1.png").arg(on_login ? "login" : "version"));
         seen.busy_while_pending = seen.busy_while_pending || window.busy_overlay()->isVisible();
     });
     const auto look = [&] {
