@@ -2,6 +2,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/logger.h"
+#include "trainer/model/session_text_reader.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -631,12 +632,7 @@ std::optional<SessionHistory> history_from_text(
     const std::string& text, const std::string& name, std::string* failure)
 {
     std::string reason;
-    const auto document = parse_json_strictly(text, &reason);
-    if (!document) {
-        set_failure(failure, name + ": " + reason);
-        return std::nullopt;
-    }
-    auto history = session_history_from_json(*document, &reason);
+    auto history = session_history_from_text(text, &reason);
     if (!history) {
         set_failure(failure, name + ": " + reason);
         return std::nullopt;
