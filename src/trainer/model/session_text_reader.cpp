@@ -727,6 +727,8 @@ private:
     Cards read_cards(const Path& path, std::size_t count = 0)
     {
         Cards out;
+        // A board holds at most five cards: one allocation instead of one per doubling.
+        out.reserve(count ? count : 5);
         read_list(path, [&](const Path& at) {
             auto card = read_text(at);
             if (!is_card(card))
@@ -760,6 +762,8 @@ private:
                         large.add(item.first);
                 large.add(key);
             }
+            if (out.empty())
+                out.reserve(4);
             out.append_new(key, read(at));
             return true;
         });
