@@ -53,7 +53,8 @@ class TestSessionTextReader : public QObject {
 private Q_SLOTS:
     void agrees_with_the_document_reader_data();
     void agrees_with_the_document_reader();
-    void stored_fixture_reads_the_same();
+    void stored_files_read_the_same_data();
+    void stored_files_read_the_same();
 };
 
 void TestSessionTextReader::agrees_with_the_document_reader_data()
@@ -253,9 +254,19 @@ void TestSessionTextReader::agrees_with_the_document_reader()
     QCOMPARE(session_file_text(*read).value_or("none"), session_file_text(*expected).value_or("none"));
 }
 
-void TestSessionTextReader::stored_fixture_reads_the_same()
+void TestSessionTextReader::stored_files_read_the_same_data()
 {
-    QFile file(QStringLiteral(TARNVALE_FIXTURES_DIR "/trainer/Session-Default_12_14_26-10_40_09.txt"));
+    QTest::addColumn<QString>("path");
+    QTest::newRow("trainer fixture") << QStringLiteral(
+        TARNVALE_FIXTURES_DIR "/trainer/Session-Default_12_14_26-10_40_09.txt");
+    for (const char* seed : { "hands_1", "hands_3", "escapes_unknown_keys" })
+        QTest::newRow(seed) << QStringLiteral(TARNVALE_SOURCE_DIR "/tests/fuzz/corpus/session_files/") + seed;
+}
+
+void TestSessionTextReader::stored_files_read_the_same()
+{
+    QFETCH(QString, path);
+    QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
     const std::string text = file.readAll().toStdString();
     std::string failure;
@@ -265,6 +276,7 @@ void TestSessionTextReader::stored_fixture_reads_the_same()
     QVERIFY2(read, failure.c_str());
     QVERIFY(!read->empty());
     QVERIFY(*read == *expected);
+    QCOMPARE(session_file_text(*read).value_or("none"), session_file_text(*expected).value_or("none"));
 }
 
 QTEST_GUILESS_MAIN(TestSessionTextReader)
