@@ -2,6 +2,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/logger.h"
+#include "trainer/model/session_text_reader.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -44,7 +45,7 @@ SharedSessionHistories g_sessions;
 std::mutex g_file_mutex;
 // Deeper session folders are not walked.
 constexpr int MAX_FOLDER_DEPTH = 32;
-// At most this many threads parse session files at once (half the cores, when fewer).
+// At most this many threads parse session files at once (one core fewer than there are, when fewer).
 constexpr std::size_t MAX_PARSE_THREADS = 4;
 
 std::string two_digits(int value)
@@ -154,24 +155,61 @@ bool all_numbers_finite(const Json& json)
 
 constexpr const char* RESTORE_HEADER = "Tarnvale session restore 1\n";
 
+// The whole file into the front of `buffer` (grown when too small, never shrunk, so that one buffer
+// serves many files without being allocated and cleared again), its length in `size`; false when it
+// cannot be read or holds more than `limit` bytes. Growing a string chunk by chunk copied every file
+// several times over.
+bool read_bounded_into(
+    const std::string& path, std::uint64_t limit, std::string& buffer, std::size_t& size, bool& too_large)
+{
+    too_large = false;
+    size = 0;
+    // Never waits on a pipe put in the file's place: only a plain file is read.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat status {};
+    bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+    if (ok && static_cast<std::uint64_t>(status.st_size) > limit) {
+        too_large = true;
+        ok = false;
+    }
+    // One byte more than the size seen, so that a file grown since is still read to its end.
+    const auto room = static_cast<std::size_t>(status.st_size) + 1;
+    if (ok && buffer.size() < room)
+        buffer.resize(room);
+    while (ok) {
+        if (size == buffer.size()) {
+            if (buffer.size() > limit) {
+                too_large = true;
+                ok = false;
+                break;
+            }
+            buffer.resize(std::min<std::uint64_t>(limit + 1, buffer.size() * 2 + 65536));
+        }
+        const ssize_t got = ::read(fd, buffer.data() + size, buffer.size() - size);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            ok = false;
+        if (got <= 0)
+            break;
+        size += static_cast<std::size_t>(got);
+    }
+    ::close(fd);
+    if (!ok)
+        size = 0;
+    return ok;
+}
+
 // The whole file, or false when it cannot be read or holds more than `limit` bytes.
 bool read_bounded(const std::string& path, std::uint64_t limit, std::string& text, bool& too_large)
 {
-    too_large = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
+    std::size_t size = 0;
     text.clear();
-    std::array<char, 65536> buffer;
-    while (in) {
-        in.read(buffer.data(), buffer.size());
-        text.append(buffer.data(), static_cast<std::size_t>(in.gcount()));
-        if (text.size() > limit) {
-            too_large = true;
-            return false;
-        }
-    }
-    return !in.bad();
+    const bool ok = read_bounded_into(path, limit, text, size, too_large);
+    text.resize(size);
+    return ok;
 }
 
 bool write_all_to(int fd, const char* data, std::size_t size)
@@ -628,15 +666,10 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
 namespace {
 
 std::optional<SessionHistory> history_from_text(
-    const std::string& text, const std::string& name, std::string* failure)
+    std::string_view text, const std::string& name, std::string* failure)
 {
     std::string reason;
-    const auto document = parse_json_strictly(text, &reason);
-    if (!document) {
-        set_failure(failure, name + ": " + reason);
-        return std::nullopt;
-    }
-    auto history = session_history_from_json(*document, &reason);
+    auto history = session_history_from_text(text, &reason);
     if (!history) {
         set_failure(failure, name + ": " + reason);
         return std::nullopt;
@@ -755,10 +788,11 @@ std::optional<FileStamp> stamp_of(const std::string& path)
     return FileStamp { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim };
 }
 
-// The file's bytes after an interrupted rewrite of its end was undone, under the file lock; `stamp`, when
-// asked for, is taken under the same lock, so it belongs to exactly these bytes.
-bool read_session_bytes(const std::string& path, std::string& text, std::string* failure,
-    std::optional<FileStamp>* stamp = nullptr)
+// The file's bytes after an interrupted rewrite of its end was undone, under the file lock, as `text`
+// at the front of `buffer`; `stamp`, when asked for, is taken under the same lock, so it belongs to
+// exactly these bytes.
+bool read_session_bytes(const std::string& path, std::string& buffer, std::string_view& text,
+    std::string* failure, std::optional<FileStamp>* stamp = nullptr)
 {
     const auto name = file_name_of(path);
     std::lock_guard<std::mutex> lock(g_file_mutex);
@@ -766,7 +800,10 @@ bool read_session_bytes(const std::string& path, std::string& text, std::string*
     if (stamp)
         *stamp = stamp_of(path);
     bool too_large = false;
-    if (!read_bounded(path, MAX_SESSION_FILE_SIZE, text, too_large)) {
+    std::size_t size = 0;
+    const bool read = read_bounded_into(path, MAX_SESSION_FILE_SIZE, buffer, size, too_large);
+    text = std::string_view(buffer.data(), size);
+    if (!read) {
         std::ifstream probe(path, std::ios::binary);
         set_failure(failure,
             too_large ? name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes"
@@ -786,8 +823,9 @@ bool has_restore_record(const std::string& path)
 
 std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure)
 {
-    std::string text;
-    if (!read_session_bytes(path, text, failure))
+    std::string buffer;
+    std::string_view text;
+    if (!read_session_bytes(path, buffer, text, failure))
         return std::nullopt;
     return history_from_text(text, file_name_of(path), failure);
 }
@@ -854,14 +892,15 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
     std::atomic<std::size_t> next { 0 };
     std::atomic<std::size_t> parsed { 0 };
     std::atomic<bool> stop { false };
-    const auto parse_next = [&]() -> bool {
+    // Each thread reads every file into one buffer of its own.
+    const auto parse_next = [&](std::string& buffer) -> bool {
         const std::size_t at = next.fetch_add(1);
         if (at >= to_parse.size() || stop.load())
             return false;
         Slot& slot = slots[to_parse[at]];
         auto fresh = std::make_shared<Known>();
-        std::string text;
-        if (read_session_bytes(slot.path, text, &fresh->failure, &slot.stamp)) {
+        std::string_view text;
+        if (read_session_bytes(slot.path, buffer, text, &fresh->failure, &slot.stamp)) {
             if (auto history = history_from_text(text, *slot.name, &fresh->failure))
                 fresh->history = std::make_shared<const SessionHistory>(std::move(*history));
         }
@@ -877,15 +916,18 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
         return !stop.load();
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t threads_wanted = std::max<std::size_t>(1, std::min<std::size_t>(MAX_PARSE_THREADS, cores / 2));
+    // Two threads even on two cores: they run below the interface thread's priority.
+    const std::size_t threads_wanted = cores < 2 ? 1 : std::clamp<std::size_t>(cores - 1, 2, MAX_PARSE_THREADS);
     const std::size_t helpers = to_parse.size() < 8 ? 0 : threads_wanted - 1;
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < helpers; ++i)
         threads.emplace_back([&] {
-            while (parse_next()) {
+            std::string buffer;
+            while (parse_next(buffer)) {
             }
         });
-    while (keep_going() && parse_next()) {
+    std::string buffer;
+    while (keep_going() && parse_next(buffer)) {
     }
     for (auto& thread : threads)
         thread.join();

@@ -24,6 +24,7 @@ constexpr int LOADER_NICENESS = 10;
 SessionLoader::SessionLoader(QObject* parent)
     : QObject(parent)
     , m_thread([this] { run(); })
+    , m_release_thread([this] { run_release(); })
 {
 }
 
@@ -35,6 +36,7 @@ SessionLoader::~SessionLoader()
     }
     m_wake.notify_all();
     m_thread.join();
+    m_release_thread.join();
 }
 
 void SessionLoader::request_load()
@@ -58,6 +60,22 @@ void SessionLoader::release_on_worker(std::vector<std::shared_ptr<const void>> h
     m_wake.notify_all();
 }
 
+void SessionLoader::run_release()
+{
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOADER_NICENESS);
+    for (;;) {
+        std::vector<std::shared_ptr<const void>> released;
+        {
+            std::unique_lock<std::mutex> lock(m_mutex);
+            m_wake.wait(lock, [this] { return m_stop || !m_release.empty(); });
+            released.swap(m_release);
+            if (m_stop && released.empty())
+                return;
+        }
+        released.clear();
+    }
+}
+
 void SessionLoader::report_progress(std::size_t done, std::size_t total)
 {
     // Queued to this object's thread; dropped with the object when it is gone.
@@ -72,21 +90,13 @@ void SessionLoader::run()
     ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOADER_NICENESS);
     for (;;) {
         unsigned long answers = 0;
-        std::vector<std::shared_ptr<const void>> released;
         {
             std::unique_lock<std::mutex> lock(m_mutex);
-            m_wake.wait(lock, [this] { return m_stop || m_requested != m_started || !m_release.empty(); });
+            m_wake.wait(lock, [this] { return m_stop || m_requested != m_started; });
             if (m_stop)
                 return;
-            released.swap(m_release);
-            if (m_requested == m_started) {
-                lock.unlock();
-                released.clear();
-                continue;
-            }
             answers = m_started = m_requested;
         }
-        released.clear();
         auto last_report = std::chrono::steady_clock::now() - PROGRESS_INTERVAL;
         const SharedSessionHistories sessions = load_gto_trainer_sessions([this, &last_report](std::size_t done, std::size_t total) {
             {

@@ -30,8 +30,9 @@ public:
     // Work on every read's sessions that is done on the loader's thread too, before loaded_signal
     // (for the readers' own summaries of the hands). Set before the first request.
     void set_prepare(std::function<void(const SharedSessionHistories&)> prepare) { m_prepare = std::move(prepare); }
-    // Lets go of these on the loader's thread: the last reference to a large loaded history would
-    // otherwise free it on the interface thread.
+    // Lets go of these on a thread of the loader's: the last reference to a large loaded history would
+    // otherwise free it on the interface thread. Not the reading thread, so that freeing one read's
+    // sessions never holds up the next read.
     void release_on_worker(std::vector<std::shared_ptr<const void>> held);
 
 Q_SIGNALS:
@@ -42,6 +43,7 @@ Q_SIGNALS:
 
 private:
     void run();
+    void run_release();
     void report_progress(std::size_t done, std::size_t total);
 
     std::mutex m_mutex;
@@ -55,6 +57,7 @@ private:
     // Interface-thread side: a request not yet answered.
     bool m_loading = false;
     std::thread m_thread;
+    std::thread m_release_thread;
 };
 
 } // namespace tv

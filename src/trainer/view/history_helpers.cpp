@@ -3,11 +3,14 @@
 #include "foundation/enums.h"
 #include "foundation/logger.h"
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <iterator>
 #include <mutex>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 namespace tv {
@@ -58,6 +61,9 @@ std::map<std::string, int> action_counts(const std::array<int, 6>& counts)
         out[text_of(ACTION_WORDS[i])] = counts[i];
     return out;
 }
+
+// At most this many threads count the hands of one read.
+constexpr std::size_t MAX_TALLY_THREADS = 4;
 
 // Counts per loaded session, kept while the session lives; each keeps its session alive for the
 // hand sets that point into both.
@@ -233,6 +239,7 @@ void prepare_hand_tallies(const SharedSessionHistories& sessions)
 {
     std::vector<std::shared_ptr<const SessionTallies>> held;
     held.reserve(sessions.size());
+    std::vector<std::shared_ptr<SessionTallies>> fresh;
     for (const auto& [name, session] : sessions) {
         if (!session)
             continue;
@@ -242,11 +249,34 @@ void prepare_hand_tallies(const SharedSessionHistories& sessions)
         }
         auto counted = std::make_shared<SessionTallies>();
         counted->session = session;
-        counted->hands.reserve(session->size());
-        for (const auto& [index, entry] : *session)
-            counted->hands.push_back(tally_of(entry.hand_history_entry, entry.current_hand_infos));
+        fresh.push_back(counted);
         held.push_back(std::move(counted));
     }
+    // After a read of many changed files this is a pass over every hand: a few threads share it.
+    std::atomic<std::size_t> next { 0 };
+    const auto count_next = [&]() -> bool {
+        const std::size_t at = next.fetch_add(1);
+        if (at >= fresh.size())
+            return false;
+        SessionTallies& counted = *fresh[at];
+        counted.hands.reserve(counted.session->size());
+        for (const auto& [index, entry] : *counted.session)
+            counted.hands.push_back(tally_of(entry.hand_history_entry, entry.current_hand_infos));
+        return true;
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers
+        = fresh.size() < 8 ? 0 : std::min<std::size_t>(MAX_TALLY_THREADS, std::max<std::size_t>(2, cores - 1)) - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i)
+        threads.emplace_back([&] {
+            while (count_next()) {
+            }
+        });
+    while (count_next()) {
+    }
+    for (auto& thread : threads)
+        thread.join();
     std::lock_guard<std::mutex> lock(g_tallies_mutex);
     for (auto it = g_tallies.begin(); it != g_tallies.end();)
         it = it->second.expired() ? g_tallies.erase(it) : std::next(it);

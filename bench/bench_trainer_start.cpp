@@ -1,0 +1,312 @@
+// Start pressed on the trainer's settings page, until the new training window has drawn the first
+// hand's table with the hero to act: the real main window, logged in to the stand-in server on loopback.
+#include "../tests/shell/shell_test_env.h"
+#include "support/recording_controller.h"
+
+#include "foundation/constants.h"
+#include "server/credential_store.h"
+#include "shell/login_view.h"
+#include "shell/my_app_model.h"
+#include "shell/my_app_view.h"
+#include "sources/preflop_files.h"
+#include "trainer/model/gto_trainer_controller.h"
+#include "trainer/model/gto_trainer_model.h"
+#include "trainer/view/graphics_table_view.h"
+#include "trainer/view/gto_trainer_settings_container.h"
+#include "trainer/view/gto_trainer_settings_view.h"
+#include "trainer/view/gto_trainer_switch_button.h"
+#include "trainer/view/gto_trainer_tab.h"
+#include "trainer/view/gto_trainer_table_view.h"
+#include "trainer/view/gto_trainer_window.h"
+#include "trainer/view/on_off_switch.h"
+#include "trainer/view/settings_container.h"
+#include "viewer/view/betting_button_container.h"
+#include "widgets/custom_button.h"
+#include "widgets/tab_bar_item.h"
+#include "widgets/text_edit.h"
+#include "widgets/v_tab_bar_widget.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QEventLoop>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QtTest>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+using namespace tv;
+using namespace tv::test;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+constexpr int SERVER_WAIT_MS = 60000;
+
+// Runs the event loop until the condition holds, looking every millisecond.
+template <typename Condition> bool wait_for(Condition condition, int timeout_ms)
+{
+    if (condition())
+        return true;
+    QElapsedTimer timer;
+    timer.start();
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(1);
+    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
+        if (condition() || timer.elapsed() > timeout_ms)
+            loop.quit();
+    });
+    poll.start();
+    loop.exec();
+    return condition();
+}
+
+void click(QGraphicsView* view, const QGraphicsItem* item, QPointF local)
+{
+    const QPoint at = view->mapFromScene(item->mapToScene(local));
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+}
+
+void click_centre(QGraphicsView* view, const QGraphicsItem* item) { click(view, item, item->boundingRect().center()); }
+
+// Counts the paints of one widget.
+class PaintCount : public QObject {
+public:
+    int paints = 0;
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(object, event);
+    }
+};
+
+// The logged-in main window on the trainer's settings page, a spot and its flops chosen.
+struct Setup {
+    std::unique_ptr<DevServerFixture> server;
+    ShellTestEnv env;
+    RecordingController reporter;
+    MemoryCredentialStore store;
+    std::unique_ptr<MyAppView> window;
+    std::string error;
+
+    Setup()
+    {
+        error = start_window_tests(server, env, &reporter);
+        if (!error.empty())
+            return;
+        const QString base = QString::fromStdString(basedir());
+        QFile::link(QStringLiteral(TARNVALE_PROGRAM_DIR "/MonkerConversion"), base + "/MonkerConversion");
+        for (const char* folder : { "Table", "CardIcons" })
+            QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + folder,
+                base + "/ViewerGUI/GFX/" + folder);
+        if (!read_preflop_catalogues()) {
+            error = "no preflop catalogues";
+            return;
+        }
+        window = std::make_unique<MyAppView>(store);
+        window->resize(1600, 950);
+        GTOTrainerWindow::Options options;
+        options.seed = 7;
+        options.session_folder = SESSION_HISTORIES_PATH();
+        window->set_trainer_window_options(options);
+        if (!log_in()) {
+            error = "the login did not succeed";
+            return;
+        }
+        if (!open_settings()) {
+            error = "the trainer's settings page did not open";
+            return;
+        }
+        if (!choose_spot()) {
+            error = "the spot could not be chosen";
+            return;
+        }
+    }
+
+    ~Setup()
+    {
+        window.reset();
+        if (server)
+            server->stop();
+    }
+
+    bool log_in()
+    {
+        window->start();
+        QApplication::setActiveWindow(window.get());
+        if (!QTest::qWaitForWindowActive(window.get()))
+            return false;
+        LoginView* view = window->login_view();
+        if (!wait_for([view] { return view->visible_screen() == LoginView::LOGIN; }, SERVER_WAIT_MS))
+            return false;
+        LoginScreen* screen = view->login_screen();
+        screen->username_field()->focus();
+        QTest::keyClicks(view, DevServerFixture::demo_user());
+        QTest::keyClick(view, Qt::Key_Tab);
+        QTest::keyClicks(view, DevServerFixture::demo_password());
+        click_centre(view, screen->login_button());
+        return wait_for([this] { return window->model()->user_logged_in().value_or(false); }, SERVER_WAIT_MS);
+    }
+
+    bool open_settings()
+    {
+        for (TabBarItem* item : window->side_bar()->top_items())
+            if (item->identifier() == TabBarItemId::GTO_TRAINER)
+                QTest::mouseClick(item, Qt::LeftButton);
+        return wait_for([this] { return window->gto_trainer_tab()->settings_view()->isVisible(); }, SERVER_WAIT_MS);
+    }
+
+    bool choose_spot()
+    {
+        GTOTrainerSettingsView* view = window->gto_trainer_tab()->settings_view();
+        GTOTrainerSettingsContainer* panel = view->container();
+        while (!panel->grid()->is_ready())
+            panel->grid()->build_next_cells();
+        QCoreApplication::processEvents();
+        const auto choose = [&](const char* headline, const char* label) {
+            OnOffSwitch* toggle = panel->box(headline)->switch_for(label);
+            if (toggle)
+                click_centre(view, toggle);
+            return toggle != nullptr;
+        };
+        if (!choose("Situation", "HU") || !choose("Actions", "Limp"))
+            return false;
+        for (const char* box : { "Suits", "Ranks", "Cards", "Connectedness" })
+            if (!choose(box, "All"))
+                return false;
+        click(view, panel->stop_switch(), panel->stop_switch()->segment_rect(0).center());
+        QCoreApplication::processEvents();
+        return panel->start_button()->is_enabled();
+    }
+
+    GTOTrainerWindow* trainer(int index) const
+    {
+        return qobject_cast<GTOTrainerWindow*>(window->trainer_windows().window(index));
+    }
+};
+
+std::unique_ptr<Setup> g_setup;
+
+Setup& setup()
+{
+    if (!g_setup)
+        g_setup = std::make_unique<Setup>();
+    return *g_setup;
+}
+
+void start_to_first_table(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    GTOTrainerSettingsView* view = s.window->gto_trainer_tab()->settings_view();
+    CustomButton* start = view->container()->start_button();
+    for (auto _ : state) {
+        const int index = s.window->trainer_windows().next_index();
+        PaintCount table_paints;
+        bool watching = false;
+        const auto begin = Clock::now();
+        click_centre(view, start);
+        // The hero's buttons shown and the busy cover gone, then one more paint of the table: drawn.
+        const bool dealt = wait_for(
+            [&] {
+                GTOTrainerWindow* trainer = s.trainer(index);
+                if (!trainer)
+                    return false;
+                GTOTrainerTableView* table = trainer->table_view();
+                BettingButtonContainer* row = table->betting_row();
+                if (!row->isVisible() || row->buttons().isEmpty() || trainer->busy_overlay()->isVisible())
+                    return false;
+                if (!watching) {
+                    table->viewport()->installEventFilter(&table_paints);
+                    table->viewport()->update();
+                    watching = true;
+                }
+                return table_paints.paints > 0;
+            },
+            SERVER_WAIT_MS);
+        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        if (!dealt) {
+            state.SkipWithError("the first hand was not dealt");
+            return;
+        }
+        state.SetIterationTime(seconds);
+
+        state.PauseTiming();
+        GTOTrainerWindow* trainer = s.trainer(index);
+        trainer->table_view()->viewport()->removeEventFilter(&table_paints);
+        trainer->exit();
+        wait_for([&] { return !s.trainer(index) || !s.trainer(index)->isVisible(); }, SERVER_WAIT_MS);
+        // The closed window's connection and queue wind down before the next press.
+        QTest::qWait(200);
+        state.ResumeTiming();
+    }
+    state.SetLabel("target <= 1000 ms");
+}
+
+// The floor: a bare top-level window of the training window's size shown and drawn once.
+void bare_window_drawn(benchmark::State& state)
+{
+    Setup& s = setup();
+    if (!s.error.empty()) {
+        state.SkipWithError(s.error.c_str());
+        return;
+    }
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        auto bare = std::make_unique<QDialog>();
+        PaintCount paints;
+        bare->installEventFilter(&paints);
+        bare->setGeometry(s.window->geometry());
+        bare->show();
+        const bool drawn = wait_for([&] { return paints.paints > 0; }, SERVER_WAIT_MS);
+        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
+        if (!drawn) {
+            state.SkipWithError("the bare window was never drawn");
+            return;
+        }
+        state.PauseTiming();
+        bare.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.SetLabel("reference: an empty window shown and drawn");
+}
+
+} // namespace
+
+BENCHMARK(bare_window_drawn)
+    ->Name("trainer: bare window shown and drawn")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(start_to_first_table)
+    ->Name("trainer: Start pressed to the first hand's table drawn")
+    ->UseManualTime()
+    ->Iterations(5)
+    ->Unit(benchmark::kMillisecond);
+
+int main(int argc, char** argv)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    QApplication app(argc, argv);
+    register_trainer_metatypes();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    g_setup.reset();
+    return 0;
+}

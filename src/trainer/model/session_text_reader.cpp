@@ -1,0 +1,1067 @@
+#include "trainer/model/session_text_reader.h"
+
+#include "foundation/poker_notation.h"
+#include "foundation/text_format.h"
+
+#include <locale.h>
+#include <stdlib.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+#include <vector>
+
+namespace tv {
+
+namespace {
+
+constexpr std::size_t MAX_DEPTH = 64;
+// Objects with more keys than this find repeats through a hash set rather than by looking back.
+constexpr std::size_t LINEAR_KEY_CHECK = 16;
+
+// Thrown and caught inside this file only.
+struct ReadError {
+    std::string message;
+};
+
+// Where a value sits ("/3/session_stats/hand_evs/0"), spelled out only when a value is refused. A path
+// refers to its parent and its key, which outlive it.
+class Path {
+public:
+    Path() = default;
+    Path(const Path& parent, std::string_view key)
+        : m_parent(&parent)
+        , m_key(key)
+    {
+    }
+    Path(const Path& parent, std::size_t index)
+        : m_parent(&parent)
+        , m_index(index)
+        , m_is_index(true)
+    {
+    }
+
+    std::string text() const
+    {
+        std::vector<const Path*> chain;
+        for (const Path* at = this; at && at->m_parent; at = at->m_parent)
+            chain.push_back(at);
+        std::string out;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+            out += "/" + ((*it)->m_is_index ? std::to_string((*it)->m_index) : std::string((*it)->m_key));
+        return out;
+    }
+
+private:
+    const Path* m_parent = nullptr;
+    std::string_view m_key;
+    std::size_t m_index = 0;
+    bool m_is_index = false;
+};
+
+[[noreturn]] void refuse(const Path& path, const std::string& what)
+{
+    const std::string where = path.text();
+    throw ReadError { (where.empty() ? std::string("the document") : where) + ": " + what };
+}
+
+[[noreturn]] void refuse_repeat(std::string_view key)
+{
+    throw ReadError { "key \"" + std::string(key) + "\" appears twice in one object" };
+}
+
+// Keys of one object seen so far, for objects whose keys are not known in advance.
+class KeySet {
+public:
+    void add(std::string_view key)
+    {
+        if (m_large.empty() && m_small.size() < LINEAR_KEY_CHECK) {
+            for (const auto& seen : m_small)
+                if (seen == key)
+                    refuse_repeat(key);
+            m_small.emplace_back(key);
+            return;
+        }
+        if (m_large.empty())
+            m_large.insert(m_small.begin(), m_small.end());
+        if (!m_large.emplace(key).second)
+            refuse_repeat(key);
+    }
+
+private:
+    std::vector<std::string> m_small;
+    std::unordered_set<std::string> m_large;
+};
+
+// A number as the document reader types it: whole numbers that fit 64 bits stay whole.
+struct Number {
+    enum class Kind { NEGATIVE, UNSIGNED, FLOAT } kind = Kind::UNSIGNED;
+    std::int64_t negative = 0;
+    std::uint64_t whole = 0;
+    double real = 0;
+
+    double as_double() const
+    {
+        switch (kind) {
+        case Kind::NEGATIVE: return static_cast<double>(negative);
+        case Kind::UNSIGNED: return static_cast<double>(whole);
+        case Kind::FLOAT: return real;
+        }
+        return real;
+    }
+};
+
+locale_t c_locale()
+{
+    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
+    return locale;
+}
+
+// Field names of one object type, in the order a missing one is reported.
+template <std::size_t N> using Fields = std::array<std::string_view, N>;
+
+template <std::size_t N> int field_index(const Fields<N>& fields, std::string_view key)
+{
+    for (std::size_t i = 0; i < N; ++i)
+        if (fields[i] == key)
+            return static_cast<int>(i);
+    return -1;
+}
+
+constexpr Fields<4> ENTRY_FIELDS { "current_hand_infos", "hand_history_entry", "session_settings",
+    "session_stats" };
+constexpr Fields<2> RECORD_FIELDS { "hand_info", "game_states" };
+constexpr Fields<8> SUMMARY_FIELDS { "situation", "preflop_action", "eff_stack", "hero_pos", "hero_hand",
+    "villain_hand", "board", "ev_total_loss" };
+constexpr Fields<7> SETTINGS_FIELDS { "session_name", "pre_post", "hero_pos", "situation", "board",
+    "mixing_threshold", "stop_hand_after" };
+constexpr Fields<12> STATS_FIELDS { "best_actions", "correct_actions", "mistake_actions", "blunder_actions",
+    "current_hand_ev_loss", "avg_action_ev_loss", "avg_hand_ev_loss", "total_ev_loss", "action_evs",
+    "hand_evs", "session_begin", "session_duration" };
+constexpr Fields<15> STATE_FIELDS { "current_node", "current_node_type", "situation", "eff_stack_size",
+    "player_to_act", "preflop_pot_size", "pot_size", "board", "sb_bet_size", "sb_stack_size", "bb_bet_size",
+    "bb_stack_size", "btn_bet_size", "btn_stack_size", "betting_actions" };
+constexpr Fields<6> DECISION_FIELDS { "pos", "frequencies", "ranking", "evs", "ev_diffs", "used_action" };
+constexpr Fields<3> STREET_FIELDS { "pot_size", "cards", "street" };
+
+// Which fields of an object were met; a second meeting is a repeated key.
+class Seen {
+public:
+    void mark(int index, std::string_view key)
+    {
+        const std::uint32_t bit = 1u << index;
+        if (m_bits & bit)
+            refuse_repeat(key);
+        m_bits |= bit;
+    }
+    template <std::size_t N> void require(const Fields<N>& fields, const Path& path) const
+    {
+        for (std::size_t i = 0; i < N; ++i)
+            if (!(m_bits & (1u << i)))
+                refuse(path, "lacks \"" + std::string(fields[i]) + "\"");
+    }
+
+private:
+    std::uint32_t m_bits = 0;
+};
+
+class Reader {
+public:
+    explicit Reader(std::string_view text)
+        : m_begin(text.data())
+        , m_at(text.data())
+        , m_end(text.data() + text.size())
+    {
+    }
+
+    SessionHistory read_document()
+    {
+        // The document reader passes over a byte order mark.
+        if (m_end - m_at >= 3 && std::memcmp(m_at, "\xEF\xBB\xBF", 3) == 0)
+            m_at += 3;
+        else if (m_at < m_end && static_cast<unsigned char>(*m_at) == 0xEF)
+            syntax("invalid BOM; must be 0xEF 0xBB 0xBF if given");
+        skip_blanks();
+        SessionHistory out = read_indexed<SessionEntry>(Path(), [this](const Path& at) { return read_entry(at); });
+        skip_blanks();
+        if (m_at != m_end)
+            syntax("unexpected text after the document; expected end of input");
+        return out;
+    }
+
+private:
+    // Text level.
+
+    [[noreturn]] void syntax(const std::string& what) const
+    {
+        throw ReadError { "parse error at byte " + std::to_string(m_at - m_begin) + ": syntax error - " + what };
+    }
+
+    void skip_blanks()
+    {
+        while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    char peek() const
+    {
+        if (m_at == m_end)
+            syntax("unexpected end of input");
+        return *m_at;
+    }
+
+    void expect(char c, const char* what)
+    {
+        if (m_at == m_end)
+            syntax("unexpected end of input; expected " + std::string(what));
+        if (*m_at != c)
+            syntax("unexpected character; expected " + std::string(what));
+        ++m_at;
+    }
+
+    void open()
+    {
+        if (m_depth >= MAX_DEPTH)
+            throw ReadError { "nesting deeper than " + std::to_string(MAX_DEPTH) + " levels" };
+        ++m_depth;
+        ++m_at;
+    }
+
+    // After a member or an item: true for another one, false at the end of the container.
+    bool next_in(char close, const char* what)
+    {
+        skip_blanks();
+        if (m_at == m_end)
+            syntax("unexpected end of input; expected " + std::string(what));
+        if (*m_at == ',') {
+            ++m_at;
+            skip_blanks();
+            return true;
+        }
+        if (*m_at == close) {
+            ++m_at;
+            --m_depth;
+            return false;
+        }
+        syntax("unexpected character; expected " + std::string(what));
+    }
+
+    // Opens an object or array already seen at m_at; false when it is empty (and closed again).
+    bool open_container(char close)
+    {
+        open();
+        skip_blanks();
+        if (m_at < m_end && *m_at == close) {
+            ++m_at;
+            --m_depth;
+            return false;
+        }
+        return true;
+    }
+
+    static int hex_value(char c)
+    {
+        if (c >= '0' && c <= '9')
+            return c - '0';
+        if (c >= 'a' && c <= 'f')
+            return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F')
+            return c - 'A' + 10;
+        return -1;
+    }
+
+    unsigned read_hex4()
+    {
+        if (m_end - m_at < 4)
+            syntax("invalid string: '\\u' must be followed by 4 hex digits");
+        unsigned value = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hex_value(m_at[i]);
+            if (digit < 0)
+                syntax("invalid string: '\\u' must be followed by 4 hex digits");
+            value = value * 16 + static_cast<unsigned>(digit);
+        }
+        m_at += 4;
+        return value;
+    }
+
+    static void append_utf8(std::string& out, unsigned code)
+    {
+        if (code < 0x80) {
+            out += static_cast<char>(code);
+        } else if (code < 0x800) {
+            out += static_cast<char>(0xC0 | (code >> 6));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += static_cast<char>(0xE0 | (code >> 12));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (code >> 18));
+            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (code & 0x3F));
+        }
+    }
+
+    // Length of the well-formed UTF-8 sequence at `at` whose lead byte is not ASCII, or 0.
+    std::size_t utf8_length(const char* at) const
+    {
+        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(at[i]); };
+        const std::size_t left = static_cast<std::size_t>(m_end - at);
+        const unsigned char lead = byte(0);
+        auto tail = [&](std::size_t count, unsigned char low, unsigned char high) -> std::size_t {
+            if (left < count + 1 || byte(1) < low || byte(1) > high)
+                return 0;
+            for (std::size_t i = 2; i <= count; ++i)
+                if (byte(i) < 0x80 || byte(i) > 0xBF)
+                    return 0;
+            return count + 1;
+        };
+        if (lead >= 0xC2 && lead <= 0xDF)
+            return tail(1, 0x80, 0xBF);
+        if (lead == 0xE0)
+            return tail(2, 0xA0, 0xBF);
+        if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF)
+            return tail(2, 0x80, 0xBF);
+        if (lead == 0xED)
+            return tail(2, 0x80, 0x9F);
+        if (lead == 0xF0)
+            return tail(3, 0x90, 0xBF);
+        if (lead >= 0xF1 && lead <= 0xF3)
+            return tail(3, 0x80, 0xBF);
+        if (lead == 0xF4)
+            return tail(3, 0x80, 0x8F);
+        return 0;
+    }
+
+    // A string at m_at: a view of the text itself when it has no escapes, else decoded into `scratch`.
+    std::string_view read_string(std::string& scratch)
+    {
+        ++m_at; // the opening quote
+        const char* start = m_at;
+        bool escaped = false;
+        for (;;) {
+            if (m_at == m_end)
+                syntax("invalid string: missing closing quote; unexpected end of input");
+            const auto c = static_cast<unsigned char>(*m_at);
+            if (c == '"') {
+                if (!escaped) {
+                    const std::string_view out(start, static_cast<std::size_t>(m_at - start));
+                    ++m_at;
+                    return out;
+                }
+                ++m_at;
+                return scratch;
+            }
+            if (c < 0x20)
+                syntax("invalid string: control character must be escaped");
+            if (c == '\\') {
+                if (!escaped) {
+                    scratch.assign(start, static_cast<std::size_t>(m_at - start));
+                    escaped = true;
+                }
+                read_escape(scratch);
+                continue;
+            }
+            std::size_t length = 1;
+            if (c >= 0x80) {
+                length = utf8_length(m_at);
+                if (length == 0)
+                    syntax("invalid string: ill-formed UTF-8 byte");
+            }
+            if (escaped)
+                scratch.append(m_at, length);
+            m_at += length;
+        }
+    }
+
+    void read_escape(std::string& out)
+    {
+        ++m_at; // the backslash
+        if (m_at == m_end)
+            syntax("invalid string: unexpected end of input after '\\'");
+        const char c = *m_at++;
+        switch (c) {
+        case '"': out += '"'; return;
+        case '\\': out += '\\'; return;
+        case '/': out += '/'; return;
+        case 'b': out += '\b'; return;
+        case 'f': out += '\f'; return;
+        case 'n': out += '\n'; return;
+        case 'r': out += '\r'; return;
+        case 't': out += '\t'; return;
+        case 'u': break;
+        default: syntax("invalid string: forbidden character after backslash");
+        }
+        unsigned code = read_hex4();
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            syntax("invalid string: surrogate U+DC00..U+DFFF must follow U+D800..U+DBFF");
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            if (m_end - m_at < 2 || m_at[0] != '\\' || m_at[1] != 'u')
+                syntax("invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF");
+            m_at += 2;
+            const unsigned low = read_hex4();
+            if (low < 0xDC00 || low > 0xDFFF)
+                syntax("invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF");
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(out, code);
+    }
+
+    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+    Number read_number_token()
+    {
+        const char* start = m_at;
+        bool negative = false;
+        if (*m_at == '-') {
+            negative = true;
+            ++m_at;
+        }
+        const auto digits = [&] {
+            const char* from = m_at;
+            while (m_at < m_end && is_digit(*m_at))
+                ++m_at;
+            return m_at - from;
+        };
+        if (m_at == m_end || !is_digit(*m_at))
+            syntax("invalid number; expected digit after '-'");
+        if (*m_at == '0')
+            ++m_at;
+        else
+            digits();
+        bool real = false;
+        if (m_at < m_end && *m_at == '.') {
+            ++m_at;
+            real = true;
+            if (digits() == 0)
+                syntax("invalid number; expected digit after '.'");
+        }
+        if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
+            ++m_at;
+            real = true;
+            if (m_at < m_end && (*m_at == '+' || *m_at == '-'))
+                ++m_at;
+            if (digits() == 0)
+                syntax("invalid number; expected digit after exponent sign");
+        }
+        Number out;
+        if (!real) {
+            if (negative) {
+                const auto [end, ec] = std::from_chars(start, m_at, out.negative);
+                if (ec == std::errc() && end == m_at) {
+                    out.kind = Number::Kind::NEGATIVE;
+                    return out;
+                }
+            } else {
+                const auto [end, ec] = std::from_chars(start, m_at, out.whole);
+                if (ec == std::errc() && end == m_at) {
+                    out.kind = Number::Kind::UNSIGNED;
+                    return out;
+                }
+            }
+            // Whole numbers beyond 64 bits are read as floating point, as the document reader does.
+        }
+        out.kind = Number::Kind::FLOAT;
+        const auto [end, ec] = std::from_chars(start, m_at, out.real);
+        if (ec == std::errc() && end == m_at)
+            return out;
+        // Out of range: below the smallest value it comes out as (signed) zero, above it is refused.
+        const std::string token(start, m_at);
+        out.real = strtod_l(token.c_str(), nullptr, c_locale());
+        if (!std::isfinite(out.real))
+            throw ReadError { "number " + token + " is not finite" };
+        return out;
+    }
+
+    void read_literal(const char* word)
+    {
+        const std::size_t length = std::strlen(word);
+        if (static_cast<std::size_t>(m_end - m_at) < length || std::memcmp(m_at, word, length) != 0)
+            syntax("invalid literal");
+        m_at += length;
+    }
+
+    // Any value, checked as strictly as the ones read, and dropped. Nested containers are followed on
+    // a stack of their own, never by recursion.
+    void skip_value()
+    {
+        struct Frame {
+            bool object;
+            KeySet keys;
+        };
+        std::vector<Frame> frames;
+        std::string scratch;
+        for (;;) {
+            skip_blanks();
+            const char c = peek();
+            bool opened = false;
+            if (c == '{' || c == '[') {
+                const char close = c == '{' ? '}' : ']';
+                if (open_container(close)) {
+                    frames.push_back(Frame { c == '{', {} });
+                    opened = true;
+                }
+            } else {
+                skip_scalar(scratch);
+            }
+            if (opened) {
+                if (frames.back().object) {
+                    read_member_key(scratch, &frames.back().keys);
+                }
+                continue;
+            }
+            // A value ended: close what ends with it, then go on to the next member or item.
+            for (;;) {
+                if (frames.empty())
+                    return;
+                Frame& top = frames.back();
+                if (next_in(top.object ? '}' : ']', top.object ? "',' or '}'" : "',' or ']'")) {
+                    if (top.object)
+                        read_member_key(scratch, &top.keys);
+                    break;
+                }
+                frames.pop_back();
+            }
+        }
+    }
+
+    void skip_scalar(std::string& scratch)
+    {
+        const char c = *m_at;
+        if (c == '"')
+            read_string(scratch);
+        else if (c == '-' || is_digit(c))
+            read_number_token();
+        else if (c == 't')
+            read_literal("true");
+        else if (c == 'f')
+            read_literal("false");
+        else if (c == 'n')
+            read_literal("null");
+        else
+            syntax("invalid literal");
+    }
+
+    // A member's key and the colon after it; the key goes into `keys` when given.
+    std::string_view read_member_key(std::string& scratch, KeySet* keys)
+    {
+        if (m_at == m_end)
+            syntax("unexpected end of input; expected string literal");
+        if (*m_at != '"')
+            syntax("unexpected character; expected string literal");
+        const std::string_view key = read_string(scratch);
+        if (keys)
+            keys->add(key);
+        skip_blanks();
+        expect(':', "':'");
+        skip_blanks();
+        return key;
+    }
+
+    // Typed level. Each reader starts at its value's first character, after blanks.
+
+    // A value of the wrong kind: checked as text first, so that broken text is reported as such.
+    [[noreturn]] void refuse_value(const Path& path, const std::string& what)
+    {
+        skip_value();
+        refuse(path, what);
+    }
+
+    bool at_null()
+    {
+        if (m_at < m_end && *m_at == 'n') {
+            read_literal("null");
+            return true;
+        }
+        return false;
+    }
+
+    // Calls `member(key, path of the value)` for every member; it reads the value and returns true, or
+    // returns false to have the value checked and dropped.
+    template <typename Member> void read_object(const Path& path, Member member)
+    {
+        if (peek() != '{')
+            refuse_value(path, "is not an object");
+        if (!open_container('}'))
+            return;
+        KeySet others;
+        std::string scratch;
+        do {
+            const std::string_view key = read_member_key(scratch, nullptr);
+            const Path at(path, key);
+            if (!member(key, at)) {
+                others.add(key);
+                skip_value();
+            }
+        } while (next_in('}', "',' or '}'"));
+    }
+
+    // An object of named fields: `member(field index, path)` reads each known one.
+    template <std::size_t N, typename Member>
+    Seen read_fields(const Path& path, const Fields<N>& fields, Member member)
+    {
+        Seen seen;
+        read_object(path, [&](std::string_view key, const Path& at) {
+            const int index = field_index(fields, key);
+            if (index < 0)
+                return false;
+            seen.mark(index, key);
+            member(index, at);
+            return true;
+        });
+        seen.require(fields, path);
+        return seen;
+    }
+
+    std::string read_text(const Path& path)
+    {
+        if (peek() != '"')
+            refuse_value(path, "is not a text");
+        std::string scratch;
+        const std::string_view view = read_string(scratch);
+        if (view.data() == scratch.data())
+            return scratch;
+        return std::string(view);
+    }
+
+    std::optional<std::string> read_optional_text(const Path& path)
+    {
+        if (at_null())
+            return std::nullopt;
+        return read_text(path);
+    }
+
+    std::optional<Number> maybe_number()
+    {
+        const char c = peek();
+        if (c == '-' || is_digit(c))
+            return read_number_token();
+        return std::nullopt;
+    }
+
+    double read_number(const Path& path)
+    {
+        const auto number = maybe_number();
+        if (!number)
+            refuse_value(path, "is not a number");
+        return number->as_double();
+    }
+
+    int read_whole(const Path& path)
+    {
+        const auto number = maybe_number();
+        if (number && number->kind == Number::Kind::UNSIGNED) {
+            if (number->whole > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+                refuse(path, "is out of range");
+            return static_cast<int>(number->whole);
+        }
+        if (number && number->kind == Number::Kind::NEGATIVE) {
+            if (number->negative < std::numeric_limits<int>::min())
+                refuse(path, "is out of range");
+            return static_cast<int>(number->negative);
+        }
+        if (!number)
+            refuse_value(path, "is not a whole number");
+        refuse(path, "is not a whole number");
+    }
+
+    Decimal read_decimal(const Path& path)
+    {
+        const auto number = maybe_number();
+        if (!number)
+            refuse_value(path, "is not a number");
+        if (number->kind != Number::Kind::FLOAT) {
+            const auto value = Decimal::from_string(number->kind == Number::Kind::UNSIGNED
+                    ? std::to_string(number->whole)
+                    : std::to_string(number->negative));
+            if (!value)
+                refuse(path, "is out of range");
+            return *value;
+        }
+        if (const auto value = Decimal::from_string(repr_double(number->real)))
+            return *value;
+        refuse(path, "is no exact decimal");
+    }
+
+    std::optional<std::uint64_t> read_seed(const Path& path)
+    {
+        if (at_null())
+            return std::nullopt;
+        const auto number = maybe_number();
+        if (number && number->kind == Number::Kind::UNSIGNED)
+            return number->whole;
+        if (number && number->kind == Number::Kind::NEGATIVE && number->negative >= 0)
+            return static_cast<std::uint64_t>(number->negative);
+        if (!number)
+            refuse_value(path, "is not a whole number of at least 0");
+        refuse(path, "is not a whole number of at least 0");
+    }
+
+    // Items of a list: `item(path of the item)` reads each one.
+    template <typename Item> void read_list(const Path& path, Item item)
+    {
+        if (peek() != '[')
+            refuse_value(path, "is not a list");
+        if (!open_container(']'))
+            return;
+        std::size_t index = 0;
+        do {
+            item(Path(path, index++));
+        } while (next_in(']', "',' or ']'"));
+    }
+
+    std::vector<std::string> read_texts(const Path& path)
+    {
+        std::vector<std::string> out;
+        read_list(path, [&](const Path& at) { out.push_back(read_text(at)); });
+        return out;
+    }
+
+    Cards read_cards(const Path& path, std::size_t count = 0)
+    {
+        Cards out;
+        // A board holds at most five cards: one allocation instead of one per doubling.
+        out.reserve(count ? count : 5);
+        read_list(path, [&](const Path& at) {
+            auto card = read_text(at);
+            if (!is_card(card))
+                refuse(at, "is not a card");
+            out.push_back(std::move(card));
+        });
+        if (count && out.size() != count)
+            refuse(path, "does not hold " + std::to_string(count) + " cards");
+        return out;
+    }
+
+    std::vector<double> read_numbers(const Path& path)
+    {
+        std::vector<double> out;
+        read_list(path, [&](const Path& at) { out.push_back(read_number(at)); });
+        return out;
+    }
+
+    // A map of texts to values, in the text's order, each key once.
+    template <typename V, typename Read> OrderedMap<V> read_map(const Path& path, Read read)
+    {
+        OrderedMap<V> out;
+        KeySet large;
+        read_object(path, [&](std::string_view key, const Path& at) {
+            if (out.size() < LINEAR_KEY_CHECK) {
+                if (out.contains(key))
+                    refuse_repeat(key);
+            } else {
+                if (out.size() == LINEAR_KEY_CHECK)
+                    for (const auto& item : out)
+                        large.add(item.first);
+                large.add(key);
+            }
+            if (out.empty())
+                out.reserve(4);
+            out.append_new(key, read(at));
+            return true;
+        });
+        return out;
+    }
+
+    std::optional<ActionValues> read_values(const Path& path)
+    {
+        if (at_null())
+            return std::nullopt;
+        return read_map<double>(path, [this](const Path& at) { return read_number(at); });
+    }
+
+    std::optional<ActionRankings> read_rankings(const Path& path)
+    {
+        if (at_null())
+            return std::nullopt;
+        return read_map<GTOTrainerActionRanking>(path, [this](const Path& at) {
+            const auto ranking = ranking_from_text(read_text(at));
+            if (!ranking)
+                refuse(at, "is not a grade");
+            return *ranking;
+        });
+    }
+
+    // Hand and history indexes: decimal text without sign or leading zero.
+    static int index_of(std::string_view key, const Path& at)
+    {
+        int value = -1;
+        const auto* end = key.data() + key.size();
+        const auto [ptr, ec] = std::from_chars(key.data(), end, value);
+        if (key.empty() || ec != std::errc() || ptr != end || value < 0 || (key.size() > 1 && key[0] == '0'))
+            refuse(at, "is not an index");
+        return value;
+    }
+
+    template <typename V, typename Read> std::map<int, V> read_indexed(const Path& path, Read read)
+    {
+        std::map<int, V> out;
+        read_object(path, [&](std::string_view key, const Path& at) {
+            const int index = index_of(key, at);
+            const auto [it, added] = out.try_emplace(index);
+            if (!added)
+                refuse_repeat(key);
+            it->second = read(at);
+            return true;
+        });
+        return out;
+    }
+
+    TrainerSettings read_settings(const Path& path)
+    {
+        TrainerSettings out;
+        read_fields(path, SETTINGS_FIELDS, [&](int index, const Path& at) {
+            switch (index) {
+            case 0: out.session_name = read_text(at); break;
+            case 1: out.pre_post = read_text(at); break;
+            case 2: out.hero_pos = read_text(at); break;
+            case 3: out.situation = read_texts(at); break;
+            case 4: out.board = read_texts(at); break;
+            case 5: out.mixing_threshold = read_whole(at); break;
+            case 6: out.stop_hand_after = read_text(at); break;
+            }
+        });
+        return out;
+    }
+
+    TrainerGameState read_game_state(const Path& path)
+    {
+        TrainerGameState out;
+        read_fields(path, STATE_FIELDS, [&](int index, const Path& at) {
+            switch (index) {
+            case 0: out.current_node = read_text(at); break;
+            case 1: out.current_node_type = read_text(at); break;
+            case 2: {
+                const auto situation = situation_from_member_name(read_text(at));
+                if (!situation)
+                    refuse(at, "is not a situation");
+                out.situation = *situation;
+                break;
+            }
+            case 3: out.eff_stack_size = read_decimal(at); break;
+            case 4: {
+                const auto player = player_from_member_name(read_text(at));
+                if (!player)
+                    refuse(at, "is not a seat");
+                out.player_to_act = *player;
+                break;
+            }
+            case 5: out.preflop_pot_size = read_decimal(at); break;
+            case 6: out.pot_size = read_decimal(at); break;
+            case 7: out.board = read_cards(at); break;
+            case 8: out.sb_bet_size = read_decimal(at); break;
+            case 9: out.sb_stack_size = read_decimal(at); break;
+            case 10: out.bb_bet_size = read_decimal(at); break;
+            case 11: out.bb_stack_size = read_decimal(at); break;
+            case 12: out.btn_bet_size = read_decimal(at); break;
+            case 13: out.btn_stack_size = read_decimal(at); break;
+            case 14:
+                out.betting_actions = read_map<std::string>(at, [this](const Path& p) { return read_text(p); });
+                break;
+            }
+        });
+        return out;
+    }
+
+    DecisionCell read_decision(const Path& path)
+    {
+        DecisionCell out;
+        read_fields(path, DECISION_FIELDS, [&](int index, const Path& at) {
+            switch (index) {
+            case 0:
+                out.pos = read_text(at);
+                if (!player_name_from_text(out.pos))
+                    refuse(at, "is not a seat");
+                break;
+            case 1: out.frequencies = read_values(at); break;
+            case 2: out.ranking = read_rankings(at); break;
+            case 3: out.evs = read_values(at); break;
+            case 4: out.ev_diffs = read_values(at); break;
+            case 5: out.used_action = read_text(at); break;
+            }
+        });
+        return out;
+    }
+
+    StreetCell read_street(const Path& path)
+    {
+        StreetCell out;
+        read_fields(path, STREET_FIELDS, [&](int index, const Path& at) {
+            switch (index) {
+            case 0: out.pot_size = read_decimal(at); break;
+            case 1: out.cards = read_cards(at); break;
+            case 2:
+                out.street = read_text(at);
+                if (out.street != "FLOP" && out.street != "TURN" && out.street != "RIVER")
+                    refuse(at, "is not a street");
+                break;
+            }
+        });
+        return out;
+    }
+
+    // An object of exactly one member, whose key names the cell's type.
+    HandInfoCell read_cell(const Path& path)
+    {
+        if (peek() != '{')
+            refuse_value(path, "is not one cell");
+        if (!open_container('}'))
+            refuse(path, "is not one cell");
+        std::string scratch;
+        const std::string_view type = read_member_key(scratch, nullptr);
+        const Path at(path, type);
+        std::optional<HandInfoCell> out;
+        if (type == "street")
+            out = HandInfoCell::street(read_street(at));
+        else if (type == "hero")
+            out = HandInfoCell::hero(read_decision(at));
+        else if (type == "villain")
+            out = HandInfoCell::villain(read_decision(at));
+        else
+            skip_value();
+        if (next_in('}', "',' or '}'"))
+            refuse(path, "is not one cell");
+        if (!out)
+            refuse(at, "is not a cell type");
+        return std::move(*out);
+    }
+
+    GameStateStep read_step(const Path& path)
+    {
+        const char* what = "is not a pair of label and game state";
+        if (peek() != '[')
+            refuse_value(path, what);
+        if (!open_container(']'))
+            refuse(path, what);
+        GameStateStep out;
+        out.first = read_text(Path(path, "0"));
+        if (!next_in(']', "',' or ']'"))
+            refuse(path, what);
+        out.second = read_game_state(Path(path, "1"));
+        if (next_in(']', "',' or ']'"))
+            refuse(path, what);
+        return out;
+    }
+
+    HandRecord read_record(const Path& path)
+    {
+        HandRecord out;
+        read_fields(path, RECORD_FIELDS, [&](int index, const Path& at) {
+            if (index == 0)
+                out.hand_info = read_indexed<HandInfoCell>(at, [this](const Path& p) { return read_cell(p); });
+            else
+                out.game_states = read_indexed<GameStateStep>(at, [this](const Path& p) { return read_step(p); });
+        });
+        return out;
+    }
+
+    HandSummary read_summary(const Path& path)
+    {
+        HandSummary out;
+        read_fields(path, SUMMARY_FIELDS, [&](int index, const Path& at) {
+            switch (index) {
+            case 0: out.situation = read_text(at); break;
+            case 1: out.preflop_action = read_text(at); break;
+            case 2: out.eff_stack = read_whole(at); break;
+            case 3: out.hero_pos = read_text(at); break;
+            case 4: out.hero_hand = read_cards(at, 2); break;
+            case 5:
+                if (at_null())
+                    out.villain_hand.reset();
+                else
+                    out.villain_hand = read_cards(at, 2);
+                break;
+            case 6: out.board = read_cards(at); break;
+            case 7: out.ev_total_loss = read_number(at); break;
+            }
+        });
+        return out;
+    }
+
+    SessionStats read_stats(const Path& path)
+    {
+        SessionStats out;
+        auto count = [&](const Path& at) {
+            const int value = read_whole(at);
+            if (value < 0)
+                refuse(at, "is negative");
+            return value;
+        };
+        read_fields(path, STATS_FIELDS, [&](int index, const Path& at) {
+            switch (index) {
+            case 0: out.best_actions = count(at); break;
+            case 1: out.correct_actions = count(at); break;
+            case 2: out.mistake_actions = count(at); break;
+            case 3: out.blunder_actions = count(at); break;
+            case 4: out.current_hand_ev_loss = read_number(at); break;
+            case 5: out.avg_action_ev_loss = read_number(at); break;
+            case 6: out.avg_hand_ev_loss = read_number(at); break;
+            case 7: out.total_ev_loss = read_number(at); break;
+            case 8: out.action_evs = read_numbers(at); break;
+            case 9: out.hand_evs = read_numbers(at); break;
+            case 10: out.session_begin = read_optional_text(at); break;
+            case 11: out.session_duration = read_optional_text(at); break;
+            }
+        });
+        return out;
+    }
+
+    SessionEntry read_entry(const Path& path)
+    {
+        SessionEntry out;
+        Seen seen;
+        Seen seeds;
+        read_object(path, [&](std::string_view key, const Path& at) {
+            if (key == "random_seed" || key == "random_hand") {
+                const bool seed = key == "random_seed";
+                seeds.mark(seed ? 0 : 1, key);
+                (seed ? out.random_seed : out.random_hand) = read_seed(at);
+                return true;
+            }
+            const int index = field_index(ENTRY_FIELDS, key);
+            if (index < 0)
+                return false;
+            seen.mark(index, key);
+            switch (index) {
+            case 0: out.current_hand_infos = read_record(at); break;
+            case 1: out.hand_history_entry = read_summary(at); break;
+            case 2: out.session_settings = read_settings(at); break;
+            case 3: out.session_stats = read_stats(at); break;
+            }
+            return true;
+        });
+        seen.require(ENTRY_FIELDS, path);
+        return out;
+    }
+
+    const char* m_begin;
+    const char* m_at;
+    const char* m_end;
+    std::size_t m_depth = 0;
+};
+
+} // namespace
+
+std::optional<SessionHistory> session_history_from_text(std::string_view text, std::string* failure)
+{
+    try {
+        Reader reader(text);
+        return reader.read_document();
+    } catch (const ReadError& error) {
+        if (failure)
+            *failure = error.message;
+    } catch (const std::exception& error) {
+        if (failure)
+            *failure = error.what();
+    }
+    return std::nullopt;
+}
+
+} // namespace tv

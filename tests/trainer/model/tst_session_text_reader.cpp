@@ -1,0 +1,283 @@
+#include "session_fixture.h"
+#include "trainer/model/session_files.h"
+#include "trainer/model/session_text_reader.h"
+
+#include <QtTest>
+
+#include <algorithm>
+
+using namespace tv;
+using namespace tv::test;
+
+namespace {
+
+// The document read and converted: the reader the one-pass reader must agree with.
+std::optional<SessionHistory> through_document(const std::string& text, std::string* failure)
+{
+    const auto document = parse_json_strictly(text, failure);
+    if (!document)
+        return std::nullopt;
+    return session_history_from_json(*document, failure);
+}
+
+// Every object of the document with its keys in the opposite order.
+Json reversed(const Json& json)
+{
+    if (json.is_array()) {
+        Json out = Json::array();
+        for (const auto& item : json)
+            out.push_back(reversed(item));
+        return out;
+    }
+    if (!json.is_object())
+        return json;
+    std::vector<std::pair<std::string, Json>> items;
+    for (const auto& item : json.items())
+        items.emplace_back(item.key(), reversed(item.value()));
+    std::reverse(items.begin(), items.end());
+    Json out = Json::object();
+    for (auto& [key, value] : items)
+        out[key] = std::move(value);
+    return out;
+}
+
+std::string nested(int levels)
+{
+    return std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']');
+}
+
+} // namespace
+
+class TestSessionTextReader : public QObject {
+    Q_OBJECT
+private Q_SLOTS:
+    void agrees_with_the_document_reader_data();
+    void agrees_with_the_document_reader();
+    void stored_files_read_the_same_data();
+    void stored_files_read_the_same();
+};
+
+void TestSessionTextReader::agrees_with_the_document_reader_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("loads");
+
+    const std::string good = to_json(sample_history(2, "Text")).dump(2);
+    auto replaced = [&](const char* from, const std::string& to) {
+        std::string copy = good;
+        const auto at = copy.find(from);
+        if (at == std::string::npos)
+            qFatal("fixture text not found: %s", from);
+        return QByteArray::fromStdString(copy.replace(at, std::strlen(from), to));
+    };
+    const char* situation = "\"situation\": \"BTN vs BB\"";
+    const char* loss = "\"ev_total_loss\": -0.3";
+    const char* pot = "\"pot_size\": 12.5";
+    const char* stack = "\"eff_stack\": 20";
+    const char* seed = "\"random_hand\": 0";
+    auto with_situation = [&](const std::string& text) { return replaced(situation, "\"situation\": " + text); };
+    auto with_loss = [&](const std::string& number) { return replaced(loss, "\"ev_total_loss\": " + number); };
+    auto with_pot = [&](const std::string& number) { return replaced(pot, "\"pot_size\": " + number); };
+    auto with_stack = [&](const std::string& number) { return replaced(stack, "\"eff_stack\": " + number); };
+    auto with_seed = [&](const std::string& value) { return replaced(seed, "\"random_hand\": " + value); };
+    auto extra = [&](const std::string& value) {
+        return replaced("\"pre_post\"", "\"notes\": " + value + ", \"pre_post\"");
+    };
+
+    QTest::newRow("as written") << QByteArray::fromStdString(good) << true;
+    QTest::newRow("no blanks") << QByteArray::fromStdString(to_json(sample_history(2)).dump()) << true;
+    QTest::newRow("fields in the opposite order")
+        << QByteArray::fromStdString(reversed(to_json(sample_history(2))).dump(1)) << true;
+    QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + QByteArray::fromStdString(good) << true;
+    QTest::newRow("half a byte order mark") << "\xEF\xBB" + QByteArray::fromStdString(good) << false;
+    QTest::newRow("blanks after the end") << QByteArray::fromStdString(good) + " \r\n\t" << true;
+    QTest::newRow("text after the end") << QByteArray::fromStdString(good) + "{}" << false;
+    QTest::newRow("empty text") << QByteArray() << false;
+    QTest::newRow("empty history") << QByteArray("{}") << true;
+    QTest::newRow("list at the top") << QByteArray("[1, 2]") << false;
+
+    // Texts: escapes, Unicode and what the strict reader refuses in them.
+    QTest::newRow("escaped key") << replaced("\"pre_post\"", "\"pre\\u005Fpost\"") << true;
+    QTest::newRow("every short escape") << with_situation("\"\\\" \\\\ \\/ \\b \\f \\n \\r \\t\"") << true;
+    QTest::newRow("escaped NUL") << with_situation("\"a\\u0000b\"") << true;
+    QTest::newRow("escapes of two and three bytes") << with_situation("\"\\u00fc\\u20AC\"") << true;
+    QTest::newRow("surrogate pair") << with_situation("\"\\ud83c\\udca1\"") << true;
+    QTest::newRow("lone high surrogate") << with_situation("\"\\ud83c x\"") << false;
+    QTest::newRow("high surrogate, then no low one") << with_situation("\"\\ud83c\\u0041\"") << false;
+    QTest::newRow("lone low surrogate") << with_situation("\"\\udca1\"") << false;
+    QTest::newRow("short unicode escape") << with_situation("\"\\u12\"") << false;
+    QTest::newRow("unknown escape") << with_situation("\"\\x41\"") << false;
+    QTest::newRow("raw UTF-8") << with_situation("\"\xC3\x9C \xE2\x82\xAC \xF0\x9F\x83\x81\"") << true;
+    QTest::newRow("escape beside raw UTF-8") << with_situation("\"\xC3\x9C\\n\xE2\x82\xAC\"") << true;
+    QTest::newRow("overlong UTF-8") << with_situation("\"\xC0\xAF\"") << false;
+    QTest::newRow("UTF-8 of a surrogate") << with_situation("\"\xED\xA0\x80\"") << false;
+    QTest::newRow("UTF-8 beyond U+10FFFF") << with_situation("\"\xF4\x90\x80\x80\"") << false;
+    QTest::newRow("UTF-8 cut short") << with_situation("\"\xE2\x82\"") << false;
+    QTest::newRow("continuation byte alone") << with_situation("\"\x80\"") << false;
+    QTest::newRow("raw tab in a text") << with_situation("\"a\tb\"") << false;
+    QTest::newRow("DEL in a text") << with_situation("\"a\x7F b\"") << true;
+    QTest::newRow("text not closed") << QByteArray::fromStdString(good.substr(0, good.find("BTN vs BB") + 3))
+                                     << false;
+
+    // Numbers: whole and floating point as the document types them, and the exact decimals taken from them.
+    QTest::newRow("exponent form") << with_loss("-3e-1") << true;
+    QTest::newRow("capital exponent with sign") << with_loss("-0.03E+1") << true;
+    QTest::newRow("whole number as a loss") << with_loss("-3") << true;
+    QTest::newRow("whole beyond 64 bits as a loss") << with_loss("123456789012345678901234567890") << true;
+    QTest::newRow("below the smallest double") << with_loss("1e-400") << true;
+    QTest::newRow("smallest subnormal") << with_loss("4.9406564584124654e-324") << true;
+    QTest::newRow("beyond the largest double") << with_loss("1e400") << false;
+    QTest::newRow("negative beyond the largest double") << with_loss("-1.8e308") << false;
+    QTest::newRow("leading zero") << with_loss("01") << false;
+    QTest::newRow("leading plus") << with_loss("+1") << false;
+    QTest::newRow("point without digits after") << with_loss("1.") << false;
+    QTest::newRow("point without digits before") << with_loss(".5") << false;
+    QTest::newRow("exponent without digits") << with_loss("1e+") << false;
+    QTest::newRow("minus alone") << with_loss("-") << false;
+    QTest::newRow("NaN") << with_loss("NaN") << false;
+    QTest::newRow("Infinity") << with_loss("Infinity") << false;
+    QTest::newRow("number as a text") << with_loss("\"-0.3\"") << false;
+    QTest::newRow("trailing zeros of a decimal") << with_pot("12.50") << true;
+    QTest::newRow("decimal in exponent form") << with_pot("125e-1") << true;
+    QTest::newRow("whole decimal") << with_pot("12") << true;
+    QTest::newRow("whole decimal of 18 digits") << with_pot("999999999999999999") << true;
+    QTest::newRow("largest 64-bit whole as a decimal") << with_pot("18446744073709551615") << false;
+    QTest::newRow("whole just beyond 64 bits as a decimal") << with_pot("18446744073709551616") << true;
+    QTest::newRow("negative whole decimal") << with_pot("-12") << true;
+    QTest::newRow("minus zero decimal") << with_pot("-0") << true;
+    QTest::newRow("minus zero point zero decimal") << with_pot("-0.0") << true;
+    QTest::newRow("whole count") << with_stack("-20") << true;
+    QTest::newRow("count with a point") << with_stack("20.0") << false;
+    QTest::newRow("count beyond int") << with_stack("2147483648") << false;
+    QTest::newRow("count at the int minimum") << with_stack("-2147483648") << true;
+    QTest::newRow("count below int") << with_stack("-2147483649") << false;
+    QTest::newRow("seed null") << with_seed("null") << true;
+    QTest::newRow("seed minus zero") << with_seed("-0") << true;
+    QTest::newRow("seed negative") << with_seed("-1") << false;
+    QTest::newRow("seed with a point") << with_seed("1.0") << false;
+    QTest::newRow("seed as a text") << with_seed("\"1\"") << false;
+    QTest::newRow("largest seed") << with_seed("18446744073709551615") << true;
+    QTest::newRow("seed beyond 64 bits") << with_seed("18446744073709551616") << false;
+
+    // Keys: missing, repeated and unknown ones.
+    QTest::newRow("no seeds") << replaced(",\n    \"random_seed\": 18446744073709551608,\n    \"random_hand\": 0", "")
+                              << true;
+    QTest::newRow("lacks a seat") << replaced("\"pos\": \"BB\",", "") << false;
+    QTest::newRow("lacks the settings")
+        << QByteArray::fromStdString([&] {
+               Json json = to_json(sample_history(1));
+               json["0"].erase("session_settings");
+               return json.dump();
+           }())
+        << false;
+    QTest::newRow("known key twice") << replaced("\"pre_post\"", "\"pre_post\": \"X\", \"pre_post\"") << false;
+    QTest::newRow("key twice, one escaped") << replaced("\"pre_post\"", "\"pre_\\u0070ost\": \"X\", \"pre_post\"")
+                                            << false;
+    QTest::newRow("seed twice") << with_seed("0, \"random_hand\": 1") << false;
+    QTest::newRow("action twice") << replaced("\"CHECK\": 0.6", "\"CHECK\": 0.6, \"CHECK\": 0.7") << false;
+    QTest::newRow("hand index twice") << replaced("\"1\": {\n    \"current", "\"0\": {\n    \"current") << false;
+    QTest::newRow("hand index with a leading zero") << replaced("\"1\": {\n    \"current", "\"01\": {\n    \"current")
+                                                    << false;
+    QTest::newRow("unknown key") << extra("{\"a\": [1, true, false, null, \"x\", -2.5e3, {}]}") << true;
+    QTest::newRow("unknown key twice") << extra("1, \"notes\": 2") << false;
+    QTest::newRow("repeat inside an unknown value") << extra("{\"a\": 1, \"b\": 2, \"a\": 3}") << false;
+    QTest::newRow("many keys inside an unknown value") << extra([] {
+        std::string text = "{";
+        for (int i = 0; i < 40; ++i)
+            text += (i ? ", \"k" : "\"k") + std::to_string(i) + "\": " + std::to_string(i);
+        return text + "}";
+    }()) << true;
+    QTest::newRow("repeat among many keys") << extra([] {
+        std::string text = "{";
+        for (int i = 0; i < 40; ++i)
+            text += (i ? ", \"k" : "\"k") + std::to_string(i % 39) + "\": 0";
+        return text + "}";
+    }()) << false;
+    QTest::newRow("not finite inside an unknown value") << extra("[1e999]") << false;
+    QTest::newRow("bad UTF-8 inside an unknown value") << extra("[\"\xC0\xAF\"]") << false;
+    QTest::newRow("unknown value cut by a bad literal") << extra("[tru]") << false;
+    // Settings sit four levels down (history, entry, settings, the value).
+    QTest::newRow("nested to the limit") << extra(nested(61)) << true;
+    QTest::newRow("nested beyond the limit") << extra(nested(62)) << false;
+    QTest::newRow("unknown cell type") << replaced("\"street\": {", "\"river\": {")
+                                       << false;
+    QTest::newRow("cell of two members") << replaced("\"hero\": {", "\"x\": 1, \"hero\": {") << false;
+    QTest::newRow("empty cell") << replaced("\"hero\": {", "\"hero\": {}}, \"9\": {\"hero\": {") << false;
+    QTest::newRow("step of three") << replaced("\"Start\",", "\"Start\", 1,") << false;
+    QTest::newRow("step of one") << QByteArray::fromStdString([&] {
+        Json json = to_json(sample_history(1));
+        json["0"]["current_hand_infos"]["game_states"]["0"] = Json::array({ "Start" });
+        return json.dump();
+    }()) << false;
+    QTest::newRow("empty frequencies") << replaced("\"frequencies\": {\n", "\"frequencies\": {}, \"x\": {\n")
+                                       << true;
+    QTest::newRow("null ranking") << QByteArray::fromStdString([&] {
+        Json json = to_json(sample_history(1));
+        json["0"]["current_hand_infos"]["hand_info"]["1"]["hero"]["ranking"] = nullptr;
+        return json.dump();
+    }()) << true;
+    QTest::newRow("three hero cards") << replaced("\"Qs\",", "\"Qs\", \"2c\",") << false;
+    QTest::newRow("not a card") << replaced("\"Qs\",", "\"Qx\",") << false;
+    QTest::newRow("grade unknown") << replaced("\"Correct\"", "\"Great\"") << false;
+    QTest::newRow("seat unknown") << replaced("\"pos\": \"BB\"", "\"pos\": \"UTG\"") << false;
+    QTest::newRow("separator missing") << replaced("\"pre_post\"", "\"x\": 1 \"pre_post\"") << false;
+    QTest::newRow("comma before the close") << replaced("\"Qs\",\n        \"Js\"", "\"Qs\", \"Js\",") << false;
+    QTest::newRow("colon missing") << replaced("\"pre_post\":", "\"pre_post\"") << false;
+    QTest::newRow("comment") << replaced("\"pre_post\"", "/* c */ \"pre_post\"") << false;
+
+    // Cut anywhere, a file never reads.
+    for (int part = 1; part < 24; ++part) {
+        const std::size_t at = good.size() * std::size_t(part) / 24;
+        QTest::addRow("cut at %d/24", part) << QByteArray::fromStdString(good.substr(0, at)) << false;
+    }
+    QTest::newRow("cut before the last brace") << QByteArray::fromStdString(good.substr(0, good.rfind('}')))
+                                               << false;
+}
+
+void TestSessionTextReader::agrees_with_the_document_reader()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loads);
+    const std::string text = content.toStdString();
+    std::string document_failure;
+    std::string failure;
+    const auto expected = through_document(text, &document_failure);
+    const auto read = session_history_from_text(text, &failure);
+    QVERIFY2(expected.has_value() == loads, document_failure.c_str());
+    QVERIFY2(read.has_value() == loads, failure.c_str());
+    if (!loads) {
+        QVERIFY(!failure.empty());
+        return;
+    }
+    QVERIFY(*read == *expected);
+    // Exact decimals keep their form ("12.50" reads as 12.5, "-0" as 0): the file written again matches.
+    QCOMPARE(session_file_text(*read).value_or("none"), session_file_text(*expected).value_or("none"));
+}
+
+void TestSessionTextReader::stored_files_read_the_same_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("trainer fixture") << QStringLiteral(
+        TARNVALE_FIXTURES_DIR "/trainer/Session-Default_12_14_26-10_40_09.txt");
+    for (const char* seed : { "hands_1", "hands_3", "escapes_unknown_keys" })
+        QTest::newRow(seed) << QStringLiteral(TARNVALE_SOURCE_DIR "/tests/fuzz/corpus/session_files/") + seed;
+}
+
+void TestSessionTextReader::stored_files_read_the_same()
+{
+    QFETCH(QString, path);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const std::string text = file.readAll().toStdString();
+    std::string failure;
+    const auto expected = through_document(text, &failure);
+    QVERIFY2(expected, failure.c_str());
+    const auto read = session_history_from_text(text, &failure);
+    QVERIFY2(read, failure.c_str());
+    QVERIFY(!read->empty());
+    QVERIFY(*read == *expected);
+    QCOMPARE(session_file_text(*read).value_or("none"), session_file_text(*expected).value_or("none"));
+}
+
+QTEST_GUILESS_MAIN(TestSessionTextReader)
+#include "tst_session_text_reader.moc"
