@@ -1,4 +1,5 @@
-// The flop grid: one timed batch of 100 cells, and a change of the shown flops with its layout.
+// The flop grid: one batch of 100 cells, every cell as its first show makes them, and a change of the
+// shown flops with its layout.
 #include "gui_bench_main.h"
 
 #include "foundation/constants.h"
@@ -22,7 +23,6 @@ std::unique_ptr<GraphicsTableView> grid()
     auto view = std::make_unique<GraphicsTableView>();
     view->resize(720, 200);
     view->set_columns(8);
-    view->build_timer()->stop();
     return view;
 }
 
@@ -45,7 +45,22 @@ void build_one_batch(benchmark::State& state)
         view.reset();
         state.ResumeTiming();
     }
-    state.SetLabel("100 cells with 300 cards; runs once per 100 ms tick on the interface thread");
+    state.SetLabel("100 cells with 300 cards");
+}
+
+void build_on_first_show(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = grid();
+        view->add_boards(boards(1));
+        state.ResumeTiming();
+        view->show();
+        state.PauseTiming();
+        view.reset();
+        state.ResumeTiming();
+    }
+    state.SetLabel("the cells in sight made and placed when the trainer page first opens");
 }
 
 void change_shown_flops(benchmark::State& state)
@@ -67,6 +82,7 @@ void change_shown_flops(benchmark::State& state)
 } // namespace
 
 BENCHMARK(build_one_batch)->Unit(benchmark::kMillisecond);
+BENCHMARK(build_on_first_show)->Unit(benchmark::kMillisecond);
 BENCHMARK(change_shown_flops)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)

@@ -309,9 +309,9 @@ void SolverController::store_range(const SolverResponse& payload)
     table.hand_dict = *payload.range;
     table.hand_type_dict = convert_hands_to_hand_types(*payload.range);
     if (is_ip(*payload.position))
-        m_model->set_range_ip(table);
+        m_model->set_range_ip(std::move(table));
     else if (is_oop(*payload.position))
-        m_model->set_range_oop(table);
+        m_model->set_range_oop(std::move(table));
 }
 
 void SolverController::store_equity(const SolverResponse& payload)
@@ -324,9 +324,9 @@ void SolverController::store_equity(const SolverResponse& payload)
     table.overall = payload.equity->overall;
     table.range = *payload.range;
     if (is_ip(*payload.position))
-        m_model->set_equity_ip(table);
+        m_model->set_equity_ip(std::move(table));
     else if (is_oop(*payload.position))
-        m_model->set_equity_oop(table);
+        m_model->set_equity_oop(std::move(table));
 }
 
 void SolverController::store_ev(const SolverResponse& payload)
@@ -341,9 +341,9 @@ void SolverController::store_ev(const SolverResponse& payload)
     table.range = *payload.range;
     table.total_ev = (payload.ev->total_ev + chips) / CHIP_VALUE_FACTOR;
     if (is_ip(*payload.position))
-        m_model->set_ev_ip(table);
+        m_model->set_ev_ip(std::move(table));
     else if (is_oop(*payload.position))
-        m_model->set_ev_oop(table);
+        m_model->set_ev_oop(std::move(table));
 }
 
 void SolverController::store_strategy(const SolverResponse& payload)
@@ -364,7 +364,7 @@ void SolverController::store_strategy(const SolverResponse& payload)
         table.hand_dict = std::move(hands);
         table.hand_type_dict = std::move(types);
         table.range = *payload.range;
-        m_model->set_evs_for_action(table);
+        m_model->set_evs_for_action(std::move(table));
     }
     set_strategy_manually(payload);
 }
@@ -376,7 +376,7 @@ void SolverController::set_strategy_manually(const SolverResponse& payload)
         table.hand_dict = CombinationActions{};
         table.hand_type_dict = KeyedHandTypeValues{};
         table.range = CombinationValues{};
-        m_model->set_strategy(table);
+        m_model->set_strategy(std::move(table));
         return;
     }
     const ActionStrategy actions = raise_labels_to_minimum_bet(*payload.strategy);
@@ -385,7 +385,7 @@ void SolverController::set_strategy_manually(const SolverResponse& payload)
     table.hand_dict = std::move(hands);
     table.hand_type_dict = std::move(types);
     table.range = *payload.range;
-    m_model->set_strategy(table);
+    m_model->set_strategy(std::move(table));
 }
 
 void SolverController::reset_statistics()

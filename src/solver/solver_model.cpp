@@ -22,6 +22,7 @@ SolverModel::SolverModel(QObject* parent)
     : QObject(parent)
 {
     qRegisterMetaType<tv::MatrixTable>("tv::MatrixTable");
+    qRegisterMetaType<tv::SharedMatrixTable>("tv::SharedMatrixTable");
     qRegisterMetaType<tv::SolverState>("tv::SolverState");
     qRegisterMetaType<tv::SolverType>("tv::SolverType");
 }
@@ -34,13 +35,15 @@ SolverModel::~SolverModel() = default;
         std::lock_guard<std::mutex> lock(m_state_mutex);                                                        \
         return m_state.name();                                                                                  \
     }                                                                                                           \
-    void SolverModel::set_##name(const MatrixTable& table)                                                      \
+    void SolverModel::set_##name(MatrixTable table)                                                             \
     {                                                                                                           \
+        SharedMatrixTable stored;                                                                               \
         {                                                                                                       \
             std::lock_guard<std::mutex> lock(m_state_mutex);                                                    \
-            m_state.set_##name(table);                                                                          \
+            m_state.set_##name(std::move(table));                                                               \
+            stored = m_state.shared_##name();                                                                   \
         }                                                                                                       \
-        Q_EMIT name##_changed(table);                                                                           \
+        Q_EMIT name##_changed(stored);                                                                          \
     }
 
 TV_TABLE_ACCESS(strategy)
@@ -68,22 +71,18 @@ void SolverModel::set_solver_state(const SolverState& state)
         old = m_state;
         m_state = state;
     }
-    if (old.strategy() != state.strategy())
-        Q_EMIT strategy_changed(state.strategy());
-    if (old.evs_for_action() != state.evs_for_action())
-        Q_EMIT evs_for_action_changed(state.evs_for_action());
-    if (old.range_ip() != state.range_ip())
-        Q_EMIT range_ip_changed(state.range_ip());
-    if (old.range_oop() != state.range_oop())
-        Q_EMIT range_oop_changed(state.range_oop());
-    if (old.equity_ip() != state.equity_ip())
-        Q_EMIT equity_ip_changed(state.equity_ip());
-    if (old.equity_oop() != state.equity_oop())
-        Q_EMIT equity_oop_changed(state.equity_oop());
-    if (old.ev_ip() != state.ev_ip())
-        Q_EMIT ev_ip_changed(state.ev_ip());
-    if (old.ev_oop() != state.ev_oop())
-        Q_EMIT ev_oop_changed(state.ev_oop());
+#define TV_EMIT_IF_CHANGED(name)                                                                                \
+    if (!SolverState::same(old.shared_##name(), state.shared_##name()))                                         \
+        Q_EMIT name##_changed(state.shared_##name());
+    TV_EMIT_IF_CHANGED(strategy)
+    TV_EMIT_IF_CHANGED(evs_for_action)
+    TV_EMIT_IF_CHANGED(range_ip)
+    TV_EMIT_IF_CHANGED(range_oop)
+    TV_EMIT_IF_CHANGED(equity_ip)
+    TV_EMIT_IF_CHANGED(equity_oop)
+    TV_EMIT_IF_CHANGED(ev_ip)
+    TV_EMIT_IF_CHANGED(ev_oop)
+#undef TV_EMIT_IF_CHANGED
     Q_EMIT solver_state_changed();
 }
 

@@ -36,15 +36,16 @@ public:
     MatrixTable ev_oop() const;
 
     // Each setter stores and emits the table's signal, also when the table is unchanged.
-    void set_strategy(const MatrixTable& table);
-    void set_evs_for_action(const MatrixTable& table);
-    void set_range_ip(const MatrixTable& table);
-    void set_range_oop(const MatrixTable& table);
-    void set_equity_ip(const MatrixTable& table);
-    void set_equity_oop(const MatrixTable& table);
-    void set_ev_ip(const MatrixTable& table);
-    void set_ev_oop(const MatrixTable& table);
+    void set_strategy(MatrixTable table);
+    void set_evs_for_action(MatrixTable table);
+    void set_range_ip(MatrixTable table);
+    void set_range_oop(MatrixTable table);
+    void set_equity_ip(MatrixTable table);
+    void set_equity_oop(MatrixTable table);
+    void set_ev_ip(MatrixTable table);
+    void set_ev_oop(MatrixTable table);
 
+    // Cheap: the copy shares the stored tables.
     SolverState solver_state() const;
     // Emits the signal of every table that differs from the current one, then solver_state_changed.
     void set_solver_state(const SolverState& state);
@@ -74,14 +75,15 @@ public:
     bool restore_server_state();
 
 Q_SIGNALS:
-    void strategy_changed(tv::MatrixTable table);
-    void evs_for_action_changed(tv::MatrixTable table);
-    void range_ip_changed(tv::MatrixTable table);
-    void range_oop_changed(tv::MatrixTable table);
-    void equity_ip_changed(tv::MatrixTable table);
-    void equity_oop_changed(tv::MatrixTable table);
-    void ev_ip_changed(tv::MatrixTable table);
-    void ev_oop_changed(tv::MatrixTable table);
+    // The stored table itself: a queued receiver gets a pointer, not a copy of the maps.
+    void strategy_changed(const tv::SharedMatrixTable& table);
+    void evs_for_action_changed(const tv::SharedMatrixTable& table);
+    void range_ip_changed(const tv::SharedMatrixTable& table);
+    void range_oop_changed(const tv::SharedMatrixTable& table);
+    void equity_ip_changed(const tv::SharedMatrixTable& table);
+    void equity_oop_changed(const tv::SharedMatrixTable& table);
+    void ev_ip_changed(const tv::SharedMatrixTable& table);
+    void ev_oop_changed(const tv::SharedMatrixTable& table);
     void solver_changed(tv::SolverType type);
     void local_solver_error(QString text);
     void solver_state_changed();

@@ -5,6 +5,10 @@
 #include "shell_test_env.h"
 #include "sources/error_handler.h"
 #include "support/recording_controller.h"
+#include "trainer/view/graphics_table_view.h"
+#include "trainer/view/gto_trainer_settings_container.h"
+#include "trainer/view/gto_trainer_settings_view.h"
+#include "trainer/view/gto_trainer_tab.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/tab_bar_item.h"
 #include "widgets/v_tab_bar_widget.h"
@@ -52,6 +56,7 @@ private Q_SLOTS:
     void side_bar_chooses_page();
     void window_items_keep_selection_data();
     void window_items_keep_selection();
+    void trainer_page_made_when_opened();
     void full_screen_and_back();
     void version_label_waits_for_login();
     void trainer_window_geometry_data();
@@ -190,6 +195,25 @@ void TestMainWindow::window_items_keep_selection()
         QCOMPARE(each->is_selected(), each->identifier() == TabBarItemId::GTO_TRAINER);
     for (TabBarItem* each : window.title_bar()->right_items())
         QVERIFY(!each->is_selected());
+}
+
+void TestMainWindow::trainer_page_made_when_opened()
+{
+    MyAppView window(m_store);
+    window.show();
+    window.model()->set_user_logged_in(true);
+    QVERIFY(!window.gto_trainer_tab()->faces_made());
+
+    // Made while the page becomes visible: the settings face and the grid's cells in sight show at once.
+    window.show_gto_trainer_tab();
+    GtoTrainerTab* tab = window.gto_trainer_tab();
+    QVERIFY(tab->faces_made());
+    QVERIFY(tab->isVisible());
+    QVERIFY(tab->settings_view()->isVisible());
+    GraphicsTableView* grid = tab->settings_view()->container()->grid();
+    QVERIFY(grid->isVisible());
+    QVERIFY(grid->cell_count() > 0);
+    QCOMPARE(tab->settings_view()->size(), tab->size());
 }
 
 void TestMainWindow::full_screen_and_back()

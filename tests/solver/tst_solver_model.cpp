@@ -110,7 +110,7 @@ void TestSolverModel::setter_emits_every_time()
     model.set_strategy(table_of(0.5));
     model.set_strategy(table_of(0.5));
     QCOMPARE(spy.count(), 2);
-    QVERIFY(spy.at(1).at(0).value<MatrixTable>() == table_of(0.5));
+    QVERIFY(*spy.at(1).at(0).value<SharedMatrixTable>() == table_of(0.5));
 }
 
 void TestSolverModel::copies_are_deep()

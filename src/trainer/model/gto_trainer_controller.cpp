@@ -365,7 +365,8 @@ void GTOTrainerController::handle_table_change(bool new_tree)
     // Unless a step is queued or the hand ends below, the hand waits at this node.
     m_phase = HandPhase::STALLED;
     CurrentSituationProperties properties = get_current_situation_properties();
-    const MatrixTable strategy = m_table_controller->get_current_strategy();
+    const SharedMatrixTable shared = m_table_controller->shared_current_strategy();
+    const MatrixTable& strategy = *shared;
     const std::string node_type = m_table_controller->get_current_node_type();
     const std::string hero_pos = properties.hero_pos.value_or("");
     const std::string villain_pos = properties.villain_pos.value_or("");

@@ -7,6 +7,7 @@
 #include <QGraphicsScene>
 #include <QResizeEvent>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTimer>
 
 #include <cmath>
@@ -28,6 +29,25 @@ QStringList cards_of(const QString& flop)
     return { flop.mid(0, 2), flop.mid(2, 2), flop.mid(4, 2) };
 }
 
+// All canonical flops as texts, converted once for every grid.
+const QStringList& all_flop_texts()
+{
+    static const QStringList texts = [] {
+        QStringList list;
+        list.reserve(int(all_boards().size()));
+        for (const std::string& flop : all_boards())
+            list << QString::fromStdString(flop);
+        return list;
+    }();
+    return texts;
+}
+
+const QSet<QString>& all_flop_set()
+{
+    static const QSet<QString> set(all_flop_texts().begin(), all_flop_texts().end());
+    return set;
+}
+
 } // namespace
 
 GraphicsTableView::GraphicsTableView(QWidget* parent)
@@ -42,9 +62,8 @@ GraphicsTableView::GraphicsTableView(QWidget* parent)
     m_scene->setSceneRect(0, 0, SCENE_WIDTH_SHARE * width(), height());
     setScene(m_scene);
     apply_style();
-    m_build_timer->setInterval(TICK_MS);
+    m_build_timer->setInterval(0);
     connect(m_build_timer, &QTimer::timeout, this, &GraphicsTableView::build_next_cells);
-    m_build_timer->start();
 }
 
 void GraphicsTableView::set_columns(int columns)
@@ -65,9 +84,9 @@ void GraphicsTableView::add_boards(const QStringList& flops)
 QStringList GraphicsTableView::get_selected_boards() const
 {
     QStringList selected;
-    // The map's key order is the ascending order of all canonical flops.
-    for (const auto& [flop, cell] : m_cells)
-        if (cell->is_selected() && m_shown_set.contains(flop))
+    // In the order of all canonical flops; a text that is no canonical flop is never reported.
+    for (const QString& flop : all_flop_texts())
+        if (m_shown_set.contains(flop) && !m_switched_off.contains(flop))
             selected.append(flop);
     return selected;
 }
@@ -78,26 +97,91 @@ BoardCell* GraphicsTableView::cell(const QString& flop) const
     return found == m_cells.end() ? nullptr : found->second;
 }
 
-void GraphicsTableView::build_next_cells()
+void GraphicsTableView::make_cell(const QString& flop)
 {
-    const FlopList& boards = all_boards();
+    auto* cell = new BoardCell(1.0 / (m_columns * CELL_WIDTH_SPACING));
+    connect(cell, &BoardCell::clicked_signal, this, [this, cell] { on_cell_clicked(cell); });
+    cell->hide();
+    // In the scene first: the cell has its size when the cards are made, so they are laid out once.
+    m_scene->addItem(cell);
+    cell->add_cards(cards_of(flop));
+    m_cells.emplace(flop, cell);
+}
+
+void GraphicsTableView::make_cells(int count)
+{
+    if (m_build_order.isEmpty() && !m_ready)
+        m_build_order = all_flop_texts();
     int made = 0;
-    // Cells are made in all_boards order, so the next flop without a cell is at the map's size.
-    for (std::size_t i = m_cells.size(); i < boards.size() && made < CELLS_PER_TICK; ++i, ++made) {
-        const QString flop = QString::fromStdString(boards[i]);
-        auto* cell = new BoardCell(1.0 / (m_columns * CELL_WIDTH_SPACING));
-        connect(cell, &BoardCell::clicked_signal, this, &GraphicsTableView::report_selection);
-        cell->hide();
-        // In the scene first: the cell has its size when the cards are made, so they are laid out once.
-        m_scene->addItem(cell);
-        cell->add_cards(cards_of(flop));
-        m_cells.emplace(flop, cell);
+    while (made < count && m_build_next < m_build_order.size()) {
+        const QString& flop = m_build_order[m_build_next++];
+        if (m_cells.count(flop))
+            continue;
+        make_cell(flop);
+        ++made;
     }
-    if (m_cells.size() >= boards.size() && !m_ready) {
-        m_build_timer->stop();
+    if (int(m_cells.size()) >= all_flop_texts().size() && !m_ready) {
         m_ready = true;
+        m_build_timer->stop();
+        m_build_order.clear();
         Q_EMIT is_ready_signal(true);
     }
+}
+
+void GraphicsTableView::build_next_cells()
+{
+    make_cells(CELLS_PER_BATCH);
+    // The shown flops come first after the first show: place them once the last of them has its cell.
+    if (!m_ready && m_laid_out_incomplete && !m_layout_pending) {
+        for (const QString& flop : m_shown)
+            if (!m_cells.count(flop) && all_flop_set().contains(flop))
+                return;
+        layout_cells();
+    }
+}
+
+void GraphicsTableView::build_all_cells()
+{
+    while (!m_ready)
+        build_next_cells();
+}
+
+int GraphicsTableView::visible_cell_count() const
+{
+    const qreal cell_w = SCENE_WIDTH_SHARE * width() / (m_columns * CELL_WIDTH_SPACING);
+    const qreal row_h = ROW_SPACING * cell_w / BoardCell::ASPECT;
+    if (row_h <= 0)
+        return CELLS_PER_BATCH;
+    // A row more than fits, for the one cut at the bottom.
+    return m_columns * (int(std::ceil(height() / row_h)) + 1);
+}
+
+void GraphicsTableView::start_building()
+{
+    // The shown flops first, then the rest in the order of all flops.
+    QStringList order;
+    order.reserve(all_flop_texts().size() + m_shown.size());
+    for (const QString& flop : m_shown)
+        if (all_flop_set().contains(flop))
+            order << flop;
+    order << all_flop_texts();
+    m_build_order = order;
+    m_build_next = 0;
+    // What the view shows at once is there for the first paint; the rest follows batch by batch
+    // between other events.
+    make_cells(visible_cell_count());
+    layout_cells();
+    if (!m_ready)
+        m_build_timer->start();
+}
+
+void GraphicsTableView::on_cell_clicked(BoardCell* cell)
+{
+    if (cell->is_selected())
+        m_switched_off.remove(cell->board());
+    else
+        m_switched_off.insert(cell->board());
+    report_selection();
 }
 
 void GraphicsTableView::apply_style()
@@ -140,6 +224,9 @@ void GraphicsTableView::update_scene()
 
 void GraphicsTableView::run_pending_layout()
 {
+    // Already done by the first show.
+    if (!m_layout_pending)
+        return;
     m_layout_pending = false;
     layout_cells();
 }
@@ -189,6 +276,15 @@ void GraphicsTableView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
     layout_cells();
+}
+
+void GraphicsTableView::showEvent(QShowEvent* event)
+{
+    if (!m_ready && !m_build_timer->isActive()) {
+        m_layout_pending = false;
+        start_building();
+    }
+    QGraphicsView::showEvent(event);
 }
 
 } // namespace tv

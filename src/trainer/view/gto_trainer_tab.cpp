@@ -15,6 +15,26 @@ GtoTrainerTab::GtoTrainerTab(QWidget* parent)
     , m_table_model(std::make_unique<PostflopPokerTableModel>())
 {
     setObjectName(QStringLiteral("gto_trainer_page"));
+}
+
+GtoTrainerTab::~GtoTrainerTab() = default;
+
+GTOTrainerSettingsView* GtoTrainerTab::settings_view()
+{
+    make_faces();
+    return m_settings_view;
+}
+
+GTOTrainerHistoryView* GtoTrainerTab::history_view()
+{
+    make_faces();
+    return m_history_view;
+}
+
+void GtoTrainerTab::make_faces()
+{
+    if (m_settings_view)
+        return;
     m_settings_view = new GTOTrainerSettingsView(this);
     connect(m_settings_view, &GTOTrainerSettingsView::open_gto_trainer_signal, this,
         &GtoTrainerTab::open_gto_trainer_signal);
@@ -24,6 +44,8 @@ GtoTrainerTab::GtoTrainerTab(QWidget* parent)
     // The flop grid is made here, above the settings view and below the history view.
     m_settings_view->populate_scene();
     m_settings_view->show();
+    // Made while the page may be visible already: a new child is shown only when asked.
+    m_settings_view->container()->grid()->show();
 
     m_history_view = new GTOTrainerHistoryView(m_table_model.get(), nullptr, this);
     connect(m_history_view, &GTOTrainerHistoryView::show_trainer_settings_signal, this,
@@ -35,10 +57,9 @@ GtoTrainerTab::GtoTrainerTab(QWidget* parent)
     m_history_view->update_scene();
 }
 
-GtoTrainerTab::~GtoTrainerTab() = default;
-
 void GtoTrainerTab::show_history_view()
 {
+    make_faces();
     m_settings_view->hide();
     // The settings grid is a widget of this page; the see-through history face must not show it.
     m_settings_view->container()->grid()->hide();
@@ -48,14 +69,23 @@ void GtoTrainerTab::show_history_view()
 
 void GtoTrainerTab::show_trainer_view()
 {
+    make_faces();
     m_settings_view->show();
     m_settings_view->container()->grid()->show();
     m_history_view->hide();
 }
 
+void GtoTrainerTab::showEvent(QShowEvent* event)
+{
+    make_faces();
+    QWidget::showEvent(event);
+}
+
 void GtoTrainerTab::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
+    if (!m_settings_view)
+        return;
     m_settings_view->setGeometry(0, 0, width(), height());
     m_history_view->setGeometry(0, 0, width(), height());
     m_settings_view->update_scene();

@@ -14,15 +14,17 @@ class GTOTrainerSettingsView;
 class PostflopPokerTableController;
 class PostflopPokerTableModel;
 
-// The main window's trainer page: the trainer settings face and the history face, one at a time.
+// The main window's trainer page: the trainer settings face and the history face, one at a time. The
+// faces are made on the page's first show or first use, so a start that shows another page makes none.
 class GtoTrainerTab : public QWidget {
     Q_OBJECT
 public:
     explicit GtoTrainerTab(QWidget* parent = nullptr);
     ~GtoTrainerTab() override;
 
-    GTOTrainerSettingsView* settings_view() const { return m_settings_view; }
-    GTOTrainerHistoryView* history_view() const { return m_history_view; }
+    GTOTrainerSettingsView* settings_view();
+    GTOTrainerHistoryView* history_view();
+    bool faces_made() const { return m_settings_view != nullptr; }
 
 public Q_SLOTS:
     void show_history_view();
@@ -36,12 +38,15 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
 
 private:
+    void make_faces();
+
     // The filter frame's table model and controller; the history filter keeps them but walks no tree.
     std::unique_ptr<PostflopPokerTableModel> m_table_model;
-    GTOTrainerSettingsView* m_settings_view;
-    GTOTrainerHistoryView* m_history_view;
+    GTOTrainerSettingsView* m_settings_view = nullptr;
+    GTOTrainerHistoryView* m_history_view = nullptr;
 };
 
 } // namespace tv

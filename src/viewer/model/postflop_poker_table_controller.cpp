@@ -70,6 +70,11 @@ std::map<std::string, Player> PostflopPokerTableController::get_ip_oop_players()
 
 MatrixTable PostflopPokerTableController::get_current_strategy() const { return solver_model()->strategy(); }
 
+SharedMatrixTable PostflopPokerTableController::shared_current_strategy() const
+{
+    return solver_model()->solver_state().shared_strategy();
+}
+
 MatrixTable PostflopPokerTableController::get_evs_for_actions() const { return solver_model()->evs_for_action(); }
 
 std::string PostflopPokerTableController::get_current_node_type() const
@@ -315,13 +320,7 @@ nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(con
     apply_node_data(*answer, "apply_node_data");
     m_model->set_betting_actions(kind == Kind::DECISION ? betting_actions_of(*answer) : BettingActions {});
 
-    PostflopHistory history = m_model->historical_game_states();
-    if (const auto index = m_model->active_game_state_index())
-        history.erase(history.upper_bound(*index), history.end());
-    m_model->set_historical_game_states(history);
-    const int next = int(history.size());
-    history[next] = {label, m_model->game_state()};
-    m_model->set_historical_game_states(history);
+    const int next = m_model->branch_from_active_step(label);
     m_model->set_active_game_state_index(next);
     if (kind == Kind::SPLIT)
         Q_EMIT split_node_signal();

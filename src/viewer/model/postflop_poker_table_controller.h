@@ -38,6 +38,8 @@ public:
     bool fetch_table_information_for_index(int index);
 
     MatrixTable get_current_strategy() const;
+    // The same table as stored, shared instead of copied.
+    SharedMatrixTable shared_current_strategy() const;
     MatrixTable get_evs_for_actions() const;
     std::string get_current_node_type() const;
     std::map<std::string, Player> get_ip_oop_players() const;

@@ -38,6 +38,16 @@ void PostflopPokerTableModel::store_step_solver_state(int index, const SolverSta
         it->second.state.set_solver_state(tables);
 }
 
+int PostflopPokerTableModel::branch_from_active_step(const std::string& label)
+{
+    if (m_active_index)
+        m_history.erase(m_history.upper_bound(*m_active_index), m_history.end());
+    const int next = int(m_history.size());
+    m_history[next] = { label, m_state };
+    Q_EMIT historical_game_states_changed(m_history);
+    return next;
+}
+
 void PostflopPokerTableModel::set_game_state(const GameStatePostflop& state)
 {
     const GameStatePostflop old = m_state;

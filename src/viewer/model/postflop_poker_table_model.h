@@ -32,8 +32,11 @@ public:
     void set_historical_game_states(const PostflopHistory& history);
     std::optional<int> active_game_state_index() const { return m_active_index; }
     void set_active_game_state_index(std::optional<int> index);
-    // The one change made in place: a step receives its node's tables when the table leaves it.
+    // A step receives its node's tables when the table leaves it.
     void store_step_solver_state(int index, const SolverState& tables);
+    // Drops the steps after the active one and adds the live state after them as a new step, in place;
+    // the new step's index.
+    int branch_from_active_step(const std::string& label);
 
     GameStatePostflop& game_state() { return m_state; }
     const GameStatePostflop& game_state() const { return m_state; }
@@ -62,7 +65,7 @@ public:
     void reset_game_state();
 
 Q_SIGNALS:
-    void historical_game_states_changed(tv::PostflopHistory history);
+    void historical_game_states_changed(const tv::PostflopHistory& history);
     void active_game_state_changed();
     void current_node_changed(QString node);
     void current_node_type_changed(QString type);

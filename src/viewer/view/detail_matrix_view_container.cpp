@@ -84,10 +84,10 @@ void DetailMatrixViewContainer::get_model_infos()
     m_node_type.clear();
     if (m_solver_controller && m_solver_controller->model()) {
         // Copies taken under the solver model's lock: a job may be replacing them right now.
-        MatrixTable strategy = m_solver_controller->model()->strategy();
-        if (!strategy.empty()) {
-            m_strategy = std::move(strategy);
-            m_evs_for_action = m_solver_controller->model()->evs_for_action();
+        const SolverState state = m_solver_controller->model()->solver_state();
+        if (!state.strategy().empty()) {
+            m_strategy = state.strategy();
+            m_evs_for_action = state.evs_for_action();
         }
     }
     if (auto* model = qobject_cast<PostflopPokerTableModel*>(m_table_model.data())) {

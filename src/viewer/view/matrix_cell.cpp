@@ -138,6 +138,27 @@ MatrixCellMode MatrixCell::mode() const
 
 void MatrixCell::set_params(std::shared_ptr<const HandTypeDict> params)
 {
+    assign_params(std::move(params));
+    invalidate_paint();
+    refresh_label_color();
+    update();
+}
+
+void MatrixCell::set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
+    std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights)
+{
+    m_mode = mode;
+    assign_params(std::move(params));
+    m_detail_params = std::move(details);
+    m_detail_weights = std::move(weights);
+    m_weight = std::isfinite(weight) ? weight : 0.0;
+    invalidate_paint();
+    update_label();
+    update();
+}
+
+void MatrixCell::assign_params(std::shared_ptr<const HandTypeDict> params)
+{
     m_params = std::move(params);
     m_strategy_entry = nullptr;
     m_value_entry.reset();
@@ -158,9 +179,6 @@ void MatrixCell::set_params(std::shared_ptr<const HandTypeDict> params)
             }
         }
     }
-    invalidate_paint();
-    refresh_label_color();
-    update();
 }
 
 const HandTypeDict* MatrixCell::params() const

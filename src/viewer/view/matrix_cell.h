@@ -73,6 +73,9 @@ public:
     void set_weight(double weight);
     double weight() const;
     void set_detail_weights(std::shared_ptr<const CombinationValues> weights);
+    // All of the above at once, with one label update: a label whose look stays is not laid out again.
+    void set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
+        std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights);
     void set_draw_mode(MatrixCellDrawMode draw_mode);
     MatrixCellDrawMode draw_mode() const;
     void set_highlight(bool lit);
@@ -129,6 +132,7 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    void assign_params(std::shared_ptr<const HandTypeDict> params);
     // What a paint draws, made once per content, size and settings version.
     struct PaintCache {
         bool valid = false;

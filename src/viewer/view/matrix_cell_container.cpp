@@ -55,12 +55,26 @@ void MatrixCellContainer::update_cell_content(const std::optional<HandDict>& han
     const std::optional<HandTypeDict>& hand_type_dict, const std::optional<CombinationValues>& hand_weights,
     MatrixCellMode mode)
 {
-    add_cells();
     // One shared copy per table: the cells read them while painting, whatever the caller does next.
-    const auto details = hand_dict ? std::make_shared<const HandDict>(*hand_dict) : nullptr;
-    const auto table = hand_type_dict ? std::make_shared<const HandTypeDict>(*hand_type_dict) : nullptr;
-    const bool weighted = hand_weights && !hand_weights->empty();
-    const auto weights = weighted ? std::make_shared<const CombinationValues>(*hand_weights) : nullptr;
+    SharedCellInput input;
+    if (hand_dict)
+        input.hand_dict = std::make_shared<const HandDict>(*hand_dict);
+    if (hand_type_dict)
+        input.hand_type_dict = std::make_shared<const HandTypeDict>(*hand_type_dict);
+    if (hand_weights && !hand_weights->empty())
+        input.hand_weights = std::make_shared<const CombinationValues>(*hand_weights);
+    update_cell_content(input, mode);
+}
+
+void MatrixCellContainer::update_cell_content(const SharedCellInput& input, MatrixCellMode mode)
+{
+    add_cells();
+    const auto& details = input.hand_dict;
+    const auto& table = input.hand_type_dict;
+    const bool weighted = input.hand_weights && !input.hand_weights->empty();
+    const auto weights = weighted ? input.hand_weights : nullptr;
+    const CombinationValues* hand_weights = weights.get();
+    // Cells read their tables while painting: shared, never copied per cell.
     const OrderedMap<double> type_weights
         = weighted ? convert_hands_to_hand_types(*hand_weights) : OrderedMap<double>();
 
@@ -83,16 +97,14 @@ void MatrixCellContainer::update_cell_content(const std::optional<HandDict>& han
         if (!shown) {
             cell->set_mode(MatrixCellMode::DEFAULT);
         } else {
-            cell->set_mode(mode);
-            cell->set_params(table);
-            cell->set_detail_params(details);
+            double weight = 0.0;
             if (weighted) {
                 const double* type_weight = type_weights.get(title);
-                cell->set_weight(type_weight ? *type_weight : 0.0);
-                cell->set_detail_weights(weights);
+                weight = type_weight ? *type_weight : 0.0;
             } else if (mode == MatrixCellMode::STRATEGY) {
-                cell->set_weight(1.0);
+                weight = 1.0;
             }
+            cell->set_content(mode, table, details, weight, weighted ? weights : nullptr);
         }
         cell->update();
         if (cell->is_cell_locked())

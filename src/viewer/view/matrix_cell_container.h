@@ -4,10 +4,19 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 namespace tv {
+
+// The tables of one matrix update, shared with whoever stores them (null: absent), so an update copies
+// none of their maps.
+struct SharedCellInput {
+    std::shared_ptr<const HandDict> hand_dict;
+    std::shared_ptr<const HandTypeDict> hand_type_dict;
+    std::shared_ptr<const CombinationValues> hand_weights;
+};
 
 // The 13 by 13 grid of hand types: lays out its cells, hands them their content, relays their
 // hover and draw-mode requests, and keeps one cell locked at most.
@@ -25,6 +34,7 @@ public:
     void update_cell_content(const std::optional<HandDict>& hand_dict,
         const std::optional<HandTypeDict>& hand_type_dict,
         const std::optional<CombinationValues>& hand_weights, MatrixCellMode mode);
+    void update_cell_content(const SharedCellInput& input, MatrixCellMode mode);
     void highlight_cells(const QString& title);
     void change_cell_draw_mode(MatrixCellDrawMode draw_mode);
 

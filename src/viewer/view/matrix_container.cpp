@@ -54,14 +54,27 @@ void MatrixContainer::update_matrix(const std::optional<HandDict>& hand_dict,
     const std::optional<HandTypeDict>& hand_type_dict, MatrixCellMode mode,
     const std::optional<CombinationValues>& h_range)
 {
+    SharedCellInput input;
+    if (hand_dict)
+        input.hand_dict = std::make_shared<const HandDict>(*hand_dict);
+    if (hand_type_dict)
+        input.hand_type_dict = std::make_shared<const HandTypeDict>(*hand_type_dict);
+    if (h_range)
+        input.hand_weights = std::make_shared<const CombinationValues>(*h_range);
+    update_matrix(input, mode);
+}
+
+void MatrixContainer::update_matrix(const SharedCellInput& input, MatrixCellMode mode)
+{
     // Hidden first: a locked cell announces itself again from its new content and shows it anew.
     if (m_detail_view)
         m_detail_view->setVisible(false);
-    m_grid->update_cell_content(hand_dict, hand_type_dict, h_range, mode);
+    m_grid->update_cell_content(input, mode);
 
-    const auto* actions = hand_dict ? std::get_if<CombinationActions>(&*hand_dict) : nullptr;
-    const auto* values = hand_dict ? std::get_if<CombinationValues>(&*hand_dict) : nullptr;
-    const CombinationValues* range = h_range ? &*h_range : nullptr;
+    const HandDict* hand_dict = input.hand_dict.get();
+    const auto* actions = hand_dict ? std::get_if<CombinationActions>(hand_dict) : nullptr;
+    const auto* values = hand_dict ? std::get_if<CombinationValues>(hand_dict) : nullptr;
+    const CombinationValues* range = input.hand_weights.get();
     ActionFrequencies shares;
     if (mode == MatrixCellMode::STRATEGY && actions && !actions->empty())
         shares = get_overall_strategy_for_actions(*actions, range);

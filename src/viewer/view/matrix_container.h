@@ -35,6 +35,8 @@ public:
     void update_matrix(const std::optional<HandDict>& hand_dict,
         const std::optional<HandTypeDict>& hand_type_dict, MatrixCellMode mode,
         const std::optional<CombinationValues>& h_range = std::nullopt);
+    // The same from shared tables (hand_weights: the range), copying none of them.
+    void update_matrix(const SharedCellInput& input, MatrixCellMode mode);
     void highlight_cells(const QString& title);
     void set_solver_controller(SolverController* controller);
     SolverController* solver_controller() const;

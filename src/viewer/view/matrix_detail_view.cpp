@@ -34,18 +34,27 @@ MatrixCellMode matrix_mode_of(Mode mode)
     return MatrixCellMode::DEFAULT;
 }
 
-MatrixTable table_of(const SolverModel& model, Mode mode)
+// The mode's table as the model stores it, shared rather than copied.
+SharedMatrixTable table_of(const SolverModel& model, Mode mode)
 {
+    const SolverState state = model.solver_state();
     switch (mode) {
-    case Mode::STRATEGY: return model.strategy();
-    case Mode::RANGE_IP: return model.range_ip();
-    case Mode::RANGE_OOP: return model.range_oop();
-    case Mode::EQUITY_IP: return model.equity_ip();
-    case Mode::EQUITY_OOP: return model.equity_oop();
-    case Mode::EV_IP: return model.ev_ip();
-    case Mode::EV_OOP: return model.ev_oop();
+    case Mode::STRATEGY: return state.shared_strategy();
+    case Mode::RANGE_IP: return state.shared_range_ip();
+    case Mode::RANGE_OOP: return state.shared_range_oop();
+    case Mode::EQUITY_IP: return state.shared_equity_ip();
+    case Mode::EQUITY_OOP: return state.shared_equity_oop();
+    case Mode::EV_IP: return state.shared_ev_ip();
+    case Mode::EV_OOP: return state.shared_ev_oop();
     }
-    return {};
+    return state.shared_strategy();
+}
+
+// A part of a shared table that keeps the whole table alive.
+template <typename T>
+std::shared_ptr<const T> part_of(const SharedMatrixTable& table, const std::optional<T>& part)
+{
+    return part ? std::shared_ptr<const T>(table, &*part) : nullptr;
 }
 
 } // namespace
@@ -206,7 +215,7 @@ void MatrixDetailView::on_mode_changed_signal(PostflopNavigationMode mode)
     if (m_panel)
         m_panel->set_current_selection_mode(mode);
     if (m_solver_controller && m_solver_controller->model()
-        && table_of(*m_solver_controller->model(), mode).empty())
+        && table_of(*m_solver_controller->model(), mode)->empty())
         queue_query(mode);
     show_table(mode);
 }
@@ -281,7 +290,8 @@ void MatrixDetailView::show_table(PostflopNavigationMode mode)
     // Tables and node changes arrive in any order: only the selected mode's present table is drawn.
     if (m_current_mode != mode || !m_solver_controller || !m_solver_controller->model())
         return;
-    const MatrixTable table = table_of(*m_solver_controller->model(), mode);
+    const SharedMatrixTable shared = table_of(*m_solver_controller->model(), mode);
+    const MatrixTable& table = *shared;
     if (table.empty()) {
         // No table will come: no spot, or a dealt card or the end of the hand, which have no strategy.
         // The matrix must not keep another spot's or node's strategy.
@@ -289,12 +299,21 @@ void MatrixDetailView::show_table(PostflopNavigationMode mode)
             update_matrix_container(std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
         return;
     }
-    std::optional<CombinationValues> h_range = table.range;
+    if (shared == m_shown_table && m_shown_mode == mode)
+        return;
+    SharedCellInput input { part_of(shared, table.hand_dict), part_of(shared, table.hand_type_dict),
+        part_of(shared, table.range) };
     if (mode == Mode::RANGE_IP || mode == Mode::RANGE_OOP) {
         const auto* own = table.hand_dict_as<CombinationValues>();
-        h_range = own ? std::optional<CombinationValues>(*own) : std::nullopt;
+        input.hand_weights = own ? std::shared_ptr<const CombinationValues>(shared, own) : nullptr;
     }
-    update_matrix_container(table.hand_dict, table.hand_type_dict, matrix_mode_of(mode), h_range);
+    if (m_panel) {
+        m_panel->update_matrix(input, matrix_mode_of(mode));
+        m_panel->update();
+        viewport()->update();
+        m_shown_table = shared;
+        m_shown_mode = mode;
+    }
     update_scene();
 }
 
@@ -393,6 +412,8 @@ void MatrixDetailView::update_matrix_container(const std::optional<HandDict>& ha
 {
     if (!m_panel)
         return;
+    m_shown_table.reset();
+    m_shown_mode.reset();
     m_panel->update_matrix(hand_dict, hand_type_dict, mode, h_range);
     m_panel->update();
     viewport()->update();

@@ -8,6 +8,7 @@
 #include <QGraphicsView>
 #include <QPointer>
 
+#include <memory>
 #include <optional>
 
 namespace tv {
@@ -89,6 +90,10 @@ private:
     QGraphicsScene* m_scene = nullptr;
     std::optional<QString> m_current_node;
     std::optional<PostflopNavigationMode> m_current_mode;
+    // The stored table the matrix shows and its mode: a node step announces one table several ways,
+    // and tables are never changed in place, so the same one is not laid out again.
+    std::shared_ptr<const MatrixTable> m_shown_table;
+    std::optional<PostflopNavigationMode> m_shown_mode;
     PostflopNavigationContainer* m_mode_bar = nullptr;
     MatrixContainer* m_panel = nullptr;
     MatrixDetailCellContainer* m_strip = nullptr;

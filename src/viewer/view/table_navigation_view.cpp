@@ -172,6 +172,11 @@ std::vector<TimelineEntry*> TableNavigationView::get_previous_action_entries() c
 void TableNavigationView::populate_betting_buttons_container(
     const std::vector<std::string>& actions, const OrderedMap<double>& frequencies)
 {
+    const bool fold_allowed = !m_preflop_model || m_preflop_model->situation() == Situation::TH_ROUTING;
+    ButtonRow row { actions, frequencies, fold_allowed };
+    if (m_buttons && m_button_row == row)
+        return;
+    m_button_row = std::move(row);
     if (m_buttons) {
         m_scene->removeItem(m_buttons);
         // The old row may be going in answer to one of its own clicks.
@@ -188,7 +193,6 @@ void TableNavigationView::populate_betting_buttons_container(
     const double* combined_bets = combined.get("BET");
     if (!combined_bets)
         combined_bets = combined.get("RAISE");
-    const bool fold_allowed = !m_preflop_model || m_preflop_model->situation() == Situation::TH_ROUTING;
 
     int next_column = 0;
     int bet_column = -1;
@@ -316,7 +320,8 @@ void TableNavigationView::on_table_info_changed(bool)
 {
     if (!m_postflop_controller)
         return;
-    const MatrixTable strategy = m_postflop_controller->get_current_strategy();
+    const SharedMatrixTable shared = m_postflop_controller->shared_current_strategy();
+    const MatrixTable& strategy = *shared;
     const auto* by_combination = strategy.hand_dict_as<CombinationActions>();
     const auto* by_hand_type = strategy.hand_type_dict_as<KeyedHandTypeValues>();
     const bool complete = by_combination && !by_combination->empty() && by_hand_type && !by_hand_type->empty()

@@ -85,6 +85,18 @@ private:
     TableContainer* m_table = nullptr;
     BettingButtonContainer* m_buttons = nullptr;
     PreviousActionsContainer* m_timeline = nullptr;
+    // What the betting row was made from: the same again keeps the row.
+    struct ButtonRow {
+        std::vector<std::string> actions;
+        OrderedMap<double> frequencies;
+        bool fold_allowed = true;
+        bool operator==(const ButtonRow& other) const
+        {
+            return actions == other.actions && frequencies == other.frequencies
+                && fold_allowed == other.fold_allowed;
+        }
+    };
+    std::optional<ButtonRow> m_button_row;
 };
 
 } // namespace tv

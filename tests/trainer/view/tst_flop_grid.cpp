@@ -8,7 +8,6 @@
 #include <QImage>
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTimer>
 #include <QtTest>
 
 #include <set>
@@ -32,12 +31,13 @@ QStringList every_board()
     return first_boards(int(all_boards().size()));
 }
 
-// The grid in a white frame, as on the settings page, with 8 columns set at once.
+// The grid in a white frame, as on the settings page, with 8 columns set at once; shown and complete
+// unless asked otherwise (a grid makes its cells from its first show on).
 struct Grid {
     QWidget frame;
     GraphicsTableView* view;
 
-    explicit Grid(bool built = true)
+    explicit Grid(bool shown = true)
     {
         frame.setStyleSheet(QStringLiteral("QWidget#frame { background: white; }"));
         frame.setObjectName("frame");
@@ -45,10 +45,10 @@ struct Grid {
         view = new GraphicsTableView(&frame);
         view->setGeometry(QRect(QPoint(20, 20), GRID_SIZE));
         view->set_columns(8);
-        frame.show();
-        if (built)
-            while (!view->is_ready())
-                view->build_next_cells();
+        if (shown) {
+            frame.show();
+            view->build_all_cells();
+        }
         QCoreApplication::processEvents();
     }
     void show(const QStringList& flops)
@@ -95,7 +95,7 @@ class TestFlopGrid : public QObject {
 private Q_SLOTS:
     void initTestCase() { test::use_program_folder(); }
 
-    void built_in_batches_of_a_hundred();
+    void cells_made_on_first_show();
     void rows_of_columns_data();
     void rows_of_columns();
     void refreshes_share_one_layout();
@@ -106,43 +106,57 @@ private Q_SLOTS:
     void cells_drawn();
 };
 
-void TestFlopGrid::built_in_batches_of_a_hundred()
+void TestFlopGrid::cells_made_on_first_show()
 {
     Grid grid(false);
     QSignalSpy ready(grid.view, &GraphicsTableView::is_ready_signal);
     QSignalSpy selection(grid.view, &GraphicsTableView::selection_changed_signal);
-    std::vector<int> counts;
-    connect(
-        grid.view->build_timer(), &QTimer::timeout, this, [&] { counts.push_back(grid.view->cell_count()); });
 
-    // Right after construction: no cell, nothing shown, an empty report.
+    // Never shown: no cell, yet the selection of the shown flops is reported in full.
     QCOMPARE(grid.view->cell_count(), 0);
     QVERIFY(!grid.view->is_ready());
-    QCOMPARE(grid.view->build_timer()->interval(), 100);
-    grid.view->add_boards(first_boards(20));
-    QCOMPARE(grid.view->cell_count(), 0);
-    QCOMPARE(selection.last().at(0).toStringList(), QStringList {});
-    QVERIFY(grid.view->get_selected_boards().isEmpty());
-
-    QVERIFY(ready.wait(60000));
+    QStringList flops = first_boards(20, 1000);
+    std::reverse(flops.begin(), flops.end());
+    grid.view->add_boards(flops + QStringList { "AsKsQs" });
     QCoreApplication::processEvents();
+    QCOMPARE(grid.view->cell_count(), 0);
+    QCOMPARE(selection.last().at(0).toStringList(), first_boards(20, 1000));
+    QCOMPARE(grid.view->get_selected_boards(), first_boards(20, 1000));
+
+    // A batch is a hundred cells in the order of all flops.
+    grid.view->build_next_cells();
+    QCOMPARE(grid.view->cell_count(), 100);
+    QVERIFY(grid.view->cell(first_boards(1, 99).first()));
+    QVERIFY(!grid.view->cell(first_boards(1, 100).first()));
+    QVERIFY(!grid.view->is_ready());
+
+    // The first show places the shown flops before anything is drawn, then makes the rest between
+    // other events.
+    grid.frame.show();
+    QCOMPARE(grid.visible(), first_boards(20, 1000));
+    QCOMPARE(grid.view->cell(flops.first())->pos(), QPointF(0, 0));
+    QCOMPARE(grid.view->cell(flops.last())->pos(), QPointF(3 * GRID_SIZE.width() / (8 * 1.05),
+        2 * 1.2 * grid.view->cell(flops.first())->size().height()));
+    QVERIFY(ready.wait(60000));
+    QCOMPARE(grid.view->cell_count(), 1755);
+    QVERIFY(!grid.view->build_timer()->isActive());
     QCOMPARE(ready.count(), 1);
     QCOMPARE(ready.first().at(0).toBool(), true);
-    QVERIFY(grid.view->is_ready());
-    QVERIFY(!grid.view->build_timer()->isActive());
-    std::vector<int> expected;
-    for (int i = 1; i <= 17; ++i)
-        expected.push_back(100 * i);
-    expected.push_back(1755);
-    QCOMPARE(counts, expected);
 
     // Every cell is selected when made and stands for its own flop.
-    QCOMPARE(grid.view->cell_count(), 1755);
     for (const QString& flop : every_board()) {
         QVERIFY(grid.view->cell(flop)->is_selected());
         QCOMPARE(grid.view->cell(flop)->board(), flop);
     }
-    QCOMPARE(grid.view->get_selected_boards(), first_boards(20));
+    QCOMPARE(grid.view->get_selected_boards(), first_boards(20, 1000));
+
+    // Shown again: nothing more is made.
+    grid.frame.hide();
+    grid.frame.show();
+    QCoreApplication::processEvents();
+    QCOMPARE(grid.view->cell_count(), 1755);
+    QCOMPARE(ready.count(), 1);
+    QCOMPARE(grid.visible(), first_boards(20, 1000));
 }
 
 void TestFlopGrid::rows_of_columns_data()

@@ -53,21 +53,23 @@ test::RecordingController& controller()
     return instance;
 }
 
-// The settings page on a shown trainer page, its flop grid fully built.
+// The settings page on a shown trainer page, its flop grid fully built; or with the grid kept hidden.
 struct Page {
     QWidget trainer_page;
     GTOTrainerSettingsView* view;
     GTOTrainerSettingsContainer* panel;
 
-    Page()
+    explicit Page(bool grid_shown = true)
     {
         trainer_page.resize(PAGE_SIZE);
         view = new GTOTrainerSettingsView(&trainer_page);
         view->resize(PAGE_SIZE);
         view->populate_scene();
         panel = view->container();
+        if (!grid_shown)
+            panel->grid()->hide();
         trainer_page.show();
-        while (!panel->grid()->is_ready())
+        while (grid_shown && !panel->grid()->is_ready())
             panel->grid()->build_next_cells();
         QCoreApplication::processEvents();
         controller().messages.clear();
@@ -142,6 +144,7 @@ private Q_SLOTS:
     void situation_limits_stacks();
     void raised_fills_specifics();
     void start_hands_on_settings();
+    void boards_counted_before_grid_shown();
     void session_name_rule_data();
     void session_name_rule();
     void refused_name_stops_start();
@@ -243,6 +246,34 @@ void TestTrainerSettingsPage::raised_fills_specifics()
     page.choose("Specifics", { "All", sizes.front() });
     QCOMPARE(page.panel->situation_list(),
         get_situations_for_filter(get_situations_for_filter(opens, "01", QString("36")), QStringList { sizes.front() }));
+}
+
+void TestTrainerSettingsPage::boards_counted_before_grid_shown()
+{
+    Page page(false);
+    page.choose("Situation", { "HU" });
+    page.choose("Actions", { "Limp" });
+    page.choose_flops_all();
+    // Count and Start follow the filters while the grid has made no cell yet.
+    QCOMPARE(page.panel->grid()->cell_count(), 0);
+    QCOMPARE(page.panel->boards_headline()->toPlainText(), QString("Selected Boards (1755)"));
+    QCOMPARE(page.panel->flop_list().size(), 1755);
+    QVERIFY(page.panel->start_button()->is_enabled());
+    page.choose("Suits", { "All" });
+    QCOMPARE(page.panel->boards_headline()->toPlainText(), QString("Selected Boards (0)"));
+    QVERIFY(!page.panel->start_button()->is_enabled());
+    page.choose("Suits", { "All" });
+
+    // Shown, the grid holds every flop it counted.
+    page.panel->grid()->show();
+    QTRY_VERIFY_WITH_TIMEOUT(page.panel->grid()->is_ready(), 60000);
+    QCOMPARE(page.panel->grid()->cell_count(), 1755);
+    QCoreApplication::processEvents();
+    int visible = 0;
+    for (const QString& flop : page.panel->flop_list())
+        visible += page.panel->grid()->cell(flop)->isVisible() ? 1 : 0;
+    QCOMPARE(visible, 1755);
+    QCOMPARE(page.panel->boards_headline()->toPlainText(), QString("Selected Boards (1755)"));
 }
 
 void TestTrainerSettingsPage::start_hands_on_settings()

@@ -191,6 +191,22 @@ void TestPostflopWalk::whole_hand_and_history()
     }
     QCOMPARE(m_setup.server->request_log().size(), requests);
     QCOMPARE(int(model.historical_game_states().size()), int(seen.size()));
+
+    // A step taken again from the start drops every later step, announced once as the new line.
+    QVERIFY(table.fetch_table_information_for_index(0));
+    const std::string first = model.historical_game_states().at(1).label;
+    QSignalSpy history(&model, &PostflopPokerTableModel::historical_game_states_changed);
+    QVERIFY(table.fetch_table_information(first).empty());
+    QCOMPARE(int(model.historical_game_states().size()), 2);
+    QCOMPARE(model.active_game_state_index(), std::optional<int>(1));
+    QCOMPARE(history.count(), 1);
+    QCOMPARE(history.first().at(0).value<PostflopHistory>().size(), std::size_t(2));
+    GameStatePostflop again = model.historical_game_states().at(1).state;
+    GameStatePostflop expected = seen[1].state;
+    again.set_solver_state({});
+    expected.set_solver_state({});
+    QVERIFY(again == expected);
+    QVERIFY(m_solver_model.strategy() == seen[1].strategy);
 }
 
 void TestPostflopWalk::unknown_label_is_refused()

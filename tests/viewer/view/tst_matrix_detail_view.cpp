@@ -231,9 +231,9 @@ void TestMatrixDetailView::mode_change_queues_missing_tables()
     QSignalSpy any_table(&m_solver_model, &SolverModel::range_ip_changed);
     QSignalSpy strategy(&m_solver_model, &SolverModel::strategy_changed);
     const char* signal_of[]
-        = { nullptr, SIGNAL(range_ip_changed(tv::MatrixTable)), SIGNAL(range_oop_changed(tv::MatrixTable)),
-              SIGNAL(equity_ip_changed(tv::MatrixTable)), SIGNAL(equity_oop_changed(tv::MatrixTable)),
-              SIGNAL(ev_ip_changed(tv::MatrixTable)), SIGNAL(ev_oop_changed(tv::MatrixTable)) };
+        = { nullptr, SIGNAL(range_ip_changed(tv::SharedMatrixTable)), SIGNAL(range_oop_changed(tv::SharedMatrixTable)),
+              SIGNAL(equity_ip_changed(tv::SharedMatrixTable)), SIGNAL(equity_oop_changed(tv::SharedMatrixTable)),
+              SIGNAL(ev_ip_changed(tv::SharedMatrixTable)), SIGNAL(ev_oop_changed(tv::SharedMatrixTable)) };
     QSignalSpy arrived(&m_solver_model, signal_of[mode]);
 
     // Selected twice before the answer: asked twice; the matrix waits for the table.
