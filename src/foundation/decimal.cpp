@@ -1,14 +1,16 @@
 #include "foundation/decimal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
-#include <utility>
+#include <limits>
 
 namespace tv {
 
 namespace {
 
-constexpr std::uint64_t MAX_COEFFICIENT = 999'999'999'999'999'999ULL; // 18 digits
+constexpr std::uint64_t MAX_COEFFICIENT = 999'999'999'999'999'999ULL;
+constexpr int MAX_DIGITS = 18;
 constexpr int MAX_EXPONENT = 100'000;
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
@@ -29,6 +31,38 @@ std::uint64_t drop_digit(std::uint64_t value)
     const std::uint64_t quotient = value / 10;
     const std::uint64_t rest = value % 10;
     if (rest > 5 || (rest == 5 && (quotient & 1U)))
+        return quotient + 1;
+    return quotient;
+}
+
+Decimal::Wide power_of_ten(long long power)
+{
+    Decimal::Wide value = 1;
+    for (long long i = 0; i < power; ++i)
+        value *= 10;
+    return value;
+}
+
+int wide_digit_count(Decimal::Wide value)
+{
+    int count = 1;
+    while (value >= 10) {
+        value /= 10;
+        ++count;
+    }
+    return count;
+}
+
+// Drops the last `count` digits at once, rounding half to even (one rounding, never two).
+Decimal::Wide drop_digits(Decimal::Wide value, long long count)
+{
+    if (count > 38)
+        return 0; // every value here is below 10^38, less than half a unit of that place
+    const Decimal::Wide unit = power_of_ten(count);
+    const Decimal::Wide quotient = value / unit;
+    const Decimal::Wide rest = value % unit;
+    const Decimal::Wide half = unit / 2;
+    if (rest > half || (rest == half && (quotient & 1U)))
         return quotient + 1;
     return quotient;
 }
@@ -117,6 +151,8 @@ std::optional<Decimal> Decimal::from_string(std::string_view text)
 
 std::string Decimal::to_string() const
 {
+    if (m_nan)
+        return "NaN";
     const std::string digits = std::to_string(m_coefficient);
     const int length = static_cast<int>(digits.size());
     const int left_digits = m_exponent + length;
@@ -146,53 +182,80 @@ std::string Decimal::to_string() const
 
 double Decimal::to_double() const
 {
+    if (m_nan)
+        return std::numeric_limits<double>::quiet_NaN();
     const std::string text = (m_negative ? "-" : "") + std::to_string(m_coefficient) + "e" + std::to_string(m_exponent);
     // strtod gives infinity above the double range and zero below it; the text has no decimal point,
     // so the locale does not matter.
     return std::strtod(text.c_str(), nullptr);
 }
 
-Decimal Decimal::operator-() const { return Decimal(!m_negative, m_coefficient, m_exponent); }
+Decimal Decimal::operator-() const { return Decimal(!m_negative && !m_nan, m_coefficient, m_exponent, m_nan); }
 
-Decimal Decimal::abs() const { return Decimal(false, m_coefficient, m_exponent); }
+Decimal Decimal::abs() const { return Decimal(false, m_coefficient, m_exponent, m_nan); }
+
+Decimal Decimal::finish(bool negative, Wide coefficient, long long exponent)
+{
+    if (coefficient == 0) {
+        // A zero stays exact whatever its exponent; only the exponent is brought into the printable range.
+        exponent = std::clamp<long long>(exponent, -MAX_EXPONENT, MAX_EXPONENT);
+        return Decimal(negative, 0, static_cast<int>(exponent));
+    }
+    const int digits = wide_digit_count(coefficient);
+    long long target = exponent;
+    if (exponent + digits - 1 < -MAX_EXPONENT)
+        target = -MAX_EXPONENT; // below the smallest value that prints back: the nearer of zero and it
+    else if (digits > MAX_DIGITS)
+        target = exponent + digits - MAX_DIGITS;
+    if (target > exponent) {
+        coefficient = drop_digits(coefficient, target - exponent);
+        exponent = target;
+        if (coefficient > MAX_COEFFICIENT) { // rounded up to one digit more
+            coefficient /= 10;
+            ++exponent;
+        }
+    }
+    const long long adjusted = exponent + (coefficient == 0 ? 0 : wide_digit_count(coefficient) - 1);
+    if (adjusted > MAX_EXPONENT)
+        return nan();
+    return Decimal(negative, static_cast<std::uint64_t>(coefficient), static_cast<int>(exponent));
+}
 
 Decimal Decimal::add_signed(const Decimal& left, const Decimal& right)
 {
-    Decimal a = left;
-    Decimal b = right;
-    if (a.m_exponent < b.m_exponent)
-        std::swap(a, b);
-    // a has the larger exponent: move it down as far as it fits, round b up to meet it.
-    while (a.m_exponent > b.m_exponent && a.m_coefficient <= MAX_COEFFICIENT / 10) {
-        a.m_coefficient *= 10;
-        --a.m_exponent;
+    if (left.m_nan || right.m_nan)
+        return nan();
+    const long long low = std::min(left.m_exponent, right.m_exponent);
+    if (left.m_coefficient == 0 && right.m_coefficient == 0)
+        return Decimal(left.m_negative && right.m_negative, 0, static_cast<int>(low));
+    if (left.m_coefficient == 0 || right.m_coefficient == 0) {
+        // The other operand, moved down towards the finer exponent by at most 19 places (the rounding
+        // then keeps as many of those zeros as fit).
+        const Decimal& other = left.m_coefficient == 0 ? right : left;
+        const long long exponent = std::max(low, static_cast<long long>(other.m_exponent) - MAX_DIGITS - 1);
+        return finish(other.m_negative, Wide(other.m_coefficient) * power_of_ten(other.m_exponent - exponent), exponent);
     }
-    while (b.m_exponent < a.m_exponent) {
-        b.m_coefficient = drop_digit(b.m_coefficient);
-        ++b.m_exponent;
+    const Decimal& high = left.m_exponent >= right.m_exponent ? left : right;
+    const Decimal& fine = left.m_exponent >= right.m_exponent ? right : left;
+    // An operand wholly below two digits past the precision of the other counts only as a nonzero
+    // remainder: one unit at that place rounds the sum the same way and keeps the numbers in range.
+    const int high_digits = digit_count(high.m_coefficient);
+    const long long floor_exponent = high.m_exponent + std::min(-1, high_digits - MAX_DIGITS - 2);
+    Wide fine_coefficient = fine.m_coefficient;
+    long long exponent = fine.m_exponent;
+    if (exponent + digit_count(fine.m_coefficient) - 1 < floor_exponent) {
+        fine_coefficient = 1;
+        exponent = floor_exponent;
     }
-    if (a.m_coefficient == 0)
-        a.m_exponent = b.m_exponent;
-
-    Decimal result;
-    result.m_exponent = a.m_exponent;
-    if (a.m_negative == b.m_negative) {
-        result.m_coefficient = a.m_coefficient + b.m_coefficient;
-        result.m_negative = a.m_negative;
-    } else if (a.m_coefficient >= b.m_coefficient) {
-        result.m_coefficient = a.m_coefficient - b.m_coefficient;
-        result.m_negative = a.m_negative;
-    } else {
-        result.m_coefficient = b.m_coefficient - a.m_coefficient;
-        result.m_negative = b.m_negative;
-    }
-    if (result.m_coefficient == 0)
-        result.m_negative = left.m_negative && right.m_negative;
-    while (result.m_coefficient > MAX_COEFFICIENT) {
-        result.m_coefficient = drop_digit(result.m_coefficient);
-        ++result.m_exponent;
-    }
-    return result;
+    // Both below 10^37 at the common exponent: the sum is exact before its one rounding.
+    const Wide high_coefficient = Wide(high.m_coefficient) * power_of_ten(high.m_exponent - exponent);
+    if (high.m_negative == fine.m_negative)
+        return finish(high.m_negative, high_coefficient + fine_coefficient, exponent);
+    if (high_coefficient == fine_coefficient)
+        return Decimal(false, 0, static_cast<int>(std::clamp<long long>(exponent, -MAX_EXPONENT, MAX_EXPONENT)));
+    if (high_coefficient > fine_coefficient)
+        return finish(high.m_negative, high_coefficient - fine_coefficient, exponent);
+    return finish(fine.m_negative, fine_coefficient - high_coefficient, exponent);
 }
 
 Decimal Decimal::operator+(const Decimal& other) const { return add_signed(*this, other); }
@@ -201,52 +264,37 @@ Decimal Decimal::operator-(const Decimal& other) const { return add_signed(*this
 
 Decimal Decimal::operator/(long long divisor) const
 {
-    if (divisor == 0)
-        return Decimal();
+    if (m_nan || divisor == 0)
+        return nan();
     const bool negative = m_negative != (divisor < 0);
+    // Magnitude without overflow for the smallest divisor.
     const std::uint64_t d = divisor < 0 ? static_cast<std::uint64_t>(-(divisor + 1)) + 1 : static_cast<std::uint64_t>(divisor);
-    std::uint64_t c = m_coefficient;
-    int exponent = m_exponent;
-    // The smallest exponent shift that makes the quotient exact keeps it nearest to Python's ideal one.
-    // c * 10 never overflows here, and the scaled quotient must keep to 18 digits.
-    while (c % d != 0 && c <= UINT64_MAX / 10 && (c * 10) / d <= MAX_COEFFICIENT) {
-        c *= 10;
-        --exponent;
-    }
-    std::uint64_t quotient = c / d;
-    const std::uint64_t rest = c % d;
-    bool rounded_up = false;
-    if (rest != 0) {
-        const std::uint64_t twice = rest * 2;
-        if (twice > d || (twice == d && (quotient & 1U))) {
+    if (m_coefficient == 0)
+        return finish(negative, 0, m_exponent);
+    // Scaled so that the quotient has one or two digits more than the precision; the dividend stays
+    // below 10^38, which fits.
+    const int shift = digit_count(d) - digit_count(m_coefficient) + MAX_DIGITS + 1;
+    const Wide scaled = Wide(m_coefficient) * power_of_ten(shift);
+    Wide quotient = scaled / d;
+    long long exponent = static_cast<long long>(m_exponent) - shift;
+    if (scaled % d != 0) {
+        // Inexact: a last digit other than 0 and 5 marks the remainder for the rounding.
+        if (quotient % 5 == 0)
             ++quotient;
-            rounded_up = true;
+    } else {
+        // Exact: as near the dividend's exponent as the digits allow ("20" / 10 is "2", "20.0" / 10 is "2.0").
+        while (exponent < m_exponent && quotient % 10 == 0) {
+            quotient /= 10;
+            ++exponent;
         }
     }
-    if (quotient > MAX_COEFFICIENT) {
-        quotient = drop_digit(quotient);
-        ++exponent;
-    }
-    const long long adjusted = static_cast<long long>(exponent) + (quotient == 0 ? 0 : digit_count(quotient) - 1);
-    if (adjusted < -MAX_EXPONENT) {
-        // Below the smallest value that prints back: the nearest one is zero or one unit of the last
-        // place, so only the side of the half unit counts. The quotient's place (exponent <= limit - 1)
-        // holds that half exactly, so the quotient is on the same side as the exact value unless it
-        // was rounded onto it.
-        const int shift = -MAX_EXPONENT - 1 - exponent;
-        std::uint64_t half = 5;
-        for (int i = 0; i < shift && half <= MAX_COEFFICIENT; ++i)
-            half *= 10;
-        bool up = quotient > half;
-        if (quotient == half && rest != 0)
-            up = !rounded_up;
-        return Decimal(negative, up ? 1 : 0, -MAX_EXPONENT);
-    }
-    return Decimal(negative, quotient, exponent);
+    return finish(negative, quotient, exponent);
 }
 
 int Decimal::compare(const Decimal& other) const
 {
+    if (!ordered(other))
+        return -2;
     const bool a_zero = is_zero();
     const bool b_zero = other.is_zero();
     if (a_zero && b_zero)

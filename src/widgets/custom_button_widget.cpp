@@ -10,6 +10,8 @@
 #include <QSvgRenderer>
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tv {
 
 namespace {
@@ -104,7 +106,7 @@ void CustomButtonWidget::update_geometry()
     const int w = int(parentWidget()->width() * m_width_factor);
     const int h = int(w * m_aspect_ratio);
     setGeometry(x(), y(), w, h);
-    setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(COLOR_WHITE.name()).arg(int(h / 3.0)));
+    setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(COLOR_WHITE.name()).arg(std::max(1, int(h / 3.0))));
 }
 
 void CustomButtonWidget::paintEvent(QPaintEvent*)
@@ -161,7 +163,7 @@ void CustomButtonWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void CustomButtonWidget::show_tip()
 {
-    const int text_size = int(height() / 2.0);
+    const int text_size = int(readable_pixel_size(height() / 2.0));
     m_tip_label->setText(m_tip_text);
     m_tip_label->setStyleSheet(QStringLiteral("border: none; background-color: %1; color: %2; "
                                               "margin-top: 10px; margin-bottom: 10px; font-size: %3px;")

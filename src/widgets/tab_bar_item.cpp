@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <algorithm>
+
 namespace tv {
 
 namespace {
@@ -135,7 +137,7 @@ void TabBarItem::update_geometry()
     setGeometry(x(), y(), int(w), int(h));
     setStyleSheet(QStringLiteral("background: transparent; color: %1; font-size: %2px;")
                       .arg(COLOR_WHITE.name())
-                      .arg(int(height() / 3.0)));
+                      .arg(std::max(1, int(height() / 3.0))));
 }
 
 void TabBarItem::paintEvent(QPaintEvent*)

@@ -227,7 +227,7 @@ void TextEdit::update_font(LineEdit* editor)
 {
     if (!editor)
         return;
-    apply_font(editor, height() * m_text_height_factor, QFont::DemiBold, {},
+    apply_font(editor, readable_pixel_size(height() * m_text_height_factor), QFont::DemiBold, {},
         m_error ? COLOR_UI_RED_ERROR : COLOR_UI_BLUE_3);
     place_text();
 }

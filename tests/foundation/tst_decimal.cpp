@@ -2,9 +2,13 @@
 
 #include <QtTest>
 
+#include <cmath>
 #include <limits>
+#include <utility>
 
 using namespace tv;
+
+Q_DECLARE_METATYPE(tv::Decimal)
 
 namespace {
 
@@ -31,6 +35,10 @@ private Q_SLOTS:
     void format();
     void add_subtract_data();
     void add_subtract();
+    void add_subtract_near_limits_data();
+    void add_subtract_near_limits();
+    void refused_stays_refused_data();
+    void refused_stays_refused();
     void compare_data();
     void compare();
     void rejects_data();
@@ -88,6 +96,16 @@ void TestDecimal::divide_near_limits_data()
     QTest::newRow("rounded up onto the half") << "1.49999999999999999E-99983" << 300000000000000000LL
                                               << "0E-100000";
     QTest::newRow("largest exponent by three") << "1E+100000" << 3LL << "3.33333333333333333E+99999";
+    // Divisors of 19 digits: the quotient still gets all 18 digits, correctly rounded.
+    QTest::newRow("largest divisor") << "1" << std::numeric_limits<qlonglong>::max() << "1.08420217248550443E-19";
+    QTest::newRow("smallest divisor") << "1" << std::numeric_limits<qlonglong>::min() << "-1.08420217248550443E-19";
+    QTest::newRow("eighteen digits by a 19-digit divisor")
+        << "999999999999999999" << std::numeric_limits<qlonglong>::max() << "0.108420217248550443";
+    QTest::newRow("19-digit divisor near 2^62") << "20" << 4611686018427387905LL << "4.33680868994201774E-18";
+    // Correct rounding of a repeating quotient: the 19th digit decides, not a second rounding.
+    QTest::newRow("eighteen digits by seven") << "123456789012345678" << 7LL << "17636684144620811.1";
+    QTest::newRow("by zero is refused") << "20" << 0LL << "NaN";
+    QTest::newRow("zero by zero is refused") << "0" << 0LL << "NaN";
 }
 
 void TestDecimal::divide_near_limits()
@@ -97,6 +115,9 @@ void TestDecimal::divide_near_limits()
     QFETCH(QString, expected);
     const Decimal quotient = dec(value) / divisor;
     QCOMPARE(text(quotient), expected);
+    QCOMPARE(quotient.is_nan(), expected == QLatin1String("NaN"));
+    if (quotient.is_nan())
+        return;
     const auto again = Decimal::from_string(quotient.to_string());
     QVERIFY(again.has_value());
     QVERIFY(again->same_representation(quotient));
@@ -148,6 +169,84 @@ void TestDecimal::add_subtract()
     QFETCH(QString, difference);
     QCOMPARE(text(dec(left) + dec(right)), sum);
     QCOMPARE(text(dec(left) - dec(right)), difference);
+}
+
+void TestDecimal::add_subtract_near_limits_data()
+{
+    QTest::addColumn<QString>("left");
+    QTest::addColumn<QString>("right");
+    QTest::addColumn<QString>("sum");
+    QTest::addColumn<QString>("difference");
+    QTest::newRow("above the largest value is refused")
+        << "9.99999999999999999E+100000" << "9.99999999999999999E+100000" << "NaN" << "0E+99983";
+    QTest::newRow("rounded up past the largest value is refused")
+        << "9.99999999999999999E+100000" << "5E+99982" << "NaN" << "9.99999999999999998E+100000";
+    QTest::newRow("below the smallest value: zero or that value")
+        << "1.00000000000000001E-100000" << "-1E-100000" << "0E-100000" << "2.00000000000000001E-100000";
+    QTest::newRow("difference nearer the smallest value than zero")
+        << "1.9E-100000" << "1E-100000" << "2.9E-100000" << "1E-100000";
+    QTest::newRow("zero keeps an exponent that prints")
+        << "-1.00000000000000000E-100000" << "1.00000000000000000E-100000" << "0E-100000"
+        << "-2.00000000000000000E-100000";
+    // One rounding of the exact sum, never a rounded addend rounded again.
+    QTest::newRow("half a unit carries to a new digit")
+        << "999999999999999999" << "0.5" << "1.00000000000000000E+18" << "999999999999999998";
+    QTest::newRow("addend rounded once") << "100000000000000000" << "1.49" << "100000000000000001"
+                                         << "99999999999999998.5";
+    QTest::newRow("far smaller addend still counts")
+        << "1E+30" << "-5E+12" << "9.99999999999999995E+29" << "1.00000000000000000E+30";
+    QTest::newRow("far smaller addend below the last place") << "1E+30" << "1E-10" << "1.00000000000000000E+30"
+                                                             << "1.00000000000000000E+30";
+}
+
+void TestDecimal::add_subtract_near_limits()
+{
+    QFETCH(QString, left);
+    QFETCH(QString, right);
+    QFETCH(QString, sum);
+    QFETCH(QString, difference);
+    const Decimal a = dec(left);
+    const Decimal b = dec(right);
+    for (const auto& [result, expected] : { std::pair { a + b, sum }, std::pair { a - b, difference } }) {
+        QCOMPARE(text(result), expected);
+        QCOMPARE(result.is_nan(), expected == QLatin1String("NaN"));
+        if (result.is_nan())
+            continue;
+        const auto again = Decimal::from_string(result.to_string());
+        QVERIFY(again.has_value());
+        QVERIFY(again->same_representation(result));
+    }
+}
+
+void TestDecimal::refused_stays_refused_data()
+{
+    QTest::addColumn<Decimal>("result");
+    const Decimal refused = dec("1") / 0;
+    QTest::newRow("refused") << refused;
+    QTest::newRow("plus a number") << refused + dec("1");
+    QTest::newRow("a number minus it") << dec("1") - refused;
+    QTest::newRow("divided") << refused / 10;
+    QTest::newRow("negated") << -refused;
+    QTest::newRow("absolute") << refused.abs();
+    QTest::newRow("overflowed sum") << dec("9E+100000") + dec("9E+100000");
+}
+
+void TestDecimal::refused_stays_refused()
+{
+    QFETCH(Decimal, result);
+    QVERIFY(result.is_nan());
+    QCOMPARE(text(result), QStringLiteral("NaN"));
+    QVERIFY(!result.is_zero());
+    QVERIFY(!result.is_negative());
+    QVERIFY(std::isnan(result.to_double()));
+    // Unordered: no comparison may let it pass for a number.
+    for (const Decimal& other : { dec("0"), dec("-5"), result }) {
+        QVERIFY(!(result == other));
+        QVERIFY(result != other);
+        QVERIFY(!(result < other) && !(result <= other) && !(result > other) && !(result >= other));
+        QVERIFY(!(other < result) && !(other <= result) && !(other > result) && !(other >= result));
+    }
+    QVERIFY(!Decimal::from_string(result.to_string()).has_value());
 }
 
 void TestDecimal::compare_data()

@@ -1,9 +1,13 @@
 // Decimal texts: what reads must print as text that reads back the same, divide into values that
-// print and read back, and convert to the nearest double.
+// print and read back, and convert to the nearest double. An input "a|b" also adds and subtracts the
+// two values; any other input is added to itself.
 #include "fuzz_support.h"
 #include "foundation/decimal.h"
 
+#include <algorithm>
+#include <climits>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -13,14 +17,24 @@ void check_prints_back(const tv::Decimal& value, const char* what)
     tv::fuzz::check(again && again->same_representation(value), what);
 }
 
+long long leading_place(const tv::Decimal& value)
+{
+    return value.exponent() + static_cast<long long>(std::to_string(value.coefficient()).size()) - 1;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto text = tv::fuzz::as_text(data, size);
+    const auto input = tv::fuzz::as_text(data, size);
+    const std::size_t bar = input.find('|');
+    const auto text = input.substr(0, bar);
     const auto value = tv::Decimal::from_string(text);
     if (!value)
         return 0;
+    std::optional<tv::Decimal> second = value;
+    if (bar != std::string_view::npos)
+        second = tv::Decimal::from_string(input.substr(bar + 1));
     check_prints_back(*value, "printed value does not read back the same");
 
     const double expected = std::strtod(value->to_string().c_str(), nullptr);
@@ -40,14 +54,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (moved)
         tv::fuzz::check(tenth == *moved, "division by ten lost a digit");
 
-    for (const long long divisor : { 2LL, 3LL, 7LL, 100LL, -4LL })
-        check_prints_back(*value / divisor, "quotient does not read back the same");
+    for (const long long divisor : { 2LL, 3LL, 7LL, 100LL, -4LL, LLONG_MAX, LLONG_MIN }) {
+        const tv::Decimal quotient = *value / divisor;
+        check_prints_back(quotient, "quotient does not read back the same");
+        // 2^63 - 1 divides no coefficient of 18 digits: every quotient away from the smallest values
+        // is rounded and so has all 18 digits.
+        if (divisor == LLONG_MAX && !value->is_zero() && quotient.exponent() > -99'000)
+            tv::fuzz::check(quotient.coefficient() >= 100'000'000'000'000'000ULL,
+                            "quotient by a large divisor lost digits");
+    }
+    tv::fuzz::check((*value / 0).is_nan(), "division by zero gave a number");
 
-    // Sums are checked on amounts of any size chips can have; near the exponent limits a sum can leave
-    // the range that prints back.
-    if (value->exponent() < -1000 || value->exponent() > 1000)
-        return 0;
-    check_prints_back(*value + *value, "sum does not read back the same");
+    // Sums and differences read back, or are refused only above the largest value.
     tv::fuzz::check((*value - *value).is_zero(), "a value minus itself is not zero");
+    if (!second)
+        return 0;
+    for (const tv::Decimal& result : { *value + *second, *value - *second }) {
+        if (result.is_nan()) {
+            // Beyond the largest value only when one operand is at least half of it.
+            tv::fuzz::check(std::max(leading_place(*value), leading_place(*second)) == 100'000,
+                            "sum refused though in range");
+            continue;
+        }
+        check_prints_back(result, "sum does not read back the same");
+    }
     return 0;
 }

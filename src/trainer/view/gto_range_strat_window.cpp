@@ -11,6 +11,7 @@
 #include "viewer/model/postflop_poker_table_model.h"
 #include "widgets/custom_size_grip.h"
 #include "widgets/loading_indicator.h"
+#include "widgets/q_custom_graphics_widget.h"
 #include "widgets/tab_bar_item.h"
 
 #include <QFrame>
@@ -101,7 +102,7 @@ void GTORangeStratWindow::update_content()
     const qreal band = h * HEADLINE_BAND_FACTOR;
 
     m_headline->setStyleSheet(QStringLiteral("font-size: %1px; color: %2; background: transparent;")
-                                  .arg(int(band / 2))
+                                  .arg(int(readable_pixel_size(band / 2)))
                                   .arg(COLOR_WHITE.name()));
     m_headline->setGeometry(
         int((w - w / 5) / 2), int((band - band / 2) / 2), int(w / 3), int(band / 2 + 1.2));

@@ -124,7 +124,7 @@ void GTOTrainerActionErrorView::draw()
 
     add_category_label(chart->series().value(0), x_axis, QPointF(0, 0));
     set_chart_title(QStringLiteral("Action Distribution"));
-    place_legend_inside(Qt::AlignTop | Qt::AlignRight, tick_label_size());
+    place_legend(Qt::AlignTop, tick_label_size());
 }
 
 } // namespace tv

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 using namespace QtCharts;
 
@@ -31,6 +32,11 @@ constexpr const char* CHART_FAMILY = "Montserrat";
 constexpr int CORNER_STEPS = 8;
 // Room between a horizontal axis line and the category names below it: tick length and a little air.
 constexpr qreal CATEGORY_LABEL_GAP = 7.0;
+// Least air between two category names side by side, in word spaces of their font.
+constexpr qreal CATEGORY_NAME_AIR = 1.5;
+// Names stand upright when side by side they would not fit, and lie down again only with this much
+// more room, so that the small change of the plot area that turning them causes cannot flip them back.
+constexpr qreal UPRIGHT_HYSTERESIS = 1.1;
 
 bool g_chart_fonts_registered = false;
 
@@ -117,6 +123,15 @@ GTOTrainerChartView::GTOTrainerChartView(QWidget* parent)
 
 GTOTrainerChartView::~GTOTrainerChartView() = default;
 
+QList<QRectF> GTOTrainerChartView::category_label_rects() const
+{
+    QList<QRectF> rects;
+    for (const auto& label : m_labels)
+        if (!label.is_value)
+            rects << label.item->sceneBoundingRect();
+    return rects;
+}
+
 QStringList GTOTrainerChartView::value_label_texts() const
 {
     QStringList texts;
@@ -144,15 +159,18 @@ void GTOTrainerChartView::update_plot()
         m_chart->removeAxis(axis);
         delete axis;
     }
-    m_legend_corner = {};
-    m_hidden_markers = 0;
+    m_category_axis = nullptr;
+    m_upright_categories = false;
     m_rounded_boxes = 0;
-    m_chart->legend()->attachToChart();
     m_chart->legend()->setVisible(false);
 
     draw();
 
     ++m_plot_count;
+    // Lay the chart out now: the legend and the axes of this drawing decide the plot area, and the
+    // labels are placed on it in this same pass.
+    if (QGraphicsLayout* layout = m_chart->layout())
+        layout->activate();
     place_overlays();
     m_chart->update();
 }
@@ -238,10 +256,8 @@ QCategoryAxis* GTOTrainerChartView::count_axis(const std::vector<int>& ticks) co
 
 void GTOTrainerChartView::hide_legend_markers(QAbstractSeries* series)
 {
-    for (QLegendMarker* marker : m_chart->legend()->markers(series)) {
+    for (QLegendMarker* marker : m_chart->legend()->markers(series))
         marker->setVisible(false);
-        ++m_hidden_markers;
-    }
 }
 
 void GTOTrainerChartView::add_value_label(QAbstractSeries* series, QPointF point, const QString& text,
@@ -260,8 +276,11 @@ void GTOTrainerChartView::add_category_label(
     auto* categories = qobject_cast<QCategoryAxis*>(axis);
     if (!categories)
         return;
-    // The axis keeps its own labels, see-through, so it still makes room for them; ours are never cut short.
+    // The axis keeps its own labels, see-through, so it still makes room for them (also when they are
+    // turned upright); ours are never cut short.
     categories->setLabelsColor(COLOR_UI_TRANSPARENT);
+    categories->setLabelsAngle(0);
+    m_category_axis = categories;
     const QStringList names = categories->categoriesLabels();
     for (const QString& name : names) {
         const qreal at = categories->endValue(name);
@@ -275,65 +294,64 @@ void GTOTrainerChartView::add_category_label(
     }
 }
 
-void GTOTrainerChartView::place_legend_inside(Qt::Alignment corner, int point_size)
+void GTOTrainerChartView::place_legend(Qt::Alignment side, int point_size)
 {
     QLegend* legend = m_chart->legend();
     legend->setFont(chart_font(point_size, false));
     legend->setLabelColor(COLOR_BLACK);
-    legend->setBackgroundVisible(true);
-    legend->setBrush(QColor(255, 255, 255, 200));
-    legend->setPen(Qt::NoPen);
-    // Markers one under the other; set before the legend leaves the chart's layout.
-    legend->setAlignment(Qt::AlignLeft);
+    legend->setBackgroundVisible(false);
+    legend->attachToChart();
+    legend->setAlignment(side);
     legend->setVisible(true);
-    legend->detachFromChart();
-    legend->setZValue(11);
-    m_legend_corner = corner;
+}
+
+void GTOTrainerChartView::choose_category_orientation()
+{
+    if (!m_category_axis)
+        return;
+    std::vector<const ValueLabel*> names;
+    for (const auto& label : m_labels)
+        if (!label.is_value)
+            names.push_back(&label);
+    if (names.size() < 2)
+        return;
+    // Side by side two neighbours need half of each one's width and some air between their ticks.
+    const qreal air = CATEGORY_NAME_AIR * QFontMetricsF(m_category_axis->labelsFont()).horizontalAdvance(QLatin1Char(' '));
+    qreal needed = 0; // the largest share of the room between two ticks that a pair takes
+    for (std::size_t i = 1; i < names.size(); ++i) {
+        const qreal a = m_chart->mapToPosition(names[i - 1]->point, names[i - 1]->series).x();
+        const qreal b = m_chart->mapToPosition(names[i]->point, names[i]->series).x();
+        const qreal pair = (names[i - 1]->item->boundingRect().width() + names[i]->item->boundingRect().width()) / 2 + air;
+        needed = std::max(needed, std::abs(b - a) > 0 ? pair / std::abs(b - a) : std::numeric_limits<qreal>::max());
+    }
+    const bool upright = m_upright_categories ? needed > 1.0 / UPRIGHT_HYSTERESIS : needed > 1.0;
+    if (upright == m_upright_categories)
+        return;
+    m_upright_categories = upright;
+    // The axis makes room for its own (see-through) labels at the same angle: the plot area shrinks
+    // to leave the upright names their height, and plotAreaChanged places them again.
+    m_category_axis->setLabelsAngle(upright ? -90 : 0);
+    if (QGraphicsLayout* layout = m_chart->layout())
+        layout->activate();
 }
 
 void GTOTrainerChartView::place_overlays()
 {
+    choose_category_orientation();
     for (const auto& label : m_labels) {
         const QPointF anchor = m_chart->mapToPosition(label.point, label.series);
         const QRectF box = label.item->boundingRect();
+        if (!label.is_value && m_upright_categories) {
+            // Turned a quarter anticlockwise about its top left corner: the text's end is on top,
+            // just under the axis, and the name is centred on its tick.
+            label.item->setRotation(-90);
+            label.item->setPos(anchor.x() - box.height() / 2, anchor.y() + label.gap + box.width());
+            continue;
+        }
+        label.item->setRotation(0);
         label.item->setPos(anchor.x() - label.horizontal * box.width(),
             anchor.y() - (1.0 - label.vertical) * box.height() + label.gap);
     }
-    if (m_legend_corner == Qt::Alignment())
-        return;
-    QLegend* legend = m_chart->legend();
-    const QRectF plot = m_chart->plotArea();
-    // Each marker item is given the legend's rectangle less its margins and shortens its label to "…"
-    // when it needs more, and the rectangle clips what does not fit: a size reckoned from the label's
-    // text alone cut "Hero" and "GTO" short. The legend's size hint is that of its largest item with
-    // the margins. The items stand one under the other; the detached column layout starts a new
-    // column unless the next item and one more bottom margin of the layout fit.
-    // The markers' own visibility is settled only later: counted are those not hidden on purpose.
-    const int rows = std::max(1, int(legend->markers().size()) - m_hidden_markers);
-    qreal left = 0;
-    qreal top = 0;
-    qreal right = 0;
-    qreal bottom = 0;
-    legend->getContentsMargins(&left, &top, &right, &bottom);
-    qreal layout_left = 0;
-    qreal layout_top = 0;
-    qreal layout_right = 0;
-    qreal layout_bottom = 0;
-    if (QGraphicsLayout* layout = legend->layout())
-        layout->getContentsMargins(&layout_left, &layout_top, &layout_right, &layout_bottom);
-    const QSizeF hint = legend->effectiveSizeHint(Qt::PreferredSize);
-    const qreal item_height = std::max(0.0, hint.height() - top - bottom - layout_top - layout_bottom);
-    const qreal height = rows * item_height
-        + std::max(top + layout_top, bottom + 2.0 * layout_bottom);
-    const QSizeF size(std::min(std::ceil(hint.width()) + 1.0, std::max(0.0, plot.width())),
-        std::min(std::ceil(height) + 1.0, std::max(0.0, plot.height())));
-    const qreal gap = 0.02 * plot.height();
-    const qreal x
-        = (m_legend_corner & Qt::AlignRight) ? plot.right() - size.width() - gap : plot.left() + gap;
-    const qreal y
-        = (m_legend_corner & Qt::AlignBottom) ? plot.bottom() - size.height() - gap : plot.top() + gap;
-    legend->setGeometry(QRectF(QPointF(x, y), size));
-    legend->update();
 }
 
 } // namespace tv

@@ -7,6 +7,7 @@
 #include <QGraphicsView>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
 
 #include <map>
@@ -65,6 +66,10 @@ public:
     int plot_count() const { return m_plot_count; }
     // Bars of the last drawing that were drawn as rounded boxes.
     int rounded_box_count() const { return m_rounded_boxes; }
+    // Where the category names of the last drawing are drawn, in scene coordinates, in axis order.
+    QList<QRectF> category_label_rects() const;
+    // Whether the category names stand upright because side by side they would not fit.
+    bool category_labels_upright() const { return m_upright_categories; }
 
 public Q_SLOTS:
     // Places the chart and asks for a redraw.
@@ -97,9 +102,11 @@ protected:
     void add_value_label(QtCharts::QAbstractSeries* series, QPointF point, const QString& text,
         int point_size, qreal horizontal, qreal vertical);
     // Draws the category names of a horizontal category axis under its ticks, at the data point's y.
+    // Names that would run into each other side by side are turned to read upwards.
     void add_category_label(QtCharts::QAbstractSeries* series, QtCharts::QAbstractAxis* axis, QPointF point);
-    // Where the legend sits inside the plot area: Qt::AlignTop | Qt::AlignRight and the like.
-    void place_legend_inside(Qt::Alignment corner, int point_size);
+    // The legend in a band of the chart's own layout above (Qt::AlignTop) or below (Qt::AlignBottom)
+    // the plot area, so it never covers the data.
+    void place_legend(Qt::Alignment side, int point_size);
 
 private:
     struct ValueLabel {
@@ -112,14 +119,16 @@ private:
         bool is_value;
     };
     void place_overlays();
+    // Turns the category names upright when side by side they would touch, and back when they fit.
+    void choose_category_orientation();
 
     QtCharts::QChart* m_chart = nullptr;
     std::vector<ValueLabel> m_labels;
-    Qt::Alignment m_legend_corner {};
+    QtCharts::QCategoryAxis* m_category_axis = nullptr;
+    bool m_upright_categories = false;
     bool m_redraw_pending = false;
     int m_plot_count = 0;
     int m_rounded_boxes = 0;
-    int m_hidden_markers = 0;
 };
 
 } // namespace tv

@@ -163,7 +163,7 @@ void GTOTrainerEVLossView::draw()
     average->attachAxis(average_axis);
 
     set_chart_title(QStringLiteral("EV Loss History"));
-    place_legend_inside(Qt::AlignBottom | Qt::AlignLeft, int(height() / 55.0) + 1);
+    place_legend(Qt::AlignBottom, int(height() / 55.0) + 1);
 }
 
 } // namespace tv

@@ -314,7 +314,7 @@ void GTOTrainerSettingsContainer::update_geometry()
 void GTOTrainerSettingsContainer::place_label(
     QGraphicsTextItem* label, const QGraphicsWidget* control, qreal font_height, std::optional<qreal> centre_y)
 {
-    apply_font(label, font_height, QFont::Bold, {}, COLOR_UI_GRAY_4);
+    apply_font(label, readable_pixel_size(font_height), QFont::Bold, {}, COLOR_UI_GRAY_4);
     const QRectF box = label->boundingRect();
     const qreal cy = centre_y ? *centre_y : control->pos().y() + control->size().height() / 2;
     label->setPos(control->pos().x() - 0.05 * height() - box.width(), cy - box.height() / 2);
@@ -326,7 +326,7 @@ void GTOTrainerSettingsContainer::layout_content()
     const qreal H = height();
     if (W <= 0 || H <= 0)
         return;
-    apply_font(m_headline, H / 20, QFont::Bold, {}, COLOR_UI_BLUE_3);
+    apply_font(m_headline, readable_pixel_size(H / 20), QFont::Bold, {}, COLOR_UI_BLUE_3);
     const QRectF head = m_headline->boundingRect();
     m_headline->setPos((W - head.width()) / 2, 0.7 * head.height());
 
@@ -370,7 +370,7 @@ void GTOTrainerSettingsContainer::layout_content()
     box(CONNECTEDNESS)->setPos(cards->pos().x() + cards->size().width() + 0.2 * ranks->size().width(), top);
     m_divider = QRectF(actions->pos().x() + 1.5 * actions->size().width(), top, W / 300, 0.42 * H);
 
-    apply_font(m_boards_headline, sh / 10, QFont::DemiBold, {}, COLOR_UI_BLUE_3);
+    apply_font(m_boards_headline, readable_pixel_size(sh / 10), QFont::DemiBold, {}, COLOR_UI_BLUE_3);
     m_boards_headline->setPos(suits->pos().x(), top + suits->size().height() + 0.2 * suits->size().width());
     const QPointF grid_pos = pos() + m_boards_headline->pos()
         + QPointF(0, 1.5 * m_boards_headline->boundingRect().height());

@@ -95,7 +95,7 @@ void GTOTrainerSpinLabel::layout_content()
     const qreal h = height();
     m_headline_item->setPlainText(m_headline);
     apply_font(
-        m_headline_item, m_label_height > 0 ? m_label_height : h / 3, QFont::DemiBold, {}, COLOR_UI_BLUE_3);
+        m_headline_item, readable_pixel_size(m_label_height > 0 ? m_label_height : h / 3), QFont::DemiBold, {}, COLOR_UI_BLUE_3);
     m_headline_item->setPos(0, 0);
 
     if (!m_field) {
@@ -185,7 +185,7 @@ void GTOTrainerSpinLabel::paint(QPainter* painter, const QStyleOptionGraphicsIte
     painter->restore();
 
     QFont sign_font(QStringLiteral("Montserrat"));
-    sign_font.setPixelSize(std::max(1, int(SIGN_FONT_FACTOR * box_h)));
+    sign_font.setPixelSize(int(readable_pixel_size(SIGN_FONT_FACTOR * box_h)));
     sign_font.setBold(true);
     painter->setFont(sign_font);
     // The signs stand on the grey buttons: dark where white would not read.

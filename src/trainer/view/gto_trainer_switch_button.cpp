@@ -82,7 +82,7 @@ void GTOTrainerSwitchButton::layout_content()
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
         const Segment& segment = m_segments[i];
         apply_font(
-            segment.title, font_height, QFont::DemiBold, {}, segment.active ? COLOR_WHITE : COLOR_UI_GRAY_4);
+            segment.title, readable_pixel_size(font_height), QFont::DemiBold, {}, segment.active ? COLOR_WHITE : COLOR_UI_GRAY_4);
         const QRectF area = segment_rect(int(i));
         const QRectF text = segment.title->boundingRect();
         segment.title->setPos(area.center().x() - text.width() / 2, area.center().y() - text.height() / 2);

@@ -148,7 +148,7 @@ void GTOTrainerTableView::style_label(QLabel* label) const
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-family: Montserrat; "
                                         "font-size: %2px;")
                              .arg(COLOR_UI_GRAY_4.name())
-                             .arg(qMax(1, label->height() / 2)));
+                             .arg(int(readable_pixel_size(label->height() / 2.0))));
 }
 
 void GTOTrainerTableView::build_icons()

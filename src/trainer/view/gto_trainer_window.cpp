@@ -22,6 +22,7 @@
 #include "viewer/model/postflop_poker_table_model.h"
 #include "widgets/custom_size_grip.h"
 #include "widgets/loading_indicator.h"
+#include "widgets/q_custom_graphics_widget.h"
 #include "widgets/tab_bar_item.h"
 
 #include <QFrame>
@@ -378,10 +379,12 @@ void GTOTrainerWindow::update_layout()
     const qreal h = height();
     const qreal band = h * HEADLINE_BAND_FACTOR;
 
+    // Sizes from a window that is small or not laid out yet stay readable, and never reach zero.
+    const int headline_size = int(readable_pixel_size(band / 2 * 1.2));
     m_headline->setStyleSheet(QStringLiteral("font-size: %1px; color: %2; background: transparent;")
-                                  .arg(int(band / 2 * 1.2))
+                                  .arg(headline_size)
                                   .arg(COLOR_WHITE.name()));
-    const int headline_height = int(band / 2 * 1.2) + 4;
+    const int headline_height = headline_size + 4;
     m_headline->setGeometry(int((w - w / 5) / 2), int((band - headline_height) / 2), int(w / 3), headline_height);
 
     m_main_frame->setGeometry(0, int(band), int(w), int(h - int(band)));
@@ -405,12 +408,14 @@ void GTOTrainerWindow::update_layout()
     const qreal xs[] = { x0 + s, x0 + 6 * s, x0 + 11 * s, x0 + 15 * s, x0 + 0.95 * fw * 0.6, x0 + 0.95 * fw * 0.685,
         x0 + 0.95 * fw * 0.77, x0 + 0.95 * fw * 0.9 };
     const QString title_style = QStringLiteral("font-size: %1px; color: %2; background: transparent;")
-                                    .arg(std::max(1, int(fw / 30 / 2)))
+                                    .arg(int(readable_pixel_size(fw / 30 / 2)))
                                     .arg(COLOR_UI_BLUE_3.name());
     for (int i = 0; i < m_column_titles.size(); ++i) {
         QLabel* label = m_column_titles[i];
         label->setStyleSheet(title_style);
-        label->setGeometry(int(xs[i]), 0, int(fw / 5), std::max(1, int(fw / 30)));
+        label->ensurePolished();
+        // At least one line of the text high, so a narrow frame does not cut the titles.
+        label->setGeometry(int(xs[i]), 0, int(fw / 5), std::max(int(fw / 30), label->fontMetrics().height()));
     }
 
     m_session_stats_view->setGeometry(0, 0, m_stats_frame->width(), m_stats_frame->height());

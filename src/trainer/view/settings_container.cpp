@@ -137,7 +137,7 @@ void SettingsContainer::layout_content()
     const qreal w = width();
     const qreal h = height();
     m_headline_item->setPlainText(m_headline);
-    apply_font(m_headline_item, h / 10, QFont::DemiBold, {}, COLOR_UI_BLUE_3);
+    apply_font(m_headline_item, readable_pixel_size(h / 10), QFont::DemiBold, {}, COLOR_UI_BLUE_3);
     m_headline_item->setPos(0, 0);
     const qreal headline_h = m_headline_item->boundingRect().height();
 
@@ -156,7 +156,7 @@ void SettingsContainer::layout_content()
         entry.toggle->setPos(x, y);
 
         const bool all = entry.label->toPlainText().contains(ALL_LABEL);
-        apply_font(entry.label, switch_h, all ? QFont::DemiBold : QFont::Normal, {}, COLOR_UI_GRAY_4);
+        apply_font(entry.label, readable_pixel_size(switch_h), all ? QFont::DemiBold : QFont::Normal, {}, COLOR_UI_GRAY_4);
         const qreal label_h = entry.label->boundingRect().height();
         entry.label->setPos(x + 4.0 / 3.0 * switch_w, y + (entry.toggle->height() - label_h) / 2);
     }

@@ -100,7 +100,7 @@ void AnimatedCircle::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
         start += span;
     }
     QFont font(QStringLiteral("Montserrat"));
-    font.setPixelSize(std::max(1, int(side / 4)));
+    font.setPixelSize(int(readable_pixel_size(side / 4)));
     font.setWeight(QFont::Bold);
     painter->setFont(font);
     painter->setPen(COLOR_UI_GRAY_3);

@@ -156,7 +156,7 @@ void BettingButton::place_texts()
     const QColor color = text_color_on(m_details ? m_grade_color : m_fill_color);
 
     m_text_label->setPlainText(m_title);
-    apply_font(m_text_label, m_details ? h / 3.5 : h / 3, QFont::Bold, {}, color);
+    apply_font(m_text_label, readable_pixel_size(m_details ? h / 3.5 : h / 3), QFont::Bold, {}, color);
     const QRectF title = m_text_label->boundingRect();
     if (m_details)
         m_text_label->setPos(0.1 * w, (h - title.height()) / 2);
@@ -169,7 +169,7 @@ void BettingButton::place_texts()
         if (!value)
             return;
         label->setPlainText(m_details ? QString::number(*value, 'f', 2) + unit : QString());
-        apply_font(label, h / 4, QFont::Bold, {}, color);
+        apply_font(label, readable_pixel_size(h / 4), QFont::Bold, {}, color);
         const QRectF text = label->boundingRect();
         // The text height of one line, also when the text is empty.
         const qreal line = text.height();

@@ -116,7 +116,7 @@ void Card::place_rank()
     if (m_text_label->toPlainText() != rank)
         m_text_label->setPlainText(rank);
     m_text_label->setVisible(!is_showing_back());
-    apply_font(m_text_label, m_half_card ? h / 3.2 : h / 2.8, QFont::Bold, {}, m_text_color, 0.0);
+    apply_font(m_text_label, readable_pixel_size(m_half_card ? h / 3.2 : h / 2.8), QFont::Bold, {}, m_text_color, 0.0);
     const QRectF text = m_text_label->boundingRect();
     if (m_half_card)
         m_text_label->setPos((w / 2 - text.width()) / 1.5, (h / 2 - text.height()) / 4);

@@ -38,7 +38,7 @@ void DropDownSection::set_is_activated(bool value)
 
 void DropDownSection::apply_font()
 {
-    tv::apply_font(m_label, int(size().height() / 4), QFont::Bold, {},
+    tv::apply_font(m_label, int(readable_pixel_size(size().height() / 4)), QFont::Bold, {},
         m_activated ? COLOR_UI_BLUE_3 : COLOR_UI_GRAY_3);
 }
 

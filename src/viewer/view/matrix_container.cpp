@@ -277,7 +277,7 @@ void MatrixContainer::place_checkbox()
     const qreal w = width();
     const qreal h = height();
     const qreal s = SIDE_MARGIN_FACTOR * w;
-    apply_font(m_checkbox_label, h / 40, QFont::Bold, {}, TextColor(COLOR_UI_GRAY_3), std::nullopt, false);
+    apply_font(m_checkbox_label, readable_pixel_size(h / 40), QFont::Bold, {}, TextColor(COLOR_UI_GRAY_3), std::nullopt, false);
     const QRectF label = m_checkbox_label->boundingRect();
     const qreal side = h / 36;
     const qreal x = (w - w * GRID_WIDTH_FACTOR - s - label.width()) / 2 + side;

@@ -88,7 +88,7 @@ void NavigationCell::apply_font()
     // Each colour as far as it reads on the fill it stands on (white is 2.6:1 on the hover grey).
     const QColor color = m_focused ? text_color_on(m_hover_fill_color, m_hover_text_color)
                                    : text_color_on(m_fill_color, m_text_color);
-    tv::apply_font(m_label, int(height() / 2), QFont::Normal, {}, color);
+    tv::apply_font(m_label, int(readable_pixel_size(height() / 2)), QFont::Normal, {}, color);
 }
 
 void NavigationCell::set_last_cell(bool value)

@@ -140,7 +140,7 @@ void PostflopNavigationContainer::apply_font(QGraphicsTextItem* label, qreal pix
 
 void PostflopNavigationContainer::update_label()
 {
-    apply_font(m_label, height() / 4, QFont::Bold, m_text_color);
+    apply_font(m_label, readable_pixel_size(height() / 4), QFont::Bold, m_text_color);
     const QRectF text = m_label->boundingRect();
     m_label->setPos((width() * m_left_margin - text.width()) / 2, (height() - text.height()) / 2);
 }

@@ -114,7 +114,7 @@ void Seat::on_resized()
 void Seat::place_label()
 {
     m_text_label->setPlainText(label_text());
-    apply_font(m_text_label, height() / 2, QFont::Bold, {}, m_active ? COLOR_BLACK : m_text_color);
+    apply_font(m_text_label, readable_pixel_size(height() / 2), QFont::Bold, {}, m_active ? COLOR_BLACK : m_text_color);
     m_text_label->setOpacity(m_disabled ? DISABLED_TEXT_OPACITY : 1.0);
     const QRectF text = m_text_label->boundingRect();
     m_text_label->setPos((width() - text.width()) / 2, (height() - text.height()) / 2);

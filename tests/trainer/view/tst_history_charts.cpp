@@ -76,6 +76,14 @@ QPoint at(GTOTrainerChartView& view, QPointF value, int series = 0)
     return view.mapFromScene(chart->mapToScene(local));
 }
 
+// The same, unrounded: where the point falls between pixels.
+QPointF at_exact(GTOTrainerChartView& view, QPointF value, int series = 0)
+{
+    QChart* chart = view.chart();
+    const QPointF local = chart->mapToPosition(value, chart->series().at(series));
+    return view.viewportTransform().map(chart->mapToScene(local));
+}
+
 bool near(QColor drawn, QColor wanted, int tolerance = 12)
 {
     return std::abs(drawn.red() - wanted.red()) <= tolerance
@@ -262,8 +270,10 @@ void TestHistoryCharts::action_bars_drawn()
             if (count > 0) {
                 QVERIFY2(near(image.pixelColor(middle), color),
                     qPrintable(QStringLiteral("%1 %2").arg(words[i]).arg(image.pixelColor(middle).name())));
-                // The corner of the box is cut away.
-                const QPoint corner = at(view, { centre - 0.2, double(count) }, group) + QPoint(1, 1);
+                // The corner of the box is cut away: the first pixel wholly inside the box's upper left
+                // corner is not filled.
+                const QPointF exact = at_exact(view, { centre - 0.2, double(count) }, group);
+                const QPoint corner(int(std::ceil(exact.x())), int(std::ceil(exact.y())));
                 QVERIFY2(!near(image.pixelColor(corner), color), words[i]);
             } else {
                 const QPoint base = at(view, { centre, 0.0 }, group);
@@ -419,9 +429,15 @@ void TestHistoryCharts::ev_loss_drawn()
     // The dashed average at -0.75 on the right-hand axis, which runs to -3.
     const QPoint average = at(view, { 1.5, -0.75 }, 3);
     QCOMPARE(chart->series().at(3)->name(), QStringLiteral("Avg. Hand EV Loss: -0.75"));
+    // The line is two pixels wide about a point that may fall between pixel rows: the row above the
+    // rounded point may be the one it covers fully.
     int dashed = 0;
-    for (int x = at(view, { 0.0, -0.75 }, 3).x(); x < at(view, { 4.0, -0.75 }, 3).x(); ++x)
-        dashed += near(image.pixelColor(x, average.y()), COLOR_UI_BLUE_1, 6) ? 1 : 0;
+    for (int y = average.y() - 1; y <= average.y() + 1; ++y) {
+        int in_row = 0;
+        for (int x = at(view, { 0.0, -0.75 }, 3).x(); x < at(view, { 4.0, -0.75 }, 3).x(); ++x)
+            in_row += near(image.pixelColor(x, y), COLOR_UI_BLUE_1, 6) ? 1 : 0;
+        dashed = std::max(dashed, in_row);
+    }
     QVERIFY2(dashed > 10, "the average line is drawn");
 }
 

@@ -122,6 +122,8 @@ private Q_SLOTS:
     void trainer_page_switches_faces();
     void legend_labels_drawn_whole_data();
     void legend_labels_drawn_whole();
+    void chart_texts_keep_apart_data();
+    void chart_texts_keep_apart();
     void unchanged_sessions_keep_their_rows();
 
 private:
@@ -498,6 +500,64 @@ void TestHistoryPage::legend_labels_drawn_whole()
     ev.sort();
     QCOMPARE(ev, QStringList({ "Avg. Hand EV Loss: -0.50", "EV Loss (BB)" }));
     QVERIFY(inside);
+}
+
+void TestHistoryPage::chart_texts_keep_apart_data()
+{
+    // The main window's size; its page stack gets everything right of the side bar (1/28 of the width)
+    // and below the title bar (1/15 of the height).
+    QTest::addColumn<QSize>("window");
+    QTest::newRow("1920x1080") << QSize(1920, 1080);
+    QTest::newRow("1680x1050") << QSize(1680, 1050);
+    QTest::newRow("1600x900") << QSize(1600, 900);
+    QTest::newRow("1440x900") << QSize(1440, 900);
+    QTest::newRow("1366x768") << QSize(1366, 768);
+    QTest::newRow("1280x720") << QSize(1280, 720);
+}
+
+// On the history page in the program's chart font: no two category names of the Action Distribution
+// touch, each is drawn whole inside its chart, and neither legend covers its plot area.
+void TestHistoryPage::chart_texts_keep_apart()
+{
+    QFETCH(QSize, window);
+    QVERIFY(register_chart_fonts());
+    GtoTrainerTab tab;
+    tab.resize(window.width() - int(window.width() / 28.0), window.height() - window.height() / 15);
+    tab.show();
+    tab.show_history_view();
+    QCoreApplication::processEvents();
+    GTOTrainerHistoryView& history = *tab.history_view();
+    HandInfo decisions;
+    decisions[0] = HandInfoCell::street({ Decimal(), { "Ah", "Kd", "5c" }, "FLOP" });
+    decisions[1] = HandInfoCell::hero(decision("CHECK", { { "CHECK", BEST }, { "BET 2.5", OK } }));
+    decisions[2] = HandInfoCell::hero(decision("ALLIN", { { "RAISE 9", BEST }, { "ALLIN", MISTAKE } }));
+    const int drawn = history.action_chart()->plot_count() + history.ev_loss_chart()->plot_count();
+    history.on_selected_hands_changed(HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, -0.5, decisions) });
+    QTRY_VERIFY(history.action_chart()->plot_count() + history.ev_loss_chart()->plot_count() >= drawn + 2);
+    // The chart layout runs after the drawing; the names are placed again when it has.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    tab.grab();
+
+    GTOTrainerActionErrorView* action = history.action_chart();
+    const QList<QRectF> names = action->category_label_rects();
+    QCOMPARE(names.size(), 6);
+    const QRectF shown = action->mapToScene(action->viewport()->rect()).boundingRect();
+    for (int i = 0; i < names.size(); ++i) {
+        QVERIFY2(shown.contains(names[i]), qPrintable(QStringLiteral("name %1 is cut off").arg(i)));
+        for (int j = i + 1; j < names.size(); ++j)
+            QVERIFY2(!names[i].intersects(names[j]), qPrintable(QStringLiteral("names %1 and %2 touch").arg(i).arg(j)));
+    }
+
+    for (GTOTrainerChartView* chart : std::initializer_list<GTOTrainerChartView*> { action, history.ev_loss_chart() }) {
+        QtCharts::QChart* c = chart->chart();
+        QtCharts::QLegend* legend = c->legend();
+        QVERIFY(legend->isVisible());
+        const QRectF box = legend->mapRectToScene(legend->rect());
+        const QRectF plot = c->mapRectToScene(c->plotArea());
+        QVERIFY2(!box.intersects(plot), qPrintable(c->title()));
+        QVERIFY2(chart->mapToScene(chart->viewport()->rect()).boundingRect().contains(box), qPrintable(c->title()));
+    }
 }
 
 // A Sessions click that finds every file as it was keeps every row (and its selection); a changed

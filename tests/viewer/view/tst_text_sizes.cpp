@@ -1,13 +1,19 @@
+#include "../../shell/shell_test_env.h"
 #include "../../support/recording_controller.h"
+#include "../../support/sample_hands.h"
 #include "matrix_test_support.h"
 #include "navigation_test_support.h"
 
 #include "foundation/constants.h"
 #include "sources/error_handler.h"
 #include "sources/preflop_files.h"
+#include "trainer/model/gto_trainer_keys.h"
 #include "trainer/view/graphics_table_view.h"
+#include "trainer/view/gto_trainer_hand_history_view.h"
+#include "trainer/view/gto_trainer_hand_info_view.h"
 #include "trainer/view/gto_trainer_settings_container.h"
 #include "trainer/view/gto_trainer_settings_view.h"
+#include "trainer/view/gto_trainer_window.h"
 #include "viewer/view/betting_button.h"
 #include "viewer/view/betting_button_container.h"
 #include "viewer/view/drop_down_section.h"
@@ -18,28 +24,86 @@
 #include "viewer/view/matrix_detail_strip.h"
 #include "viewer/view/matrix_detail_view.h"
 #include "viewer/view/navigation_cell.h"
+#include "viewer/view/postflop_navigation_container.h"
+#include "viewer/view/postflop_tab.h"
 #include "viewer/view/preflop_tab.h"
 #include "viewer/view/table_navigation_container.h"
 #include "viewer/view/table_navigation_view.h"
 
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
+#include <QLabel>
 #include <QtTest>
 
 #include <map>
 #include <memory>
+#include <mutex>
 
 using namespace tv;
 using namespace tv::test;
 
 namespace {
 
-// The main window at 1280 x 720 gives its page stack everything right of the side bar (1/28 of the
-// width) and below the title bar (1/15 of the height).
-constexpr int WINDOW_WIDTH = 1280;
-constexpr int WINDOW_HEIGHT = 720;
-const int PAGE_WIDTH = WINDOW_WIDTH - int(WINDOW_WIDTH / 28.0);
-const int PAGE_HEIGHT = WINDOW_HEIGHT - WINDOW_HEIGHT / 15;
+// The main window gives its page stack everything right of the side bar (1/28 of the width) and below
+// the title bar (1/15 of the height).
+QSize page_size(QSize window)
+{
+    return { window.width() - int(window.width() / 28.0), window.height() - window.height() / 15 };
+}
+
+// A trainer window opens at 0.76 of the main window's width and its full height.
+QSize trainer_window_size(QSize window) { return { int(0.76 * window.width()), window.height() }; }
+
+// The smallest main window the program allows, on a screen of 96 logical dots per inch (the least a
+// desktop reports; fewer dots per inch would allow a larger window, not a smaller one).
+QSize smallest_window()
+{
+    const DeviceConstants values = compute_device_constants(1920, 1080, 1.0, 96.0);
+    return { int(values.min_main_window_width), values.min_main_window_height };
+}
+
+// The window sizes every page is checked at: the usual small screen, one between, the smallest.
+void add_window_column() { QTest::addColumn<QSize>("window"); }
+QList<std::pair<QString, QSize>> window_sizes()
+{
+    return { { "1280x720", QSize(1280, 720) }, { "1000x593", QSize(1000, 593) }, { "smallest", smallest_window() } };
+}
+
+// Hands out the stand-in's access token, so a trainer window's own connection can start its solver.
+class TokenController : public RecordingController {
+public:
+    std::string token;
+    std::string access_token() const override { return token; }
+};
+
+// Counts the warnings Qt gives for a font size of zero or less, which mean a size was computed from a
+// widget that has no size yet.
+class FontSizeWarnings {
+public:
+    FontSizeWarnings() { s_previous = qInstallMessageHandler(&FontSizeWarnings::handle); }
+    ~FontSizeWarnings() { qInstallMessageHandler(s_previous); }
+    FontSizeWarnings(const FontSizeWarnings&) = delete;
+    FontSizeWarnings& operator=(const FontSizeWarnings&) = delete;
+    static QStringList taken()
+    {
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return std::exchange(s_seen, {});
+    }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext& context, const QString& message)
+    {
+        if (message.contains(QLatin1String("size <= 0"))) {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_seen << message;
+        }
+        if (s_previous)
+            s_previous(type, context, message);
+    }
+    static inline QtMessageHandler s_previous = nullptr;
+    static inline std::mutex s_mutex;
+    static inline QStringList s_seen;
+};
 
 qreal pixel_size(const QFont& font)
 {
@@ -59,9 +123,9 @@ QString owner_class(const QGraphicsItem* item)
     return QStringLiteral("(plain item)");
 }
 
-void collect(QGraphicsScene* scene, Smallest& smallest)
+void collect_items(const QList<QGraphicsItem*>& items, Smallest& smallest)
 {
-    for (QGraphicsItem* item : scene->items()) {
+    for (QGraphicsItem* item : items) {
         if (!item->isVisible() || item->opacity() < 0.01 || item->boundingRect().isEmpty())
             continue;
         const RecordedTexts texts = record_texts(item);
@@ -77,6 +141,49 @@ void collect(QGraphicsScene* scene, Smallest& smallest)
     }
 }
 
+void collect(QGraphicsScene* scene, Smallest& smallest) { collect_items(scene->items(), smallest); }
+
+// An item and everything below it, as far down as any element nests.
+QList<QGraphicsItem*> subtree(QGraphicsItem* root)
+{
+    QList<QGraphicsItem*> items { root };
+    for (int i = 0; i < items.size() && i < 100000; ++i)
+        items += items.at(i)->childItems();
+    return items;
+}
+
+// Plain Qt labels of a window, counted under one name.
+void collect_labels(QWidget* window, const QString& name, Smallest& smallest)
+{
+    for (QLabel* label : window->findChildren<QLabel*>()) {
+        if (!label->isVisible() || label->text().trimmed().isEmpty())
+            continue;
+        label->ensurePolished();
+        const qreal size = pixel_size(label->font());
+        auto found = smallest.find(name);
+        if (found == smallest.end() || size < found->second.first)
+            smallest[name] = { size, label->text() };
+    }
+}
+
+void report(const QString& where, const Smallest& smallest)
+{
+    for (const auto& [owner, found] : smallest)
+        qInfo("%s: %s: %.1f px (\"%s\")", qPrintable(where), qPrintable(owner), found.first, qPrintable(found.second));
+}
+
+// The row's verdict: the element wrote text, and none under nine pixels.
+bool readable(const Smallest& smallest, const QString& element, QString& problem)
+{
+    const auto found = smallest.find(element);
+    if (found == smallest.end()) {
+        problem = QStringLiteral("no text of this element was drawn");
+        return false;
+    }
+    problem = QString("\"%1\" at %2 px").arg(found->second.second).arg(found->second.first);
+    return found->second.first >= 9.0;
+}
+
 } // namespace
 
 class TestTextSizes : public QObject {
@@ -88,18 +195,33 @@ private Q_SLOTS:
     void no_text_under_nine_pixels();
     void trainer_settings_page_data();
     void trainer_settings_page();
+    void postflop_mode_bar_data();
+    void postflop_mode_bar();
+    // These start the stand-in server, which the trainer window connects to: they come last.
+    void trainer_window_panels_data();
+    void trainer_window_panels();
+    void no_font_size_of_zero_data();
+    void no_font_size_of_zero();
 
 private:
-    std::unique_ptr<PreflopTab> m_page;
-    Smallest m_smallest;
+    const Smallest& preflop_smallest(QSize window);
+    const Smallest& trainer_smallest(QSize window);
+    const Smallest& postflop_smallest(QSize window);
+    const Smallest& trainer_window_smallest(QSize window);
+    std::unique_ptr<GTOTrainerWindow> make_trainer_window(QSize size);
+    bool start_server();
+
     test::RecordingController m_controller;
-    const Smallest& trainer_smallest();
-    std::unique_ptr<QWidget> m_trainer_page;
-    Smallest m_trainer_smallest;
+    std::map<std::pair<int, int>, Smallest> m_preflop;
+    std::map<std::pair<int, int>, Smallest> m_trainer;
+    std::map<std::pair<int, int>, Smallest> m_postflop;
+    std::map<std::pair<int, int>, Smallest> m_trainer_window;
+    std::unique_ptr<DevServerFixture> m_server;
+    std::unique_ptr<ShellTestEnv> m_env;
+    TokenController m_token_controller;
+    QTemporaryDir m_sessions;
 };
 
-// The preflop page as the main window shows it at 1280 x 720, with a spot loaded, a betting button's
-// details shown and a matrix cell hovered so that the pop-up and the combination strip show too.
 void TestTextSizes::initTestCase()
 {
     use_program_folder();
@@ -107,19 +229,38 @@ void TestTextSizes::initTestCase()
     QVERIFY(get_selector_dict(catalogues) && get_selector_dict_preflop(catalogues));
     QVERIFY(get_preflop_to_postflop_map(catalogues));
     init_error_handler(&m_controller);
-    m_page = std::make_unique<PreflopTab>(0, 0, PAGE_WIDTH, PAGE_HEIGHT);
-    m_page->resize(PAGE_WIDTH, PAGE_HEIGHT);
-    m_page->show();
-    QVERIFY(QTest::qWaitForWindowExposed(m_page.get()));
-    TableNavigationView* table = m_page->table_view();
-    QVERIFY(choose(table->chooser()->section("situation"), "Heads-Up"));
-    QVERIFY(choose(table->chooser()->section("eff_stack_size"), "20"));
-    QVERIFY(!table->betting_buttons()->buttons().empty());
+}
+
+void TestTextSizes::cleanupTestCase()
+{
+    if (m_server)
+        m_server->stop();
+}
+
+// The preflop page as the main window shows it, with a spot loaded, a betting button's details shown
+// and a matrix cell hovered so that the pop-up and the combination strip show too. Laid out once per
+// window size for all rows.
+const Smallest& TestTextSizes::preflop_smallest(QSize window)
+{
+    const auto key = std::make_pair(window.width(), window.height());
+    if (const auto found = m_preflop.find(key); found != m_preflop.end())
+        return found->second;
+    Smallest& smallest = m_preflop[key];
+    const QSize page_area = page_size(window);
+    auto page = std::make_unique<PreflopTab>(0, 0, page_area.width(), page_area.height());
+    page->resize(page_area);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page.get()))
+        return smallest;
+    TableNavigationView* table = page->table_view();
+    if (!choose(table->chooser()->section("situation"), "Heads-Up")
+        || !choose(table->chooser()->section("eff_stack_size"), "20"))
+        return smallest;
     for (BettingButton* button : table->betting_buttons()->buttons())
         button->set_should_show_details(true);
     // The combination strip belongs to the postflop page, whose matrix frame is as wide as this one's:
     // the same strip in this scene, filled by the hover as there.
-    MatrixContainer* panel = m_page->matrix_view()->panel();
+    MatrixContainer* panel = page->matrix_view()->panel();
     QGraphicsScene* scene = panel->scene();
     MatrixDetailCellContainer* strip = make_detail_strip(panel, MatrixDetailView::SCENE_MARGIN_FACTOR);
     scene->addItem(strip);
@@ -129,85 +270,235 @@ void TestTextSizes::initTestCase()
         [strip](const CellDetailParams& params, const QStringList& combinations) {
             strip->add_cells(MatrixCellMode::STRATEGY, params, combinations, {});
         });
-    MatrixCell* cell = panel->grid()->cell("AKs");
-    QVERIFY(cell);
-    hover_enter(cell);
+    if (MatrixCell* cell = panel->grid()->cell("AKs"))
+        hover_enter(cell);
     QCoreApplication::processEvents();
 
-    for (QGraphicsView* view : m_page->findChildren<QGraphicsView*>())
+    for (QGraphicsView* view : page->findChildren<QGraphicsView*>())
         if (view->isVisible() && view->scene())
-            collect(view->scene(), m_smallest);
-    for (const auto& [owner, smallest] : m_smallest)
-        qInfo("%s: %.1f px (\"%s\")", qPrintable(owner), smallest.first, qPrintable(smallest.second));
-}
-
-void TestTextSizes::cleanupTestCase()
-{
-    m_trainer_page.reset();
-    m_page.reset();
+            collect(view->scene(), smallest);
+    report(QStringLiteral("preflop page"), smallest);
+    return smallest;
 }
 
 void TestTextSizes::no_text_under_nine_pixels_data()
 {
+    add_window_column();
     QTest::addColumn<QString>("element");
-    for (const char* element : { "tv::MatrixCell", "tv::ActionFrequencyOverviewContainer", "tv::BetInformation",
-             "tv::MatrixContainer", "tv::DetailMatrixViewCell", "tv::AnimatedCircle", "tv::MatrixDetailCell",
-             "tv::BettingButton", "tv::ButtonDetailView", "tv::Seat", "tv::ChipsBet", "tv::PotChips",
-             "tv::DealerButton", "tv::TimelineEntry", "tv::DropDownSection", "tv::NavigationCell" })
-        QTest::newRow(element) << QString(element);
+    for (const auto& [name, window] : window_sizes())
+        for (const char* element : { "tv::MatrixCell", "tv::ActionFrequencyOverviewContainer", "tv::BetInformation",
+                 "tv::MatrixContainer", "tv::DetailMatrixViewCell", "tv::AnimatedCircle", "tv::MatrixDetailCell",
+                 "tv::BettingButton", "tv::ButtonDetailView", "tv::Seat", "tv::ChipsBet", "tv::PotChips",
+                 "tv::DealerButton", "tv::TimelineEntry", "tv::DropDownSection", "tv::NavigationCell" })
+            QTest::addRow("%s %s", qPrintable(name), element) << window << QString(element);
 }
 
-// Every element that writes text writes it at 9 pixels or more.
+// Every element of the preflop page that writes text writes it at 9 pixels or more.
 void TestTextSizes::no_text_under_nine_pixels()
 {
+    QFETCH(QSize, window);
     QFETCH(QString, element);
-    const auto found = m_smallest.find(element);
-    QVERIFY2(found != m_smallest.end(), "no text of this element was drawn");
-    QVERIFY2(found->second.first >= 9.0,
-        qPrintable(QString("\"%1\" at %2 px").arg(found->second.second).arg(found->second.first)));
+    QString problem;
+    QVERIFY2(readable(preflop_smallest(window), element, problem), qPrintable(problem));
 }
 
-// The trainer's settings page at the same page size, laid out once for all rows.
-const Smallest& TestTextSizes::trainer_smallest()
+// The trainer's settings page at the same page size, laid out once per window size for all rows.
+const Smallest& TestTextSizes::trainer_smallest(QSize window)
 {
-    if (m_trainer_page)
-        return m_trainer_smallest;
-    m_trainer_page = std::make_unique<QWidget>();
-    m_trainer_page->resize(PAGE_WIDTH, PAGE_HEIGHT);
-    auto* view = new GTOTrainerSettingsView(m_trainer_page.get());
-    view->resize(PAGE_WIDTH, PAGE_HEIGHT);
+    const auto key = std::make_pair(window.width(), window.height());
+    if (const auto found = m_trainer.find(key); found != m_trainer.end())
+        return found->second;
+    Smallest& smallest = m_trainer[key];
+    const QSize page_area = page_size(window);
+    auto page = std::make_unique<QWidget>();
+    page->resize(page_area);
+    auto* view = new GTOTrainerSettingsView(page.get());
+    view->resize(page_area);
     view->populate_scene();
-    m_trainer_page->show();
-    if (!QTest::qWaitForWindowExposed(m_trainer_page.get()))
-        return m_trainer_smallest;
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page.get()))
+        return smallest;
     while (!view->container()->grid()->is_ready())
         view->container()->grid()->build_next_cells();
     QCoreApplication::processEvents();
-    for (QGraphicsView* shown : m_trainer_page->findChildren<QGraphicsView*>())
+    for (QGraphicsView* shown : page->findChildren<QGraphicsView*>())
         if (shown->isVisible() && shown->scene())
-            collect(shown->scene(), m_trainer_smallest);
-    for (const auto& [owner, found] : m_trainer_smallest)
-        qInfo("%s: %.1f px (\"%s\")", qPrintable(owner), found.first, qPrintable(found.second));
-    return m_trainer_smallest;
+            collect(shown->scene(), smallest);
+    report(QStringLiteral("trainer settings page"), smallest);
+    return smallest;
 }
 
 void TestTextSizes::trainer_settings_page_data()
 {
+    add_window_column();
     QTest::addColumn<QString>("element");
-    for (const char* element : { "tv::CustomButton", "tv::GTOTrainerSettingsContainer", "tv::GTOTrainerSpinLabel",
-             "tv::GTOTrainerSwitchButton", "tv::SettingsContainer", "tv::TextEdit" })
-        QTest::newRow(element) << QString(element);
+    for (const auto& [name, window] : window_sizes())
+        for (const char* element : { "tv::CustomButton", "tv::GTOTrainerSettingsContainer", "tv::GTOTrainerSpinLabel",
+                 "tv::GTOTrainerSwitchButton", "tv::SettingsContainer", "tv::TextEdit" })
+            QTest::addRow("%s %s", qPrintable(name), element) << window << QString(element);
 }
 
 // The trainer's settings page: every element that writes text writes it at 9 pixels or more.
 void TestTextSizes::trainer_settings_page()
 {
+    QFETCH(QSize, window);
     QFETCH(QString, element);
-    const Smallest& smallest = trainer_smallest();
-    const auto found = smallest.find(element);
-    QVERIFY2(found != smallest.end(), "no text of this element was drawn");
-    QVERIFY2(found->second.first >= 9.0,
-        qPrintable(QString("\"%1\" at %2 px").arg(found->second.second).arg(found->second.first)));
+    QString problem;
+    QVERIFY2(readable(trainer_smallest(window), element, problem), qPrintable(problem));
+}
+
+// The postflop page's mode bar (strategy, range, equity, EV), laid out once per window size. Only the
+// bar's own items count: the rest of the page is the preflop page's.
+const Smallest& TestTextSizes::postflop_smallest(QSize window)
+{
+    const auto key = std::make_pair(window.width(), window.height());
+    if (const auto found = m_postflop.find(key); found != m_postflop.end())
+        return found->second;
+    Smallest& smallest = m_postflop[key];
+    const QSize page_area = page_size(window);
+    auto page = std::make_unique<PostflopTab>(0, 0, page_area.width(), page_area.height(), nullptr);
+    page->resize(page_area);
+    page->show();
+    if (!QTest::qWaitForWindowExposed(page.get()))
+        return smallest;
+    QCoreApplication::processEvents();
+    PostflopNavigationContainer* bar = page->matrix_view()->mode_bar();
+    if (!bar)
+        return smallest;
+    // Opened, the drop-downs show their entries as well.
+    for (DropDownSection* section : { bar->range_section(), bar->equity_section(), bar->ev_section() })
+        section->show_section_entries();
+    QCoreApplication::processEvents();
+    collect_items(subtree(bar), smallest);
+    report(QStringLiteral("postflop mode bar"), smallest);
+    return smallest;
+}
+
+void TestTextSizes::postflop_mode_bar_data()
+{
+    add_window_column();
+    QTest::addColumn<QString>("element");
+    for (const auto& [name, window] : window_sizes())
+        for (const char* element : { "tv::PostflopNavigationContainer", "tv::CheckboxSection", "tv::DropDownSection",
+                 "tv::NavigationCell" })
+            QTest::addRow("%s %s", qPrintable(name), element) << window << QString(element);
+}
+
+void TestTextSizes::postflop_mode_bar()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, element);
+    QString problem;
+    QVERIFY2(readable(postflop_smallest(window), element, problem), qPrintable(problem));
+}
+
+bool TestTextSizes::start_server()
+{
+    if (m_server)
+        return m_server->is_running();
+    m_env = std::make_unique<ShellTestEnv>();
+    const std::string failure = start_server_and_env(m_server, *m_env);
+    if (!failure.empty()) {
+        qWarning("%s", failure.c_str());
+        return false;
+    }
+    m_token_controller.token = m_server->token_for("demo", 3600, "access");
+    return true;
+}
+
+std::unique_ptr<GTOTrainerWindow> TestTextSizes::make_trainer_window(QSize size)
+{
+    GTOTrainerWindow::Options options;
+    options.seed = 11;
+    options.session_folder = m_sessions.path().toStdString();
+    return std::make_unique<GTOTrainerWindow>(
+        0, 0, size.width(), size.height(), 1, &m_token_controller, GTOTrainerModes::TRAIN, options);
+}
+
+// A trainer window as the main window of that size opens it, its hand information panel showing a
+// played flop and the hand history one recorded hand.
+const Smallest& TestTextSizes::trainer_window_smallest(QSize window)
+{
+    const auto key = std::make_pair(window.width(), window.height());
+    if (const auto found = m_trainer_window.find(key); found != m_trainer_window.end())
+        return found->second;
+    Smallest& smallest = m_trainer_window[key];
+    if (!start_server())
+        return smallest;
+    auto trainer = make_trainer_window(trainer_window_size(window));
+    trainer->show();
+    if (!QTest::qWaitForWindowExposed(trainer.get()))
+        return smallest;
+    const HandRecord record = sample_played_out_record();
+    for (const auto& [position, cell] : record.hand_info)
+        trainer->hand_info_view()->add_cell(cell);
+    trainer->hand_history_view()->add_cell(sample_hand_summary(), record);
+    QCoreApplication::processEvents();
+    for (QGraphicsView* panel : std::initializer_list<QGraphicsView*> { trainer->hand_info_view(), trainer->hand_history_view() })
+        if (panel->isVisible() && panel->scene())
+            collect(panel->scene(), smallest);
+    collect_labels(trainer.get(), QStringLiteral("labels"), smallest);
+    report(QStringLiteral("trainer window"), smallest);
+    return smallest;
+}
+
+void TestTextSizes::trainer_window_panels_data()
+{
+    add_window_column();
+    QTest::addColumn<QString>("element");
+    for (const auto& [name, window] : window_sizes())
+        for (const char* element : { "tv::Card", "tv::HandHistoryCell", "labels" })
+            QTest::addRow("%s %s", qPrintable(name), element) << window << QString(element);
+}
+
+// The hand information panel (its street cells write their cards' ranks), the hand history panel, and
+// the window's plain labels (the headline, the switches' names and the hand history's column titles).
+void TestTextSizes::trainer_window_panels()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, element);
+    QString problem;
+    QVERIFY2(readable(trainer_window_smallest(window), element, problem), qPrintable(problem));
+}
+
+void TestTextSizes::no_font_size_of_zero_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("show");
+    QTest::newRow("zero size, laid out before it is shown") << QSize(0, 0) << false;
+    QTest::newRow("zero size, shown") << QSize(0, 0) << true;
+    QTest::newRow("one pixel, shown") << QSize(1, 1) << true;
+    QTest::newRow("opened from the smallest main window") << trainer_window_size(smallest_window()) << true;
+}
+
+// No size computed from a window or panel that is tiny or not laid out yet reaches a font as zero or
+// less: Qt would warn and draw the text at its default size.
+void TestTextSizes::no_font_size_of_zero()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, show);
+    QVERIFY(start_server());
+    FontSizeWarnings warnings;
+    {
+        auto trainer = make_trainer_window(size);
+        trainer->update_layout();
+        if (show) {
+            trainer->show();
+            // A window of no size is never exposed; it is still laid out and painted into below.
+            if (!size.isEmpty())
+                QVERIFY(QTest::qWaitForWindowExposed(trainer.get()));
+        }
+        const HandRecord record = sample_played_out_record();
+        for (const auto& [position, cell] : record.hand_info)
+            trainer->hand_info_view()->add_cell(cell);
+        trainer->hand_history_view()->add_cell(sample_hand_summary(), record);
+        trainer->update_layout();
+        QCoreApplication::processEvents();
+        trainer->grab();
+    }
+    QCoreApplication::processEvents();
+    const QStringList seen = FontSizeWarnings::taken();
+    QVERIFY2(seen.isEmpty(), qPrintable(seen.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestTextSizes)
