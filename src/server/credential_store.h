@@ -30,8 +30,9 @@ public:
     virtual CredentialResult remove(const std::string& service, const std::string& user) = 0;
 };
 
-// How long an operation waits for the system keyring before it counts as failed.
-constexpr int KEYRING_TIMEOUT_SECONDS = 15;
+// How long an operation waits for the system keyring before it counts as failed. The keyring may ask
+// the user first (a password for a new keyring, or to unlock it), so this leaves time to answer.
+constexpr int KEYRING_TIMEOUT_SECONDS = 120;
 
 // The desktop keyring through QtKeychain. There is no plain-text fallback: without a keyring every
 // operation fails and nothing is kept. Needs a QCoreApplication whose thread runs its event loop:
