@@ -2,6 +2,7 @@
 
 #include "foundation/poker_notation.h"
 #include "foundation/text_format.h"
+#include "trainer/model/document_path.h"
 
 #include <locale.h>
 #include <stdlib.h>
@@ -29,40 +30,7 @@ struct ReadError {
     std::string message;
 };
 
-// Where a value sits ("/3/session_stats/hand_evs/0"), spelled out only when a value is refused. A path
-// refers to its parent and its key, which outlive it.
-class Path {
-public:
-    Path() = default;
-    Path(const Path& parent, std::string_view key)
-        : m_parent(&parent)
-        , m_key(key)
-    {
-    }
-    Path(const Path& parent, std::size_t index)
-        : m_parent(&parent)
-        , m_index(index)
-        , m_is_index(true)
-    {
-    }
-
-    std::string text() const
-    {
-        std::vector<const Path*> chain;
-        for (const Path* at = this; at && at->m_parent; at = at->m_parent)
-            chain.push_back(at);
-        std::string out;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            out += "/" + ((*it)->m_is_index ? std::to_string((*it)->m_index) : std::string((*it)->m_key));
-        return out;
-    }
-
-private:
-    const Path* m_parent = nullptr;
-    std::string_view m_key;
-    std::size_t m_index = 0;
-    bool m_is_index = false;
-};
+using Path = DocumentPath;
 
 [[noreturn]] void refuse(const Path& path, const std::string& what)
 {

@@ -2,6 +2,7 @@
 
 #include "foundation/poker_notation.h"
 #include "foundation/text_format.h"
+#include "trainer/model/document_path.h"
 
 #include <charconv>
 #include <string_view>
@@ -18,41 +19,7 @@ struct FormatError {
     std::string message;
 };
 
-// Where a value sits in the document ("/3/session_stats/hand_evs/0"). Spelled out only when a value
-// is refused: building the text for every value read made most of a file's reading time. A path
-// refers to its parent and its key, which outlive it (the caller's path and the document's keys).
-class JsonPath {
-public:
-    JsonPath() = default;
-    JsonPath(const JsonPath& parent, std::string_view key)
-        : m_parent(&parent)
-        , m_key(key)
-    {
-    }
-    JsonPath(const JsonPath& parent, std::size_t index)
-        : m_parent(&parent)
-        , m_index(index)
-        , m_is_index(true)
-    {
-    }
-
-    std::string text() const
-    {
-        std::vector<const JsonPath*> chain;
-        for (const JsonPath* at = this; at && at->m_parent; at = at->m_parent)
-            chain.push_back(at);
-        std::string out;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
-            out += "/" + ((*it)->m_is_index ? std::to_string((*it)->m_index) : std::string((*it)->m_key));
-        return out;
-    }
-
-private:
-    const JsonPath* m_parent = nullptr;
-    std::string_view m_key;
-    std::size_t m_index = 0;
-    bool m_is_index = false;
-};
+using JsonPath = DocumentPath;
 
 [[noreturn]] void fail(const JsonPath& path, const std::string& what)
 {
