@@ -1,5 +1,6 @@
 // One step in a postflop tree, clicked on the drawn page against the stand-in server on loopback:
 // the program's own CPU time for the click, and the time until the screen is still.
+#include "gui_bench_main.h"
 #include "../tests/viewer/view/viewer_server_env.h"
 #include "../tests/viewer/view/navigation_test_support.h"
 
@@ -190,23 +191,12 @@ struct Setup {
     }
 };
 
-std::unique_ptr<Setup> g_setup;
-
-// Made on first use and taken down in main, while the application object still exists.
-Setup& setup()
-{
-    if (!g_setup)
-        g_setup = std::make_unique<Setup>();
-    return *g_setup;
-}
-
 void node_step_cpu(benchmark::State& state)
 {
-    Setup& s = setup();
-    if (!s.error.empty()) {
-        state.SkipWithError(s.error.c_str());
+    Setup* ready = shared_setup<Setup>(state);
+    if (!ready)
         return;
-    }
+    Setup& s = *ready;
     for (auto _ : state) {
         if (!s.back_to_root()) {
             state.SkipWithError("could not return to the root");
@@ -226,11 +216,10 @@ void node_step_cpu(benchmark::State& state)
 
 void node_step_settle(benchmark::State& state)
 {
-    Setup& s = setup();
-    if (!s.error.empty()) {
-        state.SkipWithError(s.error.c_str());
+    Setup* ready = shared_setup<Setup>(state);
+    if (!ready)
         return;
-    }
+    Setup& s = *ready;
     for (auto _ : state) {
         if (!s.back_to_root()) {
             state.SkipWithError("could not return to the root");
@@ -250,11 +239,8 @@ void node_step_settle(benchmark::State& state)
 // What the same wait costs when the stand-in answers a bare liveness request.
 void server_round_trip(benchmark::State& state)
 {
-    Setup& s = setup();
-    if (!s.error.empty()) {
-        state.SkipWithError(s.error.c_str());
+    if (!shared_setup<Setup>(state))
         return;
-    }
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
@@ -295,6 +281,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_setup.reset();
+    drop_shared_setup<Setup>();
     return 0;
 }

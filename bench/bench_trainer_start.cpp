@@ -1,5 +1,7 @@
 // Start pressed on the trainer's settings page, until the new training window has drawn the first
 // hand's table with the hero to act: the real main window, logged in to the stand-in server on loopback.
+#include "gui_bench_main.h"
+#include "../tests/shell/login_typing.h"
 #include "../tests/shell/shell_test_env.h"
 #include "support/recording_controller.h"
 
@@ -141,18 +143,13 @@ struct Setup {
 
     bool log_in()
     {
-        window->start();
-        QApplication::setActiveWindow(window.get());
-        if (!QTest::qWaitForWindowActive(window.get()))
+        if (!start_active(*window))
             return false;
         LoginView* view = window->login_view();
         if (!wait_for([view] { return view->visible_screen() == LoginView::LOGIN; }, SERVER_WAIT_MS))
             return false;
         LoginScreen* screen = view->login_screen();
-        screen->username_field()->focus();
-        QTest::keyClicks(view, DevServerFixture::demo_user());
-        QTest::keyClick(view, Qt::Key_Tab);
-        QTest::keyClicks(view, DevServerFixture::demo_password());
+        type_login(view, screen, DevServerFixture::demo_password());
         click_centre(view, screen->login_button());
         return wait_for([this] { return window->model()->user_logged_in().value_or(false); }, SERVER_WAIT_MS);
     }
@@ -194,22 +191,12 @@ struct Setup {
     }
 };
 
-std::unique_ptr<Setup> g_setup;
-
-Setup& setup()
-{
-    if (!g_setup)
-        g_setup = std::make_unique<Setup>();
-    return *g_setup;
-}
-
 void start_to_first_table(benchmark::State& state)
 {
-    Setup& s = setup();
-    if (!s.error.empty()) {
-        state.SkipWithError(s.error.c_str());
+    Setup* ready = shared_setup<Setup>(state);
+    if (!ready)
         return;
-    }
+    Setup& s = *ready;
     GTOTrainerSettingsView* view = s.window->gto_trainer_tab()->settings_view();
     CustomButton* start = view->container()->start_button();
     for (auto _ : state) {
@@ -258,11 +245,10 @@ void start_to_first_table(benchmark::State& state)
 // The floor: a bare top-level window of the training window's size shown and drawn once.
 void bare_window_drawn(benchmark::State& state)
 {
-    Setup& s = setup();
-    if (!s.error.empty()) {
-        state.SkipWithError(s.error.c_str());
+    Setup* ready = shared_setup<Setup>(state);
+    if (!ready)
         return;
-    }
+    Setup& s = *ready;
     for (auto _ : state) {
         const auto begin = Clock::now();
         auto bare = std::make_unique<QDialog>();
@@ -307,6 +293,6 @@ int main(int argc, char** argv)
         return 1;
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    g_setup.reset();
+    drop_shared_setup<Setup>();
     return 0;
 }

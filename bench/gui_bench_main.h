@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <memory>
 
 // The main of a benchmark that draws: an offscreen application with the program's folders and fonts.
 // TARNVALE_PROGRAM_DIR comes from the benchmark's target.
@@ -21,3 +22,26 @@ inline int run_gui_benchmarks(int argc, char** argv)
     benchmark::Shutdown();
     return 0;
 }
+
+// The set-up the benchmarks of one file share, made on first use. Its `error` is non-empty when it
+// could not be made; the benchmark is then skipped with it. Taken down with `drop_shared_setup`
+// in main, while the application object still exists.
+template <typename Setup> std::unique_ptr<Setup>& shared_setup_slot()
+{
+    static std::unique_ptr<Setup> setup;
+    return setup;
+}
+
+template <typename Setup> Setup* shared_setup(benchmark::State& state)
+{
+    auto& setup = shared_setup_slot<Setup>();
+    if (!setup)
+        setup = std::make_unique<Setup>();
+    if (!setup->error.empty()) {
+        state.SkipWithError(setup->error.c_str());
+        return nullptr;
+    }
+    return setup.get();
+}
+
+template <typename Setup> void drop_shared_setup() { shared_setup_slot<Setup>().reset(); }

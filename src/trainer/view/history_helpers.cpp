@@ -87,6 +87,21 @@ std::shared_ptr<const SessionTallies> tallies_for(const SharedSessionHistory& se
     return held && held->session == session ? held : nullptr;
 }
 
+// Calls `visit(entry, owner, tally)` for every hand of `session` in order: `tally` is the loader's count
+// of that hand (none when the session was not counted), `owner` keeps the entry and the tally alive.
+template <typename Visit> void for_each_hand(const SharedSessionHistory& session, Visit visit)
+{
+    const auto tallies = tallies_for(session);
+    const std::shared_ptr<const void> owner
+        = tallies ? std::shared_ptr<const void>(tallies) : std::shared_ptr<const void>(session);
+    std::size_t position = 0;
+    for (const auto& [index, entry] : *session) {
+        const HandTally* tally = tallies && position < tallies->hands.size() ? &tallies->hands[position] : nullptr;
+        ++position;
+        visit(entry, owner, tally);
+    }
+}
+
 // The hand's statistics as get_statistics_from_hands counts them, and whether it counted cleanly.
 HandTally count_hand(const HandSummary& summary, const HandRecord& record, bool print)
 {
@@ -195,26 +210,21 @@ HandSet get_hands_for_selection(const SharedSessionHistories& sessions,
     for (const auto& [name, history] : sessions) {
         if (!history)
             continue;
-        const auto tallies = tallies_for(history);
-        const std::shared_ptr<const void> owner
-            = tallies ? std::shared_ptr<const void>(tallies) : std::shared_ptr<const void>(history);
-        std::size_t position = 0;
-        for (const auto& [index, entry] : *history) {
-            const HandTally* tally = tallies && position < tallies->hands.size() ? &tallies->hands[position] : nullptr;
-            ++position;
+        for_each_hand(history, [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner,
+                                   const HandTally* tally) {
             const HandSummary& summary = entry.hand_history_entry;
             const char* key = situation_key_of(summary.situation);
             if (!key || summary.board.size() < 3)
-                continue;
+                return;
             flop.assign(summary.board[0]).append(summary.board[1]).append(summary.board[2]);
             if (!wanted_boards.count(flop))
-                continue;
+                return;
             char stack[16];
             std::snprintf(stack, sizeof stack, "%02d", summary.eff_stack);
             situation.assign(key).append("_").append(stack).append("_").append(summary.preflop_action);
             if (wanted_situations.count(situation))
                 selected.add_shared(owner, summary, entry.current_hand_infos, tally);
-        }
+        });
     }
     return selected;
 }
@@ -340,15 +350,10 @@ std::vector<SessionSummary> get_session_summary_entries(const SharedSessionHisto
         summary.avg_hand_ev_loss = stats.avg_hand_ev_loss;
         summary.total_ev_loss = stats.total_ev_loss;
         summary.hands.reserve(history->size());
-        const auto tallies = tallies_for(history);
-        const std::shared_ptr<const void> owner
-            = tallies ? std::shared_ptr<const void>(tallies) : std::shared_ptr<const void>(history);
-        std::size_t position = 0;
-        for (const auto& [index, entry] : *history) {
-            const HandTally* tally = tallies && position < tallies->hands.size() ? &tallies->hands[position] : nullptr;
-            ++position;
+        for_each_hand(history, [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner,
+                                   const HandTally* tally) {
             summary.hands.add_shared(owner, entry.hand_history_entry, entry.current_hand_infos, tally);
-        }
+        });
         summary.source = history;
         summaries.push_back(std::move(summary));
     }

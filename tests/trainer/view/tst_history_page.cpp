@@ -105,6 +105,28 @@ void click(QGraphicsView* view, const QGraphicsItem* item, QPointF local)
     QCoreApplication::processEvents();
 }
 
+// Shows the history face of `tab` at `size` with `hands` in its charts and draws it once they are
+// plotted; false when they never are.
+bool draw_history(GtoTrainerTab& tab, QSize size, const HandSet& hands)
+{
+    tab.resize(size);
+    tab.show();
+    tab.show_history_view();
+    QCoreApplication::processEvents();
+    GTOTrainerHistoryView& history = *tab.history_view();
+    const auto plots
+        = [&history] { return history.action_chart()->plot_count() + history.ev_loss_chart()->plot_count(); };
+    const int drawn = plots();
+    history.on_selected_hands_changed(hands);
+    if (!QTest::qWaitFor([&] { return plots() >= drawn + 2; }))
+        return false;
+    // The chart layout runs after the drawing; the names are placed again when it has.
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+    tab.grab();
+    return true;
+}
+
 } // namespace
 
 class TestHistoryPage : public QObject {
@@ -480,16 +502,8 @@ void TestHistoryPage::legend_labels_drawn_whole()
 {
     QFETCH(QSize, page);
     GtoTrainerTab tab;
-    tab.resize(page);
-    tab.show();
-    tab.show_history_view();
-    QCoreApplication::processEvents();
+    QVERIFY(draw_history(tab, page, HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, -0.5) }));
     GTOTrainerHistoryView& history = *tab.history_view();
-    const int drawn = history.action_chart()->plot_count() + history.ev_loss_chart()->plot_count();
-    history.on_selected_hands_changed(HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, -0.5) });
-    QTRY_VERIFY(history.action_chart()->plot_count() + history.ev_loss_chart()->plot_count() >= drawn + 2);
-    QCoreApplication::processEvents();
-    tab.grab();
 
     bool inside = false;
     QStringList action = drawn_legend_texts(history.action_chart()->chart(), inside);
@@ -521,23 +535,15 @@ void TestHistoryPage::chart_texts_keep_apart()
 {
     QFETCH(QSize, window);
     QVERIFY(register_chart_fonts());
-    GtoTrainerTab tab;
-    tab.resize(window.width() - int(window.width() / 28.0), window.height() - window.height() / 15);
-    tab.show();
-    tab.show_history_view();
-    QCoreApplication::processEvents();
-    GTOTrainerHistoryView& history = *tab.history_view();
     HandInfo decisions;
     decisions[0] = HandInfoCell::street({ Decimal(), { "Ah", "Kd", "5c" }, "FLOP" });
     decisions[1] = HandInfoCell::hero(decision("CHECK", { { "CHECK", BEST }, { "BET 2.5", OK } }));
     decisions[2] = HandInfoCell::hero(decision("ALLIN", { { "RAISE 9", BEST }, { "ALLIN", MISTAKE } }));
-    const int drawn = history.action_chart()->plot_count() + history.ev_loss_chart()->plot_count();
-    history.on_selected_hands_changed(HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, -0.5, decisions) });
-    QTRY_VERIFY(history.action_chart()->plot_count() + history.ev_loss_chart()->plot_count() >= drawn + 2);
-    // The chart layout runs after the drawing; the names are placed again when it has.
-    for (int i = 0; i < 5; ++i)
-        QCoreApplication::processEvents();
-    tab.grab();
+    GtoTrainerTab tab;
+    QVERIFY(draw_history(tab,
+        QSize(window.width() - int(window.width() / 28.0), window.height() - window.height() / 15),
+        HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, -0.5, decisions) }));
+    GTOTrainerHistoryView& history = *tab.history_view();
 
     GTOTrainerActionErrorView* action = history.action_chart();
     const QList<QRectF> names = action->category_label_rects();

@@ -1,3 +1,4 @@
+#include "navigation_test_support.h"
 #include "viewer_server_env.h"
 #include "view_test_support.h"
 
@@ -68,18 +69,7 @@ struct ChooserScene {
     DropDownSection* section(const char* role) const { return chooser->section(QString::fromLatin1(role)); }
 
     // Clicks an entry once its list has faded in, as the user would.
-    bool choose(const char* role, const QString& title)
-    {
-        for (NavigationCell* cell : section(role)->get_entries()) {
-            if (cell->title() != title)
-                continue;
-            if (!QTest::qWaitFor([cell] { return cell->isVisible() && cell->opacity() > 0.99; }))
-                return false;
-            click_item(cell);
-            return true;
-        }
-        return false;
-    }
+    bool choose(const char* role, const QString& title) { return test::choose(section(role), title); }
 
     void open(const char* role) { click_item(section(role)->arrow_button()); }
 
