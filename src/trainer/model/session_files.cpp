@@ -820,7 +820,8 @@ bool has_restore_record(const std::string& path)
 }
 
 // A history read with StepReading::CHECK, each hand told where its steps are.
-std::optional<SessionHistory> listed_history(std::string_view text, const std::string& path, std::string* failure)
+std::optional<SessionHistory> listed_history(
+    std::string_view text, const std::string& path, std::string* failure)
 {
     auto history = history_from_text(text, file_name_of(path), failure, StepReading::CHECK);
     if (history) {
@@ -833,7 +834,8 @@ std::optional<SessionHistory> listed_history(std::string_view text, const std::s
 
 } // namespace
 
-std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure, StepReading steps)
+std::optional<SessionHistory> read_session_file(
+    const std::string& path, std::string* failure, StepReading steps)
 {
     std::string buffer;
     std::string_view text;
@@ -865,7 +867,8 @@ std::optional<HandRecord> StepReader::with_steps(const HandRecord& record, std::
     // The file may have been rewritten since the list was read: only the same hand lends its steps.
     if (entry == file.history->end() || entry->second.current_hand_infos.hand_info != record.hand_info) {
         set_failure(failure,
-            file_name_of(path) + ": hand " + std::to_string(place.hand) + " is no longer the one the list showed");
+            file_name_of(path) + ": hand " + std::to_string(place.hand)
+                + " is no longer the one the list showed");
         return std::nullopt;
     }
     HandRecord out = record;

@@ -217,19 +217,21 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         change(json["1"]["current_hand_infos"]["game_states"][at]);
         return QByteArray::fromStdString(json.dump(1));
     };
-    QTest::newRow("step situation unknown") << with_step("1", [](Json& step) { step[1]["situation"] = "NOWHERE"; })
-                                            << false;
-    QTest::newRow("step seat unknown") << with_step("2", [](Json& step) { step[1]["player_to_act"] = "UTG"; })
-                                       << false;
-    QTest::newRow("step board not a card") << with_step("1", [](Json& step) { step[1]["board"][2] = "7x"; })
-                                           << false;
-    QTest::newRow("step lacks a stack") << with_step("2", [](Json& step) { step[1].erase("btn_stack_size"); })
-                                        << false;
+    QTest::newRow("step situation unknown")
+        << with_step("1", [](Json& step) { step[1]["situation"] = "NOWHERE"; }) << false;
+    QTest::newRow("step seat unknown")
+        << with_step("2", [](Json& step) { step[1]["player_to_act"] = "UTG"; }) << false;
+    QTest::newRow("step board not a card")
+        << with_step("1", [](Json& step) { step[1]["board"][2] = "7x"; }) << false;
+    QTest::newRow("step lacks a stack")
+        << with_step("2", [](Json& step) { step[1].erase("btn_stack_size"); }) << false;
     QTest::newRow("step label not a text") << with_step("0", [](Json& step) { step[0] = 5; }) << false;
-    QTest::newRow("step pot a text") << with_step("0", [](Json& step) { step[1]["pot_size"] = "12.5"; }) << false;
+    QTest::newRow("step pot a text") << with_step("0", [](Json& step) { step[1]["pot_size"] = "12.5"; })
+                                     << false;
     QTest::newRow("step pot not finite") << replaced("\"pot_size\": 12.5", "\"pot_size\": 1e999") << false;
-    QTest::newRow("step with an unknown field")
-        << with_step("1", [](Json& step) { step[1]["note"] = Json::array({ 1, "x" }); }) << true;
+    QTest::newRow("step with an unknown field") << with_step("1", [](Json& step) {
+        step[1]["note"] = Json::array({ 1, "x" });
+    }) << true;
     QTest::newRow("step betting action twice")
         << replaced("\"CHECK\": \"r:0:c\"", "\"CHECK\": \"r:0:c\", \"CHECK\": \"r:0:f\"") << false;
     QTest::newRow("step index twice") << replaced("\"1\": [", "\"0\": [") << false;
@@ -252,7 +254,8 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         const auto at = text.rfind("\"1\":[");
         return text.replace(at, 5, "\"2\":[");
     }()) << false;
-    QTest::newRow("no steps") << QByteArray::fromStdString(with_steps([](Json& steps) { steps = Json::object(); }))
+    QTest::newRow("no steps") << QByteArray::fromStdString(
+        with_steps([](Json& steps) { steps = Json::object(); }))
                               << true;
     QTest::newRow("steps not an object")
         << QByteArray::fromStdString(with_steps([](Json& steps) { steps = Json::array(); })) << false;
