@@ -137,7 +137,8 @@ struct HandRecord {
     HandInfo hand_info;
     GameStateHistory game_states;
     // Set for a hand read for the session list: its steps were checked as strictly as a whole read
-    // checks them but not kept, and game_states is empty until a review reads them from the file.
+    // checks them but not kept, and game_states is empty until a review reads them from the file
+    // (StepReader). to_json writes game_states only: such a record gets its steps before it is written.
     std::optional<UnreadSteps> unread_steps = std::nullopt;
 
     bool operator==(const HandRecord& other) const
