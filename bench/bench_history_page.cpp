@@ -33,7 +33,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <memory>
 
 using namespace tv;
@@ -185,10 +184,14 @@ void bare_bytes(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         std::size_t total = 0;
+        std::string text;
         for (const auto& file : page().files) {
-            std::ifstream in(file, std::ios::binary);
-            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-            total += text.size();
+            // One read of the file's size, as the loader reads, not a stream taken byte by byte.
+            std::ifstream in(file, std::ios::binary | std::ios::ate);
+            text.resize(std::size_t(in.tellg()));
+            in.seekg(0);
+            in.read(text.data(), std::streamsize(text.size()));
+            total += std::size_t(in.gcount());
         }
         benchmark::DoNotOptimize(total);
         state.SetIterationTime(seconds_since(start));

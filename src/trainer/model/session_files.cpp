@@ -2,7 +2,6 @@
 
 #include "foundation/constants.h"
 #include "foundation/logger.h"
-#include "trainer/model/session_text_reader.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -665,11 +664,11 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
 
 namespace {
 
-std::optional<SessionHistory> history_from_text(
-    std::string_view text, const std::string& name, std::string* failure)
+std::optional<SessionHistory> history_from_text(std::string_view text, const std::string& name,
+    std::string* failure, StepReading steps = StepReading::BUILD)
 {
     std::string reason;
-    auto history = session_history_from_text(text, &reason);
+    auto history = session_history_from_text(text, &reason, steps);
     if (!history) {
         set_failure(failure, name + ": " + reason);
         return std::nullopt;
@@ -736,13 +735,14 @@ void restore_interrupted_session_file(const std::string& session_path)
     if (!read_bounded(session_path, MAX_SESSION_FILE_SIZE, text, too_large))
         return drop("the session file cannot be read");
     // A rewrite that got to its end, or never began, left a whole file: that one stays.
-    if (history_from_text(text, name, nullptr))
+    // Whether the file reads is all that counts here: its steps need not be built.
+    if (history_from_text(text, name, nullptr, StepReading::CHECK))
         return drop("the session file is whole");
     if (text.size() < record->offset)
         return drop("the session file is shorter than the record's offset");
     text.resize(static_cast<std::size_t>(record->offset));
     text += record->old_tail;
-    if (!history_from_text(text, name, nullptr))
+    if (!history_from_text(text, name, nullptr, StepReading::CHECK))
         return drop("the old end does not make the file a session again");
 
     const int fd = ::open(session_path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
@@ -819,15 +819,62 @@ bool has_restore_record(const std::string& path)
     return ::lstat(session_restore_path(path).c_str(), &status) == 0;
 }
 
+// A history read with StepReading::CHECK, each hand told where its steps are.
+std::optional<SessionHistory> listed_history(
+    std::string_view text, const std::string& path, std::string* failure)
+{
+    auto history = history_from_text(text, file_name_of(path), failure, StepReading::CHECK);
+    if (history) {
+        const auto file = std::make_shared<const std::string>(path);
+        for (auto& [index, entry] : *history)
+            entry.current_hand_infos.unread_steps = UnreadSteps { file, index };
+    }
+    return history;
+}
+
 } // namespace
 
-std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure)
+std::optional<SessionHistory> read_session_file(
+    const std::string& path, std::string* failure, StepReading steps)
 {
     std::string buffer;
     std::string_view text;
     if (!read_session_bytes(path, buffer, text, failure))
         return std::nullopt;
+    if (steps == StepReading::CHECK)
+        return listed_history(text, path, failure);
     return history_from_text(text, file_name_of(path), failure);
+}
+
+std::optional<HandRecord> StepReader::with_steps(const HandRecord& record, std::string* failure)
+{
+    if (!record.unread_steps)
+        return record;
+    const UnreadSteps& place = *record.unread_steps;
+    const std::string path = place.file ? *place.file : std::string();
+    auto it = m_files.find(path);
+    if (it == m_files.end()) {
+        File file;
+        file.history = read_session_file(path, &file.failure);
+        it = m_files.emplace(path, std::move(file)).first;
+    }
+    const File& file = it->second;
+    if (!file.history) {
+        set_failure(failure, file.failure);
+        return std::nullopt;
+    }
+    const auto entry = file.history->find(place.hand);
+    // The file may have been rewritten since the list was read: only the same hand lends its steps.
+    if (entry == file.history->end() || entry->second.current_hand_infos.hand_info != record.hand_info) {
+        set_failure(failure,
+            file_name_of(path) + ": hand " + std::to_string(place.hand)
+                + " is no longer the one the list showed");
+        return std::nullopt;
+    }
+    HandRecord out = record;
+    out.game_states = entry->second.current_hand_infos.game_states;
+    out.unread_steps.reset();
+    return out;
 }
 
 SessionLoadResult load_sessions_from(const std::string& folder)
@@ -901,7 +948,8 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
         auto fresh = std::make_shared<Known>();
         std::string_view text;
         if (read_session_bytes(slot.path, buffer, text, &fresh->failure, &slot.stamp)) {
-            if (auto history = history_from_text(text, *slot.name, &fresh->failure))
+            // The list, its summaries and the statistics need no steps: a review reads them.
+            if (auto history = listed_history(text, slot.path, &fresh->failure))
                 fresh->history = std::make_shared<const SessionHistory>(std::move(*history));
         }
         fresh->stamp = slot.stamp.value_or(FileStamp {});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/error.h"
+#include "trainer/model/session_text_reader.h"
 #include "trainer/model/trainer_records.h"
 
 #include <cstdint>
@@ -117,8 +118,27 @@ private:
 };
 
 // One file read and checked, after an interrupted rewrite of its end was undone: no value and the
-// reason when it cannot be read or is no session history.
-std::optional<SessionHistory> read_session_file(const std::string& path, std::string* failure = nullptr);
+// reason when it cannot be read or is no session history. Read with StepReading::CHECK, every hand's
+// record names this file and its index in unread_steps instead of holding its steps.
+std::optional<SessionHistory> read_session_file(
+    const std::string& path, std::string* failure = nullptr, StepReading steps = StepReading::BUILD);
+
+// Gives records read for the session list their steps again, for a review: each file named is read
+// whole once, and a hand takes the steps of the file's entry of its index while that entry holds the
+// same cells. Files are read when first asked for, under the writers' lock.
+class StepReader {
+public:
+    // The record with its steps and without unread_steps (as it is when it had none). No value and the
+    // reason when the file cannot be read, is no session history any more, or no longer holds the hand.
+    std::optional<HandRecord> with_steps(const HandRecord& record, std::string* failure = nullptr);
+
+private:
+    struct File {
+        std::optional<SessionHistory> history;
+        std::string failure;
+    };
+    std::map<std::string, File> m_files;
+};
 
 struct SessionLoadResult {
     SessionHistories sessions;
@@ -142,8 +162,9 @@ struct SharedSessionLoad {
 
 // Loads a folder as load_sessions_from does, but remembers every file it parsed with its size, times and
 // inode: a later load parses only the files that changed since, and hands out the same shared history
-// for the others. A file with a restore record beside it is always read again. Safe to use from
-// any thread; a file is read under the same lock as the writers of this file take.
+// for the others. The hands' steps are checked as strictly but not kept (StepReading::CHECK). A file
+// with a restore record beside it is always read again. Safe to use from any thread; a file is read
+// under the same lock as the writers of this file take.
 class SessionFileCache {
 public:
     SharedSessionLoad load(const std::string& folder, const SessionLoadProgress& progress = {});

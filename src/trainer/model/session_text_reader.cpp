@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <set>
 #include <unordered_set>
 #include <vector>
 
@@ -24,6 +25,15 @@ namespace {
 constexpr std::size_t MAX_DEPTH = 64;
 // Objects with more keys than this find repeats through a hash set rather than by looking back.
 constexpr std::size_t LINEAR_KEY_CHECK = 16;
+
+// Bytes that stand for themselves in a text: printable ASCII but the quote and the backslash. Runs of
+// them are passed over at once, as most of a file's texts are nothing else.
+constexpr std::array<bool, 256> PLAIN_TEXT_BYTES = [] {
+    std::array<bool, 256> plain {};
+    for (int c = 0x20; c < 0x80; ++c)
+        plain[std::size_t(c)] = c != '"' && c != '\\';
+    return plain;
+}();
 
 // Thrown and caught inside this file only.
 struct ReadError {
@@ -64,6 +74,33 @@ public:
 private:
     std::vector<std::string> m_small;
     std::unordered_set<std::string> m_large;
+};
+
+// Indexes of one object seen so far: a list while they ascend, as written files have them, a tree
+// once one does not.
+class IndexSet {
+public:
+    void clear()
+    {
+        m_ascending.clear();
+        m_other.clear();
+    }
+    // False when the index was seen before.
+    bool add(int index)
+    {
+        if (m_other.empty()) {
+            if (m_ascending.empty() || index > m_ascending.back()) {
+                m_ascending.push_back(index);
+                return true;
+            }
+            m_other.insert(m_ascending.begin(), m_ascending.end());
+        }
+        return m_other.insert(index).second;
+    }
+
+private:
+    std::vector<int> m_ascending;
+    std::set<int> m_other;
 };
 
 // A number as the document reader types it: whole numbers that fit 64 bits stay whole.
@@ -140,10 +177,11 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::string_view text)
+    explicit Reader(std::string_view text, StepReading steps = StepReading::BUILD)
         : m_begin(text.data())
         , m_at(text.data())
         , m_end(text.data() + text.size())
+        , m_steps(steps)
     {
     }
 
@@ -315,6 +353,11 @@ private:
         const char* start = m_at;
         bool escaped = false;
         for (;;) {
+            const char* run = m_at;
+            while (m_at != m_end && PLAIN_TEXT_BYTES[static_cast<unsigned char>(*m_at)])
+                ++m_at;
+            if (escaped && m_at != run)
+                scratch.append(run, static_cast<std::size_t>(m_at - run));
             if (m_at == m_end)
                 syntax("invalid string: missing closing quote; unexpected end of input");
             const auto c = static_cast<unsigned char>(*m_at);
@@ -599,6 +642,22 @@ private:
         return std::string(view);
     }
 
+    // A text as a view of the document, or of `scratch` when it holds escapes.
+    std::string_view read_text_view(const Path& path, std::string& scratch)
+    {
+        if (peek() != '"')
+            refuse_value(path, "is not a text");
+        return read_string(scratch);
+    }
+
+    // A text into `out`, whose room is used again.
+    void read_text_into(const Path& path, std::string& out)
+    {
+        std::string scratch;
+        const std::string_view view = read_text_view(path, scratch);
+        out.assign(view.data(), view.size());
+    }
+
     std::optional<std::string> read_optional_text(const Path& path)
     {
         if (at_null())
@@ -695,17 +754,24 @@ private:
     Cards read_cards(const Path& path, std::size_t count = 0)
     {
         Cards out;
+        read_cards_into(path, out, count);
+        return out;
+    }
+
+    void read_cards_into(const Path& path, Cards& out, std::size_t count = 0)
+    {
+        out.clear();
         // A board holds at most five cards: one allocation instead of one per doubling.
         out.reserve(count ? count : 5);
+        std::string scratch;
         read_list(path, [&](const Path& at) {
-            auto card = read_text(at);
+            const std::string_view card = read_text_view(at, scratch);
             if (!is_card(card))
                 refuse(at, "is not a card");
-            out.push_back(std::move(card));
+            out.emplace_back(card);
         });
         if (count && out.size() != count)
             refuse(path, "does not hold " + std::to_string(count) + " cards");
-        return out;
     }
 
     std::vector<double> read_numbers(const Path& path)
@@ -719,6 +785,13 @@ private:
     template <typename V, typename Read> OrderedMap<V> read_map(const Path& path, Read read)
     {
         OrderedMap<V> out;
+        read_map_into(path, out, read);
+        return out;
+    }
+
+    template <typename V, typename Read> void read_map_into(const Path& path, OrderedMap<V>& out, Read read)
+    {
+        out.clear();
         KeySet large;
         read_object(path, [&](std::string_view key, const Path& at) {
             if (out.size() < LINEAR_KEY_CHECK) {
@@ -735,7 +808,6 @@ private:
             out.append_new(key, read(at));
             return true;
         });
-        return out;
     }
 
     std::optional<ActionValues> read_values(const Path& path)
@@ -799,15 +871,17 @@ private:
         return out;
     }
 
-    TrainerGameState read_game_state(const Path& path)
+    // Into `out`, whose strings and lists are used again: checking the steps of many hands into one
+    // state then costs next to no allocation.
+    void read_game_state_into(const Path& path, TrainerGameState& out)
     {
-        TrainerGameState out;
+        std::string scratch;
         read_fields(path, STATE_FIELDS, [&](int index, const Path& at) {
             switch (index) {
-            case 0: out.current_node = read_text(at); break;
-            case 1: out.current_node_type = read_text(at); break;
+            case 0: read_text_into(at, out.current_node); break;
+            case 1: read_text_into(at, out.current_node_type); break;
             case 2: {
-                const auto situation = situation_from_member_name(read_text(at));
+                const auto situation = situation_from_member_name(read_text_view(at, scratch));
                 if (!situation)
                     refuse(at, "is not a situation");
                 out.situation = *situation;
@@ -815,7 +889,7 @@ private:
             }
             case 3: out.eff_stack_size = read_decimal(at); break;
             case 4: {
-                const auto player = player_from_member_name(read_text(at));
+                const auto player = player_from_member_name(read_text_view(at, scratch));
                 if (!player)
                     refuse(at, "is not a seat");
                 out.player_to_act = *player;
@@ -823,7 +897,7 @@ private:
             }
             case 5: out.preflop_pot_size = read_decimal(at); break;
             case 6: out.pot_size = read_decimal(at); break;
-            case 7: out.board = read_cards(at); break;
+            case 7: read_cards_into(at, out.board); break;
             case 8: out.sb_bet_size = read_decimal(at); break;
             case 9: out.sb_stack_size = read_decimal(at); break;
             case 10: out.bb_bet_size = read_decimal(at); break;
@@ -831,11 +905,10 @@ private:
             case 12: out.btn_bet_size = read_decimal(at); break;
             case 13: out.btn_stack_size = read_decimal(at); break;
             case 14:
-                out.betting_actions = read_map<std::string>(at, [this](const Path& p) { return read_text(p); });
+                read_map_into(at, out.betting_actions, [this](const Path& p) { return read_text(p); });
                 break;
             }
         });
-        return out;
     }
 
     DecisionCell read_decision(const Path& path)
@@ -903,29 +976,50 @@ private:
 
     GameStateStep read_step(const Path& path)
     {
+        GameStateStep out;
+        read_step_into(path, out);
+        return out;
+    }
+
+    void read_step_into(const Path& path, GameStateStep& out)
+    {
         const char* what = "is not a pair of label and game state";
         if (peek() != '[')
             refuse_value(path, what);
         if (!open_container(']'))
             refuse(path, what);
-        GameStateStep out;
-        out.first = read_text(Path(path, "0"));
+        read_text_into(Path(path, "0"), out.first);
         if (!next_in(']', "',' or ']'"))
             refuse(path, what);
-        out.second = read_game_state(Path(path, "1"));
+        read_game_state_into(Path(path, "1"), out.second);
         if (next_in(']', "',' or ']'"))
             refuse(path, what);
-        return out;
+    }
+
+    // The steps checked in the order and with the reasons read_indexed of read_step has, each read into
+    // the one step kept for this.
+    void check_steps(const Path& path)
+    {
+        m_step_indexes.clear();
+        read_object(path, [&](std::string_view key, const Path& at) {
+            if (!m_step_indexes.add(index_of(key, at)))
+                refuse_repeat(key);
+            read_step_into(at, m_checked_step);
+            return true;
+        });
     }
 
     HandRecord read_record(const Path& path)
     {
         HandRecord out;
         read_fields(path, RECORD_FIELDS, [&](int index, const Path& at) {
-            if (index == 0)
+            if (index == 0) {
                 out.hand_info = read_indexed<HandInfoCell>(at, [this](const Path& p) { return read_cell(p); });
-            else
+            } else if (m_steps == StepReading::CHECK) {
+                check_steps(at);
+            } else {
                 out.game_states = read_indexed<GameStateStep>(at, [this](const Path& p) { return read_step(p); });
+            }
         });
         return out;
     }
@@ -1013,14 +1107,18 @@ private:
     const char* m_at;
     const char* m_end;
     std::size_t m_depth = 0;
+    StepReading m_steps;
+    IndexSet m_step_indexes;
+    GameStateStep m_checked_step;
 };
 
 } // namespace
 
-std::optional<SessionHistory> session_history_from_text(std::string_view text, std::string* failure)
+std::optional<SessionHistory> session_history_from_text(
+    std::string_view text, std::string* failure, StepReading steps)
 {
     try {
-        Reader reader(text);
+        Reader reader(text, steps);
         return reader.read_document();
     } catch (const ReadError& error) {
         if (failure)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -120,13 +121,30 @@ struct HandInfoCell {
 // History index to the cell shown for that step.
 using HandInfo = std::map<int, HandInfoCell>;
 
+// Where the steps of a hand read for the session list are: the entry of the same index in that file.
+struct UnreadSteps {
+    std::shared_ptr<const std::string> file; // the session file's path, shared by its hands
+    int hand = 0;
+
+    bool operator==(const UnreadSteps& other) const
+    {
+        return hand == other.hand && (file == other.file || (file && other.file && *file == *other.file));
+    }
+    bool operator!=(const UnreadSteps& other) const { return !(*this == other); }
+};
+
 struct HandRecord {
     HandInfo hand_info;
     GameStateHistory game_states;
+    // Set for a hand read for the session list: its steps were checked as strictly as a whole read
+    // checks them but not kept, and game_states is empty until a review reads them from the file
+    // (StepReader). to_json writes game_states only: such a record gets its steps before it is written.
+    std::optional<UnreadSteps> unread_steps = std::nullopt;
 
     bool operator==(const HandRecord& other) const
     {
-        return hand_info == other.hand_info && game_states == other.game_states;
+        return hand_info == other.hand_info && game_states == other.game_states
+            && unread_steps == other.unread_steps;
     }
     bool operator!=(const HandRecord& other) const { return !(*this == other); }
 };

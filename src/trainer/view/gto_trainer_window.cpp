@@ -12,6 +12,7 @@
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
 #include "trainer/model/gto_trainer_controller.h"
+#include "trainer/model/session_files.h"
 #include "trainer/view/gto_range_strat_window.h"
 #include "trainer/view/gto_trainer_hand_history_view.h"
 #include "trainer/view/gto_trainer_hand_info_view.h"
@@ -316,10 +317,24 @@ void GTOTrainerWindow::prepare_for_review(const SessionReviewInfo& info)
     m_headline->setText(m_headline_text);
     HandSummaries summaries;
     HandRecords records;
+    // The session list left the steps in the files; a review steps through them.
+    StepReader steps;
+    std::size_t unread = 0;
+    std::string failure;
     for (std::size_t i = 0; i < info.hands.size(); ++i) {
         summaries[int(i)] = info.hands[i].hand_sum;
-        records[int(i)] = info.hands[i].hand;
+        std::string why;
+        if (auto record = steps.with_steps(info.hands[i].hand, &why)) {
+            records[int(i)] = std::move(*record);
+            continue;
+        }
+        // The hand is shown with its cells and without steps to present.
+        records[int(i)].hand_info = info.hands[i].hand.hand_info;
+        if (unread++ == 0)
+            failure = why;
     }
+    if (unread)
+        cprint("[GTOTrainerWindow] Steps of", unread, "stored hands could not be read:", failure);
     on_hands_played_changed(summaries, records);
     if (info.session_stats)
         on_session_stats_changed(*info.session_stats);

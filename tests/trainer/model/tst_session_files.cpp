@@ -63,6 +63,8 @@ private Q_SLOTS:
     void cache_reads_only_changed_files_data();
     void cache_reads_only_changed_files();
     void loads_beside_a_writer_see_whole_files();
+    void review_reads_the_steps_the_list_left_out_data();
+    void review_reads_the_steps_the_list_left_out();
 };
 
 void TestSessionFiles::file_name_data()
@@ -535,7 +537,7 @@ void TestSessionFiles::cache_reads_only_changed_files()
     QCOMPARE(second.sessions.at(b_name), first.sessions.at(b_name));
     if (second.sessions.size() > 1 && parsed == 1 && meanwhile != "added") {
         const auto& now = *second.sessions.begin()->second;
-        QVERIFY(now == *read_session_file(a_path.toStdString()));
+        QVERIFY(now == *read_session_file(a_path.toStdString(), nullptr, StepReading::CHECK));
         QCOMPARE(now == *first.sessions.begin()->second, meanwhile == "restore");
     }
     // A third load of the unchanged folder reads nothing, and a failing file still reports its failure.
@@ -573,6 +575,90 @@ void TestSessionFiles::loads_beside_a_writer_see_whole_files()
     QCOMPARE(QString::fromStdString(failed), QString());
     QVERIFY(loads.load() > 0);
     QCOMPARE(QString::fromStdString(seen_failures.empty() ? std::string() : seen_failures.front()), QString());
+}
+
+void TestSessionFiles::review_reads_the_steps_the_list_left_out_data()
+{
+    QTest::addColumn<QString>("meanwhile");
+    QTest::addColumn<QList<int>>("refused"); // hands whose steps cannot be given back
+    QTest::addColumn<QString>("reason");     // part of the reason for the first of them
+    QTest::newRow("nothing") << "" << QList<int> {} << "";
+    QTest::newRow("a hand added at the end") << "appended" << QList<int> {} << "";
+    QTest::newRow("a hand's cells changed") << "cells" << QList<int> { 1 } << "hand 1 is no longer the one";
+    QTest::newRow("hands dropped") << "shortened" << QList<int> { 2 } << "hand 2 is no longer the one";
+    QTest::newRow("a step broken") << "broken step" << QList<int> { 0, 1, 2 } << "is not a situation";
+    QTest::newRow("the file removed") << "removed" << QList<int> { 0, 1, 2 } << "cannot be opened";
+}
+
+// A review asks the file for the steps a list read left out: a hand gets the steps the file holds for
+// it while the file still holds that hand, and a clear reason otherwise.
+void TestSessionFiles::review_reads_the_steps_the_list_left_out()
+{
+    QFETCH(QString, meanwhile);
+    QFETCH(QList<int>, refused);
+    QFETCH(QString, reason);
+    QTemporaryDir root;
+    const std::string folder = root.path().toStdString();
+    SessionFileWriter writer(folder);
+    SessionHistory written;
+    for (int hand = 0; hand < 3; ++hand) {
+        QVERIFY(!writer.append(written, sample_entry(hand, "A"), "A", std::string(BEGIN)));
+        append_session_entry(written, sample_entry(hand, "A"));
+    }
+    const std::string path = writer.path();
+    const auto whole = read_session_file(path);
+    QVERIFY(whole);
+
+    SessionFileCache cache;
+    const SharedSessionLoad listed = cache.load(folder);
+    QCOMPARE(int(listed.sessions.size()), 1);
+    const SessionHistory& list = *listed.sessions.begin()->second;
+    QCOMPARE(list.size(), whole->size());
+    for (const auto& [index, entry] : list) {
+        QVERIFY(entry.current_hand_infos.game_states.empty());
+        QVERIFY(entry.current_hand_infos.unread_steps);
+        QCOMPARE(entry.current_hand_infos.hand_info, whole->at(index).current_hand_infos.hand_info);
+    }
+
+    if (meanwhile == "appended") {
+        QVERIFY(!writer.append(written, sample_entry(3, "A"), "A", std::string(BEGIN)));
+    } else if (meanwhile == "cells") {
+        SessionHistory changed = written;
+        changed[1].current_hand_infos.hand_info.erase(2);
+        QVERIFY(!write_session_file(changed, "A", std::string(BEGIN), folder));
+    } else if (meanwhile == "shortened") {
+        SessionHistory changed = written;
+        changed.erase(2);
+        QVERIFY(!write_session_file(changed, "A", std::string(BEGIN), folder));
+    } else if (meanwhile == "broken step") {
+        QByteArray bytes = read_all(QString::fromStdString(path));
+        const int at = bytes.indexOf("\"BTN_VS_BB\"");
+        QVERIFY(at > 0);
+        write_all(QString::fromStdString(path), bytes.replace(at, 11, "\"BTN_VS_XX\""));
+    } else if (meanwhile == "removed") {
+        QVERIFY(QFile::remove(QString::fromStdString(path)));
+    }
+
+    StepReader steps;
+    QList<int> not_given;
+    QString first_reason;
+    for (const auto& [index, entry] : list) {
+        std::string failure;
+        const auto record = steps.with_steps(entry.current_hand_infos, &failure);
+        if (!record) {
+            not_given << index;
+            if (first_reason.isEmpty())
+                first_reason = text(failure);
+            continue;
+        }
+        QVERIFY(!record->unread_steps);
+        QCOMPARE(*record, whole->at(index).current_hand_infos);
+    }
+    QCOMPARE(not_given, refused);
+    QVERIFY2(first_reason.contains(reason), qPrintable(first_reason));
+    // A record that holds its steps is handed back as it is.
+    const HandRecord built = whole->at(0).current_hand_infos;
+    QCOMPARE(steps.with_steps(built).value_or(HandRecord {}), built);
 }
 
 QTEST_APPLESS_MAIN(TestSessionFiles)

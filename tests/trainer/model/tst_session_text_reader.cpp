@@ -53,6 +53,8 @@ class TestSessionTextReader : public QObject {
 private Q_SLOTS:
     void agrees_with_the_document_reader_data();
     void agrees_with_the_document_reader();
+    void checked_steps_agree_with_built_ones_data();
+    void checked_steps_agree_with_built_ones();
     void stored_files_read_the_same_data();
     void stored_files_read_the_same();
 };
@@ -209,6 +211,54 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         json["0"]["current_hand_infos"]["game_states"]["0"] = Json::array({ "Start" });
         return json.dump();
     }()) << false;
+    // Steps: what a read that only checks them must refuse as well.
+    auto with_step = [&](const char* at, auto change) {
+        Json json = to_json(sample_history(2));
+        change(json["1"]["current_hand_infos"]["game_states"][at]);
+        return QByteArray::fromStdString(json.dump(1));
+    };
+    QTest::newRow("step situation unknown")
+        << with_step("1", [](Json& step) { step[1]["situation"] = "NOWHERE"; }) << false;
+    QTest::newRow("step seat unknown")
+        << with_step("2", [](Json& step) { step[1]["player_to_act"] = "UTG"; }) << false;
+    QTest::newRow("step board not a card")
+        << with_step("1", [](Json& step) { step[1]["board"][2] = "7x"; }) << false;
+    QTest::newRow("step lacks a stack")
+        << with_step("2", [](Json& step) { step[1].erase("btn_stack_size"); }) << false;
+    QTest::newRow("step label not a text") << with_step("0", [](Json& step) { step[0] = 5; }) << false;
+    QTest::newRow("step pot a text") << with_step("0", [](Json& step) { step[1]["pot_size"] = "12.5"; })
+                                     << false;
+    QTest::newRow("step pot not finite") << replaced("\"pot_size\": 12.5", "\"pot_size\": 1e999") << false;
+    QTest::newRow("step with an unknown field") << with_step("1", [](Json& step) {
+        step[1]["note"] = Json::array({ 1, "x" });
+    }) << true;
+    QTest::newRow("step betting action twice")
+        << replaced("\"CHECK\": \"r:0:c\"", "\"CHECK\": \"r:0:c\", \"CHECK\": \"r:0:f\"") << false;
+    QTest::newRow("step index twice") << replaced("\"1\": [", "\"0\": [") << false;
+    QTest::newRow("step index not an index") << replaced("\"1\": [", "\"one\": [") << false;
+    auto with_steps = [&](auto change) {
+        Json json = to_json(sample_history(2));
+        Json& steps = json["1"]["current_hand_infos"]["game_states"];
+        change(steps);
+        return json.dump();
+    };
+    const auto out_of_order = [](Json& steps) {
+        Json reordered = Json::object();
+        for (const char* index : { "2", "0", "1" })
+            reordered[index] = steps[index];
+        steps = reordered;
+    };
+    QTest::newRow("steps out of order") << QByteArray::fromStdString(with_steps(out_of_order)) << true;
+    QTest::newRow("step index twice, out of order") << QByteArray::fromStdString([&] {
+        std::string text = with_steps(out_of_order);
+        const auto at = text.rfind("\"1\":[");
+        return text.replace(at, 5, "\"2\":[");
+    }()) << false;
+    QTest::newRow("no steps") << QByteArray::fromStdString(
+        with_steps([](Json& steps) { steps = Json::object(); }))
+                              << true;
+    QTest::newRow("steps not an object")
+        << QByteArray::fromStdString(with_steps([](Json& steps) { steps = Json::array(); })) << false;
     QTest::newRow("empty frequencies") << replaced("\"frequencies\": {\n", "\"frequencies\": {}, \"x\": {\n")
                                        << true;
     QTest::newRow("null ranking") << QByteArray::fromStdString([&] {
@@ -252,6 +302,32 @@ void TestSessionTextReader::agrees_with_the_document_reader()
     QVERIFY(*read == *expected);
     // Exact decimals keep their form ("12.50" reads as 12.5, "-0" as 0): the file written again matches.
     QCOMPARE(session_file_text(*read).value_or("none"), session_file_text(*expected).value_or("none"));
+}
+
+void TestSessionTextReader::checked_steps_agree_with_built_ones_data()
+{
+    agrees_with_the_document_reader_data();
+}
+
+// A read for the session list checks the steps without building them: it takes and refuses what the
+// whole read does, with the same reason, and reads everything else alike.
+void TestSessionTextReader::checked_steps_agree_with_built_ones()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, loads);
+    const std::string text = content.toStdString();
+    std::string built_failure;
+    std::string checked_failure;
+    const auto built = session_history_from_text(text, &built_failure);
+    const auto checked = session_history_from_text(text, &checked_failure, StepReading::CHECK);
+    QCOMPARE(checked.has_value(), loads);
+    QCOMPARE(QString::fromStdString(checked_failure), QString::fromStdString(built_failure));
+    if (!loads)
+        return;
+    SessionHistory expected = *built;
+    for (auto& [index, entry] : expected)
+        entry.current_hand_infos.game_states.clear();
+    QVERIFY(*checked == expected);
 }
 
 void TestSessionTextReader::stored_files_read_the_same_data()
