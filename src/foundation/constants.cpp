@@ -232,7 +232,7 @@ int MIN_MAIN_WINDOW_HEIGHT()
     return device_values().min_main_window_height;
 }
 
-int load_fonts()
+int load_fonts(FontFaces faces)
 {
     const QDir dir(QString::fromStdString(fonts_path()));
     if (!dir.exists()) {
@@ -244,6 +244,9 @@ int load_fonts()
     const QStringList names = dir.entryList(QDir::Files, QDir::Name);
     for (const QString& name : names) {
         if (!name.contains(QLatin1String(".ttf")) || !QFileInfo(dir.filePath(name)).isFile())
+            continue;
+        const bool italic = name.contains(QLatin1String("_Italic"), Qt::CaseInsensitive);
+        if ((faces == FontFaces::UPRIGHT && italic) || (faces == FontFaces::ITALIC && !italic))
             continue;
         if (QFontDatabase::addApplicationFont(dir.filePath(name)) >= 0)
             ++registered;

@@ -96,8 +96,11 @@ double DPI_SCALE_FACTOR();
 double MIN_MAIN_WINDOW_WIDTH();
 int MIN_MAIN_WINDOW_HEIGHT();
 
-// Registers every ".ttf" file of the fonts folder with Qt's application font database (needs a
+// Which faces of the fonts folder load_fonts registers; italic faces are the files named "..._Italic".
+enum class FontFaces { ALL, UPRIGHT, ITALIC };
+
+// Registers the ".ttf" files of the fonts folder with Qt's application font database (needs a
 // QGuiApplication). Returns how many were registered; 0 when the folder is missing or holds none.
-int load_fonts();
+int load_fonts(FontFaces faces = FontFaces::ALL);
 
 } // namespace tv

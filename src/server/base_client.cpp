@@ -536,7 +536,6 @@ AccessTokenResult BaseClient::get_access_token()
     if (controller == nullptr)
         return { {}, server::ResponseError::ACCESS_TOKEN_INVALID };
     const std::string access_token = controller->access_token();
-    const std::string refresh_token = controller->refresh_token();
     const auto fail = [this] {
         access_token_failure("[BASECLIENT] Unable to get access token.", {});
         return AccessTokenResult { {}, server::ResponseError::ACCESS_TOKEN_INVALID };
@@ -555,6 +554,8 @@ AccessTokenResult BaseClient::get_access_token()
     }
 
     oprint("[SolverClient] Access token has expired.");
+    // Asked for only now: the store behind it may have to ask the keyring.
+    const std::string refresh_token = controller->refresh_token();
     if (refresh_token.empty())
         return fail();
     oprint("[SolverClient] Refreshing access token...");

@@ -257,46 +257,84 @@ LoginView::LoginView(MyAppModel* model, MyAppController* controller, QWidget* pa
 
 void LoginView::populate_scene()
 {
-    if (m_screens[LOGIN])
+    if (m_populated)
         return;
+    m_populated = true;
+    // One of these is the first thing the window shows; the others are made when first needed.
+    make_screen(LOGIN);
+    make_screen(MAINTENANCE);
+    make_screen(UPDATER)->setVisible(true);
+    update_scene();
+}
+
+AccountScreen* LoginView::make_screen(Screen which)
+{
+    if (m_screens[which])
+        return m_screens[which];
     const qreal factor = 0.42;
     const qreal ratio = 100.0 / 121.0;
-    auto* login = new LoginScreen(factor, ratio, m_controller);
-    auto* maintenance = new ServerMaintenanceScreen(factor, ratio, m_controller);
-    m_screens[LOGIN] = login;
-    auto* registration = new RegistrationScreen(factor, ratio, m_controller);
-    auto* verification = new VerificationScreen(factor, ratio, m_controller);
-    auto* verification_success = new VerificationSuccessScreen(factor, ratio, m_controller);
-    m_screens[REGISTRATION] = registration;
-    m_screens[VERIFICATION] = verification;
-    m_screens[VERIFICATION_SUCCESS] = verification_success;
-    m_screens[MAINTENANCE] = maintenance;
-    auto* password_change = new PasswordChangeScreen(factor, ratio, m_controller);
-    auto* password_forgotten = new PasswordForgottenScreen(factor, ratio, m_controller);
-    m_screens[PASSWORD_CHANGE] = password_change;
-    m_screens[PASSWORD_FORGOTTEN] = password_forgotten;
-    m_screens[UPDATER] = new UpdaterScreen(factor, ratio, m_controller);
-
-    connect(login, &LoginScreen::show_registration_screen, this, &LoginView::show_registration_screen);
-    connect(login, &LoginScreen::password_forgotten_clicked, this, &LoginView::show_password_forgotten_screen);
-    connect(login, &LoginScreen::change_password_clicked, this, &LoginView::show_password_change_screen);
-    connect(registration, &RegistrationScreen::show_login_screen, this, &LoginView::show_login_screen);
-    connect(registration, &RegistrationScreen::show_verification_screen, this, &LoginView::show_verification_screen);
-    connect(verification, &VerificationScreen::show_registration_screen, this, &LoginView::show_registration_screen);
-    connect(verification, &VerificationScreen::show_verfication_success_screen, this,
-        &LoginView::show_verification_success_screen);
-    connect(verification_success, &VerificationSuccessScreen::show_login_screen, this, &LoginView::show_login_screen);
-    connect(password_change, &PasswordChangeScreen::show_login_screen, this, &LoginView::show_login_screen);
-    connect(password_forgotten, &PasswordForgottenScreen::show_login_screen, this, &LoginView::show_login_screen);
-    connect(maintenance, &ServerMaintenanceScreen::reconnect_signal, this, &LoginView::reconnect_signal);
-    connect(maintenance, &ServerMaintenanceScreen::close_application_signal, this, &LoginView::exit_app_signal);
-
-    for (int i = 0; i < SCREEN_COUNT; ++i) {
-        m_screens[i]->setVisible(i == UPDATER);
-        m_scene->addItem(m_screens[i]);
-        m_screens[i]->update_geometry();
+    AccountScreen* made = nullptr;
+    switch (which) {
+    case LOGIN: {
+        auto* login = new LoginScreen(factor, ratio, m_controller);
+        connect(login, &LoginScreen::show_registration_screen, this, &LoginView::show_registration_screen);
+        connect(login, &LoginScreen::password_forgotten_clicked, this, &LoginView::show_password_forgotten_screen);
+        connect(login, &LoginScreen::change_password_clicked, this, &LoginView::show_password_change_screen);
+        made = login;
+        break;
     }
-    update_scene();
+    case REGISTRATION: {
+        auto* registration = new RegistrationScreen(factor, ratio, m_controller);
+        connect(registration, &RegistrationScreen::show_login_screen, this, &LoginView::show_login_screen);
+        connect(registration, &RegistrationScreen::show_verification_screen, this,
+            &LoginView::show_verification_screen);
+        made = registration;
+        break;
+    }
+    case VERIFICATION: {
+        auto* verification = new VerificationScreen(factor, ratio, m_controller);
+        connect(verification, &VerificationScreen::show_registration_screen, this,
+            &LoginView::show_registration_screen);
+        connect(verification, &VerificationScreen::show_verfication_success_screen, this,
+            &LoginView::show_verification_success_screen);
+        made = verification;
+        break;
+    }
+    case VERIFICATION_SUCCESS: {
+        auto* verification_success = new VerificationSuccessScreen(factor, ratio, m_controller);
+        connect(verification_success, &VerificationSuccessScreen::show_login_screen, this,
+            &LoginView::show_login_screen);
+        made = verification_success;
+        break;
+    }
+    case MAINTENANCE: {
+        auto* maintenance = new ServerMaintenanceScreen(factor, ratio, m_controller);
+        connect(maintenance, &ServerMaintenanceScreen::reconnect_signal, this, &LoginView::reconnect_signal);
+        connect(maintenance, &ServerMaintenanceScreen::close_application_signal, this, &LoginView::exit_app_signal);
+        made = maintenance;
+        break;
+    }
+    case PASSWORD_CHANGE: {
+        auto* password_change = new PasswordChangeScreen(factor, ratio, m_controller);
+        connect(password_change, &PasswordChangeScreen::show_login_screen, this, &LoginView::show_login_screen);
+        made = password_change;
+        break;
+    }
+    case PASSWORD_FORGOTTEN: {
+        auto* password_forgotten = new PasswordForgottenScreen(factor, ratio, m_controller);
+        connect(password_forgotten, &PasswordForgottenScreen::show_login_screen, this, &LoginView::show_login_screen);
+        made = password_forgotten;
+        break;
+    }
+    case UPDATER: made = new UpdaterScreen(factor, ratio, m_controller); break;
+    case SCREEN_COUNT: return nullptr;
+    }
+    m_screens[which] = made;
+    made->setVisible(false);
+    m_scene->addItem(made);
+    made->update_geometry();
+    made->setPos((width() - made->width()) / 2.0, (height() - made->height()) / 2.0);
+    return made;
 }
 
 void LoginView::update_scene()
@@ -310,6 +348,7 @@ void LoginView::update_scene()
 
 void LoginView::show_screen(Screen which)
 {
+    make_screen(which);
     for (int i = 0; i < SCREEN_COUNT; ++i) {
         if (m_screens[i])
             m_screens[i]->setVisible(i == which);
@@ -317,11 +356,11 @@ void LoginView::show_screen(Screen which)
     update_scene();
 }
 
-LoginScreen* LoginView::login_screen() const { return static_cast<LoginScreen*>(m_screens[LOGIN]); }
+LoginScreen* LoginView::login_screen() { return static_cast<LoginScreen*>(make_screen(LOGIN)); }
 
-ServerMaintenanceScreen* LoginView::maintenance_screen() const
+ServerMaintenanceScreen* LoginView::maintenance_screen()
 {
-    return static_cast<ServerMaintenanceScreen*>(m_screens[MAINTENANCE]);
+    return static_cast<ServerMaintenanceScreen*>(make_screen(MAINTENANCE));
 }
 
 void LoginView::show_verification_screen(const QString& email, const QString& username, const QString& pw)
@@ -330,32 +369,17 @@ void LoginView::show_verification_screen(const QString& email, const QString& us
     show_screen(VERIFICATION);
 }
 
-RegistrationScreen* LoginView::registration_screen() const
-{
-    return static_cast<RegistrationScreen*>(m_screens[REGISTRATION]);
-}
+RegistrationScreen* LoginView::registration_screen() { return static_cast<RegistrationScreen*>(make_screen(REGISTRATION)); }
 
-VerificationScreen* LoginView::verification_screen() const
-{
-    return static_cast<VerificationScreen*>(m_screens[VERIFICATION]);
-}
+VerificationScreen* LoginView::verification_screen() { return static_cast<VerificationScreen*>(make_screen(VERIFICATION)); }
 
-VerificationSuccessScreen* LoginView::verification_success_screen() const
-{
-    return static_cast<VerificationSuccessScreen*>(m_screens[VERIFICATION_SUCCESS]);
-}
+VerificationSuccessScreen* LoginView::verification_success_screen() { return static_cast<VerificationSuccessScreen*>(make_screen(VERIFICATION_SUCCESS)); }
 
-PasswordChangeScreen* LoginView::password_change_screen() const
-{
-    return static_cast<PasswordChangeScreen*>(m_screens[PASSWORD_CHANGE]);
-}
+PasswordChangeScreen* LoginView::password_change_screen() { return static_cast<PasswordChangeScreen*>(make_screen(PASSWORD_CHANGE)); }
 
-PasswordForgottenScreen* LoginView::password_forgotten_screen() const
-{
-    return static_cast<PasswordForgottenScreen*>(m_screens[PASSWORD_FORGOTTEN]);
-}
+PasswordForgottenScreen* LoginView::password_forgotten_screen() { return static_cast<PasswordForgottenScreen*>(make_screen(PASSWORD_FORGOTTEN)); }
 
-UpdaterScreen* LoginView::get_updater_screen() const { return static_cast<UpdaterScreen*>(m_screens[UPDATER]); }
+UpdaterScreen* LoginView::get_updater_screen() { return static_cast<UpdaterScreen*>(make_screen(UPDATER)); }
 
 LoginView::Screen LoginView::visible_screen() const
 {

@@ -97,7 +97,8 @@ private:
     bool m_waiting = false;
 };
 
-// The login area: eight account screens in one scene, exactly one of them visible.
+// The login area: eight account screens in one scene, exactly one of them visible. The login,
+// maintenance and update screens are made with the scene, the others when first shown or asked for.
 class LoginView : public QGraphicsView {
     Q_OBJECT
 public:
@@ -117,15 +118,17 @@ public:
     void show_password_change_screen() { show_screen(PASSWORD_CHANGE); }
     void show_password_forgotten_screen() { show_screen(PASSWORD_FORGOTTEN); }
     void show_updater_screen() { show_screen(UPDATER); }
-    AccountScreen* screen(Screen which) const { return m_screens[which]; }
-    LoginScreen* login_screen() const;
-    ServerMaintenanceScreen* maintenance_screen() const;
-    RegistrationScreen* registration_screen() const;
-    VerificationScreen* verification_screen() const;
-    VerificationSuccessScreen* verification_success_screen() const;
-    PasswordChangeScreen* password_change_screen() const;
-    PasswordForgottenScreen* password_forgotten_screen() const;
-    UpdaterScreen* get_updater_screen() const;
+    // A screen not made yet is made when asked for.
+    AccountScreen* screen(Screen which) { return make_screen(which); }
+    bool screen_made(Screen which) const { return m_screens[which] != nullptr; }
+    LoginScreen* login_screen();
+    ServerMaintenanceScreen* maintenance_screen();
+    RegistrationScreen* registration_screen();
+    VerificationScreen* verification_screen();
+    VerificationSuccessScreen* verification_success_screen();
+    PasswordChangeScreen* password_change_screen();
+    PasswordForgottenScreen* password_forgotten_screen();
+    UpdaterScreen* get_updater_screen();
     // Which screen is visible; SCREEN_COUNT before the scene is populated.
     Screen visible_screen() const;
 
@@ -137,10 +140,13 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
+    AccountScreen* make_screen(Screen which);
+
     MyAppModel* m_model;
     MyAppController* m_controller;
     QGraphicsScene* m_scene;
     std::array<AccountScreen*, SCREEN_COUNT> m_screens {};
+    bool m_populated = false;
 };
 
 } // namespace tv

@@ -42,8 +42,6 @@ MyAppModel::MyAppModel(CredentialStore& store, QObject* parent)
     : QObject(parent)
     , m_store(store)
 {
-    m_refresh_token = read_stored_refresh_token(store);
-
     const ServerSettings settings = server_settings();
     m_client = std::make_unique<UserClient>(settings.host, settings.port, REQUEST_TIMEOUT);
     m_error_model = std::make_unique<ErrorMessageModel>();
@@ -146,8 +144,17 @@ void MyAppModel::set_access_token(const std::string& value)
 
 std::string MyAppModel::refresh_token() const
 {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_refresh_token)
+            return *m_refresh_token;
+    }
+    // Outside the lock: the keyring may take its time, and a token set meanwhile wins.
+    std::string stored = read_stored_refresh_token(m_store);
     std::lock_guard lock(m_mutex);
-    return m_refresh_token;
+    if (!m_refresh_token)
+        m_refresh_token = std::move(stored);
+    return *m_refresh_token;
 }
 
 void MyAppModel::set_refresh_token(const std::string& value)

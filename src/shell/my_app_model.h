@@ -78,6 +78,7 @@ public:
     void set_error_message_active(bool value);
     std::string access_token() const;
     void set_access_token(const std::string& value);
+    // The stored token until one is set; the store is read once, on the first call.
     std::string refresh_token() const;
     void set_refresh_token(const std::string& value);
 
@@ -103,7 +104,9 @@ private:
     bool m_loading_indicator_active = false;
     bool m_error_message_active = false;
     std::string m_access_token;
-    std::string m_refresh_token;
+    // Read from the store when first asked for: a start that keeps nobody logged in never waits for
+    // the keyring before its first paint.
+    mutable std::optional<std::string> m_refresh_token;
 };
 
 } // namespace tv

@@ -60,11 +60,15 @@ std::string text_of(const nlohmann::ordered_json& reply, const char* key)
 // stream and ends the run.
 constexpr const char* EXIT_WHEN_LOGIN_DRAWN_VARIABLE = "TARNVALE_EXIT_WHEN_LOGIN_DRAWN";
 
-class ExitWhenLoginDrawn : public QObject {
+// Runs `then` once, queued after the first paint of the login area with `screen` on it (any screen
+// when SCREEN_COUNT).
+class AfterFirstLoginPaint : public QObject {
 public:
-    explicit ExitWhenLoginDrawn(LoginView* view)
+    AfterFirstLoginPaint(LoginView* view, LoginView::Screen screen, std::function<void()> then)
         : QObject(view)
         , m_view(view)
+        , m_screen(screen)
+        , m_then(std::move(then))
     {
         view->viewport()->installEventFilter(this);
     }
@@ -73,23 +77,19 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
         if (event->type() == QEvent::Paint && !m_done && m_view->isVisible()
-            && m_view->visible_screen() == LoginView::LOGIN) {
+            && (m_screen == LoginView::SCREEN_COUNT ? m_view->visible_screen() != LoginView::SCREEN_COUNT
+                                                     : m_view->visible_screen() == m_screen)) {
             m_done = true;
             // Queued, so this paint finishes first.
-            QMetaObject::invokeMethod(
-                qApp,
-                [] {
-                    std::fputs("[MAIN] Login screen drawn\n", stderr);
-                    std::fflush(stderr);
-                    QCoreApplication::quit();
-                },
-                Qt::QueuedConnection);
+            QMetaObject::invokeMethod(qApp, m_then, Qt::QueuedConnection);
         }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     LoginView* m_view;
+    LoginView::Screen m_screen;
+    std::function<void()> m_then;
     bool m_done = false;
 };
 
@@ -713,7 +713,9 @@ int start_gui(int& argc, char** argv)
     init_device_constants(geometry.width(), geometry.height(), ratio, dpi);
     cprint("h: ", SCREEN_HEIGHT(), "w: ", SCREEN_WIDTH(), "px-r: ", DEVICE_PIXEL_RATIO(), "dpi: ", DEVICE_DPI(),
         "(factor: ", DPI_SCALE_FACTOR(), ")");
-    load_fonts();
+    // No text asks for an italic face: those wait until the first screen is drawn. Each registration
+    // makes Qt read every application font again at its next look-up, so they come in one go.
+    load_fonts(FontFaces::UPRIGHT);
     register_chart_fonts();
     // The trainer sessions are read by the history page's loader, which the main window starts, off
     // the interface thread: a large history never delays the first paint.
@@ -721,8 +723,14 @@ int start_gui(int& argc, char** argv)
     KeychainCredentialStore store;
     MyAppView window(store);
     window.set_ends_application(true);
-    if (qEnvironmentVariableIsSet(EXIT_WHEN_LOGIN_DRAWN_VARIABLE))
-        new ExitWhenLoginDrawn(window.login_view());
+    new AfterFirstLoginPaint(window.login_view(), LoginView::SCREEN_COUNT, [] { load_fonts(FontFaces::ITALIC); });
+    if (qEnvironmentVariableIsSet(EXIT_WHEN_LOGIN_DRAWN_VARIABLE)) {
+        new AfterFirstLoginPaint(window.login_view(), LoginView::LOGIN, [] {
+            std::fputs("[MAIN] Login screen drawn\n", stderr);
+            std::fflush(stderr);
+            QCoreApplication::quit();
+        });
+    }
     window.start();
     return app.exec();
 }

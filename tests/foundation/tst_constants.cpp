@@ -20,6 +20,8 @@ private Q_SLOTS:
     void keep_me_logged_in_read_once();
     void fonts_of_the_program_folder();
     void font_folder_rule();
+    void font_faces_data();
+    void font_faces();
 };
 
 void TestConstants::display_constants_data()
@@ -154,6 +156,32 @@ void TestConstants::font_folder_rule()
     init_folders_at(
         dir.filePath("nowhere").toStdString(), dir.path().toStdString(), FolderLayout::INSTALLED_BUILD);
     QCOMPARE(load_fonts(), 0);
+}
+
+void TestConstants::font_faces_data()
+{
+    QTest::addColumn<int>("faces");
+    QTest::addColumn<int>("registered");
+    QTest::newRow("all") << int(FontFaces::ALL) << 4;
+    QTest::newRow("upright") << int(FontFaces::UPRIGHT) << 2;
+    QTest::newRow("italic") << int(FontFaces::ITALIC) << 2;
+}
+
+// The start registers the upright faces first and the italic ones later: together they are all.
+void TestConstants::font_faces()
+{
+    QFETCH(int, faces);
+    QFETCH(int, registered);
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QString fonts = dir.filePath("ViewerGUI/GFX/Fonts/Montserrat");
+    QVERIFY(QDir().mkpath(fonts));
+    const QString source = TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/Fonts/Montserrat/Montserrat_700Bold.ttf";
+    for (const char* name : { "Montserrat_400Regular.ttf", "Montserrat_400Regular_Italic.ttf",
+             "Montserrat_700Bold.ttf", "Montserrat_700Bold_Italic.ttf" })
+        QVERIFY(QFile::copy(source, fonts + "/" + name));
+    init_folders_at(dir.path().toStdString(), dir.path().toStdString(), FolderLayout::INSTALLED_BUILD);
+    QCOMPARE(load_fonts(static_cast<FontFaces>(faces)), registered);
 }
 
 QTEST_MAIN(TestConstants)

@@ -11,6 +11,21 @@
 using namespace tv;
 using namespace tv::test;
 
+namespace {
+
+// Counts the reads the model makes of it.
+class CountingStore : public MemoryCredentialStore {
+public:
+    CredentialResult read(const std::string& service, const std::string& user) override
+    {
+        ++reads;
+        return MemoryCredentialStore::read(service, user);
+    }
+    int reads = 0;
+};
+
+} // namespace
+
 class TestAppController : public QObject {
     Q_OBJECT
 private Q_SLOTS:
@@ -19,6 +34,8 @@ private Q_SLOTS:
     void password_login();
     void missing_arguments_ask_no_server();
     void setters_emit_on_every_set();
+    void refresh_token_read_when_first_asked_data();
+    void refresh_token_read_when_first_asked();
     void message_sets_model_in_order();
 
 private:
@@ -116,6 +133,36 @@ void TestAppController::setters_emit_on_every_set()
     QCOMPARE(active.count(), 2);
     QCOMPARE(login.count(), 2);
     QCOMPARE(login.at(1).at(0).toBool(), false);
+}
+
+void TestAppController::refresh_token_read_when_first_asked_data()
+{
+    QTest::addColumn<QString>("stored"); // empty: no entry
+    QTest::addColumn<QString>("set"); // set by a login before the first ask; empty: none
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<int>("reads");
+    QTest::newRow("stored token") << "stored-1" << "" << "stored-1" << 1;
+    QTest::newRow("nothing stored") << "" << "" << "" << 1;
+    QTest::newRow("a login's token wins unread") << "stored-1" << "login-2" << "login-2" << 0;
+}
+
+void TestAppController::refresh_token_read_when_first_asked()
+{
+    QFETCH(QString, stored);
+    QFETCH(QString, set);
+    QFETCH(QString, expected);
+    QFETCH(int, reads);
+    CountingStore store;
+    if (!stored.isEmpty())
+        QVERIFY(store.write(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER, stored.toStdString()).ok());
+    MyAppModel model(store);
+    // Made without asking the store: the keyring may be slow, and most starts never need it.
+    QCOMPARE(store.reads, 0);
+    if (!set.isEmpty())
+        model.set_refresh_token(set.toStdString());
+    QCOMPARE(QString::fromStdString(model.refresh_token()), expected);
+    QCOMPARE(QString::fromStdString(model.refresh_token()), expected);
+    QCOMPARE(store.reads, reads);
 }
 
 void TestAppController::message_sets_model_in_order()

@@ -23,6 +23,8 @@ private Q_SLOTS:
     void typed_login_data();
     void typed_login();
     void screens_show_one_at_a_time();
+    void screen_made_when_first_shown_data();
+    void screen_made_when_first_shown();
 
 private:
     std::unique_ptr<DevServerFixture> m_server;
@@ -118,6 +120,47 @@ void TestLoginScreen::screens_show_one_at_a_time()
         QCOMPARE(visible, 1);
         QCOMPARE(view.visible_screen(), which);
     }
+}
+
+void TestLoginScreen::screen_made_when_first_shown_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::newRow("registration") << int(LoginView::REGISTRATION);
+    QTest::newRow("verification") << int(LoginView::VERIFICATION);
+    QTest::newRow("verification success") << int(LoginView::VERIFICATION_SUCCESS);
+    QTest::newRow("password change") << int(LoginView::PASSWORD_CHANGE);
+    QTest::newRow("password forgotten") << int(LoginView::PASSWORD_FORGOTTEN);
+}
+
+void TestLoginScreen::screen_made_when_first_shown()
+{
+    QFETCH(int, screen);
+    const auto which = static_cast<LoginView::Screen>(screen);
+    // What the screen looked like when every screen was made with the scene.
+    QImage made_with_scene;
+    {
+        LoginView view(m_model.get(), m_controller.get(), nullptr);
+        view.resize(1000, 700);
+        view.populate_scene();
+        for (int i = 0; i < LoginView::SCREEN_COUNT; ++i)
+            view.screen(static_cast<LoginView::Screen>(i));
+        view.show();
+        view.show_screen(which);
+        made_with_scene = view.grab().toImage();
+    }
+
+    LoginView view(m_model.get(), m_controller.get(), nullptr);
+    view.resize(1000, 700);
+    view.populate_scene();
+    view.show();
+    QVERIFY(view.screen_made(LoginView::LOGIN));
+    QVERIFY(!view.screen_made(which));
+    view.show_screen(which);
+    QVERIFY(view.screen_made(which));
+    QCOMPARE(view.visible_screen(), which);
+    const QImage made_when_shown = view.grab().toImage();
+    QCOMPARE(made_when_shown.size(), made_with_scene.size());
+    QVERIFY(made_when_shown == made_with_scene);
 }
 
 QTEST_MAIN(TestLoginScreen)

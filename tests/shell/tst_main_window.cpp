@@ -9,6 +9,11 @@
 #include "trainer/view/gto_trainer_settings_container.h"
 #include "trainer/view/gto_trainer_settings_view.h"
 #include "trainer/view/gto_trainer_tab.h"
+#include "viewer/view/drop_down_section.h"
+#include "viewer/view/postflop_tab.h"
+#include "viewer/view/preflop_tab.h"
+#include "viewer/view/table_navigation_container.h"
+#include "viewer/view/table_navigation_view.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/tab_bar_item.h"
 #include "widgets/v_tab_bar_widget.h"
@@ -57,6 +62,8 @@ private Q_SLOTS:
     void window_items_keep_selection_data();
     void window_items_keep_selection();
     void trainer_page_made_when_opened();
+    void viewer_page_made_when_opened_data();
+    void viewer_page_made_when_opened();
     void full_screen_and_back();
     void version_label_waits_for_login();
     void trainer_window_geometry_data();
@@ -214,6 +221,60 @@ void TestMainWindow::trainer_page_made_when_opened()
     QVERIFY(grid->isVisible());
     QVERIFY(grid->cell_count() > 0);
     QCOMPARE(tab->settings_view()->size(), tab->size());
+}
+
+namespace {
+
+TableNavigationView* table_of(MyAppView& window, int page)
+{
+    return page == 0 ? window.preflop_tab()->table_view() : window.postflop_tab()->table_view();
+}
+
+} // namespace
+
+void TestMainWindow::viewer_page_made_when_opened_data()
+{
+    QTest::addColumn<int>("item");
+    QTest::addColumn<int>("page");
+    QTest::newRow("preflop") << 0 << 0;
+    QTest::newRow("postflop") << 2 << 1;
+}
+
+void TestMainWindow::viewer_page_made_when_opened()
+{
+    QFETCH(int, item);
+    QFETCH(int, page);
+    // What the panel looked like when every page made its scene with the window.
+    QImage made_at_start;
+    {
+        MyAppView window(m_store);
+        table_of(window, 0)->populate_scene();
+        table_of(window, 1)->populate_scene();
+        window.resize(1600, 950);
+        window.show();
+        window.model()->set_user_logged_in(true);
+        QTest::mouseClick(window.side_bar()->top_items()[std::size_t(item)], Qt::LeftButton);
+        made_at_start = table_of(window, page)->grab().toImage();
+    }
+
+    MyAppView window(m_store);
+    window.resize(1600, 950);
+    window.show();
+    QVERIFY(!table_of(window, 0)->scene_made());
+    QVERIFY(!table_of(window, 1)->scene_made());
+    window.model()->set_user_logged_in(true);
+    // The login opens the preflop page; the postflop page waits for its click.
+    QVERIFY(table_of(window, 0)->scene_made());
+    QVERIFY(!table_of(window, 1)->scene_made());
+    QTest::mouseClick(window.side_bar()->top_items()[std::size_t(item)], Qt::LeftButton);
+    TableNavigationView* view = table_of(window, page);
+    QVERIFY(view->scene_made());
+    QVERIFY(view->isVisible());
+    QVERIFY(view->chooser()->isVisible());
+    QVERIFY(view->chooser()->section(QStringLiteral("situation"))->isVisible());
+    const QImage made_when_opened = view->grab().toImage();
+    QCOMPARE(made_when_opened.size(), made_at_start.size());
+    QVERIFY(made_when_opened == made_at_start);
 }
 
 void TestMainWindow::full_screen_and_back()

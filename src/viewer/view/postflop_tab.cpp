@@ -27,9 +27,9 @@ PostflopTab::PostflopTab(
     m_matrix_view->set_solver(solver_controller);
     m_matrix_view->populate_scene();
 
+    // Its scene is made when the page is first shown or used.
     m_table_view = new TableNavigationView(m_layout.table_frame(), m_model, m_controller, TableType::POSTFLOP_T);
     m_layout.table_layout()->addWidget(m_table_view);
-    m_table_view->populate_scene();
 
     update_content_margins();
 }
@@ -51,6 +51,8 @@ void PostflopTab::resizeEvent(QResizeEvent* event)
 
 void PostflopTab::initialize_postflop_switch(const QString& situation, const QString& stack, const QString& action)
 {
+    // The chooser takes the switch from the controller's signal: it must be there to hear it.
+    m_table_view->populate_scene();
     m_controller->switch_from_preflop_to_postflop(situation, stack, action);
 }
 

@@ -121,9 +121,9 @@ PreflopTab::PreflopTab(int left, int top, int width, int height, QWidget* parent
     m_layout.matrix_layout()->addWidget(m_matrix_view);
     m_matrix_view->populate_scene();
 
+    // Its scene is made when the page is first shown or used.
     m_table_view = new TableNavigationView(m_layout.table_frame(), m_model, m_controller, TableType::PREFLOP_T);
     m_layout.table_layout()->addWidget(m_table_view);
-    m_table_view->populate_scene();
 
     // The matrix first, then the table.
     connect(this, &PreflopTab::preflop_file_opened_signal, m_matrix_view, &MatrixDetailView::present_preflop_situation);

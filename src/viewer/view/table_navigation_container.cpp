@@ -117,7 +117,14 @@ TableNavigationContainer::TableNavigationContainer(const QRectF& rect, qreal rel
         m_key_labels.insert(text_for(entry.catalogue_key), text_for(entry.label_key));
     }
 
-    m_card_selector = new CardSelectorContainer(1, 6, table_model, text_for("navigationSelectCardsDefaultTitle"), this);
+}
+
+CardSelectorContainer* TableNavigationContainer::card_selector()
+{
+    if (m_card_selector)
+        return m_card_selector;
+    // Only a postflop model's board is followed.
+    m_card_selector = new CardSelectorContainer(1, 6, m_postflop_model, text_for("navigationSelectCardsDefaultTitle"), this);
     m_card_selector->setZValue(100);
     m_card_selector->setPos(0, 0);
     m_card_selector->hide();
@@ -125,6 +132,17 @@ TableNavigationContainer::TableNavigationContainer(const QRectF& rect, qreal rel
         &TableNavigationContainer::on_selection_confirmed);
     connect(m_card_selector, &CardSelectorContainer::selection_cancelled_signal, this,
         &TableNavigationContainer::on_selection_cancelled);
+    // It follows the board from now on; a board dealt before is taken over as it would have been.
+    if (m_postflop_model) {
+        QStringList board;
+        {
+            std::lock_guard<std::recursive_mutex> lock(m_postflop_model->operation_lock());
+            board = to_string_list(m_postflop_model->game_state().board());
+        }
+        if (!board.isEmpty())
+            m_card_selector->on_board_changed(board);
+    }
+    return m_card_selector;
 }
 
 DropDownSection* TableNavigationContainer::add_section(const QString& role, const QString& default_text,
@@ -368,10 +386,13 @@ void TableNavigationContainer::on_action_clicked(const QString& title, const Nav
 
 void TableNavigationContainer::reset_card_selector_for_flop()
 {
-    // The table keeps its tree: a new flop replaces it only once its load has succeeded.
-    m_card_selector->hide();
-    m_card_selector->reset_selection();
-    m_card_selector->reset_selector();
+    // The table keeps its tree: a new flop replaces it only once its load has succeeded. A selector
+    // not made yet is in that state already.
+    if (m_card_selector) {
+        m_card_selector->hide();
+        m_card_selector->reset_selection();
+        m_card_selector->reset_selector();
+    }
     m_selected_board.clear();
 }
 
@@ -397,14 +418,16 @@ QStringList TableNavigationContainer::missing_choices() const
 
 void TableNavigationContainer::show_card_selector()
 {
+    CardSelectorContainer* selector = card_selector();
     // A title that named missing choices gives way to the street's own title.
-    m_card_selector->set_mode(m_card_selector->mode());
-    m_card_selector->update_geometry();
-    m_card_selector->show();
+    selector->set_mode(selector->mode());
+    selector->update_geometry();
+    selector->show();
 }
 
 void TableNavigationContainer::on_selection_confirmed(const QStringList& cards)
 {
+    CardSelectorContainer* selector = card_selector();
     if (cards.size() == 3) {
         const QStringList missing = missing_choices();
         if (!missing.isEmpty()) {
@@ -412,13 +435,13 @@ void TableNavigationContainer::on_selection_confirmed(const QStringList& cards)
             QString named = missing.back();
             if (missing.size() > 1)
                 named = missing.mid(0, missing.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + named;
-            m_card_selector->set_title(QStringLiteral("Choose %1 first").arg(named));
-            m_card_selector->update_geometry();
+            selector->set_title(QStringLiteral("Choose %1 first").arg(named));
+            selector->update_geometry();
             return;
         }
     }
-    m_card_selector->hide();
-    m_card_selector->reset_selection();
+    selector->hide();
+    selector->reset_selection();
     if (cards.isEmpty())
         return;
     // The board, the history and the tables change only when the load or the step has an answer to
@@ -432,8 +455,10 @@ void TableNavigationContainer::on_selection_confirmed(const QStringList& cards)
 
 void TableNavigationContainer::on_selection_cancelled()
 {
-    m_card_selector->hide();
-    m_card_selector->reset_selection();
+    if (m_card_selector) {
+        m_card_selector->hide();
+        m_card_selector->reset_selection();
+    }
     Q_EMIT selection_cancelled_signal();
 }
 
@@ -467,6 +492,8 @@ void TableNavigationContainer::fetch_data(const QString& action_or_card)
 
 void TableNavigationContainer::on_situation_changed()
 {
+    if (!m_card_selector)
+        return;
     m_card_selector->hide();
     m_card_selector->reset_selection();
 }
@@ -483,7 +510,7 @@ void TableNavigationContainer::on_split_node_signal()
         index = m_postflop_model->active_game_state_index();
     }
     // The selector follows the node's board even after a flop click reset it for a new flop.
-    m_card_selector->on_board_changed(board);
+    card_selector()->on_board_changed(board);
     if (board.size() == 3)
         m_turn_index = index;
     else if (board.size() == 4)

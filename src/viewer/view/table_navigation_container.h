@@ -45,7 +45,9 @@ public:
     qreal width() const override { return size().width(); }
 
     DropDownSection* section(const QString& role) const { return m_sections.value(role, nullptr); }
-    CardSelectorContainer* card_selector() const { return m_card_selector; }
+    // Made when first asked for: most pages never open it.
+    CardSelectorContainer* card_selector();
+    bool card_selector_made() const { return m_card_selector != nullptr; }
     Situation selected_situation() const { return m_selected_situation; }
     std::optional<int> selected_stack() const { return m_selected_stack; }
     QString selected_action() const { return m_selected_action; }

@@ -104,6 +104,7 @@ QRectF TableNavigationView::view_rect() const
 
 void TableNavigationView::populate_scene()
 {
+    // The chooser is made first: the rows made below come back here and must find it.
     if (m_chooser)
         return;
     const QRectF rect = view_rect();
@@ -154,6 +155,37 @@ void TableNavigationView::resizeEvent(QResizeEvent* event)
     update_scene();
 }
 
+void TableNavigationView::showEvent(QShowEvent* event)
+{
+    // Shown after its pending resize: the scene is made at the view's own size.
+    populate_scene();
+    QGraphicsView::showEvent(event);
+}
+
+TableNavigationContainer* TableNavigationView::chooser()
+{
+    populate_scene();
+    return m_chooser;
+}
+
+TableContainer* TableNavigationView::table()
+{
+    populate_scene();
+    return m_table;
+}
+
+BettingButtonContainer* TableNavigationView::betting_buttons()
+{
+    populate_scene();
+    return m_buttons;
+}
+
+PreviousActionsContainer* TableNavigationView::timeline()
+{
+    populate_scene();
+    return m_timeline;
+}
+
 void TableNavigationView::mouseMoveEvent(QMouseEvent* event)
 {
     if (m_buttons) {
@@ -164,14 +196,16 @@ void TableNavigationView::mouseMoveEvent(QMouseEvent* event)
     QGraphicsView::mouseMoveEvent(event);
 }
 
-std::vector<TimelineEntry*> TableNavigationView::get_previous_action_entries() const
+std::vector<TimelineEntry*> TableNavigationView::get_previous_action_entries()
 {
-    return m_timeline ? m_timeline->get_timeline_entries() : std::vector<TimelineEntry*>();
+    populate_scene();
+    return m_timeline->get_timeline_entries();
 }
 
 void TableNavigationView::populate_betting_buttons_container(
     const std::vector<std::string>& actions, const OrderedMap<double>& frequencies)
 {
+    populate_scene();
     const bool fold_allowed = !m_preflop_model || m_preflop_model->situation() == Situation::TH_ROUTING;
     ButtonRow row { actions, frequencies, fold_allowed };
     if (m_buttons && m_button_row == row)
@@ -247,6 +281,7 @@ void TableNavigationView::populate_betting_buttons_container(
 
 void TableNavigationView::populate_previous_actions_container()
 {
+    populate_scene();
     if (m_timeline) {
         m_scene->removeItem(m_timeline);
         m_timeline->deleteLater();
@@ -302,6 +337,7 @@ void TableNavigationView::populate_previous_actions_container()
 void TableNavigationView::present_preflop_situation(const std::optional<HandDict>& hand_dict,
     const std::optional<HandTypeDict>&, const std::optional<CombinationValues>&, const QString& error_text)
 {
+    populate_scene();
     // A file that could not be read leaves everything as it was.
     const auto* hand_table = hand_dict ? std::get_if<CombinationActions>(&*hand_dict) : nullptr;
     if (!error_text.isEmpty() || !hand_table || hand_table->empty())
@@ -320,6 +356,7 @@ void TableNavigationView::on_table_info_changed(bool)
 {
     if (!m_postflop_controller)
         return;
+    populate_scene();
     const SharedMatrixTable shared = m_postflop_controller->shared_current_strategy();
     const MatrixTable& strategy = *shared;
     const auto* by_combination = strategy.hand_dict_as<CombinationActions>();
@@ -361,8 +398,8 @@ void TableNavigationView::on_table_info_changed(bool)
 void TableNavigationView::fetch_data()
 {
     auto* button = qobject_cast<BettingButton*>(sender());
-    if (button && m_chooser)
-        m_chooser->fetch_data(button->text());
+    if (button)
+        chooser()->fetch_data(button->text());
 }
 
 } // namespace tv

@@ -29,7 +29,8 @@ class TableNavigationContainer;
 class TimelineEntry;
 
 // The left half of a viewer page: spot chooser, drawn table, betting buttons and action timeline,
-// top to bottom. Buttons and timeline are rebuilt for every strategy put on display.
+// top to bottom. Buttons and timeline are rebuilt for every strategy put on display. The scene is
+// made on the view's first show or first use, so a page never opened makes none of it.
 class TableNavigationView : public QGraphicsView {
     Q_OBJECT
 public:
@@ -42,11 +43,12 @@ public:
     void update_scene();
 
     TableType table_type() const { return m_type; }
-    TableNavigationContainer* chooser() const { return m_chooser; }
-    TableContainer* table() const { return m_table; }
-    BettingButtonContainer* betting_buttons() const { return m_buttons; }
-    PreviousActionsContainer* timeline() const { return m_timeline; }
-    std::vector<TimelineEntry*> get_previous_action_entries() const;
+    bool scene_made() const { return m_chooser != nullptr; }
+    TableNavigationContainer* chooser();
+    TableContainer* table();
+    BettingButtonContainer* betting_buttons();
+    PreviousActionsContainer* timeline();
+    std::vector<TimelineEntry*> get_previous_action_entries();
 
     // Actions in display order with their share of the range.
     void populate_betting_buttons_container(
@@ -66,6 +68,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
 
 private:

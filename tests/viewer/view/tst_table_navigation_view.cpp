@@ -36,7 +36,7 @@ namespace {
 const std::string MONKER = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
 constexpr int LOAD_WAIT_MS = 60000;
 
-BettingButton* button_titled(const TableNavigationView& view, const QString& title)
+BettingButton* button_titled(TableNavigationView& view, const QString& title)
 {
     for (BettingButton* button : view.betting_buttons()->buttons())
         if (button->text() == title)
@@ -52,7 +52,7 @@ void move_pointer(QGraphicsView& view, QPointF scene_point)
     QApplication::sendEvent(view.viewport(), &move);
 }
 
-QStringList button_titles(const TableNavigationView& view)
+QStringList button_titles(TableNavigationView& view)
 {
     QStringList out;
     for (BettingButton* button : view.betting_buttons()->buttons())
@@ -60,7 +60,7 @@ QStringList button_titles(const TableNavigationView& view)
     return out;
 }
 
-QStringList timeline_titles(const TableNavigationView& view)
+QStringList timeline_titles(TableNavigationView& view)
 {
     QStringList out;
     for (TimelineEntry* entry : view.get_previous_action_entries())
