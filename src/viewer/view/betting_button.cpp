@@ -155,7 +155,7 @@ void BettingButton::place_texts()
     // Details show the button in its grade's colour (dark grey before a grade): the text reads on that.
     const QColor color = text_color_on(m_details ? m_grade_color : m_fill_color);
 
-    m_text_label->setPlainText(m_title);
+    set_label_text(m_text_label, m_title);
     apply_font(m_text_label, readable_pixel_size(m_details ? h / 3.5 : h / 3), QFont::Bold, {}, color);
     const QRectF title = m_text_label->boundingRect();
     if (m_details)
@@ -168,7 +168,7 @@ void BettingButton::place_texts()
         label->setVisible(bool(value));
         if (!value)
             return;
-        label->setPlainText(m_details ? QString::number(*value, 'f', 2) + unit : QString());
+        set_label_text(label, m_details ? QString::number(*value, 'f', 2) + unit : QString());
         apply_font(label, readable_pixel_size(h / 4), QFont::Bold, {}, color);
         const QRectF text = label->boundingRect();
         // The text height of one line, also when the text is empty.

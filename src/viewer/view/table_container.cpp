@@ -302,7 +302,7 @@ void TableContainer::place_board()
 
 void TableContainer::place_text()
 {
-    m_text_item->setPlainText(m_text);
+    set_label_text(m_text_item, m_text);
     apply_font(m_text_item, height() / 26, QFont::Bold, {}, COLOR_UI_BLUE_2);
     m_text_item->setPos((width() - m_text_item->boundingRect().width()) / 2, 0.62 * height());
 }
