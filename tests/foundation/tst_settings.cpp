@@ -345,7 +345,9 @@ void TestSettings::lookup_pass()
     QFETCH(QString, after);
     write_file(m_config, "betting_option_fold_color=#112233\n");
     age_file(m_config);
-    auto lookup = [] { return QString::fromStdString(read_config_value(CONFIG_KEY_FOLD_COLOR).value_or("<none>")); };
+    auto lookup = [] {
+        return QString::fromStdString(read_config_value(CONFIG_KEY_FOLD_COLOR).value_or("<none>"));
+    };
     {
         const ConfigLookupPass pass;
         QCOMPARE(lookup(), QStringLiteral("#112233"));
