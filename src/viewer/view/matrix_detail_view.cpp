@@ -309,7 +309,9 @@ void MatrixDetailView::show_table(PostflopNavigationMode mode)
             update_matrix_container(std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
         return;
     }
-    if (shared == m_shown_table && m_shown_mode == mode)
+    // A step restored from its stored tables brings equal tables under a new pointer: the cells show
+    // them already.
+    if (m_shown_table && m_shown_mode == mode && (shared == m_shown_table || table == *m_shown_table))
         return;
     SharedCellInput input { part_of(shared, table.hand_dict), part_of(shared, table.hand_type_dict),
         part_of(shared, table.range) };
