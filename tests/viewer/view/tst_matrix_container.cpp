@@ -152,8 +152,8 @@ void TestMatrixContainer::strategy_bar_and_boxes()
     QVERIFY(test::same_rgb(row.pixelColor(int(2.5 * third), row.height() - 2), get_check_call_color()));
 }
 
-// A second strategy: the boxes show its actions in order, in their colours and side by side, however
-// many there were before.
+// A second strategy: the bar's labels and the boxes show its actions in order, in their colours and
+// side by side, however many there were before.
 void TestMatrixContainer::boxes_follow_a_new_strategy_data()
 {
     QTest::addColumn<QStringList>("actions");
@@ -179,6 +179,22 @@ void TestMatrixContainer::boxes_follow_a_new_strategy()
         second.insert_or_assign(actions[i].toStdString(), shares[actions.size() - 1][i]);
     p.show_strategy(second);
     QCOMPARE(box_titles(p.panel), titles);
+    QStringList shares_shown;
+    for (const QString& title : titles)
+        shares_shown << title.section(' ', -2);
+    QCOMPARE(label_texts(p.bar()), shares_shown);
+    const qreal bar_width = p.bar()->width();
+    for (const auto& label : p.bar()->labels()) {
+        const qreal centre = label.item->pos().x() + label.item->boundingRect().width() / 2;
+        QVERIFY2(qAbs(centre - bar_width * (label.start + label.segment / 2)) < 0.5,
+            qPrintable(label.item->toPlainText()));
+        QCOMPARE(label.item->parentItem(), p.bar());
+    }
+    // No text of the first strategy is left behind on the bar.
+    int texts = 0;
+    for (QGraphicsItem* child : p.bar()->childItems())
+        texts += dynamic_cast<QGraphicsTextItem*>(child) != nullptr;
+    QCOMPARE(texts, int(p.bar()->labels().size()));
 
     const auto& boxes = p.panel->bet_informations()->boxes();
     const qreal each = int(p.panel->bet_informations()->width()) / qreal(boxes.size());
