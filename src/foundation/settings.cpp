@@ -170,10 +170,20 @@ void log_settings_error(const std::string& what)
 }
 
 
-// Brings the cache up to date with the file: one stat when nothing changed. The lock must be held.
+// The lookup passes open on this thread, and whether the file was looked at in the outermost one.
+thread_local int t_pass_depth = 0;
+thread_local bool t_pass_checked = false;
+
+// Brings the cache up to date with the file: one stat when nothing changed, none inside a lookup
+// pass that has already looked. The lock must be held.
 const ConfigCache& refreshed_cache_locked()
 {
     ConfigCache& cache = config_cache();
+    if (t_pass_depth > 0) {
+        if (t_pass_checked && cache.valid)
+            return cache;
+        t_pass_checked = true;
+    }
     const std::string& path = stored_config_path();
     const FileStamp stamp = stamp_of(path);
     if (cache.valid && cache.trusted && stamp == cache.stamp)
@@ -198,6 +208,18 @@ const ConfigCache& refreshed_cache_locked()
 }
 
 } // namespace
+
+ConfigLookupPass::ConfigLookupPass()
+{
+    if (t_pass_depth++ == 0)
+        t_pass_checked = false;
+}
+
+ConfigLookupPass::~ConfigLookupPass()
+{
+    if (--t_pass_depth == 0)
+        t_pass_checked = false;
+}
 
 void set_config_file_path(const std::string& path)
 {

@@ -42,6 +42,18 @@ bool config_line_matches(const std::string& line, const std::string& key);
 // from the last read, right after the program's own rewrite, or while it was changed moments ago;
 // otherwise a lookup costs one stat. The number changes whenever what a lookup returns may have.
 std::uint64_t config_generation();
+// While one is alive on a thread, that thread's lookups share one look at the file: the first lookup
+// checks the stamp, the rest take the cache as it is (the program's own rewrites still show at once).
+// A paint pass or the handling of one answer opens one, so its hundreds of lookups cost one stat and
+// a file changed meanwhile shows from the next pass on. Passes nest.
+class ConfigLookupPass {
+public:
+    ConfigLookupPass();
+    ~ConfigLookupPass();
+    ConfigLookupPass(const ConfigLookupPass&) = delete;
+    ConfigLookupPass& operator=(const ConfigLookupPass&) = delete;
+};
+
 // How often the file was read since start (a measure for tests and benchmarks).
 std::uint64_t config_file_reads();
 

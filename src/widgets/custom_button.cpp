@@ -112,7 +112,7 @@ void CustomButton::update_geometry()
 
 void CustomButton::style_title()
 {
-    m_text_label->setPlainText(m_title);
+    set_label_text(m_text_label, m_title);
     apply_font(m_text_label, readable_pixel_size(height() * m_label_height_factor), QFont::Bold, {},
         m_disabled ? m_disabled_text_color : m_text_color, std::nullopt, m_underline);
     const QRectF title = m_text_label->mapRectToScene(m_text_label->boundingRect());

@@ -98,11 +98,12 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
         && (alignment == Qt::Alignment() || document->defaultTextOption().alignment() == alignment))
         return;
 
-    label->document()->setDocumentMargin(0);
-    if (alignment != Qt::Alignment()) {
-        QTextOption option = label->document()->defaultTextOption();
+    // Each of these lays the document out again, even when nothing changes: only what differs is set.
+    document->setDocumentMargin(0);
+    if (alignment != Qt::Alignment() && document->defaultTextOption().alignment() != alignment) {
+        QTextOption option = document->defaultTextOption();
         option.setAlignment(alignment);
-        label->document()->setDefaultTextOption(option);
+        document->setDefaultTextOption(option);
     }
     if (!html_plain.isEmpty()) {
         label->setHtml(html_plain);
@@ -113,7 +114,8 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
             + QStringLiteral("'><span style='white-space:pre-wrap'>") + text
             + QStringLiteral("</span></font>"));
     }
-    label->setFont(font);
+    if (label->font() != font)
+        label->setFont(font);
     if (!memo)
         memo = new StyleMemo(document);
     memo->pixel_size = pixel_size;
@@ -147,6 +149,12 @@ void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::
 {
     style_label(label, int(font_size), font_weight, alignment, color.resolve(COLOR_BLACK), letter_spacing,
         underline, html_plain);
+}
+
+void set_label_text(QGraphicsTextItem* label, const QString& text)
+{
+    if (label && label->toPlainText() != text)
+        label->setPlainText(text);
 }
 
 bool follow_geometry_of(QObject* sender, QObject* receiver)

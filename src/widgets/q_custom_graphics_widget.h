@@ -51,6 +51,10 @@ void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::
     const TextColor& color = {}, std::optional<qreal> letter_spacing = std::nullopt, bool underline = false,
     const QString& html_plain = {});
 
+// Sets a label's text before apply_font styles it. The same text again keeps the styled document, so
+// restyling with unchanged inputs costs no new rich-text parse and layout.
+void set_label_text(QGraphicsTextItem* label, const QString& text);
+
 // Connects sender's geometry_changed_signal to receiver's update_geometry when the sender has one.
 bool follow_geometry_of(QObject* sender, QObject* receiver);
 

@@ -57,6 +57,8 @@ private Q_SLOTS:
     void change_between_lookups_is_seen_data();
     void change_between_lookups_is_seen();
     void unchanged_file_is_read_once();
+    void lookup_pass_data();
+    void lookup_pass();
 
 private:
     QTemporaryDir* m_dir = nullptr;
@@ -320,6 +322,61 @@ void TestSettings::unchanged_file_is_read_once()
         QCOMPARE(read_config_value(CONFIG_KEY_FOLD_COLOR).value_or("<none>"), std::string("#112233"));
     QCOMPARE(read_language(), std::string("de"));
     QCOMPARE(config_file_reads(), reads);
+}
+
+// A lookup pass looks at the file once: a change from outside shows from the next pass on, the
+// program's own rewrite at once, and other threads are not held to this thread's pass.
+void TestSettings::lookup_pass_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<QString>("inside");
+    QTest::addColumn<QString>("after");
+    QTest::newRow("file renamed over it") << "rename" << "#112233" << "#445566";
+    QTest::newRow("file removed") << "remove" << "#112233" << "<none>";
+    QTest::newRow("the program's own rewrite") << "own rewrite" << "#445566" << "#445566";
+    QTest::newRow("inner pass ended, outer still open") << "rename, nested" << "#112233" << "#445566";
+    QTest::newRow("lookup on another thread") << "rename, other thread" << "#445566" << "#445566";
+}
+
+void TestSettings::lookup_pass()
+{
+    QFETCH(QString, change);
+    QFETCH(QString, inside);
+    QFETCH(QString, after);
+    write_file(m_config, "betting_option_fold_color=#112233\n");
+    age_file(m_config);
+    auto lookup = [] {
+        return QString::fromStdString(read_config_value(CONFIG_KEY_FOLD_COLOR).value_or("<none>"));
+    };
+    {
+        const ConfigLookupPass pass;
+        QCOMPARE(lookup(), QStringLiteral("#112233"));
+        if (change.startsWith("rename")) {
+            const QString other = m_dir->filePath("other.txt");
+            write_file(other, "betting_option_fold_color=#445566\n");
+            age_file(other);
+            QCOMPARE(std::rename(other.toStdString().c_str(), m_config.toStdString().c_str()), 0);
+        } else if (change == "remove") {
+            QVERIFY(QFile::remove(m_config));
+        } else {
+            QVERIFY(rewrite_config_value(CONFIG_KEY_FOLD_COLOR, "#445566"));
+        }
+        if (change.endsWith("nested")) {
+            const ConfigLookupPass inner;
+            QCOMPARE(lookup(), inside);
+        }
+        if (change.endsWith("other thread")) {
+            QString seen;
+            std::thread other([&] { seen = lookup(); });
+            other.join();
+            QCOMPARE(seen, inside);
+        }
+        QCOMPARE(lookup(), inside);
+        QCOMPARE(lookup(), inside);
+    }
+    QCOMPARE(lookup(), after);
+    const ConfigLookupPass next;
+    QCOMPARE(lookup(), after);
 }
 
 QTEST_GUILESS_MAIN(TestSettings)

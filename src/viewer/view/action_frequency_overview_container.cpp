@@ -78,13 +78,22 @@ QRectF ActionFrequencyOverviewContainer::bar_rect() const
 
 void ActionFrequencyOverviewContainer::rebuild_labels()
 {
-    for (Label& label : m_labels)
-        delete label.item;
+    // The texts there already take the new labels: one of the same text keeps its laid-out document.
+    std::vector<QGraphicsTextItem*> spare;
+    spare.reserve(m_labels.size());
+    for (const Label& label : m_labels)
+        spare.push_back(label.item);
     m_labels.clear();
-    auto add = [this](const QString& text, const QString& action, qreal start, qreal segment, qreal offset) {
-        Label label { action, start, segment, offset, new QGraphicsTextItem(text, this) };
-        label.item->setAcceptedMouseButtons(Qt::NoButton);
-        m_labels.push_back(label);
+    std::size_t reused = 0;
+    auto add = [&](const QString& text, const QString& action, qreal start, qreal segment, qreal offset) {
+        QGraphicsTextItem* item = reused < spare.size() ? spare[reused++] : nullptr;
+        if (item) {
+            set_label_text(item, text);
+        } else {
+            item = new QGraphicsTextItem(text, this);
+            item->setAcceptedMouseButtons(Qt::NoButton);
+        }
+        m_labels.push_back(Label { action, start, segment, offset, item });
     };
     auto number = [](double value) { return QString::number(value, 'f', 1); };
     switch (m_mode) {
@@ -116,6 +125,8 @@ void ActionFrequencyOverviewContainer::rebuild_labels()
         break;
     }
     }
+    for (; reused < spare.size(); ++reused)
+        delete spare[reused];
     place_labels();
 }
 

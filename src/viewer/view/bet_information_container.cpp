@@ -31,6 +31,17 @@ void BetInformation::set_width(qreal pixels)
     update_geometry();
 }
 
+void BetInformation::set_content(const QString& title, double share, const QColor& fill)
+{
+    m_title = title;
+    m_share = share;
+    set_label_text(m_title_label, title);
+    set_label_text(m_frequency_label, percentage_text(share));
+    QCustomGraphicsWidget::set_fill_color(fill);
+    place_labels();
+    update();
+}
+
 QString BetInformation::title() const
 {
     return m_title;
@@ -100,18 +111,28 @@ void BetInformationContainer::set_bet_informations(const ActionFrequencies& tabl
 {
     m_table = get_ordered_action_frequency_dict(table, true);
     m_action_colors = get_action_colors(m_table);
-    for (BetInformation* box : m_boxes) {
+    // Boxes already there take the new actions: a step mostly keeps their number.
+    while (m_boxes.size() > m_table.size()) {
+        BetInformation* box = m_boxes.back();
+        m_boxes.pop_back();
         box->setParentItem(nullptr);
         if (box->scene())
             box->scene()->removeItem(box);
         box->deleteLater();
     }
-    m_boxes.clear();
+    std::size_t at = 0;
     for (const auto& [action, share] : m_table) {
-        auto* box = new BetInformation(1.0, QString::fromStdString(action), share, this);
-        if (const QColor* color = m_action_colors.get(action))
-            box->set_fill_color(*color);
-        m_boxes.push_back(box);
+        const QString title = QString::fromStdString(action);
+        const QColor* color = m_action_colors.get(action);
+        if (at < m_boxes.size()) {
+            m_boxes[at]->set_content(title, share, color ? *color : COLOR_UI_TRANSPARENT);
+        } else {
+            auto* box = new BetInformation(1.0, title, share, this);
+            if (color)
+                box->set_fill_color(*color);
+            m_boxes.push_back(box);
+        }
+        ++at;
     }
     place_boxes();
 }

@@ -18,6 +18,8 @@ public:
         qreal relative_height_factor, const QString& title, double share, QGraphicsItem* parent = nullptr);
 
     void set_width(qreal pixels);
+    // Another action in this box: texts and fill change, the box and its labels stay.
+    void set_content(const QString& title, double share, const QColor& fill);
     QString title() const;
     double share() const;
     QGraphicsTextItem* title_label() const;

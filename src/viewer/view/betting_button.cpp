@@ -8,11 +8,13 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 
 #include <cmath>
+#include <vector>
 
 namespace tv {
 
@@ -24,6 +26,56 @@ QGraphicsTextItem* passive_label(QGraphicsItem* parent)
     label->setAcceptedMouseButtons(Qt::NoButton);
     label->setAcceptHoverEvents(false);
     return label;
+}
+
+// One drawn button face: its shape, colours and offset within a device pixel. Each step builds the
+// row anew with the same faces, and stroking a rounded outline costs far more than copying its pixels.
+struct ButtonFace {
+    QRectF shape;
+    qreal radius = 0;
+    QColor color;
+    qreal pen_width = 0;
+    QPointF offset;
+    QImage image;
+    bool same(const QRectF& s, qreal r, const QColor& c, qreal p, const QPointF& o) const
+    {
+        return shape == s && radius == r && color == c && pen_width == p && offset == o;
+    }
+};
+
+// A row holds a handful of faces; a few rows' worth are kept.
+constexpr std::size_t MAX_BUTTON_FACES = 32;
+// Room around the shape for the outline's half width and the edge's smoothing.
+constexpr int FACE_MARGIN = 2;
+
+void draw_face(QPainter* painter, const QRectF& shape, qreal radius, const QColor& color, qreal pen_width)
+{
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(color, pen_width));
+    painter->setBrush(color);
+    painter->drawRoundedRect(shape, radius, radius);
+}
+
+const QImage& face_image(
+    const QRectF& shape, qreal radius, const QColor& color, qreal pen_width, const QPointF& offset)
+{
+    static std::vector<ButtonFace> faces;
+    for (const ButtonFace& face : faces)
+        if (face.same(shape, radius, color, pen_width, offset))
+            return face.image;
+    if (faces.size() >= MAX_BUTTON_FACES)
+        faces.erase(faces.begin());
+    ButtonFace face { shape, radius, color, pen_width, offset, {} };
+    const QRectF outer = shape.adjusted(-pen_width, -pen_width, pen_width, pen_width);
+    face.image = QImage(int(std::ceil(outer.right())) + 2 * FACE_MARGIN + 1,
+        int(std::ceil(outer.bottom())) + 2 * FACE_MARGIN + 1, QImage::Format_ARGB32_Premultiplied);
+    face.image.fill(Qt::transparent);
+    QPainter image_painter(&face.image);
+    image_painter.translate(QPointF(FACE_MARGIN, FACE_MARGIN) + offset);
+    draw_face(&image_painter, shape, radius, color, pen_width);
+    image_painter.end();
+    faces.push_back(std::move(face));
+    return faces.back().image;
 }
 
 } // namespace
@@ -155,7 +207,7 @@ void BettingButton::place_texts()
     // Details show the button in its grade's colour (dark grey before a grade): the text reads on that.
     const QColor color = text_color_on(m_details ? m_grade_color : m_fill_color);
 
-    m_text_label->setPlainText(m_title);
+    set_label_text(m_text_label, m_title);
     apply_font(m_text_label, readable_pixel_size(m_details ? h / 3.5 : h / 3), QFont::Bold, {}, color);
     const QRectF title = m_text_label->boundingRect();
     if (m_details)
@@ -168,7 +220,7 @@ void BettingButton::place_texts()
         label->setVisible(bool(value));
         if (!value)
             return;
-        label->setPlainText(m_details ? QString::number(*value, 'f', 2) + unit : QString());
+        set_label_text(label, m_details ? QString::number(*value, 'f', 2) + unit : QString());
         apply_font(label, readable_pixel_size(h / 4), QFont::Bold, {}, color);
         const QRectF text = label->boundingRect();
         // The text height of one line, also when the text is empty.
@@ -218,17 +270,24 @@ void BettingButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
 {
     const qreal w = width();
     const qreal h = height();
-    painter->setRenderHint(QPainter::Antialiasing);
-    if (m_details) {
-        const qreal inset = h / 40;
-        painter->setPen(QPen(m_grade_color, h / 20));
-        painter->setBrush(m_grade_color);
-        painter->drawRoundedRect(QRectF(inset, inset, w - 2 * inset, h - 2 * inset), h / 4, h / 4);
-    } else {
-        painter->setPen(QPen(m_fill_color, 1));
-        painter->setBrush(m_fill_color);
-        painter->drawRoundedRect(QRectF(0, 0, w, h), h / 4, h / 4);
+    const qreal inset = m_details ? h / 40 : 0;
+    const QRectF shape(inset, inset, w - 2 * inset, h - 2 * inset);
+    const QColor& color = m_details ? m_grade_color : m_fill_color;
+    const qreal pen_width = m_details ? h / 20 : 1;
+    const QTransform device = painter->deviceTransform();
+    // Pixels pay off on the raster engine at whole-pixel scale and full opacity (a faded item fades each
+    // stroke on its own); anything else gets the shape.
+    const bool moves_only = device.type() <= QTransform::TxTranslate && painter->paintEngine()
+        && painter->paintEngine()->type() == QPaintEngine::Raster && painter->device()
+        && painter->device()->devicePixelRatioF() == 1.0 && painter->opacity() == 1.0 && w > 0 && h > 0;
+    if (!moves_only) {
+        draw_face(painter, shape, h / 4, color, pen_width);
+        return;
     }
+    const QPointF at = device.map(QPointF());
+    const QPointF offset(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
+    painter->drawImage(
+        -QPointF(FACE_MARGIN, FACE_MARGIN) - offset, face_image(shape, h / 4, color, pen_width, offset));
 }
 
 void BettingButton::mousePressEvent(QGraphicsSceneMouseEvent* event)

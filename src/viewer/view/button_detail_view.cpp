@@ -40,7 +40,7 @@ void ButtonDetailView::set_percentage(double value)
 
 void ButtonDetailView::style_label()
 {
-    m_label->setPlainText(m_text);
+    set_label_text(m_label, m_text);
     // The share stands under the track on the page's ground: in the action's colour where that reads.
     m_text_color = text_color_on(std::initializer_list<QColor> { COLOR_UI_PAGE_GROUND, COLOR_WHITE }, m_fill_color);
     apply_font(m_label, readable_pixel_size(0.38 * m_button->height()), QFont::Normal, {}, m_text_color);

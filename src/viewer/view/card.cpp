@@ -111,10 +111,8 @@ void Card::place_rank()
 {
     const qreal w = width();
     const qreal h = height();
-    // Setting the same text again would throw away the styled document and lay it out anew.
     const QString rank = m_id.left(1);
-    if (m_text_label->toPlainText() != rank)
-        m_text_label->setPlainText(rank);
+    set_label_text(m_text_label, rank);
     m_text_label->setVisible(!is_showing_back());
     apply_font(m_text_label, readable_pixel_size(m_half_card ? h / 3.2 : h / 2.8), QFont::Bold, {}, m_text_color, 0.0);
     const QRectF text = m_text_label->boundingRect();

@@ -37,7 +37,7 @@ void ChipsBet::place_label()
 {
     const qreal w = width();
     const qreal h = height();
-    m_text_label->setPlainText(amount_text());
+    set_label_text(m_text_label, amount_text());
     // The half under the disc holds a line of the smallest readable size at every table size.
     apply_font(m_text_label, readable_pixel_size(h / 4), QFont::Bold, {}, m_text_color);
     const QRectF text = m_text_label->boundingRect();

@@ -2,6 +2,7 @@
 
 #include "foundation/localizable.h"
 #include "foundation/palette.h"
+#include "foundation/settings.h"
 #include "foundation/strategy.h"
 #include "solver/solver_controller.h"
 
@@ -66,6 +67,8 @@ void MatrixContainer::update_matrix(const std::optional<HandDict>& hand_dict,
 
 void MatrixContainer::update_matrix(const SharedCellInput& input, MatrixCellMode mode)
 {
+    // Every cell asks for the action colours: one look at the settings file for all of them.
+    const ConfigLookupPass settings_pass;
     // Hidden first: a locked cell announces itself again from its new content and shows it anew.
     if (m_detail_view)
         m_detail_view->setVisible(false);

@@ -1,6 +1,7 @@
 #include "viewer/view/matrix_detail_view.h"
 
 #include "foundation/logger.h"
+#include "foundation/settings.h"
 #include "solver/solver_controller.h"
 #include "viewer/model/postflop_poker_table_controller.h"
 #include "viewer/model/postflop_poker_table_model.h"
@@ -173,6 +174,13 @@ void MatrixDetailView::update_scene()
     m_strip->setPos(off, panel_y + m_panel->height() + scene_height / 70);
 }
 
+void MatrixDetailView::paintEvent(QPaintEvent* event)
+{
+    // Each strategy cell checks the settings for its colours: one look at the file for the whole pass.
+    const ConfigLookupPass settings_pass;
+    QGraphicsView::paintEvent(event);
+}
+
 void MatrixDetailView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
@@ -287,6 +295,8 @@ void MatrixDetailView::on_solver_state_changed()
 
 void MatrixDetailView::show_table(PostflopNavigationMode mode)
 {
+    // Every cell asks for the action colours: one look at the settings file for all of them.
+    const ConfigLookupPass settings_pass;
     // Tables and node changes arrive in any order: only the selected mode's present table is drawn.
     if (m_current_mode != mode || !m_solver_controller || !m_solver_controller->model())
         return;
@@ -299,7 +309,9 @@ void MatrixDetailView::show_table(PostflopNavigationMode mode)
             update_matrix_container(std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
         return;
     }
-    if (shared == m_shown_table && m_shown_mode == mode)
+    // A step restored from its stored tables brings equal tables under a new pointer: the cells show
+    // them already.
+    if (m_shown_table && m_shown_mode == mode && (shared == m_shown_table || table == *m_shown_table))
         return;
     SharedCellInput input { part_of(shared, table.hand_dict), part_of(shared, table.hand_type_dict),
         part_of(shared, table.range) };

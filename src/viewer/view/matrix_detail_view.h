@@ -71,6 +71,7 @@ public Q_SLOTS:
         const std::optional<tv::CombinationValues>& h_range = std::nullopt);
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     // The grid's cells are made here at the latest: a page that is never shown never makes them.
     void showEvent(QShowEvent* event) override;

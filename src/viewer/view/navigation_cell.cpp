@@ -84,7 +84,7 @@ void NavigationCell::set_fill_color(const QColor& color)
 
 void NavigationCell::apply_font()
 {
-    m_label->setPlainText(m_title);
+    set_label_text(m_label, m_title);
     // Each colour as far as it reads on the fill it stands on (white is 2.6:1 on the hover grey).
     const QColor color = m_focused ? text_color_on(m_hover_fill_color, m_hover_text_color)
                                    : text_color_on(m_fill_color, m_text_color);

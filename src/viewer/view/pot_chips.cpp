@@ -34,12 +34,13 @@ void PotChips::set_big_blinds(const QString& pot)
 void PotChips::place_labels()
 {
     const qreal h = height();
-    m_text_label->setPlainText(one_decimal(m_pot));
+    set_label_text(m_text_label, one_decimal(m_pot));
     apply_font(m_text_label, readable_pixel_size(h / 3), QFont::Bold, {}, m_text_color);
     const QRectF amount = m_text_label->boundingRect();
     m_text_label->setPos((h - amount.width()) / 2, (h - amount.height()) / 2);
 
-    m_title_label->setPlainText(QString::fromStdString(Localizable::string("PokerTableWidgetPotLabelTitle")));
+    set_label_text(
+        m_title_label, QString::fromStdString(Localizable::string("PokerTableWidgetPotLabelTitle")));
     apply_font(m_title_label, readable_pixel_size(2 * h / 5), QFont::Bold, {}, COLOR_WHITE);
     const QRectF title = m_title_label->boundingRect();
     // Left of the disc: a short amount would put the title's end under the disc, so it never

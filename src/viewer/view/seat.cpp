@@ -113,7 +113,7 @@ void Seat::on_resized()
 
 void Seat::place_label()
 {
-    m_text_label->setPlainText(label_text());
+    set_label_text(m_text_label, label_text());
     apply_font(m_text_label, readable_pixel_size(height() / 2), QFont::Bold, {}, m_active ? COLOR_BLACK : m_text_color);
     m_text_label->setOpacity(m_disabled ? DISABLED_TEXT_OPACITY : 1.0);
     const QRectF text = m_text_label->boundingRect();

@@ -14,10 +14,12 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 #include <optional>
 
@@ -302,7 +304,7 @@ void TableContainer::place_board()
 
 void TableContainer::place_text()
 {
-    m_text_item->setPlainText(m_text);
+    set_label_text(m_text_item, m_text);
     apply_font(m_text_item, height() / 26, QFont::Bold, {}, COLOR_UI_BLUE_2);
     m_text_item->setPos((width() - m_text_item->boundingRect().width()) / 2, 0.62 * height());
 }
@@ -460,7 +462,30 @@ void TableContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     if (image.height() <= 0)
         return;
     const qreal image_w = H * image.width() / image.height();
-    m_table_image->render(painter, QRectF((W - image_w) / 2, 0, image_w, H));
+    const QRectF target((W - image_w) / 2, 0, image_w, H);
+    const QTransform device = painter->deviceTransform();
+    // Pixels pay off on the raster engine at whole-pixel scale and full opacity (a faded item fades each
+    // shape on its own); anything else gets the picture itself.
+    const bool moves_only = device.type() <= QTransform::TxTranslate && painter->paintEngine()
+        && painter->paintEngine()->type() == QPaintEngine::Raster && painter->device()
+        && painter->device()->devicePixelRatioF() == 1.0 && painter->opacity() == 1.0;
+    if (!moves_only) {
+        m_table_image->render(painter, target);
+        return;
+    }
+    const QPointF at = device.map(target.topLeft());
+    const QPointF offset(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
+    if (m_table_pixels.isNull() || m_table_pixels_size != target.size() || m_table_pixels_offset != offset) {
+        m_table_pixels = QImage(
+            int(std::ceil(image_w)) + 2, int(std::ceil(H)) + 2, QImage::Format_ARGB32_Premultiplied);
+        m_table_pixels.fill(Qt::transparent);
+        QPainter picture(&m_table_pixels);
+        picture.setRenderHints(painter->renderHints());
+        m_table_image->render(&picture, QRectF(offset, target.size()));
+        m_table_pixels_size = target.size();
+        m_table_pixels_offset = offset;
+    }
+    painter->drawImage(target.topLeft() - offset, m_table_pixels);
 }
 
 } // namespace tv

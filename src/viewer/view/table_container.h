@@ -5,6 +5,7 @@
 #include "viewer/model/game_state_preflop.h"
 #include "widgets/q_custom_graphics_widget.h"
 
+#include <QImage>
 #include <QPointer>
 #include <QStringList>
 
@@ -93,6 +94,11 @@ private:
     DealerButton* m_dealer_button = nullptr;
     std::map<int, Card*> m_board_cards;
     QSvgRenderer* m_table_image = nullptr;
+    // The table picture as last rendered, for its size and its offset within a device pixel: the
+    // picture costs milliseconds to render and next to nothing to copy.
+    QImage m_table_pixels;
+    QSizeF m_table_pixels_size;
+    QPointF m_table_pixels_offset;
     QGraphicsTextItem* m_text_item = nullptr;
     QString m_text;
     QRectF m_scene_rect;

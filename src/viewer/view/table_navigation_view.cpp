@@ -1,6 +1,7 @@
 #include "viewer/view/table_navigation_view.h"
 
 #include "foundation/poker_notation.h"
+#include "foundation/settings.h"
 #include "foundation/strategy.h"
 #include "solver/matrix_table.h"
 #include "sources/solver_worker.h"
@@ -145,6 +146,13 @@ void TableNavigationView::update_scene()
     const qreal bottom = m_buttons->y() - h / 50;
     m_table->setPos(off, top + (bottom - top - m_table->height()) / 2);
     Q_EMIT scene_updated_signal();
+}
+
+void TableNavigationView::paintEvent(QPaintEvent* event)
+{
+    // One look at the settings file for the colours of every item drawn in this pass.
+    const ConfigLookupPass settings_pass;
+    QGraphicsView::paintEvent(event);
 }
 
 void TableNavigationView::resizeEvent(QResizeEvent* event)
@@ -354,6 +362,7 @@ void TableNavigationView::present_preflop_situation(const std::optional<HandDict
 
 void TableNavigationView::on_table_info_changed(bool)
 {
+    const ConfigLookupPass settings_pass;
     if (!m_postflop_controller)
         return;
     populate_scene();

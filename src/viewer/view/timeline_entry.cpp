@@ -74,7 +74,7 @@ void TimelineEntry::place_title_and_card()
 {
     const qreal w = width();
     const qreal h = height();
-    m_text_label->setPlainText(m_title);
+    set_label_text(m_text_label, m_title);
     apply_font(m_text_label, readable_pixel_size(TITLE_SIZE * h), QFont::DemiBold, {}, m_text_color);
     m_text_label->setPos((w - m_text_label->boundingRect().width()) / 2, 2 * h);
     if (m_card)

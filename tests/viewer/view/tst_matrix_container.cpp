@@ -70,6 +70,8 @@ private Q_SLOTS:
 
     void layout_follows_the_scene();
     void strategy_bar_and_boxes();
+    void boxes_follow_a_new_strategy_data();
+    void boxes_follow_a_new_strategy();
     void percentage_texts_data();
     void percentage_texts();
     void overlapping_labels_climb();
@@ -148,6 +150,68 @@ void TestMatrixContainer::strategy_bar_and_boxes()
     const QImage row = test::render_item(p.panel->bet_informations());
     QVERIFY(test::same_rgb(row.pixelColor(int(third / 2), row.height() - 2), get_all_in_color()));
     QVERIFY(test::same_rgb(row.pixelColor(int(2.5 * third), row.height() - 2), get_check_call_color()));
+}
+
+// A second strategy: the bar's labels and the boxes show its actions in order, in their colours and
+// side by side, however many there were before.
+void TestMatrixContainer::boxes_follow_a_new_strategy_data()
+{
+    QTest::addColumn<QStringList>("actions");
+    QTest::addColumn<QStringList>("titles");
+    QTest::newRow("as many actions") << QStringList { "CHECK", "ALLIN" }
+                                     << QStringList { "ALLIN 60.0 %", "CHECK 40.0 %" };
+    QTest::newRow("fewer actions") << QStringList { "CHECK" } << QStringList { "CHECK 100.0 %" };
+    QTest::newRow("more actions") << QStringList { "CHECK", "BET 2.5", "ALLIN" }
+                                  << QStringList { "ALLIN 60.0 %", "BET 2.5 20.0 %", "CHECK 20.0 %" };
+}
+
+void TestMatrixContainer::boxes_follow_a_new_strategy()
+{
+    QFETCH(QStringList, actions);
+    QFETCH(QStringList, titles);
+    Panel p;
+    p.show_strategy({ { "CHECK", 0.5 }, { "BET 2.5", 0.5 } });
+    QCOMPARE(box_titles(p.panel), (QStringList { "BET 2.5 50.0 %", "CHECK 50.0 %" }));
+
+    ActionFrequencies second;
+    const double shares[3][3] = { { 1.0 }, { 0.4, 0.6 }, { 0.2, 0.2, 0.6 } };
+    for (int i = 0; i < actions.size(); ++i)
+        second.insert_or_assign(actions[i].toStdString(), shares[actions.size() - 1][i]);
+    p.show_strategy(second);
+    QCOMPARE(box_titles(p.panel), titles);
+    QStringList shares_shown;
+    for (const QString& title : titles)
+        shares_shown << title.section(' ', -2);
+    QCOMPARE(label_texts(p.bar()), shares_shown);
+    const qreal bar_width = p.bar()->width();
+    for (const auto& label : p.bar()->labels()) {
+        const qreal centre = label.item->pos().x() + label.item->boundingRect().width() / 2;
+        QVERIFY2(qAbs(centre - bar_width * (label.start + label.segment / 2)) < 0.5,
+            qPrintable(label.item->toPlainText()));
+        QCOMPARE(label.item->parentItem(), p.bar());
+    }
+    // No text of the first strategy is left behind on the bar.
+    int texts = 0;
+    for (QGraphicsItem* child : p.bar()->childItems())
+        texts += dynamic_cast<QGraphicsTextItem*>(child) != nullptr;
+    QCOMPARE(texts, int(p.bar()->labels().size()));
+
+    const auto& boxes = p.panel->bet_informations()->boxes();
+    const qreal each = int(p.panel->bet_informations()->width()) / qreal(boxes.size());
+    const QImage row = test::render_item(p.panel->bet_informations());
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        QCOMPARE(boxes[i]->width(), each);
+        QCOMPARE(boxes[i]->pos().x(), i * each);
+        // Drawn in the action's colour (sampled below the labels), the title on it centred.
+        const QString action = boxes[i]->title();
+        const QColor fill = action == "CHECK" ? get_check_call_color()
+            : action == "ALLIN"              ? get_all_in_color()
+                                             : get_betting_colors({ "BET 2.5" })[0];
+        const QColor drawn = row.pixelColor(int((i + 0.5) * each), row.height() - 2);
+        QVERIFY2(test::same_rgb(drawn, fill), qPrintable(action));
+        const QGraphicsTextItem* title = boxes[i]->title_label();
+        QVERIFY(qAbs(title->pos().x() + title->boundingRect().width() / 2 - each / 2) < 0.5);
+    }
 }
 
 void TestMatrixContainer::percentage_texts_data()

@@ -148,6 +148,8 @@ private Q_SLOTS:
     void mode_change_queues_missing_tables_data();
     void mode_change_queues_missing_tables();
     void late_table_of_another_mode();
+    void strategy_again_data();
+    void strategy_again();
     void timeline_restores_the_selected_table();
     void strip_follows_the_matrix();
     void layout();
@@ -275,6 +277,42 @@ void TestMatrixDetailView::late_table_of_another_mode()
     const std::string title = p.shown_cell()->text().toStdString();
     QVERIFY(values && values->get(title));
     QCOMPARE(p.shown_cell()->value_entry(), std::optional<double>(*values->get(title)));
+}
+
+// The strategy arriving again under a new pointer: equal tables leave the cells as they are (a
+// restored step brings such copies), a changed one is drawn.
+void TestMatrixDetailView::strategy_again_data()
+{
+    QTest::addColumn<bool>("changed");
+    QTest::newRow("equal tables") << false;
+    QTest::newRow("one frequency changed") << true;
+}
+
+void TestMatrixDetailView::strategy_again()
+{
+    QFETCH(bool, changed);
+    PostflopPage& p = *m_page;
+    MatrixCell* cell = p.shown_cell();
+    QVERIFY(cell && cell->strategy_entry());
+    const ActionFrequencies* shown = cell->strategy_entry();
+    const std::string title = cell->text().toStdString();
+
+    MatrixTable table = m_solver_model.strategy();
+    auto* types = table.hand_type_dict ? std::get_if<KeyedHandTypeValues>(&*table.hand_type_dict) : nullptr;
+    QVERIFY(types && types->get(title) && !types->get(title)->empty());
+    ActionFrequencies expected = *types->get(title);
+    if (changed) {
+        ActionFrequencies entry;
+        for (const auto& [action, frequency] : expected)
+            entry.insert_or_assign(action, frequency == 0.0 ? 0.5 : frequency / 2);
+        types->insert_or_assign(title, entry);
+        expected = entry;
+    }
+    m_solver_model.set_strategy(table);
+    QCoreApplication::processEvents();
+    QVERIFY(cell->strategy_entry());
+    QCOMPARE(*cell->strategy_entry(), expected);
+    QCOMPARE(cell->strategy_entry() == shown, !changed);
 }
 
 void TestMatrixDetailView::timeline_restores_the_selected_table()
