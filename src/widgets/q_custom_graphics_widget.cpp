@@ -6,6 +6,8 @@
 #include <QGraphicsBlurEffect>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsTextItem>
+#include <QPaintEngine>
+#include <QPainter>
 #include <QTextDocument>
 #include <QTextOption>
 
@@ -155,6 +157,18 @@ void set_label_text(QGraphicsTextItem* label, const QString& text)
 {
     if (label && label->toPlainText() != text)
         label->setPlainText(text);
+}
+
+bool paints_whole_pixels(QPainter* painter)
+{
+    return painter && painter->deviceTransform().type() <= QTransform::TxTranslate && painter->paintEngine()
+        && painter->paintEngine()->type() == QPaintEngine::Raster && painter->device()
+        && painter->device()->devicePixelRatioF() == 1.0;
+}
+
+QPointF pixel_fraction(const QPointF& device_point)
+{
+    return { device_point.x() - std::floor(device_point.x()), device_point.y() - std::floor(device_point.y()) };
 }
 
 bool follow_geometry_of(QObject* sender, QObject* receiver)

@@ -9,6 +9,7 @@
 #include <variant>
 
 class QGraphicsTextItem;
+class QPainter;
 class QGraphicsBlurEffect;
 class QGraphicsDropShadowEffect;
 
@@ -54,6 +55,12 @@ void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::
 // Sets a label's text before apply_font styles it. The same text again keeps the styled document, so
 // restyling with unchanged inputs costs no new rich-text parse and layout.
 void set_label_text(QGraphicsTextItem* label, const QString& text);
+
+// Whether the painter draws on the raster engine at whole-pixel scale (moves only, device-pixel ratio 1),
+// where copying a cached image of a shape gives the pixels that drawing the shape would.
+bool paints_whole_pixels(QPainter* painter);
+// The part below one pixel of a device position: a cached image is drawn for that offset.
+QPointF pixel_fraction(const QPointF& device_point);
 
 // Connects sender's geometry_changed_signal to receiver's update_geometry when the sender has one.
 bool follow_geometry_of(QObject* sender, QObject* receiver);

@@ -8,7 +8,6 @@
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
@@ -274,18 +273,13 @@ void BettingButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     const QRectF shape(inset, inset, w - 2 * inset, h - 2 * inset);
     const QColor& color = m_details ? m_grade_color : m_fill_color;
     const qreal pen_width = m_details ? h / 20 : 1;
-    const QTransform device = painter->deviceTransform();
-    // Pixels pay off on the raster engine at whole-pixel scale and full opacity (a faded item fades each
-    // stroke on its own); anything else gets the shape.
-    const bool moves_only = device.type() <= QTransform::TxTranslate && painter->paintEngine()
-        && painter->paintEngine()->type() == QPaintEngine::Raster && painter->device()
-        && painter->device()->devicePixelRatioF() == 1.0 && painter->opacity() == 1.0 && w > 0 && h > 0;
-    if (!moves_only) {
+    // Pixels pay off at whole-pixel scale and full opacity (a faded item fades each stroke on its own);
+    // anything else gets the shape.
+    if (!paints_whole_pixels(painter) || painter->opacity() != 1.0 || w <= 0 || h <= 0) {
         draw_face(painter, shape, h / 4, color, pen_width);
         return;
     }
-    const QPointF at = device.map(QPointF());
-    const QPointF offset(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
+    const QPointF offset = pixel_fraction(painter->deviceTransform().map(QPointF()));
     painter->drawImage(
         -QPointF(FACE_MARGIN, FACE_MARGIN) - offset, face_image(shape, h / 4, color, pen_width, offset));
 }

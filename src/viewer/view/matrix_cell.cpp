@@ -11,7 +11,6 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QPainter>
-#include <QPaintEngine>
 #include <QPainterPath>
 
 #include <algorithm>
@@ -605,17 +604,14 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     }
 
     painter->save();
-    const QTransform device = painter->deviceTransform();
     // Pixels pay off on the raster engine at whole-pixel scale; any other device gets the shapes.
-    const bool moves_only = device.type() <= QTransform::TxTranslate && painter->paintEngine()
-        && painter->paintEngine()->type() == QPaintEngine::Raster && painter->device()
-        && painter->device()->devicePixelRatioF() == 1.0;
-    if (!moves_only) {
+    if (!paints_whole_pixels(painter)) {
         draw_shapes(painter);
         painter->restore();
         return;
     }
-    const QPointF offset(device.dx() - std::floor(device.dx()), device.dy() - std::floor(device.dy()));
+    const QTransform device = painter->deviceTransform();
+    const QPointF offset = pixel_fraction(QPointF(device.dx(), device.dy()));
     if (!m_paint.has_image || m_paint.image_offset != offset) {
         m_paint.image = QImage(int(std::ceil(width())) + 2, int(std::ceil(height())) + 2,
             QImage::Format_ARGB32_Premultiplied);

@@ -14,7 +14,6 @@
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
-#include <QPaintEngine>
 #include <QPainter>
 #include <QSvgRenderer>
 
@@ -463,18 +462,13 @@ void TableContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
         return;
     const qreal image_w = H * image.width() / image.height();
     const QRectF target((W - image_w) / 2, 0, image_w, H);
-    const QTransform device = painter->deviceTransform();
-    // Pixels pay off on the raster engine at whole-pixel scale and full opacity (a faded item fades each
-    // shape on its own); anything else gets the picture itself.
-    const bool moves_only = device.type() <= QTransform::TxTranslate && painter->paintEngine()
-        && painter->paintEngine()->type() == QPaintEngine::Raster && painter->device()
-        && painter->device()->devicePixelRatioF() == 1.0 && painter->opacity() == 1.0;
-    if (!moves_only) {
+    // Pixels pay off at whole-pixel scale and full opacity (a faded item fades each shape on its own);
+    // anything else gets the picture itself.
+    if (!paints_whole_pixels(painter) || painter->opacity() != 1.0) {
         m_table_image->render(painter, target);
         return;
     }
-    const QPointF at = device.map(target.topLeft());
-    const QPointF offset(at.x() - std::floor(at.x()), at.y() - std::floor(at.y()));
+    const QPointF offset = pixel_fraction(painter->deviceTransform().map(target.topLeft()));
     if (m_table_pixels.isNull() || m_table_pixels_size != target.size() || m_table_pixels_offset != offset) {
         m_table_pixels = QImage(
             int(std::ceil(image_w)) + 2, int(std::ceil(H)) + 2, QImage::Format_ARGB32_Premultiplied);
