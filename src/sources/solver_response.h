@@ -123,10 +123,11 @@ std::optional<NodeInfo> node_info_from_json(const nlohmann::ordered_json& json, 
 std::optional<SolverResponse> solver_response_from_json(const nlohmann::ordered_json& json,
                                                         std::string* problem = nullptr);
 
-// Reads JSON text into an ordered document without the per-key duplicate search of the stock
-// ordered parser, which is quadratic in the size of an object (1,326 keys here). A repeated key
-// keeps its first place and takes the last value. No value for malformed text or for nesting deeper
-// than max_depth objects and arrays.
+// Reads strict JSON text (RFC 8259, UTF-8) into an ordered document in one linear pass, without the
+// per-key duplicate search of the stock ordered parser, which is quadratic in the size of an object
+// (1,326 keys here). Numbers are typed as the stock parser types them. A repeated key keeps its first
+// place and takes the last value. No value (and the reason in problem) for malformed text or for
+// nesting deeper than max_depth objects and arrays.
 inline constexpr std::size_t MAX_JSON_DEPTH = 64;
 std::optional<nlohmann::ordered_json> read_ordered_json(std::string_view text, std::string* problem = nullptr,
                                                         std::size_t max_depth = MAX_JSON_DEPTH);

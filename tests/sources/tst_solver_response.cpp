@@ -1,4 +1,5 @@
 #include "sources/solver_response.h"
+#include "support/json_documents.h"
 
 #include <QtTest>
 
@@ -53,6 +54,8 @@ private Q_SLOTS:
     void malformed_data();
     void malformed();
     void reader();
+    void reader_as_stock_data();
+    void reader_as_stock();
 };
 
 void TestSolverResponse::round_trip_data()
@@ -175,6 +178,170 @@ void TestSolverResponse::reader()
     QVERIFY(!problem.empty());
     QVERIFY(!read_ordered_json("{\"a\": NaN}").has_value());
     QVERIFY(!read_ordered_json("").has_value());
+}
+
+// The stock reader on the same bytes, with the nesting bound ours adds: the same document, with the
+// same kinds of numbers and the same float bits, or a refusal from both.
+void TestSolverResponse::reader_as_stock_data()
+{
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("max_depth");
+    // The stock reader takes a NUL byte for the end of the text, whatever follows it; ours keeps to
+    // the grammar and refuses anything after the value but white space.
+    QTest::addColumn<bool>("stock_stops_at_nul");
+    const auto row = [](const char* name, const QByteArray& text, int max_depth = int(MAX_JSON_DEPTH)) {
+        QTest::newRow(name) << text << max_depth << false;
+    };
+    const auto nul_row = [](const char* name, const QByteArray& text) {
+        QTest::newRow(name) << text << int(MAX_JSON_DEPTH) << true;
+    };
+    const auto nested = [](int depth, const char* open, const char* inner, const char* close) {
+        return QByteArray(open).repeated(depth) + inner + QByteArray(close).repeated(depth);
+    };
+    QByteArray combinations = "{";
+    for (const auto combination : pio_hand_order)
+        combinations += "\"" + QByteArray(combination.data(), int(combination.size())) + "\":0.125,";
+    // The first combination again: a repeat the per-combination first pass must catch.
+    combinations += "\"" + QByteArray(pio_hand_order[0].data(), int(pio_hand_order[0].size())) + "\":1}";
+
+    row("answer", QByteArray::fromStdString(strategy_json().dump()));
+    row("answer indented", QByteArray::fromStdString(strategy_json().dump(2)));
+    row("literals", "[true,false,null]");
+    row("space everywhere", " \t\r\n{ \"a\" : [ 1 , 2 ] , \"b\" : { } } \n");
+    row("empty containers", R"({"a":{},"b":[],"c":[[],{}]})");
+    row("byte order mark", "\xEF\xBB\xBF{\"a\":1}");
+    row("repeated key", R"({"a":1,"b":2,"a":3})");
+    row("repeated key thrice", R"({"a":1,"b":2,"a":3,"c":4,"a":{"x":5}})");
+    row("repeated key among many", R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k3":9})");
+    row("repeated combination", combinations);
+    row("nested repeats", R"({"a":{"x":1,"x":2},"a":[{"y":1,"y":[3]}]})");
+    row("scalar root", "\"text\"");
+    row("deepest arrays", nested(64, "[", "1", "]"));
+    row("too deep arrays", nested(65, "[", "1", "]"));
+    row("deepest objects", nested(64, "{\"a\":", "1", "}"));
+    row("too deep objects", nested(65, "{\"a\":", "1", "}"));
+    row("too deep mixed", nested(40, "[{\"a\":", "[]", "}]"));
+    row("no containers allowed", "[]", 0);
+    row("scalar without containers", "17", 0);
+
+    row("string escapes", R"(["\"\\\/\b\f\n\r\t","a\u0000b","\u00e9\u20AC"])");
+    row("surrogate pair", R"(["\uD83D\uDE00","\ud834\udd1e"])");
+    row("raw UTF-8", "[\"\xC3\xA9\",\"\xE2\x82\xAC\",\"\xF0\x9F\x98\x80\",\"\xF4\x8F\xBF\xBF\",\"\x7F\"]");
+    row("escape then raw UTF-8", "[\"\\n\xC3\xA9x\\t\"]");
+    row("escaped key", R"({"a\nb":1,"\u00e9":2})");
+    row("long string", "[\"" + QByteArray(5000, 'x') + "\\n" + QByteArray(5000, 'y') + "\"]");
+
+    row("integers", "[0,1,-1,42,-0,9223372036854775807,9223372036854775808]");
+    row("uint64 edge", "[18446744073709551615]");
+    row("over uint64", "[18446744073709551616]");
+    row("int64 edge", "[-9223372036854775808]");
+    row("under int64", "[-9223372036854775809]");
+    row("thirty digits", "[123456789012345678901234567890,-123456789012345678901234567890]");
+    row("tenth", "[0.1]");
+    row("large float", "[1e308]");
+    row("largest float", "[1.7976931348623157e308]");
+    row("smallest subnormal", "[5e-324]");
+    row("below half the smallest", "[2.4703282292062327e-324]");
+    row("above half the smallest", "[2.4703282292062328e-324]");
+    row("largest subnormal", "[2.2250738585072011e-308]");
+    row("seventeen digits", "[0.30000000000000004,0.12345678901234567,9007199254740993]");
+    row("negative zero", "[-0.0,-0e0,0e-5]");
+    row("underflow", "[1e-400,-1e-400]");
+    row("overflow", "[1e400]");
+    row("negative overflow", "[-1e400]");
+    row("exponent forms", "[1E2,1e+2,1e-2,1.5E-3,0e0,10e9999999999999999999]");
+    row("zero with a huge exponent", "[0e9999999999999999999,0.0e-9999999999999999999]");
+    row("many digits", "[0." + QByteArray(800, '3') + "," + QByteArray(400, '9') + "e-400]");
+
+    row("empty text", "");
+    row("only space", "  \n ");
+    row("only a mark", "\xEF\xBB\xBF");
+    row("broken mark", "\xEF\xBB{}");
+    row("trailing comma in array", "[1,2,]");
+    row("trailing comma in object", R"({"a":1,})");
+    row("leading comma", "[,1]");
+    row("missing comma", "[1 2]");
+    row("missing colon", R"({"a" 1})");
+    row("unquoted key", "{a:1}");
+    row("number key", "{1:1}");
+    row("single quotes", "['a']");
+    row("leading zero", "[01]");
+    row("negative leading zero", "[-01]");
+    row("lone minus", "[-]");
+    row("plus sign", "[+1]");
+    row("bare fraction", "[.5]");
+    row("dot without digits", "[1.]");
+    row("exponent without digits", "[1e]");
+    row("exponent sign without digits", "[1e+]");
+    row("hex number", "[0x10]");
+    row("not a number", R"({"a": NaN})");
+    row("infinity", "[Infinity]");
+    row("negative infinity", "[-Infinity]");
+    row("short literal", "[tru]");
+    row("capital literal", "[True]");
+    row("literal run on", "[nulll]");
+    row("number run on", "[1true]");
+    row("value after value", "{} {}");
+    row("number after number", "1 2");
+    row("closing too many", "[]]");
+    row("closing the wrong kind", "[}");
+    row("unclosed array", "[1,2");
+    row("unclosed object", R"({"a":1)");
+    row("key without value", R"({"a":})");
+    row("half an answer", QByteArray::fromStdString(strategy_json().dump().substr(0, 4000)));
+    nul_row("nul after the value", QByteArray("[1]\0", 4));
+    nul_row("text after a nul", QByteArray("{\"a\":1} \0[2", 11));
+    nul_row("nul after a number", QByteArray("12\0", 3));
+    row("nul before the value", QByteArray("\0[1]", 4));
+    row("comment", "/* c */ [1]");
+    row("line comment", "[1] // c");
+    row("unterminated string", "[\"abc");
+    row("raw newline in string", "[\"a\nb\"]");
+    row("raw tab in string", "[\"a\tb\"]");
+    row("raw nul in string", QByteArray("[\"a\0b\"]", 7));
+    row("unknown escape", R"(["\x41"])");
+    row("escape at the end", "[\"\\");
+    row("short unicode escape", R"(["\u12"])");
+    row("bad hex digit", R"(["\u12G4"])");
+    row("lone high surrogate", R"(["\uD800"])");
+    row("high surrogate then letter", R"(["\uD800\u0041"])");
+    row("high surrogate then text", R"(["\uD800abcdef"])");
+    row("lone low surrogate", R"(["\uDC00"])");
+    row("two high surrogates", R"(["\uD800\uD800"])");
+    row("overlong two bytes", "[\"\xC0\x80\"]");
+    row("overlong three bytes", "[\"\xE0\x80\x80\"]");
+    row("overlong four bytes", "[\"\xF0\x80\x80\x80\"]");
+    row("encoded surrogate", "[\"\xED\xA0\x80\"]");
+    row("above the last code point", "[\"\xF4\x90\x80\x80\"]");
+    row("invalid lead byte", "[\"\xF5\x80\x80\x80\"]");
+    row("lone continuation", "[\"\x80\"]");
+    row("truncated sequence", "[\"\xE2\x82\"]");
+    row("truncated at the end", "[\"\xE2\x82");
+    row("UTF-8 in a key", "{\"\xC3\xA9\":1,\"\xC3\":2}");
+}
+
+void TestSolverResponse::reader_as_stock()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, max_depth);
+    QFETCH(bool, stock_stops_at_nul);
+    const std::string_view bytes(text.constData(), static_cast<std::size_t>(text.size()));
+    const json stock = json::parse(bytes.begin(), bytes.end(), nullptr, false);
+    bool stock_reads = !stock.is_discarded() && testing::json_nesting(stock) <= std::size_t(max_depth);
+    if (stock_stops_at_nul) {
+        QVERIFY(stock_reads);
+        stock_reads = false;
+    }
+
+    std::string problem;
+    const auto read = read_ordered_json(bytes, &problem, std::size_t(max_depth));
+    QCOMPARE(read.has_value(), stock_reads);
+    if (!read) {
+        QVERIFY(!problem.empty());
+        return;
+    }
+    QCOMPARE(QString::fromStdString(testing::json_difference(*read, stock)), QString());
+    QCOMPARE(read->dump(), stock.dump());
 }
 
 QTEST_APPLESS_MAIN(TestSolverResponse)

@@ -1,0 +1,583 @@
+// The JSON text reader behind read_ordered_json: one pass over the bytes with an explicit stack of
+// open containers, writing values straight into the ordered document.
+#include "sources/solver_response.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <system_error>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <locale.h>
+
+namespace tv {
+
+namespace {
+
+using json = nlohmann::ordered_json;
+using Members = json::object_t::Container;
+
+enum : std::uint8_t { PLAIN, QUOTE, BACKSLASH, CONTROL, HIGH };
+
+constexpr std::array<std::uint8_t, 256> make_string_classes()
+{
+    std::array<std::uint8_t, 256> classes {};
+    for (std::size_t c = 0; c < 0x20; ++c)
+        classes[c] = CONTROL;
+    for (std::size_t c = 0x80; c < 0x100; ++c)
+        classes[c] = HIGH;
+    classes['"'] = QUOTE;
+    classes['\\'] = BACKSLASH;
+    return classes;
+}
+constexpr std::array<std::uint8_t, 256> STRING_CLASSES = make_string_classes();
+
+// Only reached for numbers from_chars calls out of range (an overflow to infinity or an underflow to
+// zero): strtod in the C locale whatever the process locale is, as a text's "." must not depend on it.
+double c_locale_strtod(const char* first, const char* last)
+{
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    const std::string token(first, last);
+    if (!c_locale)
+        return std::numeric_limits<double>::infinity();
+    return strtod_l(token.c_str(), nullptr, c_locale);
+}
+
+int hex_value(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+void append_utf8(std::string& out, std::uint32_t code)
+{
+    if (code < 0x80) {
+        out.push_back(static_cast<char>(code));
+    } else if (code < 0x800) {
+        const char bytes[] = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
+        out.append(bytes, 2);
+    } else if (code < 0x10000) {
+        const char bytes[] = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
+                              static_cast<char>(0x80 | (code & 0x3F))};
+        out.append(bytes, 3);
+    } else {
+        const char bytes[] = {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
+                              static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
+        out.append(bytes, 4);
+    }
+}
+
+// Length of the well-formed UTF-8 sequence at p (RFC 3629: no overlong forms, no surrogates, nothing
+// above U+10FFFF), 0 when there is none.
+std::size_t utf8_sequence(const char* p, const char* end)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(p[i]); };
+    const std::uint8_t lead = byte(0);
+    std::size_t length = 0;
+    std::uint8_t low = 0x80;
+    std::uint8_t high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0)
+            low = 0xA0;
+        else if (lead == 0xED)
+            high = 0x9F;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0)
+            low = 0x90;
+        else if (lead == 0xF4)
+            high = 0x8F;
+    } else {
+        return 0;
+    }
+    if (static_cast<std::size_t>(end - p) < length)
+        return 0;
+    if (byte(1) < low || byte(1) > high)
+        return 0;
+    for (std::size_t i = 2; i < length; ++i)
+        if (byte(i) < 0x80 || byte(i) > 0xBF)
+            return 0;
+    return length;
+}
+
+// Cheap first pass: combination keys against a bit per combination, other keys among themselves;
+// only a possible repeat pays for the full check.
+bool may_repeat(const Members& items)
+{
+    if (items.size() <= 8) {
+        for (std::size_t i = 1; i < items.size(); ++i)
+            for (std::size_t j = 0; j < i; ++j)
+                if (items[i].first == items[j].first)
+                    return true;
+        return false;
+    }
+    std::array<bool, NUM_COMBINATIONS> seen {};
+    std::array<std::string_view, 32> others;
+    std::size_t num_others = 0;
+    for (const auto& item : items) {
+        const int index = item.first.size() == 4 ? combination_index(item.first) : -1;
+        if (index >= 0) {
+            if (seen[static_cast<std::size_t>(index)])
+                return true;
+            seen[static_cast<std::size_t>(index)] = true;
+            continue;
+        }
+        if (num_others >= others.size())
+            return true;
+        for (std::size_t i = 0; i < num_others; ++i)
+            if (others[i] == item.first)
+                return true;
+        others[num_others++] = item.first;
+    }
+    return false;
+}
+
+// A repeated key keeps its first place and takes its last value, as the stock ordered parser does.
+void remove_duplicates(Members& items)
+{
+    if (items.size() < 2 || !may_repeat(items))
+        return;
+    // Sort positions by key (first position first among equals): n log n however many repeats.
+    std::vector<std::size_t> order(items.size());
+    for (std::size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return items[a].first < items[b].first; });
+    std::vector<bool> keep(items.size(), false);
+    bool repeated = false;
+    for (std::size_t g = 0; g < order.size();) {
+        std::size_t h = g + 1;
+        while (h < order.size() && items[order[h]].first == items[order[g]].first)
+            ++h;
+        keep[order[g]] = true;
+        if (h - g > 1) {
+            repeated = true;
+            items[order[g]].second = std::move(items[order[h - 1]].second);
+        }
+        g = h;
+    }
+    if (!repeated)
+        return;
+    Members kept;
+    kept.reserve(items.size());
+    for (std::size_t i = 0; i < items.size(); ++i)
+        if (keep[i])
+            kept.emplace_back(items[i].first, std::move(items[i].second));
+    items.swap(kept);
+}
+
+class Reader {
+public:
+    Reader(std::string_view text, std::size_t max_depth)
+        : m_begin(text.data()), m_at(text.data()), m_end(text.data() + text.size()), m_max_depth(max_depth)
+    {
+    }
+
+    bool read(json& root);
+    const std::string& error() const { return m_error; }
+
+private:
+    // An open container; its parent does not grow while it is open, so the pointers stay valid.
+    struct Open {
+        json* value;
+        Members* members; // null for an array
+        json::array_t* items;
+    };
+
+    bool fail(const char* what)
+    {
+        m_error = "malformed JSON at byte " + std::to_string(m_at - m_begin) + ": " + what;
+        return false;
+    }
+
+    bool too_deep()
+    {
+        m_error = "the JSON text is nested deeper than " + std::to_string(m_max_depth) + " levels";
+        return false;
+    }
+
+    void skip_space()
+    {
+        while (m_at != m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
+            ++m_at;
+    }
+
+    bool literal(const char* word, std::size_t length)
+    {
+        if (static_cast<std::size_t>(m_end - m_at) < length || std::memcmp(m_at, word, length) != 0)
+            return fail("invalid literal");
+        m_at += length;
+        return true;
+    }
+
+    bool read_string(std::string_view& out);
+    bool read_escape(const char*& p);
+    bool read_number(json& slot);
+    bool read_member(Members& members, json*& slot);
+
+    const char* m_begin;
+    const char* m_at;
+    const char* m_end;
+    std::size_t m_max_depth;
+    std::vector<Open> m_stack;
+    std::string m_unescaped;
+    std::string m_error;
+};
+
+// m_at is on the opening quote. The text stays in the input unless it holds escapes.
+bool Reader::read_string(std::string_view& out)
+{
+    const char* p = m_at + 1;
+    const char* run = p;
+    bool escaped = false;
+    for (;;) {
+        while (p != m_end && STRING_CLASSES[static_cast<std::uint8_t>(*p)] == PLAIN)
+            ++p;
+        if (p == m_end) {
+            m_at = p;
+            return fail("unterminated string");
+        }
+        switch (STRING_CLASSES[static_cast<std::uint8_t>(*p)]) {
+        case QUOTE:
+            if (escaped) {
+                m_unescaped.append(run, p);
+                out = m_unescaped;
+            } else {
+                out = std::string_view(run, static_cast<std::size_t>(p - run));
+            }
+            m_at = p + 1;
+            return true;
+        case BACKSLASH:
+            if (!escaped) {
+                m_unescaped.clear();
+                escaped = true;
+            }
+            m_unescaped.append(run, p);
+            if (!read_escape(p))
+                return false;
+            run = p;
+            break;
+        case CONTROL:
+            m_at = p;
+            return fail("control character in a string");
+        default: {
+            const std::size_t length = utf8_sequence(p, m_end);
+            if (length == 0) {
+                m_at = p;
+                return fail("invalid UTF-8 in a string");
+            }
+            p += length;
+            break;
+        }
+        }
+    }
+}
+
+// p is on the backslash; on success it is past the escape and its text is in m_unescaped.
+bool Reader::read_escape(const char*& p)
+{
+    const auto four_hex = [&](const char* at, std::uint32_t& code) {
+        if (m_end - at < 4)
+            return false;
+        code = 0;
+        for (int i = 0; i < 4; ++i) {
+            const int digit = hex_value(at[i]);
+            if (digit < 0)
+                return false;
+            code = code << 4 | static_cast<std::uint32_t>(digit);
+        }
+        return true;
+    };
+    m_at = p;
+    if (m_end - p < 2)
+        return fail("unterminated string");
+    char plain = 0;
+    switch (p[1]) {
+    case '"': plain = '"'; break;
+    case '\\': plain = '\\'; break;
+    case '/': plain = '/'; break;
+    case 'b': plain = '\b'; break;
+    case 'f': plain = '\f'; break;
+    case 'n': plain = '\n'; break;
+    case 'r': plain = '\r'; break;
+    case 't': plain = '\t'; break;
+    case 'u': {
+        std::uint32_t code = 0;
+        if (!four_hex(p + 2, code))
+            return fail("\\u must be followed by four hex digits");
+        p += 6;
+        if (code >= 0xDC00 && code <= 0xDFFF)
+            return fail("a low surrogate without its high one");
+        if (code >= 0xD800 && code <= 0xDBFF) {
+            std::uint32_t low = 0;
+            if (m_end - p < 2 || p[0] != '\\' || p[1] != 'u' || !four_hex(p + 2, low) || low < 0xDC00 || low > 0xDFFF)
+                return fail("a high surrogate without its low one");
+            p += 6;
+            code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
+        }
+        append_utf8(m_unescaped, code);
+        return true;
+    }
+    default:
+        return fail("invalid escape in a string");
+    }
+    m_unescaped.push_back(plain);
+    p += 2;
+    return true;
+}
+
+// The typing of the stock reader: a whole number is unsigned, or signed when negative, unless it
+// overflows 64 bits, and then it is a float like any number with a fraction or an exponent.
+bool Reader::read_number(json& slot)
+{
+    const char* const first = m_at;
+    const char* p = m_at;
+    const bool negative = *p == '-';
+    if (negative)
+        ++p;
+    const auto is_digit = [&](const char* at) { return at != m_end && *at >= '0' && *at <= '9'; };
+    std::uint64_t whole = 0;
+    bool overflow = false;
+    if (p != m_end && *p == '0') {
+        ++p;
+    } else if (is_digit(p)) {
+        constexpr std::uint64_t limit = std::numeric_limits<std::uint64_t>::max() / 10;
+        for (; is_digit(p); ++p) {
+            const auto digit = static_cast<std::uint64_t>(*p - '0');
+            if (whole > limit || (whole == limit && digit > std::numeric_limits<std::uint64_t>::max() % 10))
+                overflow = true;
+            else
+                whole = whole * 10 + digit;
+        }
+    } else {
+        m_at = p;
+        return fail("invalid number");
+    }
+    bool is_float = false;
+    if (p != m_end && *p == '.') {
+        ++p;
+        if (!is_digit(p)) {
+            m_at = p;
+            return fail("a fraction needs a digit");
+        }
+        while (is_digit(p))
+            ++p;
+        is_float = true;
+    }
+    if (p != m_end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p != m_end && (*p == '+' || *p == '-'))
+            ++p;
+        if (!is_digit(p)) {
+            m_at = p;
+            return fail("an exponent needs a digit");
+        }
+        while (is_digit(p))
+            ++p;
+        is_float = true;
+    }
+    m_at = p;
+    if (!is_float && !overflow) {
+        constexpr std::uint64_t most_negative = std::uint64_t(1) << 63;
+        if (!negative) {
+            slot = static_cast<json::number_unsigned_t>(whole);
+            return true;
+        }
+        if (whole <= most_negative) {
+            slot = whole == most_negative ? std::numeric_limits<json::number_integer_t>::min()
+                                          : -static_cast<json::number_integer_t>(whole);
+            return true;
+        }
+    }
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(first, p, value);
+    if (ec == std::errc::result_out_of_range)
+        value = c_locale_strtod(first, p);
+    else if (ec != std::errc() || end != p)
+        return fail("unreadable number");
+    if (!std::isfinite(value)) {
+        m_at = first;
+        return fail("number out of range");
+    }
+    slot = value;
+    return true;
+}
+
+// m_at is on what should be a key's opening quote; reads the key and its colon and adds the member.
+bool Reader::read_member(Members& members, json*& slot)
+{
+    if (m_at == m_end || *m_at != '"')
+        return fail("a key expected");
+    std::string_view key;
+    if (!read_string(key))
+        return false;
+    skip_space();
+    if (m_at == m_end || *m_at != ':')
+        return fail("':' expected after a key");
+    ++m_at;
+    skip_space();
+    // Entries have const keys and are copied on every regrowth: grow combination tables at once.
+    if (members.size() == 64 && members.capacity() < NUM_COMBINATIONS)
+        members.reserve(NUM_COMBINATIONS);
+    members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                         std::forward_as_tuple());
+    slot = &members.back().second;
+    return true;
+}
+
+bool Reader::read(json& root)
+{
+    // The stock reader takes a leading byte order mark.
+    if (m_end - m_at >= 3 && std::memcmp(m_at, "\xEF\xBB\xBF", 3) == 0)
+        m_at += 3;
+    skip_space();
+    if (m_at == m_end) {
+        m_error = "the JSON text is empty";
+        return false;
+    }
+    json* slot = &root;
+    for (;;) {
+        // A value into *slot; m_at is on its first character.
+        if (m_at == m_end)
+            return fail("a value expected");
+        bool open_container = false;
+        switch (*m_at) {
+        case '{': {
+            if (m_stack.size() >= m_max_depth)
+                return too_deep();
+            *slot = json::object();
+            auto& members = static_cast<Members&>(slot->get_ref<json::object_t&>());
+            m_stack.push_back({slot, &members, nullptr});
+            ++m_at;
+            skip_space();
+            if (m_at != m_end && *m_at == '}') {
+                ++m_at;
+                m_stack.pop_back();
+                break;
+            }
+            if (!read_member(members, slot))
+                return false;
+            open_container = true;
+            break;
+        }
+        case '[': {
+            if (m_stack.size() >= m_max_depth)
+                return too_deep();
+            *slot = json::array();
+            auto& items = slot->get_ref<json::array_t&>();
+            m_stack.push_back({slot, nullptr, &items});
+            ++m_at;
+            skip_space();
+            if (m_at != m_end && *m_at == ']') {
+                ++m_at;
+                m_stack.pop_back();
+                break;
+            }
+            items.emplace_back();
+            slot = &items.back();
+            open_container = true;
+            break;
+        }
+        case '"': {
+            std::string_view text;
+            if (!read_string(text))
+                return false;
+            *slot = json::string_t(text);
+            break;
+        }
+        case 't':
+            if (!literal("true", 4))
+                return false;
+            *slot = true;
+            break;
+        case 'f':
+            if (!literal("false", 5))
+                return false;
+            *slot = false;
+            break;
+        case 'n':
+            if (!literal("null", 4))
+                return false;
+            *slot = nullptr;
+            break;
+        default:
+            if (*m_at != '-' && (*m_at < '0' || *m_at > '9'))
+                return fail("a value expected");
+            if (!read_number(*slot))
+                return false;
+            break;
+        }
+        if (open_container)
+            continue;
+
+        // After a value: close what ends here, then find the place of the next value.
+        for (;;) {
+            skip_space();
+            if (m_stack.empty()) {
+                if (m_at != m_end)
+                    return fail("text after the value");
+                return true;
+            }
+            if (m_at == m_end)
+                return fail("unexpected end of the text");
+            Open& top = m_stack.back();
+            const char c = *m_at;
+            if (c == ',') {
+                ++m_at;
+                skip_space();
+                if (top.members) {
+                    if (!read_member(*top.members, slot))
+                        return false;
+                } else {
+                    top.items->emplace_back();
+                    slot = &top.items->back();
+                }
+                break;
+            }
+            if (top.members ? c != '}' : c != ']')
+                return fail(top.members ? "',' or '}' expected" : "',' or ']' expected");
+            ++m_at;
+            if (top.members)
+                remove_duplicates(*top.members);
+            m_stack.pop_back();
+        }
+    }
+}
+
+} // namespace
+
+std::optional<json> read_ordered_json(std::string_view text, std::string* problem, std::size_t max_depth)
+{
+    try {
+        json root;
+        Reader reader(text, max_depth);
+        if (!reader.read(root)) {
+            if (problem)
+                *problem = reader.error();
+            return std::nullopt;
+        }
+        return root;
+    } catch (const std::exception& e) {
+        if (problem)
+            *problem = e.what();
+        return std::nullopt;
+    }
+}
+
+} // namespace tv
