@@ -116,22 +116,27 @@ std::size_t utf8_sequence(const char* p, const char* end)
     return length;
 }
 
+// Members of an open object, with keys that move: entries of the document's own vector have const
+// keys, and a vector of them copies every entry, values and all, whenever it regrows.
+using Member = std::pair<std::string, json>;
+
 // Cheap first pass: combination keys against a bit per combination, other keys among themselves;
 // only a possible repeat pays for the full check.
-bool may_repeat(const Members& items)
+bool may_repeat(const Member* first, const Member* last)
 {
-    if (items.size() <= 8) {
-        for (std::size_t i = 1; i < items.size(); ++i)
+    const auto count = static_cast<std::size_t>(last - first);
+    if (count <= 8) {
+        for (std::size_t i = 1; i < count; ++i)
             for (std::size_t j = 0; j < i; ++j)
-                if (items[i].first == items[j].first)
+                if (first[i].first == first[j].first)
                     return true;
         return false;
     }
     std::array<bool, NUM_COMBINATIONS> seen {};
     std::array<std::string_view, 32> others;
     std::size_t num_others = 0;
-    for (const auto& item : items) {
-        const int index = item.first.size() == 4 ? combination_index(item.first) : -1;
+    for (const Member* item = first; item != last; ++item) {
+        const int index = item->first.size() == 4 ? combination_index(item->first) : -1;
         if (index >= 0) {
             if (seen[static_cast<std::size_t>(index)])
                 return true;
@@ -141,45 +146,42 @@ bool may_repeat(const Members& items)
         if (num_others >= others.size())
             return true;
         for (std::size_t i = 0; i < num_others; ++i)
-            if (others[i] == item.first)
+            if (others[i] == item->first)
                 return true;
-        others[num_others++] = item.first;
+        others[num_others++] = item->first;
     }
     return false;
 }
 
-// A repeated key keeps its first place and takes its last value, as the stock ordered parser does.
-void remove_duplicates(Members& items)
+// Moves the members into the object's vector, sized once. A repeated key keeps its first place and
+// takes its last value, as the stock ordered parser does.
+void fill_object(Members& out, Member* first, Member* last)
 {
-    if (items.size() < 2 || !may_repeat(items))
+    const auto count = static_cast<std::size_t>(last - first);
+    out.reserve(count);
+    if (count < 2 || !may_repeat(first, last)) {
+        for (Member* item = first; item != last; ++item)
+            out.emplace_back(std::move(item->first), std::move(item->second));
         return;
+    }
     // Sort positions by key (first position first among equals): n log n however many repeats.
-    std::vector<std::size_t> order(items.size());
-    for (std::size_t i = 0; i < order.size(); ++i)
+    std::vector<std::size_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return items[a].first < items[b].first; });
-    std::vector<bool> keep(items.size(), false);
-    bool repeated = false;
-    for (std::size_t g = 0; g < order.size();) {
+                     [&](std::size_t a, std::size_t b) { return first[a].first < first[b].first; });
+    // For each position, the position whose value it takes; count where it gives up its place.
+    std::vector<std::size_t> value_from(count, count);
+    for (std::size_t g = 0; g < count;) {
         std::size_t h = g + 1;
-        while (h < order.size() && items[order[h]].first == items[order[g]].first)
+        while (h < count && first[order[h]].first == first[order[g]].first)
             ++h;
-        keep[order[g]] = true;
-        if (h - g > 1) {
-            repeated = true;
-            items[order[g]].second = std::move(items[order[h - 1]].second);
-        }
+        value_from[order[g]] = order[h - 1];
         g = h;
     }
-    if (!repeated)
-        return;
-    Members kept;
-    kept.reserve(items.size());
-    for (std::size_t i = 0; i < items.size(); ++i)
-        if (keep[i])
-            kept.emplace_back(items[i].first, std::move(items[i].second));
-    items.swap(kept);
+    for (std::size_t i = 0; i < count; ++i)
+        if (value_from[i] != count)
+            out.emplace_back(std::move(first[i].first), std::move(first[value_from[i]].second));
 }
 
 class Reader {
@@ -193,11 +195,12 @@ public:
     const std::string& error() const { return m_error; }
 
 private:
-    // An open container; its parent does not grow while it is open, so the pointers stay valid.
+    // An open container. Its vector lives on the heap apart from the value that holds it, so the
+    // pointer stays valid however that value moves.
     struct Open {
-        json* value;
         Members* members; // null for an array
         json::array_t* items;
+        std::size_t first_member; // its members in m_members start here
     };
 
     bool fail(const char* what)
@@ -229,13 +232,14 @@ private:
     bool read_string(std::string_view& out);
     bool read_escape(const char*& p);
     bool read_number(json& slot);
-    bool read_member(Members& members, json*& slot);
+    bool read_member(json*& slot);
 
     const char* m_begin;
     const char* m_at;
     const char* m_end;
     std::size_t m_max_depth;
     std::vector<Open> m_stack;
+    std::vector<Member> m_members; // of every open object, innermost last
     std::string m_unescaped;
     std::string m_error;
 };
@@ -419,8 +423,9 @@ bool Reader::read_number(json& slot)
     return true;
 }
 
-// m_at is on what should be a key's opening quote; reads the key and its colon and adds the member.
-bool Reader::read_member(Members& members, json*& slot)
+// m_at is on what should be a key's opening quote; reads the key and its colon and adds the member
+// of the innermost open object. slot is valid until the next member is added.
+bool Reader::read_member(json*& slot)
 {
     if (m_at == m_end || *m_at != '"')
         return fail("a key expected");
@@ -432,12 +437,9 @@ bool Reader::read_member(Members& members, json*& slot)
         return fail("':' expected after a key");
     ++m_at;
     skip_space();
-    // Entries have const keys and are copied on every regrowth: grow combination tables at once.
-    if (members.size() == 64 && members.capacity() < NUM_COMBINATIONS)
-        members.reserve(NUM_COMBINATIONS);
-    members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
-                         std::forward_as_tuple());
-    slot = &members.back().second;
+    m_members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
+                           std::forward_as_tuple());
+    slot = &m_members.back().second;
     return true;
 }
 
@@ -463,15 +465,14 @@ bool Reader::read(json& root)
                 return too_deep();
             *slot = json::object();
             auto& members = static_cast<Members&>(slot->get_ref<json::object_t&>());
-            m_stack.push_back({slot, &members, nullptr});
             ++m_at;
             skip_space();
             if (m_at != m_end && *m_at == '}') {
                 ++m_at;
-                m_stack.pop_back();
                 break;
             }
-            if (!read_member(members, slot))
+            m_stack.push_back({&members, nullptr, m_members.size()});
+            if (!read_member(slot))
                 return false;
             open_container = true;
             break;
@@ -481,7 +482,7 @@ bool Reader::read(json& root)
                 return too_deep();
             *slot = json::array();
             auto& items = slot->get_ref<json::array_t&>();
-            m_stack.push_back({slot, nullptr, &items});
+            m_stack.push_back({nullptr, &items, 0});
             ++m_at;
             skip_space();
             if (m_at != m_end && *m_at == ']') {
@@ -542,7 +543,7 @@ bool Reader::read(json& root)
                 ++m_at;
                 skip_space();
                 if (top.members) {
-                    if (!read_member(*top.members, slot))
+                    if (!read_member(slot))
                         return false;
                 } else {
                     top.items->emplace_back();
@@ -553,8 +554,11 @@ bool Reader::read(json& root)
             if (top.members ? c != '}' : c != ']')
                 return fail(top.members ? "',' or '}' expected" : "',' or ']' expected");
             ++m_at;
-            if (top.members)
-                remove_duplicates(*top.members);
+            if (top.members) {
+                const auto first = m_members.begin() + static_cast<std::ptrdiff_t>(top.first_member);
+                fill_object(*top.members, &*first, m_members.data() + m_members.size());
+                m_members.erase(first, m_members.end());
+            }
             m_stack.pop_back();
         }
     }
