@@ -3,6 +3,10 @@
 
 #include <QtTest>
 
+#include <cmath>
+#include <cstring>
+#include <random>
+
 using namespace tv;
 using json = nlohmann::ordered_json;
 
@@ -252,6 +256,25 @@ void TestSolverResponse::reader_as_stock_data()
     row("exponent forms", "[1E2,1e+2,1e-2,1.5E-3,0e0,10e9999999999999999999]");
     row("zero with a huge exponent", "[0e9999999999999999999,0.0e-9999999999999999999]");
     row("many digits", "[0." + QByteArray(800, '3') + "," + QByteArray(400, '9') + "e-400]");
+    row("short and long decimals",
+        "[900719925474099.1,9007199254740991.0,9007199254740993.0,1e22,1e23,1.5e-22,123456789012345e-22,"
+        "0.1e-21,0.00000000000000000000001,4.9406564584124654e-324,0.000001e+27,1e-0,-2.5E+1]");
+    row("huge exponents", "[1e100001,0e-100001,-0.0e100001,1.0e-100001,0.0000e99999999999]");
+    QByteArray doubles = "[";
+    std::mt19937_64 random(20261216);
+    for (int i = 0; i < 3000; ++i) {
+        const std::uint64_t bits = random();
+        double value = 0.0;
+        std::memcpy(&value, &bits, sizeof value);
+        if (!std::isfinite(value))
+            continue;
+        // Shortest forms, and the 15- and 16-digit forms most of a reply's numbers take.
+        const double scaled = std::ldexp(static_cast<double>(bits >> 11), -53) * std::pow(10.0, int(bits % 9) - 4);
+        doubles += QByteArray::fromStdString(json(value).dump() + "," + json(scaled).dump() + ",");
+        doubles += QByteArray::number(scaled, 'g', 15) + "," + QByteArray::number(-scaled, 'g', 16) + ",";
+    }
+    doubles += "0]";
+    row("many doubles", doubles);
 
     row("empty text", "");
     row("only space", "  \n ");
