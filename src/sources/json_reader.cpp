@@ -51,63 +51,6 @@ double c_locale_strtod(const char* first, const char* last)
     return strtod_l(token.c_str(), nullptr, c_locale);
 }
 
-// Most numbers of a reply have at most 16 significant digits and a small exponent: their digits are
-// an exact double and so is the power of ten, and one IEEE multiplication or division rounds
-// correctly, so the result is the one strtod gives. False for any other number. The token is a
-// valid JSON number.
-bool read_short_decimal(const char* p, const char* last, double& out)
-{
-    constexpr std::uint64_t exact_limit = std::uint64_t(1) << 53;
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    const bool negative = *p == '-';
-    if (negative)
-        ++p;
-    std::uint64_t digits = 0;
-    long long exponent = 0;
-    bool fraction = false;
-    for (; p != last; ++p) {
-        if (*p == '.') {
-            fraction = true;
-            continue;
-        }
-        if (*p < '0' || *p > '9')
-            break;
-        if (digits > (exact_limit - 9) / 10)
-            return false;
-        digits = digits * 10 + static_cast<std::uint64_t>(*p - '0');
-        if (fraction)
-            --exponent;
-    }
-    if (p != last) {
-        ++p; // e or E
-        bool negative_exponent = false;
-        if (*p == '+' || *p == '-')
-            negative_exponent = *p++ == '-';
-        long long written = 0;
-        for (; p != last; ++p) {
-            written = written * 10 + (*p - '0');
-            if (written > 100000) {
-                // Far beyond any double's range: zero digits stay zero, the rest go the long way.
-                if (digits != 0)
-                    return false;
-                out = negative ? -0.0 : 0.0;
-                return true;
-            }
-        }
-        exponent += negative_exponent ? -written : written;
-    }
-    double value = 0.0;
-    if (digits != 0) {
-        if (exponent < -22 || exponent > 22)
-            return false;
-        value = static_cast<double>(digits);
-        value = exponent >= 0 ? value * powers[exponent] : value / powers[-exponent];
-    }
-    out = negative ? -value : value;
-    return true;
-}
-
 int hex_value(char c)
 {
     if (c >= '0' && c <= '9')
@@ -405,8 +348,15 @@ bool Reader::read_escape(const char*& p)
 
 // The typing of the stock reader: a whole number is unsigned, or signed when negative, unless it
 // overflows 64 bits, and then it is a float like any number with a fraction or an exponent.
+//
+// Most floats of a reply have at most 16 significant digits and a small exponent: their digits are an
+// exact double and so is the power of ten, and one IEEE multiplication or division rounds correctly,
+// so the result is the one strtod gives. Only the others go to from_chars.
 bool Reader::read_number(json& slot)
 {
+    constexpr std::uint64_t exact_limit = std::uint64_t(1) << 53;
+    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
     const char* const first = m_at;
     const char* p = m_at;
     const bool negative = *p == '-';
@@ -430,6 +380,10 @@ bool Reader::read_number(json& slot)
         m_at = p;
         return fail("invalid number");
     }
+    // The digits as one integer while it stays exact, and the power of ten that scales it.
+    std::uint64_t significand = whole;
+    bool exact = !overflow && whole <= exact_limit;
+    long long exponent = 0;
     bool is_float = false;
     if (p != m_end && *p == '.') {
         ++p;
@@ -437,20 +391,36 @@ bool Reader::read_number(json& slot)
             m_at = p;
             return fail("a fraction needs a digit");
         }
-        while (is_digit(p))
-            ++p;
+        for (; is_digit(p); ++p) {
+            if (!exact)
+                continue;
+            if (significand > (exact_limit - 9) / 10) {
+                exact = false;
+                continue;
+            }
+            significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
+            --exponent;
+        }
         is_float = true;
     }
     if (p != m_end && (*p == 'e' || *p == 'E')) {
         ++p;
+        bool negative_exponent = false;
         if (p != m_end && (*p == '+' || *p == '-'))
-            ++p;
+            negative_exponent = *p++ == '-';
         if (!is_digit(p)) {
             m_at = p;
             return fail("an exponent needs a digit");
         }
-        while (is_digit(p))
-            ++p;
+        long long written = 0;
+        for (; is_digit(p); ++p) {
+            // Far beyond any double's range already: the exact road is closed unless the digits are zero.
+            if (written > 100000)
+                exact = exact && significand == 0;
+            else
+                written = written * 10 + (*p - '0');
+        }
+        exponent += negative_exponent ? -written : written;
         is_float = true;
     }
     m_at = p;
@@ -467,7 +437,14 @@ bool Reader::read_number(json& slot)
         }
     }
     double value = 0.0;
-    if (!read_short_decimal(first, p, value)) {
+    if (exact && significand == 0) {
+        value = negative ? -0.0 : 0.0;
+    } else if (exact && exponent >= -22 && exponent <= 22) {
+        value = static_cast<double>(significand);
+        value = exponent >= 0 ? value * powers[exponent] : value / powers[-exponent];
+        if (negative)
+            value = -value;
+    } else {
         const auto [end, ec] = std::from_chars(first, p, value);
         if (ec == std::errc::result_out_of_range)
             value = c_locale_strtod(first, p);
