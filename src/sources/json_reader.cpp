@@ -1,5 +1,6 @@
 // The JSON text reader behind read_ordered_json: one pass over the bytes with an explicit stack of
-// open containers, writing values straight into the ordered document.
+// open containers. Values go straight into the ordered document; an object's members gather in one
+// list and move into the object's vector when it closes.
 #include "sources/solver_response.h"
 
 #include <algorithm>
