@@ -240,11 +240,26 @@ json SolverController::show_ev(const std::string& position, const std::string& n
 
 json SolverController::show_strategy(const std::string& node)
 {
+    return ask_strategy(node, nullptr);
+}
+
+json SolverController::show_strategy(const std::string& node, std::optional<SolverResponse>& read)
+{
+    return ask_strategy(node, &read);
+}
+
+json SolverController::ask_strategy(const std::string& node, std::optional<SolverResponse>* read)
+{
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_strategy(node);
-        if (const auto payload = checked(reply, "show_strategy"))
+        auto payload = checked(reply, "show_strategy");
+        if (payload && read) {
+            store_action_evs(*payload);
+            *read = std::move(payload);
+        } else if (payload) {
             store_strategy(*payload);
+        }
         return reply;
     }, refusal);
 }
@@ -350,6 +365,14 @@ void SolverController::store_strategy(const SolverResponse& payload)
 {
     if (!payload.strategy || !payload.range)
         return;
+    store_action_evs(payload);
+    set_strategy_manually(payload);
+}
+
+void SolverController::store_action_evs(const SolverResponse& payload)
+{
+    if (!payload.strategy || !payload.range)
+        return;
     // An empty "Ev" leaves the stored per-action values as they are.
     if (payload.position && !payload.position->empty() && payload.node && payload.child_evs
         && !payload.child_evs->empty()) {
@@ -366,7 +389,6 @@ void SolverController::store_strategy(const SolverResponse& payload)
         table.range = *payload.range;
         m_model->set_evs_for_action(std::move(table));
     }
-    set_strategy_manually(payload);
 }
 
 void SolverController::set_strategy_manually(const SolverResponse& payload)
