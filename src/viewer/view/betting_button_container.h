@@ -23,7 +23,11 @@ public:
     int get_num_first_layer_buttons() const { return m_num_first_layer_buttons; }
     qreal relative_height() const { return m_relative_height; }
 
+    // A button for the row: one handed back by clear_buttons when there is one, else a new one.
     BettingButton* add_button(const QString& title);
+    // Empties the row for the next one. Its buttons wait hidden and come back, in the order they were
+    // made, as the next row's add_button calls.
+    void clear_buttons();
     QList<BettingButton*> buttons() const { return m_buttons; }
     void add_betting_button(BettingButton* button);
     QList<BettingButton*> betting_buttons() const { return m_betting_buttons; }
@@ -44,6 +48,7 @@ protected:
 
 private:
     void compute_max_button_width();
+    void forget_when_destroyed(BettingButton* button);
     void compute_stack_rect();
 
     qreal m_relative_height;
@@ -53,6 +58,7 @@ private:
     qreal m_max_button_width = 0;
     QList<BettingButton*> m_buttons;
     QList<BettingButton*> m_betting_buttons;
+    QList<BettingButton*> m_spare;
     QRectF m_stack_rect;
     QRectF m_scene_rect;
     qreal m_scene_margin_factor = 0;

@@ -38,6 +38,13 @@ void ButtonDetailView::set_percentage(double value)
     update();
 }
 
+void ButtonDetailView::reuse()
+{
+    setVisible(true);
+    m_percentage = 0;
+    m_text = QStringLiteral("00.00 %");
+}
+
 void ButtonDetailView::style_label()
 {
     set_label_text(m_label, m_text);

@@ -13,6 +13,8 @@ public:
     explicit ButtonDetailView(QCustomGraphicsWidget* button);
 
     void set_percentage(double value);
+    // Shown again with the share of a new bar; the label follows on the button's next layout pass.
+    void reuse();
     double percentage() const { return m_percentage; }
     QString text() const { return m_text; }
     QGraphicsTextItem* label() const { return m_label; }

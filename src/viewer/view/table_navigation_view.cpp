@@ -219,15 +219,18 @@ void TableNavigationView::populate_betting_buttons_container(
     if (m_buttons && m_button_row == row)
         return;
     m_button_row = std::move(row);
-    if (m_buttons) {
-        m_scene->removeItem(m_buttons);
-        // The old row may be going in answer to one of its own clicks.
-        m_buttons->deleteLater();
-    }
     const QRectF rect = view_rect();
-    m_buttons = new BettingButtonContainer(rect, BUTTONS_HEIGHT, FIRST_LAYER_BUTTONS);
-    m_buttons->set_margin_factor(BUTTONS_MARGIN);
-    m_buttons->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
+    if (m_buttons) {
+        // The row's buttons are handed out again: making them anew costs far more than resetting them.
+        // Off the scene and back, so the scene forgets which of them the pointer was over, as with
+        // new ones.
+        m_scene->removeItem(m_buttons);
+        m_buttons->clear_buttons();
+    } else {
+        m_buttons = new BettingButtonContainer(rect, BUTTONS_HEIGHT, FIRST_LAYER_BUTTONS);
+        m_buttons->set_margin_factor(BUTTONS_MARGIN);
+        m_buttons->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
+    }
     m_scene->addItem(m_buttons);
 
     const std::vector<QColor> bet_colors = get_betting_colors(actions, 4);
@@ -269,18 +272,19 @@ void TableNavigationView::populate_betting_buttons_container(
             button->set_percentage(percentage_of(share_of(frequencies, action)));
         }
 
+        // A button handed out again is connected already.
         if (m_preflop_controller) {
             connect(button, &BettingButton::right_clicked_signal, m_preflop_controller,
-                &PreflopPokerTableController::highlight_matrix_cells);
+                &PreflopPokerTableController::highlight_matrix_cells, Qt::UniqueConnection);
             connect(button, &BettingButton::clicked, m_preflop_controller,
-                &PreflopPokerTableController::present_preflop_strategy);
+                &PreflopPokerTableController::present_preflop_strategy, Qt::UniqueConnection);
             // The two-player spots follow no fold line.
             if (contains(action, "FOLD") && !fold_allowed)
                 button->set_is_selectable(false);
         } else if (m_postflop_controller) {
             connect(button, &BettingButton::right_clicked_signal, m_postflop_controller,
-                &PostflopPokerTableController::highlight_matrix_cells);
-            connect(button, &BettingButton::clicked, this, &TableNavigationView::fetch_data);
+                &PostflopPokerTableController::highlight_matrix_cells, Qt::UniqueConnection);
+            connect(button, &BettingButton::clicked, this, &TableNavigationView::fetch_data, Qt::UniqueConnection);
         }
     }
     m_buttons->set_num_first_layer_buttons(std::max(next_column, 1));
