@@ -97,7 +97,7 @@ BettingButton::BettingButton(qreal relative_height, const QString& title, int co
     update_geometry();
 }
 
-void BettingButton::reuse(const QString& title)
+void BettingButton::reuse(const QString& title, const QColor& fill)
 {
     if (m_move) {
         m_move->stop();
@@ -125,10 +125,14 @@ void BettingButton::reuse(const QString& title)
     m_frequency.reset();
     m_ev.reset();
     m_grade_color = COLOR_UI_GRAY_4;
-    QCustomGraphicsWidget::set_fill_color(COLOR_BET_DEFAULT);
+    // The labels' own colour as set_fill_color leaves a new button's; each setting costs a repaint.
+    const QColor label_color
+        = text_color_on(fill) != text_color_on(COLOR_BET_DEFAULT) ? text_color_on(fill) : m_plain_label_color;
     for (QGraphicsTextItem* label : { m_text_label, m_frequency_label, m_ev_label })
-        if (label->defaultTextColor() != m_plain_label_color)
-            label->setDefaultTextColor(m_plain_label_color);
+        if (label->defaultTextColor() != label_color)
+            label->setDefaultTextColor(label_color);
+    // No signal: the bar takes the fill itself and restyles once, on the layout pass.
+    m_fill_color = fill;
     m_detail_view->reuse();
 }
 

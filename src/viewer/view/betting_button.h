@@ -22,9 +22,10 @@ class BettingButton : public QCustomGraphicsWidget {
 public:
     BettingButton(qreal relative_height, const QString& title, int column = 0, QGraphicsItem* parent = nullptr);
 
-    // Back to what a new button with this title is, for a row that hands its buttons out again:
-    // no move or pulse under way, default colour, flags and texts. The row's next layout pass places it.
-    void reuse(const QString& title);
+    // Back to what a new button with this title is once given this fill, for a row that hands its
+    // buttons out again: no move or pulse under way, flags and texts as new. The row's next layout
+    // pass places it and styles its texts.
+    void reuse(const QString& title, const QColor& fill);
 
     // Whole-number column in the row and layer in the stack (0: the row itself).
     void set_index(int column, int layer = 0);

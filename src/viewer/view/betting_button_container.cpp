@@ -52,14 +52,21 @@ void BettingButtonContainer::set_num_first_layer_buttons(int count)
 
 BettingButton* BettingButtonContainer::add_button(const QString& title)
 {
-    BettingButton* button = nullptr;
-    if (!m_spare.isEmpty()) {
-        button = m_spare.takeFirst();
-        button->reuse(title);
-    } else {
-        button = new BettingButton(1.0, title, 0, this);
-        forget_when_destroyed(button);
+    auto* button = new BettingButton(1.0, title, 0, this);
+    forget_when_destroyed(button);
+    m_buttons.append(button);
+    return button;
+}
+
+BettingButton* BettingButtonContainer::add_button(const QString& title, const QColor& fill)
+{
+    if (m_spare.isEmpty()) {
+        BettingButton* button = add_button(title);
+        button->set_fill_color(fill);
+        return button;
     }
+    BettingButton* button = m_spare.takeFirst();
+    button->reuse(title, fill);
     m_buttons.append(button);
     return button;
 }

@@ -1,5 +1,6 @@
 #include "viewer/view/table_navigation_view.h"
 
+#include "foundation/palette.h"
 #include "foundation/poker_notation.h"
 #include "foundation/settings.h"
 #include "foundation/strategy.h"
@@ -247,13 +248,15 @@ void TableNavigationView::populate_betting_buttons_container(
         if (display.empty())
             display = action;
         const QString title = QString::fromStdString(display);
-        BettingButton* button = m_buttons->add_button(title);
+        const bool bet = is_bet_or_raise(action);
+        const std::size_t colour_at = std::size_t(bet_layer);
+        const QColor fill = !bet ? plain_action_color(action)
+            : colour_at < bet_colors.size() ? bet_colors[colour_at]
+                                            : QColor(COLOR_BET_DEFAULT);
+        BettingButton* button = m_buttons->add_button(title, fill);
         // The controllers read the clicked button's text.
         button->setProperty("text", title);
-        if (is_bet_or_raise(action)) {
-            const std::size_t colour_at = std::size_t(bet_layer);
-            if (colour_at < bet_colors.size())
-                button->set_fill_color(bet_colors[colour_at]);
+        if (bet) {
             if (bet_column < 0) {
                 bet_column = next_column++;
                 button->set_is_focusable(true);
@@ -267,7 +270,6 @@ void TableNavigationView::populate_betting_buttons_container(
             m_buttons->add_betting_button(button);
             ++bet_layer;
         } else {
-            button->set_fill_color(plain_action_color(action));
             button->set_index(next_column++);
             button->set_percentage(percentage_of(share_of(frequencies, action)));
         }
