@@ -37,13 +37,23 @@ double put_in_chips(const std::string& position, const NodeInfo& node)
     return 0.0;
 }
 
-template <typename Map>
-Map shifted(const Map& values, double chips)
+// A combination key carries its table position: copied without reading the key again.
+CombinationValues shifted(const CombinationValues& values, double chips)
 {
-    Map out;
+    CombinationValues out;
     out.reserve(values.size());
     for (const auto& [key, value] : values)
-        out.insert_or_assign(key, (value + chips) / CHIP_VALUE_FACTOR);
+        out.insert_or_assign_at(key.index(), key.view(), (value + chips) / CHIP_VALUE_FACTOR);
+    return out;
+}
+
+// The hand-type means name each type once: appended without a search for the key.
+OrderedMap<double> shifted(const OrderedMap<double>& type_means, double chips)
+{
+    OrderedMap<double> out;
+    out.reserve(type_means.size());
+    for (const auto& [key, value] : type_means)
+        out.append_new(key, (value + chips) / CHIP_VALUE_FACTOR);
     return out;
 }
 
