@@ -238,15 +238,16 @@ std::pair<CombinationStrategy, HandTypeTable> get_cell_input_from_strategy(const
     if (!by_combination.empty()) {
         const auto& first = by_combination.front().second;
         combinations.reserve(first.size());
+        // A combination key carries its table position: no key is read again.
         for (const auto& [combination, unused] : first) {
             (void)unused;
             OrderedMap<double> actions;
             actions.reserve(by_combination.size());
             for (const auto& [action, frequencies] : by_combination) {
-                const double* frequency = frequencies.get(combination);
+                const double* frequency = frequencies.get_by_index(combination.index());
                 actions.append_new(action, frequency ? *frequency : 0.0);
             }
-            combinations.insert_or_assign(combination, std::move(actions));
+            combinations.insert_or_assign_at(combination.index(), combination.view(), std::move(actions));
         }
     }
     // Each action's values by matrix cell: 169 types times the actions looked up by index, not each
