@@ -23,12 +23,13 @@ public:
     int get_num_first_layer_buttons() const { return m_num_first_layer_buttons; }
     qreal relative_height() const { return m_relative_height; }
 
+    // A new button for the row.
     BettingButton* add_button(const QString& title);
     // A button for the row in that fill: one handed back by clear_buttons when there is one, else a new
     // one. Its texts are styled by the row's next layout pass (set_num_first_layer_buttons, adjust_rect).
     BettingButton* add_button(const QString& title, const QColor& fill);
     // Empties the row for the next one. Its buttons wait hidden and come back, in the order they were
-    // made, as the next row's add_button calls.
+    // made, through the next row's add_button calls with a fill.
     void clear_buttons();
     QList<BettingButton*> buttons() const { return m_buttons; }
     void add_betting_button(BettingButton* button);
