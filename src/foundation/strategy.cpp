@@ -238,24 +238,43 @@ std::pair<CombinationStrategy, HandTypeTable> get_cell_input_from_strategy(const
     if (!by_combination.empty()) {
         const auto& first = by_combination.front().second;
         combinations.reserve(first.size());
+        // A combination key carries its table position: no key is read again.
         for (const auto& [combination, unused] : first) {
             (void)unused;
             OrderedMap<double> actions;
             actions.reserve(by_combination.size());
             for (const auto& [action, frequencies] : by_combination) {
-                const double* frequency = frequencies.get(combination);
+                const double* frequency = frequencies.get_by_index(combination.index());
                 actions.append_new(action, frequency ? *frequency : 0.0);
             }
-            combinations.insert_or_assign(combination, std::move(actions));
+            combinations.insert_or_assign_at(combination.index(), combination.view(), std::move(actions));
+        }
+    }
+    // Each action's values by matrix cell: 169 types times the actions looked up by index, not each
+    // by a walk through the action's keys. The first entry of a key counts, as a look-up by key finds.
+    std::vector<std::array<const double*, NUM_HAND_TYPES>> by_cell(by_hand_type.size());
+    std::size_t at = 0;
+    for (const auto& [action, values] : by_hand_type) {
+        (void)action;
+        auto& cells = by_cell[at++];
+        cells.fill(nullptr);
+        for (const auto& [type, value] : values) {
+            const int cell = matrix_cell_index(type);
+            if (cell >= 0 && HAND_MATRIX_SEQUENCE[static_cast<std::size_t>(cell)] == type
+                && !cells[static_cast<std::size_t>(cell)])
+                cells[static_cast<std::size_t>(cell)] = &value;
         }
     }
     HandTypeTable types;
     types.reserve(NUM_HAND_TYPES);
     for (const auto type : preflop_order) {
+        const auto cell = static_cast<std::size_t>(matrix_cell_index(type));
         OrderedMap<double> actions;
         actions.reserve(by_hand_type.size());
+        at = 0;
         for (const auto& [action, values] : by_hand_type) {
-            const double* value = values.get(type);
+            (void)values;
+            const double* value = by_cell[at++][cell];
             actions.append_new(action, value ? *value : 0.0);
         }
         types.append_new(type, std::move(actions));

@@ -37,13 +37,23 @@ double put_in_chips(const std::string& position, const NodeInfo& node)
     return 0.0;
 }
 
-template <typename Map>
-Map shifted(const Map& values, double chips)
+// A combination key carries its table position: copied without reading the key again.
+CombinationValues shifted(const CombinationValues& values, double chips)
 {
-    Map out;
+    CombinationValues out;
     out.reserve(values.size());
     for (const auto& [key, value] : values)
-        out.insert_or_assign(key, (value + chips) / CHIP_VALUE_FACTOR);
+        out.insert_or_assign_at(key.index(), key.view(), (value + chips) / CHIP_VALUE_FACTOR);
+    return out;
+}
+
+// The hand-type means name each type once: appended without a search for the key.
+OrderedMap<double> shifted(const OrderedMap<double>& type_means, double chips)
+{
+    OrderedMap<double> out;
+    out.reserve(type_means.size());
+    for (const auto& [key, value] : type_means)
+        out.append_new(key, (value + chips) / CHIP_VALUE_FACTOR);
     return out;
 }
 
@@ -240,11 +250,26 @@ json SolverController::show_ev(const std::string& position, const std::string& n
 
 json SolverController::show_strategy(const std::string& node)
 {
+    return ask_strategy(node, nullptr);
+}
+
+json SolverController::show_strategy(const std::string& node, std::optional<SolverResponse>& read)
+{
+    return ask_strategy(node, &read);
+}
+
+json SolverController::ask_strategy(const std::string& node, std::optional<SolverResponse>* read)
+{
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
     return run([&](SolverBackend& backend) {
         auto reply = backend.show_strategy(node);
-        if (const auto payload = checked(reply, "show_strategy"))
+        auto payload = checked(reply, "show_strategy");
+        if (payload && read) {
+            store_action_evs(*payload);
+            *read = std::move(payload);
+        } else if (payload) {
             store_strategy(*payload);
+        }
         return reply;
     }, refusal);
 }
@@ -350,6 +375,14 @@ void SolverController::store_strategy(const SolverResponse& payload)
 {
     if (!payload.strategy || !payload.range)
         return;
+    store_action_evs(payload);
+    set_strategy_manually(payload);
+}
+
+void SolverController::store_action_evs(const SolverResponse& payload)
+{
+    if (!payload.strategy || !payload.range)
+        return;
     // An empty "Ev" leaves the stored per-action values as they are.
     if (payload.position && !payload.position->empty() && payload.node && payload.child_evs
         && !payload.child_evs->empty()) {
@@ -366,7 +399,6 @@ void SolverController::store_strategy(const SolverResponse& payload)
         table.range = *payload.range;
         m_model->set_evs_for_action(std::move(table));
     }
-    set_strategy_manually(payload);
 }
 
 void SolverController::set_strategy_manually(const SolverResponse& payload)

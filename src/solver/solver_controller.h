@@ -36,6 +36,9 @@ public:
     nlohmann::ordered_json show_equity(const std::string& position, const std::string& node);
     nlohmann::ordered_json show_ev(const std::string& position, const std::string& node);
     nlohmann::ordered_json show_strategy(const std::string& node);
+    // The same for a caller that stores the strategy table itself: a valid answer comes back in read
+    // (per-action values stored), so it is neither read nor built twice.
+    nlohmann::ordered_json show_strategy(const std::string& node, std::optional<SolverResponse>& read);
 
     bool is_running() const { return m_busy; }
     SolverModel* model() const { return m_model; }
@@ -72,6 +75,8 @@ private:
     void store_equity(const SolverResponse& payload);
     void store_ev(const SolverResponse& payload);
     void store_strategy(const SolverResponse& payload);
+    void store_action_evs(const SolverResponse& payload);
+    nlohmann::ordered_json ask_strategy(const std::string& node, std::optional<SolverResponse>* read);
 
     SolverModel* m_model;
     SolverWorker* m_queue;

@@ -80,6 +80,8 @@ private Q_SLOTS:
     void strategy_keeps_action_values_data();
     void strategy_keeps_action_values();
     void server_strategy_sets_action_values();
+    void strategy_read_for_the_caller_data();
+    void strategy_read_for_the_caller();
     void ev_is_shifted_by_the_put_in_amount();
     void range_and_equity_tables();
     void children_keep_the_solver_order();
@@ -373,6 +375,38 @@ void TestSolverController::server_strategy_sets_action_values()
     const auto* types = table.hand_type_dict_as<KeyedHandTypeValues>();
     QVERIFY(types);
     QCOMPARE(*types->get("r:0:c:c")->get("AKo"), 2.0);
+}
+
+void TestSolverController::strategy_read_for_the_caller_data()
+{
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("valid answer") << true;
+    QTest::newRow("answer with a solver error") << false;
+}
+
+// The caller that builds the strategy table itself gets the answer as read; the per-action values are
+// stored as show_strategy stores them, the strategy table is not.
+void TestSolverController::strategy_read_for_the_caller()
+{
+    QFETCH(bool, valid);
+    Setup setup{SolverType::SERVER_SOLVER};
+    json payload = strategy_payload({{"CHECK", 0.5}, {"BET 3", 0.5}});
+    payload["Node"] = node_json("r:0:c", "IP_DEC", {"0", "1.5", "5"}, 2);
+    payload["Position"] = "IP";
+    payload["Ev"] = {{"r:0:c:c", combination_table(5.0)}, {"r:0:c:b30", combination_table(-15.0)}};
+    if (!valid)
+        payload["Error"] = {{"-2", {"ERROR: no tree loaded"}}};
+    setup.backend->reply = {{"response", payload}};
+    std::optional<SolverResponse> read;
+    const json reply = setup.controller.show_strategy("r:0:c", read);
+    QVERIFY(reply.contains("response"));
+    QCOMPARE(read.has_value(), valid);
+    QVERIFY(setup.model.strategy().empty());
+    QCOMPARE(setup.model.evs_for_action().empty(), !valid);
+    if (valid) {
+        QVERIFY(read->strategy && read->range && read->node);
+        QCOMPARE(read->node->node_id, std::string("r:0:c"));
+    }
 }
 
 void TestSolverController::ev_is_shifted_by_the_put_in_amount()

@@ -281,7 +281,9 @@ nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(con
             show_tables_of_active_step();
     };
 
-    const auto reply = m_solver_controller->show_strategy(node_id);
+    // Every way out below replaces the strategy table: it is built once, by apply_node_data.
+    std::optional<SolverResponse> read;
+    const auto reply = m_solver_controller->show_strategy(node_id, read);
     if (reply.empty()) {
         drop_answer();
         return {};
@@ -291,7 +293,8 @@ nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(con
         drop_answer();
         return reply;
     }
-    const auto answer = m_solver_controller->check_solver_response_valid(reply);
+    // Only a reply that did not read as valid goes through the check again, which signals it as before.
+    const auto answer = read ? std::move(read) : m_solver_controller->check_solver_response_valid(reply);
     enum class Kind { NOTHING, DECISION, SPLIT, END } kind = Kind::NOTHING;
     if (answer && answer->status) {
         if (*answer->status == SolverResponseStatus::INVALID_NODE_TYPE_FOR_STRATEGY && answer->node) {

@@ -87,13 +87,14 @@ void ActionFrequencyOverviewContainer::rebuild_labels()
     std::size_t reused = 0;
     auto add = [&](const QString& text, const QString& action, qreal start, qreal segment, qreal offset) {
         QGraphicsTextItem* item = reused < spare.size() ? spare[reused++] : nullptr;
+        const bool handed_on = item != nullptr;
         if (item) {
             set_label_text(item, text);
         } else {
             item = new QGraphicsTextItem(text, this);
             item->setAcceptedMouseButtons(Qt::NoButton);
         }
-        m_labels.push_back(Label { action, start, segment, offset, item });
+        m_labels.push_back(Label { action, start, segment, offset, item, handed_on });
     };
     auto number = [](double value) { return QString::number(value, 'f', 1); };
     switch (m_mode) {
@@ -142,7 +143,10 @@ void ActionFrequencyOverviewContainer::place_labels()
             if (const QColor* action = m_action_colors.get(label.action.toStdString()))
                 color = *action;
         const qreal size = readable_pixel_size(LABEL_HEIGHT_FACTOR * h);
-        apply_font(label.item, size, QFont::Bold, {}, TextColor(color));
+        // The text's size does not depend on its colour: a label handed on from the last pass is first
+        // styled in the colour it ended in there, which it mostly keeps, so it is seldom styled twice.
+        const QColor first = label.handed_on ? label.item->defaultTextColor() : color;
+        apply_font(label.item, size, QFont::Bold, {}, TextColor(first));
         const QRectF text = label.item->boundingRect();
         qreal x = 0;
         qreal y = h / 2 - text.height();
@@ -162,9 +166,10 @@ void ActionFrequencyOverviewContainer::place_labels()
         label.item->setPos(x, y);
         // A share keeps its action's colour where that reads on what lies under it.
         const QColor readable = text_color_on(surfaces_under(QRectF(QPointF(x, y), text.size())), color);
-        if (readable != color)
+        if (readable != first)
             apply_font(label.item, size, QFont::Bold, {}, TextColor(readable));
         label.item->setDefaultTextColor(readable);
+        label.handed_on = true;
     }
 }
 

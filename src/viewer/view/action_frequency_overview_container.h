@@ -30,6 +30,8 @@ public:
         qreal segment = 0; // STRATEGY: fraction of the width
         qreal offset = 0; // other modes: 0 left, -0.5 centred, -1 right
         QGraphicsTextItem* item = nullptr;
+        // Placed before, by this or an earlier pass: its own text colour is the one it was drawn in.
+        bool handed_on = false;
     };
 
     ActionFrequencyOverviewContainer(qreal relative_width_factor, ActionFrequencyMode mode,

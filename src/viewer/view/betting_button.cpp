@@ -92,8 +92,48 @@ BettingButton::BettingButton(qreal relative_height, const QString& title, int co
     m_text_label = passive_label(this);
     m_frequency_label = passive_label(this);
     m_ev_label = passive_label(this);
+    m_plain_label_color = m_text_label->defaultTextColor();
     m_detail_view = new ButtonDetailView(this);
     update_geometry();
+}
+
+void BettingButton::reuse(const QString& title, const QColor& fill)
+{
+    if (m_move) {
+        m_move->stop();
+        m_move->deleteLater();
+        m_move = nullptr;
+    }
+    if (m_click_pulse) {
+        // A pulse cut short clicks nothing, as with a button that is gone.
+        disconnect(m_click_pulse, nullptr, this, nullptr);
+        m_click_pulse->stop();
+        m_click_pulse->deleteLater();
+        m_click_pulse = nullptr;
+    }
+    setEnabled(true);
+    setVisible(true);
+    setOpacity(1.0);
+    setZValue(0);
+    m_title = title;
+    m_column = 0;
+    m_layer = 0;
+    m_focusable = false;
+    m_unfolded = false;
+    set_is_selectable(true);
+    m_details = false;
+    m_frequency.reset();
+    m_ev.reset();
+    m_grade_color = COLOR_UI_GRAY_4;
+    // The labels' own colour as set_fill_color leaves a new button's; each setting costs a repaint.
+    const QColor label_color
+        = text_color_on(fill) != text_color_on(COLOR_BET_DEFAULT) ? text_color_on(fill) : m_plain_label_color;
+    for (QGraphicsTextItem* label : { m_text_label, m_frequency_label, m_ev_label })
+        if (label->defaultTextColor() != label_color)
+            label->setDefaultTextColor(label_color);
+    // No signal: the bar takes the fill itself and restyles once, on the layout pass.
+    m_fill_color = fill;
+    m_detail_view->reuse();
 }
 
 BettingButtonContainer* BettingButton::container() const

@@ -22,6 +22,11 @@ class BettingButton : public QCustomGraphicsWidget {
 public:
     BettingButton(qreal relative_height, const QString& title, int column = 0, QGraphicsItem* parent = nullptr);
 
+    // Back to what a new button with this title is once given this fill, for a row that hands its
+    // buttons out again: no move or pulse under way, flags and texts as new. The row's next layout
+    // pass places it and styles its texts.
+    void reuse(const QString& title, const QColor& fill);
+
     // Whole-number column in the row and layer in the stack (0: the row itself).
     void set_index(int column, int layer = 0);
     int column() const { return m_column; }
@@ -89,6 +94,8 @@ private:
     std::optional<double> m_frequency;
     std::optional<double> m_ev;
     QColor m_grade_color;
+    // A new label's own text colour, before any fill asks for another.
+    QColor m_plain_label_color;
     QPointF m_folded_point;
     QPointF m_unfolded_point;
     QGraphicsTextItem* m_frequency_label = nullptr;

@@ -21,8 +21,9 @@ BettingButtonContainer::BettingButtonContainer(
 BettingButtonContainer::~BettingButtonContainer()
 {
     // The buttons die with the item after this object's lists are gone.
-    for (BettingButton* button : m_betting_buttons)
-        disconnect(button, nullptr, this, nullptr);
+    for (const QList<BettingButton*>* list : { &m_buttons, &m_betting_buttons, &m_spare })
+        for (BettingButton* button : *list)
+            disconnect(button, nullptr, this, nullptr);
 }
 
 void BettingButtonContainer::set_margin_factor(qreal factor)
@@ -52,20 +53,54 @@ void BettingButtonContainer::set_num_first_layer_buttons(int count)
 BettingButton* BettingButtonContainer::add_button(const QString& title)
 {
     auto* button = new BettingButton(1.0, title, 0, this);
+    forget_when_destroyed(button);
     m_buttons.append(button);
     return button;
+}
+
+BettingButton* BettingButtonContainer::add_button(const QString& title, const QColor& fill)
+{
+    if (m_spare.isEmpty()) {
+        BettingButton* button = add_button(title);
+        button->set_fill_color(fill);
+        return button;
+    }
+    BettingButton* button = m_spare.takeFirst();
+    button->reuse(title, fill);
+    m_buttons.append(button);
+    return button;
+}
+
+void BettingButtonContainer::forget_when_destroyed(BettingButton* button)
+{
+    connect(button, &QObject::destroyed, this, [this, button] {
+        m_betting_buttons.removeOne(button);
+        m_buttons.removeOne(button);
+        m_spare.removeOne(button);
+    });
+}
+
+void BettingButtonContainer::clear_buttons()
+{
+    for (BettingButton* button : m_betting_buttons)
+        disconnect(button, &BettingButton::geometry_changed_signal, this, &BettingButtonContainer::compute_stack_rect);
+    for (BettingButton* button : m_buttons)
+        button->setVisible(false);
+    m_spare = m_buttons + m_spare;
+    m_buttons.clear();
+    m_betting_buttons.clear();
+    m_stack_rect = QRectF();
 }
 
 void BettingButtonContainer::add_betting_button(BettingButton* button)
 {
     if (!button || m_betting_buttons.contains(button))
         return;
+    // Buttons of add_button are followed from their making on.
+    if (!m_buttons.contains(button))
+        forget_when_destroyed(button);
     m_betting_buttons.append(button);
     connect(button, &BettingButton::geometry_changed_signal, this, &BettingButtonContainer::compute_stack_rect);
-    connect(button, &QObject::destroyed, this, [this, button] {
-        m_betting_buttons.removeOne(button);
-        m_buttons.removeOne(button);
-    });
     compute_stack_rect();
 }
 

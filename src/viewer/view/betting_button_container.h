@@ -23,7 +23,14 @@ public:
     int get_num_first_layer_buttons() const { return m_num_first_layer_buttons; }
     qreal relative_height() const { return m_relative_height; }
 
+    // A new button for the row.
     BettingButton* add_button(const QString& title);
+    // A button for the row in that fill: one handed back by clear_buttons when there is one, else a new
+    // one. Its texts are styled by the row's next layout pass (set_num_first_layer_buttons, adjust_rect).
+    BettingButton* add_button(const QString& title, const QColor& fill);
+    // Empties the row for the next one. Its buttons wait hidden and come back, in the order they were
+    // made, through the next row's add_button calls with a fill.
+    void clear_buttons();
     QList<BettingButton*> buttons() const { return m_buttons; }
     void add_betting_button(BettingButton* button);
     QList<BettingButton*> betting_buttons() const { return m_betting_buttons; }
@@ -44,6 +51,7 @@ protected:
 
 private:
     void compute_max_button_width();
+    void forget_when_destroyed(BettingButton* button);
     void compute_stack_rect();
 
     qreal m_relative_height;
@@ -53,6 +61,7 @@ private:
     qreal m_max_button_width = 0;
     QList<BettingButton*> m_buttons;
     QList<BettingButton*> m_betting_buttons;
+    QList<BettingButton*> m_spare;
     QRectF m_stack_rect;
     QRectF m_scene_rect;
     qreal m_scene_margin_factor = 0;

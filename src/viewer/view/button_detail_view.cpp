@@ -26,7 +26,8 @@ ButtonDetailView::ButtonDetailView(QCustomGraphicsWidget* button)
 void ButtonDetailView::follow_button_color()
 {
     set_fill_color(m_button->fill_color());
-    style_label();
+    if (!m_label_held)
+        style_label();
     update();
 }
 
@@ -34,8 +35,18 @@ void ButtonDetailView::set_percentage(double value)
 {
     m_percentage = value;
     m_text = QString::fromStdString(repr_double(value)) + QStringLiteral(" %");
-    style_label();
+    if (!m_label_held)
+        style_label();
     update();
+}
+
+void ButtonDetailView::reuse()
+{
+    setVisible(true);
+    m_percentage = 0;
+    m_text = QStringLiteral("00.00 %");
+    m_fill_color = m_button->fill_color();
+    m_label_held = true;
 }
 
 void ButtonDetailView::style_label()
@@ -49,6 +60,7 @@ void ButtonDetailView::style_label()
 
 void ButtonDetailView::update_geometry()
 {
+    m_label_held = false;
     const qreal w = m_button->width();
     const qreal h = m_button->height();
     if (is_geometry_update_needed(w, h * m_relative_height_factor, 0, 1.2 * h))

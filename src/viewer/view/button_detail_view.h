@@ -13,6 +13,9 @@ public:
     explicit ButtonDetailView(QCustomGraphicsWidget* button);
 
     void set_percentage(double value);
+    // Shown again with the share and the button's fill of a new bar. Until the button's next layout
+    // pass, which styles it once, the label is left as it is.
+    void reuse();
     double percentage() const { return m_percentage; }
     QString text() const { return m_text; }
     QGraphicsTextItem* label() const { return m_label; }
@@ -30,6 +33,7 @@ private:
     double m_percentage = 0;
     QString m_text = QStringLiteral("00.00 %");
     QGraphicsTextItem* m_label = nullptr;
+    bool m_label_held = false;
 };
 
 } // namespace tv

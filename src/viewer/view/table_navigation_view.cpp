@@ -1,5 +1,6 @@
 #include "viewer/view/table_navigation_view.h"
 
+#include "foundation/palette.h"
 #include "foundation/poker_notation.h"
 #include "foundation/settings.h"
 #include "foundation/strategy.h"
@@ -219,15 +220,18 @@ void TableNavigationView::populate_betting_buttons_container(
     if (m_buttons && m_button_row == row)
         return;
     m_button_row = std::move(row);
-    if (m_buttons) {
-        m_scene->removeItem(m_buttons);
-        // The old row may be going in answer to one of its own clicks.
-        m_buttons->deleteLater();
-    }
     const QRectF rect = view_rect();
-    m_buttons = new BettingButtonContainer(rect, BUTTONS_HEIGHT, FIRST_LAYER_BUTTONS);
-    m_buttons->set_margin_factor(BUTTONS_MARGIN);
-    m_buttons->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
+    if (m_buttons) {
+        // The row's buttons are handed out again: making them anew costs far more than resetting them.
+        // Off the scene and back, so the scene forgets which of them the pointer was over, as with
+        // new ones.
+        m_scene->removeItem(m_buttons);
+        m_buttons->clear_buttons();
+    } else {
+        m_buttons = new BettingButtonContainer(rect, BUTTONS_HEIGHT, FIRST_LAYER_BUTTONS);
+        m_buttons->set_margin_factor(BUTTONS_MARGIN);
+        m_buttons->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
+    }
     m_scene->addItem(m_buttons);
 
     const std::vector<QColor> bet_colors = get_betting_colors(actions, 4);
@@ -244,13 +248,15 @@ void TableNavigationView::populate_betting_buttons_container(
         if (display.empty())
             display = action;
         const QString title = QString::fromStdString(display);
-        BettingButton* button = m_buttons->add_button(title);
+        const bool bet = is_bet_or_raise(action);
+        const std::size_t colour_at = std::size_t(bet_layer);
+        const QColor fill = !bet ? plain_action_color(action)
+            : colour_at < bet_colors.size() ? bet_colors[colour_at]
+                                            : QColor(COLOR_BET_DEFAULT);
+        BettingButton* button = m_buttons->add_button(title, fill);
         // The controllers read the clicked button's text.
         button->setProperty("text", title);
-        if (is_bet_or_raise(action)) {
-            const std::size_t colour_at = std::size_t(bet_layer);
-            if (colour_at < bet_colors.size())
-                button->set_fill_color(bet_colors[colour_at]);
+        if (bet) {
             if (bet_column < 0) {
                 bet_column = next_column++;
                 button->set_is_focusable(true);
@@ -264,23 +270,23 @@ void TableNavigationView::populate_betting_buttons_container(
             m_buttons->add_betting_button(button);
             ++bet_layer;
         } else {
-            button->set_fill_color(plain_action_color(action));
             button->set_index(next_column++);
             button->set_percentage(percentage_of(share_of(frequencies, action)));
         }
 
+        // A button handed out again is connected already.
         if (m_preflop_controller) {
             connect(button, &BettingButton::right_clicked_signal, m_preflop_controller,
-                &PreflopPokerTableController::highlight_matrix_cells);
+                &PreflopPokerTableController::highlight_matrix_cells, Qt::UniqueConnection);
             connect(button, &BettingButton::clicked, m_preflop_controller,
-                &PreflopPokerTableController::present_preflop_strategy);
+                &PreflopPokerTableController::present_preflop_strategy, Qt::UniqueConnection);
             // The two-player spots follow no fold line.
             if (contains(action, "FOLD") && !fold_allowed)
                 button->set_is_selectable(false);
         } else if (m_postflop_controller) {
             connect(button, &BettingButton::right_clicked_signal, m_postflop_controller,
-                &PostflopPokerTableController::highlight_matrix_cells);
-            connect(button, &BettingButton::clicked, this, &TableNavigationView::fetch_data);
+                &PostflopPokerTableController::highlight_matrix_cells, Qt::UniqueConnection);
+            connect(button, &BettingButton::clicked, this, &TableNavigationView::fetch_data, Qt::UniqueConnection);
         }
     }
     m_buttons->set_num_first_layer_buttons(std::max(next_column, 1));

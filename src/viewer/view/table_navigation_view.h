@@ -29,8 +29,9 @@ class TableNavigationContainer;
 class TimelineEntry;
 
 // The left half of a viewer page: spot chooser, drawn table, betting buttons and action timeline,
-// top to bottom. Buttons and timeline are rebuilt for every strategy put on display. The scene is
-// made on the view's first show or first use, so a page never opened makes none of it.
+// top to bottom. For every strategy put on display the betting row hands its buttons out again and
+// the timeline is rebuilt. The scene is made on the view's first show or first use, so a page never
+// opened makes none of it.
 class TableNavigationView : public QGraphicsView {
     Q_OBJECT
 public:

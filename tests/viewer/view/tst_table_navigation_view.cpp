@@ -86,6 +86,67 @@ struct Panel {
     }
 };
 
+// Everything a button shows or answers with, as one line.
+QString button_state(BettingButton* b)
+{
+    const auto point = [](QPointF at) { return QString("%1,%2").arg(at.x()).arg(at.y()); };
+    const auto size = [](QSizeF s) { return QString("%1x%2").arg(s.width()).arg(s.height()); };
+    QStringList parts { b->text(), b->property("text").toString(), QString::number(b->column()),
+        QString::number(b->layer()), QString::number(b->is_focusable()), QString::number(b->is_selectable()),
+        QString::number(b->is_unfolded()), QString::number(b->is_pulsing()), QString::number(b->isEnabled()),
+        QString::number(b->isVisible()), QString::number(b->zValue()), QString::number(b->opacity()),
+        QString::number(int(b->acceptedMouseButtons())), point(b->pos()), size(b->size()),
+        point(b->folded_point()), point(b->unfolded_point()), b->fill_color().name(QColor::HexArgb) };
+    for (QGraphicsTextItem* label : { b->text_label(), b->frequency_label(), b->ev_label() })
+        parts << QString::number(label->isVisible()) << label->toHtml() << point(label->pos())
+              << label->font().toString() << label->defaultTextColor().name(QColor::HexArgb);
+    ButtonDetailView* bar = b->detail_view();
+    parts << QString::number(bar->isVisible()) << QString::number(bar->percentage()) << bar->text()
+          << bar->fill_color().name(QColor::HexArgb) << point(bar->pos()) << size(bar->size())
+          << bar->label()->toHtml() << point(bar->label()->pos());
+    return parts.join(" | ");
+}
+
+QStringList row_state(TableNavigationView& view)
+{
+    BettingButtonContainer* row = view.betting_buttons();
+    const QRectF stack = row->betting_buttons_max_bounding_rect();
+    QStringList out { QString("row %1 %2,%3 %4x%5 stack %6,%7 %8x%9")
+                          .arg(row->get_num_first_layer_buttons())
+                          .arg(row->pos().x())
+                          .arg(row->pos().y())
+                          .arg(row->size().width())
+                          .arg(row->size().height())
+                          .arg(stack.x())
+                          .arg(stack.y())
+                          .arg(stack.width())
+                          .arg(stack.height()) };
+    for (BettingButton* button : row->buttons())
+        out << button_state(button);
+    for (BettingButton* bet : row->betting_buttons())
+        out << "stacked " + bet->text();
+    return out;
+}
+
+// Where the row draws, its stack unfolded or not, in view pixels.
+QRect row_area(TableNavigationView& view)
+{
+    QRectF area;
+    for (BettingButton* button : view.betting_buttons()->buttons())
+        area |= button->sceneBoundingRect() | button->detail_view()->sceneBoundingRect()
+            | button->detail_view()->label()->sceneBoundingRect();
+    return view.mapFromScene(area).boundingRect().adjusted(-2, -2, 2, 2);
+}
+
+// Until every button stands where its fold state puts it.
+bool buttons_at_rest(TableNavigationView& view)
+{
+    for (BettingButton* button : view.betting_buttons()->buttons())
+        if (button->pos() != (button->is_unfolded() ? button->unfolded_point() : button->folded_point()))
+            return false;
+    return true;
+}
+
 } // namespace
 
 class TestTableNavigationView : public QObject {
@@ -98,6 +159,8 @@ private Q_SLOTS:
     void buttons_from_a_strategy_data();
     void buttons_from_a_strategy();
     void pointer_leaving_the_bets_folds_them();
+    void buttons_handed_out_again_data();
+    void buttons_handed_out_again();
     void preflop_fold_button_data();
     void preflop_fold_button();
     void preflop_option_no_one_takes();
@@ -228,6 +291,88 @@ void TestTableNavigationView::pointer_leaving_the_bets_folds_them()
     move_pointer(*p.view, QPointF(stack.center().x(), 5));
     for (BettingButton* bet : row->betting_buttons())
         QVERIFY(!bet->is_unfolded());
+}
+
+void TestTableNavigationView::buttons_handed_out_again_data()
+{
+    QTest::addColumn<QList<QStringList>>("rows");
+    QTest::addColumn<QString>("before_last");
+    const QStringList bets { "CHECK", "BET 2.5", "BET 7.5" };
+    QTest::newRow("same titles, other shares") << QList<QStringList> { bets, bets, bets } << "nothing";
+    QTest::newRow("longer row, then a shorter one")
+        << QList<QStringList> { { "CHECK", "BET 2.5" }, { "FOLD", "CALL", "RAISE 9", "RAISE 20", "ALLIN" },
+               { "CHECK", "BET 5" } }
+        << "nothing";
+    QTest::newRow("stacked bets become plain actions")
+        << QList<QStringList> { { "CHECK", "BET 2.5", "BET 5", "BET 10" }, { "FOLD", "CALL", "ALLIN" } }
+        << "nothing";
+    QTest::newRow("plain actions become a stack")
+        << QList<QStringList> { { "FOLD", "CALL", "ALLIN" }, { "CHECK", "BET 2.5", "BET 7.5", "BET 15" } }
+        << "nothing";
+    QTest::newRow("an empty row between")
+        << QList<QStringList> { { "CHECK", "BET 3" }, {}, { "CHECK", "BET 3", "BET 9" } } << "nothing";
+    QTest::newRow("stack unfolding when the next row comes")
+        << QList<QStringList> { bets, { "CHECK", "BET 3", "BET 9" } } << "unfold";
+    QTest::newRow("click pulse under way when the next row comes")
+        << QList<QStringList> { { "CHECK", "BET 2.5" }, { "FOLD", "CALL", "RAISE 9" } } << "pulse";
+    QTest::newRow("pointer resting where the next row's stack comes")
+        << QList<QStringList> { { "CHECK", "CALL" }, bets } << "pointer";
+}
+
+void TestTableNavigationView::buttons_handed_out_again()
+{
+    QFETCH(QList<QStringList>, rows);
+    QFETCH(QString, before_last);
+    PostflopPokerTableModel model;
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
+    const auto present = [](TableNavigationView& view, const QStringList& keys, int step) {
+        std::vector<std::string> actions;
+        OrderedMap<double> frequencies;
+        const double total = keys.size() * (keys.size() + 1) / 2.0 + keys.size() * step;
+        for (int i = 0; i < keys.size(); ++i) {
+            actions.push_back(keys[i].toStdString());
+            frequencies.insert_or_assign(keys[i].toStdString(), (i + 1 + step) / total);
+        }
+        view.populate_betting_buttons_container(actions, frequencies);
+        view.update_scene();
+    };
+    Panel walked(&model, &controller, TableType::POSTFLOP_T);
+    QPointF pointer;
+    for (int step = 0; step < rows.size(); ++step) {
+        if (step == rows.size() - 1) {
+            const QList<BettingButton*> shown = walked.view->betting_buttons()->buttons();
+            QVERIFY(before_last == "nothing" || !shown.isEmpty());
+            if (before_last == "unfold") {
+                walked.view->betting_buttons()->show_betting_buttons();
+                QVERIFY(walked.view->betting_buttons()->betting_buttons().back()->is_unfolded());
+            } else if (before_last == "pulse") {
+                click_item(shown.front());
+                QVERIFY(shown.front()->is_pulsing());
+            } else if (before_last == "pointer") {
+                pointer = shown.at(1)->sceneBoundingRect().center();
+                move_pointer(*walked.view, pointer);
+                QVERIFY(!shown.at(1)->is_unfolded());
+            }
+        }
+        present(*walked.view, rows[step], step);
+    }
+    Panel fresh(&model, &controller, TableType::POSTFLOP_T);
+    present(*fresh.view, rows.back(), int(rows.size()) - 1);
+    if (before_last == "pointer") {
+        // The scene must take the pointer for new over the new row's stack: it unfolds on the next move.
+        move_pointer(*fresh.view, pointer);
+        for (Panel* p : { &walked, &fresh })
+            move_pointer(*p->view, pointer + QPointF(1, 0));
+        QVERIFY(fresh.view->betting_buttons()->betting_buttons().back()->is_unfolded());
+    }
+    QTRY_VERIFY(buttons_at_rest(*walked.view) && buttons_at_rest(*fresh.view));
+    QCOMPARE(row_state(*walked.view), row_state(*fresh.view));
+
+    // Drawn alike, pixel for pixel.
+    QCoreApplication::processEvents();
+    const QRect area = row_area(*fresh.view);
+    QVERIFY(!area.isEmpty() || rows.back().isEmpty());
+    QCOMPARE(walked.view->grab(area).toImage(), fresh.view->grab(area).toImage());
 }
 
 void TestTableNavigationView::preflop_fold_button_data()
