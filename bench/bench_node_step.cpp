@@ -5,6 +5,7 @@
 #include "../tests/viewer/view/navigation_test_support.h"
 
 #include "foundation/constants.h"
+#include "foundation/heap_policy.h"
 #include "sources/preflop_files.h"
 #include "sources/solver_worker.h"
 #include "viewer/model/postflop_poker_table_controller.h"
@@ -274,6 +275,8 @@ BENCHMARK(server_round_trip)
 
 int main(int argc, char** argv)
 {
+    // The program's own allocator settings.
+    keep_freed_heap();
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);

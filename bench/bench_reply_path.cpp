@@ -2,6 +2,7 @@
 // remote solver, the answer layout) beside the JSON reader alone, on the same bytes in the same run.
 #include "sampledata/sample_answers.h"
 #include "sampledata/sample_tree.h"
+#include "foundation/heap_policy.h"
 #include "server/base_client.h"
 #include "sources/solver_response.h"
 
@@ -131,4 +132,14 @@ BENCHMARK(reader_alone)->Name("strategy reply: fast JSON reader alone")->Unit(be
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    // The program's own allocator settings.
+    keep_freed_heap();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

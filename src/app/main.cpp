@@ -1,5 +1,6 @@
 #include "foundation/constants.h"
 #include "foundation/enums.h"
+#include "foundation/heap_policy.h"
 #include "foundation/logger.h"
 #include "foundation/startup.h"
 #include "server/server_settings.h"
@@ -51,6 +52,7 @@ int start_gui(int& argc, char** argv)
 
 int main(int argc, char** argv)
 {
+    tv::keep_freed_heap();
     tv::StartupSteps steps;
     steps.read_preflop_catalogues = read_preflop_catalogues;
     steps.resolve_server_host = resolve_server_host;
