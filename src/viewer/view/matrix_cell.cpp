@@ -41,6 +41,46 @@ QColor with_alpha(QColor color, double fraction)
     return color;
 }
 
+// The rounded body and the outline ring of a cell: the same for every cell of one size, so they are
+// made once per size, not per cell and content.
+struct CellShapes {
+    QSizeF size;
+    QPainterPath rounded;
+    QPainterPath outline;
+};
+
+const CellShapes& shapes_for(const QSizeF& size)
+{
+    // Cells come in few sizes at a time (the grid's, a hovered cell's): a short list is enough.
+    static std::vector<CellShapes> made;
+    for (const CellShapes& shapes : made)
+        if (shapes.size == size)
+            return shapes;
+    if (made.size() >= 8)
+        made.erase(made.begin());
+    CellShapes shapes;
+    shapes.size = size;
+    const qreal h = size.height();
+    const QRectF rect(QPointF(), size);
+    const qreal radius = h / 6;
+    shapes.rounded.addRoundedRect(rect, radius, radius);
+    // The stroke of width h / 10 on the rounded edge, inside the corners: a ring h / 20 wide.
+    const qreal inset = h / 20;
+    const qreal inner_radius = std::max<qreal>(0.0, radius - inset);
+    shapes.outline.setFillRule(Qt::OddEvenFill);
+    shapes.outline.addRoundedRect(rect, radius, radius);
+    shapes.outline.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), inner_radius, inner_radius);
+    made.push_back(std::move(shapes));
+    return made.back();
+}
+
+bool same_value_text(const std::optional<MatrixCell::ValueText>& a, const std::optional<MatrixCell::ValueText>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->text == b->text && a->font == b->font && a->top_left == b->top_left && a->color == b->color;
+}
+
 } // namespace
 
 QColor matrix_default_color()
@@ -518,31 +558,31 @@ void MatrixCell::add_fill(const QRectF& fill, const QColor& color, const QPainte
 
 void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
 {
+    std::vector<std::pair<QRectF, QColor>> fills = fill_areas();
+    const bool outline = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
+    std::optional<ValueText> value = value_text();
+    // A new node often leaves a cell as it was (an empty cell stays empty): shapes and picture stay.
+    if (m_paint.size == size() && m_paint.fills == fills && m_paint.has_outline == outline
+        && same_value_text(m_paint.value, value)) {
+        m_paint.valid = true;
+        m_paint.settings_generation = settings_generation;
+        return;
+    }
+
     m_paint = PaintCache {};
     m_paint.valid = true;
     m_paint.size = size();
     m_paint.settings_generation = settings_generation;
-    const qreal w = width();
-    const qreal h = height();
-    const QRectF rect(0, 0, w, h);
-    const qreal radius = h / 6;
-    QPainterPath rounded;
-    rounded.addRoundedRect(rect, radius, radius);
-    for (const auto& [fill, color] : fill_areas())
-        add_fill(fill, color, rounded, radius);
+    const CellShapes& shared = shapes_for(size());
+    const qreal radius = height() / 6;
+    for (const auto& [fill, color] : fills)
+        add_fill(fill, color, shared.rounded, radius);
+    m_paint.fills = std::move(fills);
+    m_paint.has_outline = outline;
+    if (outline)
+        m_paint.outline = shared.outline;
 
-    const bool outline = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
-
-    if (outline) {
-        // The stroke of width h / 10 on the rounded edge, inside the corners: a ring h / 20 wide.
-        const qreal inset = h / 20;
-        const qreal inner_radius = std::max<qreal>(0.0, radius - inset);
-        m_paint.outline.setFillRule(Qt::OddEvenFill);
-        m_paint.outline.addRoundedRect(rect, radius, radius);
-        m_paint.outline.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), inner_radius, inner_radius);
-    }
-
-    if (const std::optional<ValueText> value = value_text()) {
+    if (value) {
         m_paint.has_text = true;
         m_paint.text_font = value->font;
         m_paint.text_color = value->color;
@@ -551,6 +591,7 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
         m_paint.text.prepare(QTransform(), value->font);
         m_paint.text_baseline = value->top_left;
     }
+    m_paint.value = std::move(value);
 }
 
 std::optional<MatrixCell::ValueText> MatrixCell::value_text() const
@@ -589,6 +630,59 @@ void MatrixCell::draw_shapes(QPainter* painter) const
     }
 }
 
+const QImage& MatrixCell::outline_image(const QPointF& offset)
+{
+    if (m_outline_image.image.isNull() || m_outline_image.size != size() || m_outline_image.offset != offset) {
+        m_outline_image.size = size();
+        m_outline_image.offset = offset;
+        m_outline_image.image = QImage(int(std::ceil(width())) + 2, int(std::ceil(height())) + 2,
+            QImage::Format_ARGB32_Premultiplied);
+        m_outline_image.image.fill(Qt::transparent);
+        QPainter image_painter(&m_outline_image.image);
+        image_painter.translate(offset);
+        image_painter.setRenderHint(QPainter::Antialiasing);
+        image_painter.setPen(Qt::NoPen);
+        image_painter.fillPath(shapes_for(size()).outline, matrix_default_color());
+    }
+    return m_outline_image.image;
+}
+
+void MatrixCell::draw_image(const QPointF& offset)
+{
+    m_paint.has_image = true;
+    m_paint.image_offset = offset;
+    const bool outline = !m_paint.outline.isEmpty();
+    // A cell with nothing but its outline is the outline's picture.
+    if (outline && m_paint.rects.empty() && m_paint.shapes.empty() && !m_paint.has_text) {
+        m_paint.image = outline_image(offset);
+        return;
+    }
+    // Source-over of the outline's own pixels adds what filling the ring in place would: the same
+    // premultiplied colour at each pixel's coverage over what lies below.
+    const QImage* ring = outline ? &outline_image(offset) : nullptr;
+    m_paint.image = QImage(
+        int(std::ceil(width())) + 2, int(std::ceil(height())) + 2, QImage::Format_ARGB32_Premultiplied);
+    m_paint.image.fill(Qt::transparent);
+    QPainter image_painter(&m_paint.image);
+    image_painter.translate(offset);
+    image_painter.setRenderHint(QPainter::Antialiasing);
+    image_painter.setPen(Qt::NoPen);
+    for (const auto& [rect, color] : m_paint.rects)
+        image_painter.fillRect(rect, color);
+    for (const auto& [shape, color] : m_paint.shapes)
+        image_painter.fillPath(shape, color);
+    if (ring) {
+        image_painter.resetTransform();
+        image_painter.drawImage(0, 0, *ring);
+        image_painter.translate(offset);
+    }
+    if (m_paint.has_text) {
+        image_painter.setFont(m_paint.text_font);
+        image_painter.setPen(m_paint.text_color);
+        image_painter.drawStaticText(m_paint.text_baseline, m_paint.text);
+    }
+}
+
 void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (width() <= 0 || height() <= 0)
@@ -612,16 +706,8 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     }
     const QTransform device = painter->deviceTransform();
     const QPointF offset = pixel_fraction(QPointF(device.dx(), device.dy()));
-    if (!m_paint.has_image || m_paint.image_offset != offset) {
-        m_paint.image = QImage(int(std::ceil(width())) + 2, int(std::ceil(height())) + 2,
-            QImage::Format_ARGB32_Premultiplied);
-        m_paint.image.fill(Qt::transparent);
-        QPainter image_painter(&m_paint.image);
-        image_painter.translate(offset);
-        draw_shapes(&image_painter);
-        m_paint.has_image = true;
-        m_paint.image_offset = offset;
-    }
+    if (!m_paint.has_image || m_paint.image_offset != offset)
+        draw_image(offset);
     painter->drawImage(-offset, m_paint.image);
     painter->restore();
 }

@@ -138,6 +138,10 @@ private:
         bool valid = false;
         QSizeF size;
         std::uint64_t settings_generation = 0;
+        // The content the shapes below were made from: equal content keeps shapes and picture.
+        std::vector<std::pair<QRectF, QColor>> fills;
+        bool has_outline = false;
+        std::optional<ValueText> value;
         std::vector<std::pair<QPainterPath, QColor>> shapes; // fills, already inside the rounded corners
         std::vector<std::pair<QRectF, QColor>> rects; // fills clear of the corners
         QPainterPath outline; // the inner half of the outline stroke, as an area
@@ -152,9 +156,18 @@ private:
         QPointF image_offset;
         QImage image;
     };
+    // The outline alone as pixels, for one size and pixel fraction: it stays while the content changes.
+    struct OutlineImage {
+        QSizeF size;
+        QPointF offset;
+        QImage image;
+    };
     void invalidate_paint();
     void build_paint_cache(std::uint64_t settings_generation);
     void draw_shapes(QPainter* painter) const;
+    // The picture of the current shapes at the given pixel fraction, the outline laid on from its own picture.
+    void draw_image(const QPointF& offset);
+    const QImage& outline_image(const QPointF& offset);
     void add_fill(const QRectF& fill, const QColor& color, const QPainterPath& rounded, qreal radius);
     // Every fill of the current content, before the corners round it.
     std::vector<std::pair<QRectF, QColor>> fill_areas() const;
@@ -182,6 +195,7 @@ private:
     QColor m_label_color = COLOR_TEXT_LIGHT;
     bool m_label_muted = true;
     PaintCache m_paint;
+    OutlineImage m_outline_image;
 };
 
 } // namespace tv
