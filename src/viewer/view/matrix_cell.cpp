@@ -12,6 +12,7 @@
 #include <QGraphicsTextItem>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -151,6 +152,7 @@ MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor
     m_label->setAcceptHoverEvents(false);
     // The label changes with mode, weight and size only: drawn once into a pixmap, not laid out per paint.
     m_label->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    m_label->document()->setDocumentMargin(0);
     set_text_label(m_label);
     update_label();
 }
@@ -346,12 +348,9 @@ void MatrixCell::update_label()
     // Cells without content keep the muted grey; every other label takes its colour from what lies under it.
     const bool muted = m_mode == MatrixCellMode::DEFAULT
         || (m_draw_mode == MatrixCellDrawMode::PROPORTIONAL && m_weight == 0.0);
-    QColor color = muted ? matrix_default_color() : m_label_color;
-    color.setAlpha(255);
+    style_label(muted ? matrix_default_color() : m_label_color);
 
     const qreal cell_height = height();
-    const int weight = m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold;
-    apply_font(m_label, readable_pixel_size(0.4 * cell_height), weight, {}, TextColor(color));
     const QRectF text = m_label->boundingRect();
     const qreal x = (width() - text.width()) / 2;
     const qreal y = valued ? (cell_height - text.height()) / 5 : (cell_height - text.height()) / 2;
@@ -360,20 +359,42 @@ void MatrixCell::update_label()
     refresh_label_color();
 }
 
+void MatrixCell::style_label(const QColor& color)
+{
+    // As apply_font styles a label, but the colour is the item's own: a new colour is a repaint of
+    // the same layout, not a new document.
+    QFont font(QStringLiteral("Montserrat"));
+    font.setPixelSize(std::max(1, round_half_up(readable_pixel_size(0.4 * height()))));
+    font.setWeight(m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold);
+    font.setUnderline(false);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    if (m_label->font() != font)
+        m_label->setFont(font);
+    // Eight bits a channel and no alpha, as a colour name in markup would give.
+    const QColor opaque(color.red(), color.green(), color.blue());
+    if (m_label->defaultTextColor() != opaque)
+        m_label->setDefaultTextColor(opaque);
+}
+
 void MatrixCell::refresh_label_color()
 {
     if (m_label_muted)
         return;
     // What the letters cover, not their line box: a fill that starts just under the line's top still
-    // holds every letter.
-    const QFontMetricsF metrics(m_label->font());
-    const QRectF ink = metrics.tightBoundingRect(m_title).translated(m_label->pos() + QPointF(0, metrics.ascent()));
-    const QColor readable = text_color_on(surfaces_under(ink));
+    // holds every letter. Measured once per font.
+    const QFont font = m_label->font();
+    if (!m_ink_valid || m_ink_font != font) {
+        const QFontMetricsF metrics(font);
+        m_ink = metrics.tightBoundingRect(m_title);
+        m_ink_ascent = metrics.ascent();
+        m_ink_font = font;
+        m_ink_valid = true;
+    }
+    const QColor readable = text_color_on(surfaces_under(m_ink.translated(m_label->pos() + QPointF(0, m_ink_ascent))));
     if (readable == m_label_color)
         return;
     m_label_color = readable;
-    const int weight = m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold;
-    apply_font(m_label, readable_pixel_size(0.4 * height()), weight, {}, TextColor(readable));
+    style_label(readable);
 }
 
 QColor MatrixCell::label_color() const

@@ -173,6 +173,8 @@ private:
     std::vector<std::pair<QRectF, QColor>> fill_areas() const;
     // Re-colours the label when the fills under it changed; no new layout otherwise.
     void refresh_label_color();
+    // The label's font for the current size and mode, in the given colour.
+    void style_label(const QColor& color);
 
     QString m_title;
     int m_row_index = 0;
@@ -194,6 +196,11 @@ private:
     QGraphicsTextItem* m_label = nullptr;
     QColor m_label_color = COLOR_TEXT_LIGHT;
     bool m_label_muted = true;
+    // The letters' ink of the title in the label's font, about the baseline.
+    bool m_ink_valid = false;
+    QFont m_ink_font;
+    QRectF m_ink;
+    qreal m_ink_ascent = 0;
     PaintCache m_paint;
     OutlineImage m_outline_image;
 };
