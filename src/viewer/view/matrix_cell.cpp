@@ -390,7 +390,9 @@ void MatrixCell::refresh_label_color()
         m_ink_font = font;
         m_ink_valid = true;
     }
-    const QColor readable = text_color_on(surfaces_under(m_ink.translated(m_label->pos() + QPointF(0, m_ink_ascent))));
+    const QRectF ink = m_ink.translated(m_label->pos() + QPointF(0, m_ink_ascent));
+    const QColor readable = text_color_on(tv::surfaces_under(ink, size(),
+        current_fills(m_mode == MatrixCellMode::STRATEGY ? config_generation() : 0), MATRIX_SURFACE));
     if (readable == m_label_color)
         return;
     m_label_color = readable;
@@ -560,6 +562,19 @@ void MatrixCell::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 void MatrixCell::invalidate_paint()
 {
     m_paint.valid = false;
+    m_fills.valid = false;
+}
+
+const std::vector<std::pair<QRectF, QColor>>& MatrixCell::current_fills(std::uint64_t generation)
+{
+    // The label's colour and the paint both ask for the fills of one content: worked out once.
+    if (!m_fills.valid || m_fills.size != size() || m_fills.settings_generation != generation) {
+        m_fills.areas = fill_areas();
+        m_fills.size = size();
+        m_fills.settings_generation = generation;
+        m_fills.valid = true;
+    }
+    return m_fills.areas;
 }
 
 void MatrixCell::add_fill(const QRectF& fill, const QColor& color, const QPainterPath& rounded, qreal radius)
@@ -579,7 +594,7 @@ void MatrixCell::add_fill(const QRectF& fill, const QColor& color, const QPainte
 
 void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
 {
-    std::vector<std::pair<QRectF, QColor>> fills = fill_areas();
+    std::vector<std::pair<QRectF, QColor>> fills = current_fills(settings_generation);
     const bool outline = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
     std::optional<ValueText> value = value_text();
     // A new node often leaves a cell as it was (an empty cell stays empty): shapes and picture stay.

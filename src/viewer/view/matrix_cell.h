@@ -171,6 +171,8 @@ private:
     void add_fill(const QRectF& fill, const QColor& color, const QPainterPath& rounded, qreal radius);
     // Every fill of the current content, before the corners round it.
     std::vector<std::pair<QRectF, QColor>> fill_areas() const;
+    // The same, kept until the content, size or settings version changes.
+    const std::vector<std::pair<QRectF, QColor>>& current_fills(std::uint64_t settings_generation);
     // Re-colours the label when the fills under it changed; no new layout otherwise.
     void refresh_label_color();
     // The label's font for the current size and mode, in the given colour.
@@ -203,6 +205,13 @@ private:
     qreal m_ink_ascent = 0;
     PaintCache m_paint;
     OutlineImage m_outline_image;
+    struct Fills {
+        bool valid = false;
+        QSizeF size;
+        std::uint64_t settings_generation = 0;
+        std::vector<std::pair<QRectF, QColor>> areas;
+    };
+    Fills m_fills;
 };
 
 } // namespace tv
