@@ -188,8 +188,19 @@ void MatrixCell::set_params(std::shared_ptr<const HandTypeDict> params)
 void MatrixCell::set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
     std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights)
 {
+    const TableEntry entry = entry_of(params.get(), m_title);
+    set_content(mode, std::move(params), std::move(details), weight, std::move(weights), entry);
+}
+
+void MatrixCell::set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
+    std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights,
+    const TableEntry& entry)
+{
     m_mode = mode;
-    assign_params(std::move(params));
+    m_params = std::move(params);
+    m_strategy_entry = entry.strategy;
+    m_value_entry = entry.value;
+    m_max_value = entry.max_value;
     m_detail_params = std::move(details);
     m_detail_weights = std::move(weights);
     m_weight = std::isfinite(weight) ? weight : 0.0;
@@ -198,28 +209,35 @@ void MatrixCell::set_content(MatrixCellMode mode, std::shared_ptr<const HandType
     update();
 }
 
-void MatrixCell::assign_params(std::shared_ptr<const HandTypeDict> params)
+MatrixCell::TableEntry MatrixCell::entry_of(const HandTypeDict* params, const QString& title)
 {
-    m_params = std::move(params);
-    m_strategy_entry = nullptr;
-    m_value_entry.reset();
-    m_max_value = 0.0;
-    if (m_params) {
-        const std::string title = m_title.toStdString();
-        if (const auto* keyed = std::get_if<KeyedHandTypeValues>(m_params.get())) {
-            m_strategy_entry = keyed->get(title);
-        } else if (const auto* values = std::get_if<HandTypeValues>(m_params.get())) {
-            if (const double* value = values->get(title))
-                m_value_entry = *value;
-            bool first = true;
-            for (const auto& entry : *values) {
-                if (std::isfinite(entry.second) && (first || entry.second > m_max_value)) {
-                    m_max_value = entry.second;
-                    first = false;
-                }
+    TableEntry entry;
+    if (!params)
+        return entry;
+    const std::string key = title.toStdString();
+    if (const auto* keyed = std::get_if<KeyedHandTypeValues>(params)) {
+        entry.strategy = keyed->get(key);
+    } else if (const auto* values = std::get_if<HandTypeValues>(params)) {
+        if (const double* value = values->get(key))
+            entry.value = *value;
+        bool first = true;
+        for (const auto& item : *values) {
+            if (std::isfinite(item.second) && (first || item.second > entry.max_value)) {
+                entry.max_value = item.second;
+                first = false;
             }
         }
     }
+    return entry;
+}
+
+void MatrixCell::assign_params(std::shared_ptr<const HandTypeDict> params)
+{
+    const TableEntry entry = entry_of(params.get(), m_title);
+    m_params = std::move(params);
+    m_strategy_entry = entry.strategy;
+    m_value_entry = entry.value;
+    m_max_value = entry.max_value;
 }
 
 const HandTypeDict* MatrixCell::params() const

@@ -76,6 +76,17 @@ public:
     // All of the above at once, with one label update: a label whose look stays is not laid out again.
     void set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
         std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights);
+    // What a cell reads from its hand-type table: its own entry, and the largest value (EV scale).
+    struct TableEntry {
+        const ActionFrequencies* strategy = nullptr; // points into the table
+        std::optional<double> value;
+        double max_value = 0.0;
+    };
+    static TableEntry entry_of(const HandTypeDict* params, const QString& title);
+    // As above, with the entry looked up by the caller for the whole grid at once.
+    void set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
+        std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights,
+        const TableEntry& entry);
     void set_draw_mode(MatrixCellDrawMode draw_mode);
     MatrixCellDrawMode draw_mode() const;
     void set_highlight(bool lit);
