@@ -709,11 +709,19 @@ void MatrixCell::draw_image(const QPointF& offset)
     // A cell with nothing but its outline is the outline's picture.
     if (outline && m_paint.rects.empty() && m_paint.shapes.empty() && !m_paint.has_text) {
         m_paint.image = outline_image(offset);
+        m_last_image_size = size();
+        m_last_image_offset = offset;
         return;
     }
     // Source-over of the outline's own pixels adds what filling the ring in place would: the same
-    // premultiplied colour at each pixel's coverage over what lies below.
-    const QImage* ring = outline ? &outline_image(offset) : nullptr;
+    // premultiplied colour at each pixel's coverage over what lies below. Worth it only where the cell
+    // stood before (new content in place); a new size or place draws the ring with the fills.
+    const bool ring_made = !m_outline_image.image.isNull() && m_outline_image.size == size()
+        && m_outline_image.offset == offset;
+    const bool in_place = ring_made || (m_last_image_size == size() && m_last_image_offset == offset);
+    m_last_image_size = size();
+    m_last_image_offset = offset;
+    const QImage* ring = outline && in_place ? &outline_image(offset) : nullptr;
     m_paint.image = QImage(
         int(std::ceil(width())) + 2, int(std::ceil(height())) + 2, QImage::Format_ARGB32_Premultiplied);
     m_paint.image.fill(Qt::transparent);
@@ -729,6 +737,8 @@ void MatrixCell::draw_image(const QPointF& offset)
         image_painter.resetTransform();
         image_painter.drawImage(0, 0, *ring);
         image_painter.translate(offset);
+    } else if (outline) {
+        image_painter.fillPath(m_paint.outline, matrix_default_color());
     }
     if (m_paint.has_text) {
         image_painter.setFont(m_paint.text_font);

@@ -216,6 +216,9 @@ private:
     qreal m_ink_ascent = 0;
     PaintCache m_paint;
     OutlineImage m_outline_image;
+    // Where the last picture was drawn: a new picture there is a content change in place.
+    QSizeF m_last_image_size;
+    QPointF m_last_image_offset;
     struct Fills {
         bool valid = false;
         QSizeF size;
