@@ -88,6 +88,45 @@ void repaint_strategy(benchmark::State& state)
     state.SetLabel("whole panel at 1400 px; colours read from the settings file per cell");
 }
 
+// The second table of a step: fewer hand types in range (the rest fall back to plain cells) and other
+// shares, so labels change weight and colour and the fills change.
+const Strategy& other_strategy()
+{
+    static const Strategy tables = [] {
+        Strategy out;
+        int i = 0;
+        for (const auto combo : pio_hand_order) {
+            const double bet = (i++ % 4) / 4.0;
+            out.by_combination.insert_or_assign(combo, { { "CHECK", 1 - bet }, { "BET 3.3", bet } });
+            out.range.insert_or_assign(combo, (i % 3) / 2.0);
+        }
+        int t = 0;
+        for (const auto type : HAND_MATRIX_SEQUENCE) {
+            const double bet = (t++ % 5) / 4.0;
+            if (t % 2 == 0)
+                out.by_hand_type.insert_or_assign(type, { { "CHECK", 1 - bet }, { "BET 3.3", bet } });
+        }
+        return out;
+    }();
+    return tables;
+}
+
+// One node step as the page sees it: the other table's content, then the first paint.
+void step_and_paint(benchmark::State& state)
+{
+    Scene s;
+    const Strategy* tables[2] = { &strategy(), &other_strategy() };
+    int turn = 0;
+    for (auto _ : state) {
+        const Strategy& t = *tables[turn];
+        turn = 1 - turn;
+        s.panel->update_matrix(
+            HandDict(t.by_combination), HandTypeDict(t.by_hand_type), MatrixCellMode::STRATEGY, t.range);
+        s.render();
+    }
+    state.SetLabel("content alternates between two nodes, each followed by a whole repaint");
+}
+
 constexpr int GRID_WIDTH = 780;
 constexpr int GRID_HEIGHT = 557; // 5/7 of the width
 
@@ -190,6 +229,7 @@ void repaint_grid_floor(benchmark::State& state)
 
 BENCHMARK(update_strategy)->Unit(benchmark::kMillisecond);
 BENCHMARK(repaint_strategy)->Unit(benchmark::kMillisecond);
+BENCHMARK(step_and_paint)->Name("node step: new content and first paint")->Unit(benchmark::kMillisecond);
 BENCHMARK(repaint_grid)->Name("grid repaint 780x557, 169 strategy cells")->Unit(benchmark::kMillisecond);
 BENCHMARK(repaint_grid_floor)->Name("floor: 169 rounded cells, five bars and text")->Unit(benchmark::kMillisecond);
 

@@ -78,6 +78,16 @@ public:
     }
 };
 
+// A label nobody edits has no cursor to place and nothing to scroll to: its document takes the markup
+// directly, without the text control's cursor bookkeeping around it. Editable items keep that road.
+void set_label_html(QGraphicsTextItem* label, const QString& html)
+{
+    if (label->textInteractionFlags() == Qt::NoTextInteraction)
+        label->document()->setHtml(html);
+    else
+        label->setHtml(html);
+}
+
 void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::Alignment alignment,
     const QString& color_text, std::optional<qreal> letter_spacing, bool underline, const QString& html_plain)
 {
@@ -108,11 +118,11 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
         document->setDefaultTextOption(option);
     }
     if (!html_plain.isEmpty()) {
-        label->setHtml(html_plain);
+        set_label_html(label, html_plain);
     } else {
         const QString text = escape_for_rich_text(label->toPlainText());
         // pre-wrap: runs of blanks and line breaks are shown as they are, not collapsed as markup.
-        label->setHtml(QStringLiteral("<font color='") + color_text
+        set_label_html(label, QStringLiteral("<font color='") + color_text
             + QStringLiteral("'><span style='white-space:pre-wrap'>") + text
             + QStringLiteral("</span></font>"));
     }

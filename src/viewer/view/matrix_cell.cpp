@@ -12,6 +12,7 @@
 #include <QGraphicsTextItem>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextDocument>
 
 #include <algorithm>
 #include <cmath>
@@ -39,6 +40,46 @@ QColor with_alpha(QColor color, double fraction)
 {
     color.setAlpha(std::clamp(int(fraction * 255), 0, 255));
     return color;
+}
+
+// The rounded body and the outline ring of a cell: the same for every cell of one size, so they are
+// made once per size, not per cell and content.
+struct CellShapes {
+    QSizeF size;
+    QPainterPath rounded;
+    QPainterPath outline;
+};
+
+const CellShapes& shapes_for(const QSizeF& size)
+{
+    // Cells come in few sizes at a time (the grid's, a hovered cell's): a short list is enough.
+    static std::vector<CellShapes> made;
+    for (const CellShapes& shapes : made)
+        if (shapes.size == size)
+            return shapes;
+    if (made.size() >= 8)
+        made.erase(made.begin());
+    CellShapes shapes;
+    shapes.size = size;
+    const qreal h = size.height();
+    const QRectF rect(QPointF(), size);
+    const qreal radius = h / 6;
+    shapes.rounded.addRoundedRect(rect, radius, radius);
+    // The stroke of width h / 10 on the rounded edge, inside the corners: a ring h / 20 wide.
+    const qreal inset = h / 20;
+    const qreal inner_radius = std::max<qreal>(0.0, radius - inset);
+    shapes.outline.setFillRule(Qt::OddEvenFill);
+    shapes.outline.addRoundedRect(rect, radius, radius);
+    shapes.outline.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), inner_radius, inner_radius);
+    made.push_back(std::move(shapes));
+    return made.back();
+}
+
+bool same_value_text(const std::optional<MatrixCell::ValueText>& a, const std::optional<MatrixCell::ValueText>& b)
+{
+    if (!a || !b)
+        return !a && !b;
+    return a->text == b->text && a->font == b->font && a->top_left == b->top_left && a->color == b->color;
 }
 
 } // namespace
@@ -111,6 +152,7 @@ MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor
     m_label->setAcceptHoverEvents(false);
     // The label changes with mode, weight and size only: drawn once into a pixmap, not laid out per paint.
     m_label->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
+    m_label->document()->setDocumentMargin(0);
     set_text_label(m_label);
     update_label();
 }
@@ -146,8 +188,19 @@ void MatrixCell::set_params(std::shared_ptr<const HandTypeDict> params)
 void MatrixCell::set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
     std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights)
 {
+    const TableEntry entry = entry_of(params.get(), m_title);
+    set_content(mode, std::move(params), std::move(details), weight, std::move(weights), entry);
+}
+
+void MatrixCell::set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
+    std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights,
+    const TableEntry& entry)
+{
     m_mode = mode;
-    assign_params(std::move(params));
+    m_params = std::move(params);
+    m_strategy_entry = entry.strategy;
+    m_value_entry = entry.value;
+    m_max_value = entry.max_value;
     m_detail_params = std::move(details);
     m_detail_weights = std::move(weights);
     m_weight = std::isfinite(weight) ? weight : 0.0;
@@ -156,28 +209,35 @@ void MatrixCell::set_content(MatrixCellMode mode, std::shared_ptr<const HandType
     update();
 }
 
-void MatrixCell::assign_params(std::shared_ptr<const HandTypeDict> params)
+MatrixCell::TableEntry MatrixCell::entry_of(const HandTypeDict* params, const QString& title)
 {
-    m_params = std::move(params);
-    m_strategy_entry = nullptr;
-    m_value_entry.reset();
-    m_max_value = 0.0;
-    if (m_params) {
-        const std::string title = m_title.toStdString();
-        if (const auto* keyed = std::get_if<KeyedHandTypeValues>(m_params.get())) {
-            m_strategy_entry = keyed->get(title);
-        } else if (const auto* values = std::get_if<HandTypeValues>(m_params.get())) {
-            if (const double* value = values->get(title))
-                m_value_entry = *value;
-            bool first = true;
-            for (const auto& entry : *values) {
-                if (std::isfinite(entry.second) && (first || entry.second > m_max_value)) {
-                    m_max_value = entry.second;
-                    first = false;
-                }
+    TableEntry entry;
+    if (!params)
+        return entry;
+    const std::string key = title.toStdString();
+    if (const auto* keyed = std::get_if<KeyedHandTypeValues>(params)) {
+        entry.strategy = keyed->get(key);
+    } else if (const auto* values = std::get_if<HandTypeValues>(params)) {
+        if (const double* value = values->get(key))
+            entry.value = *value;
+        bool first = true;
+        for (const auto& item : *values) {
+            if (std::isfinite(item.second) && (first || item.second > entry.max_value)) {
+                entry.max_value = item.second;
+                first = false;
             }
         }
     }
+    return entry;
+}
+
+void MatrixCell::assign_params(std::shared_ptr<const HandTypeDict> params)
+{
+    const TableEntry entry = entry_of(params.get(), m_title);
+    m_params = std::move(params);
+    m_strategy_entry = entry.strategy;
+    m_value_entry = entry.value;
+    m_max_value = entry.max_value;
 }
 
 const HandTypeDict* MatrixCell::params() const
@@ -306,12 +366,9 @@ void MatrixCell::update_label()
     // Cells without content keep the muted grey; every other label takes its colour from what lies under it.
     const bool muted = m_mode == MatrixCellMode::DEFAULT
         || (m_draw_mode == MatrixCellDrawMode::PROPORTIONAL && m_weight == 0.0);
-    QColor color = muted ? matrix_default_color() : m_label_color;
-    color.setAlpha(255);
+    style_label(muted ? matrix_default_color() : m_label_color);
 
     const qreal cell_height = height();
-    const int weight = m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold;
-    apply_font(m_label, readable_pixel_size(0.4 * cell_height), weight, {}, TextColor(color));
     const QRectF text = m_label->boundingRect();
     const qreal x = (width() - text.width()) / 2;
     const qreal y = valued ? (cell_height - text.height()) / 5 : (cell_height - text.height()) / 2;
@@ -320,20 +377,44 @@ void MatrixCell::update_label()
     refresh_label_color();
 }
 
+void MatrixCell::style_label(const QColor& color)
+{
+    // As apply_font styles a label, but the colour is the item's own: a new colour is a repaint of
+    // the same layout, not a new document.
+    QFont font(QStringLiteral("Montserrat"));
+    font.setPixelSize(std::max(1, round_half_up(readable_pixel_size(0.4 * height()))));
+    font.setWeight(m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold);
+    font.setUnderline(false);
+    font.setStyleStrategy(QFont::PreferAntialias);
+    if (m_label->font() != font)
+        m_label->setFont(font);
+    // Eight bits a channel and no alpha, as a colour name in markup would give.
+    const QColor opaque(color.red(), color.green(), color.blue());
+    if (m_label->defaultTextColor() != opaque)
+        m_label->setDefaultTextColor(opaque);
+}
+
 void MatrixCell::refresh_label_color()
 {
     if (m_label_muted)
         return;
     // What the letters cover, not their line box: a fill that starts just under the line's top still
-    // holds every letter.
-    const QFontMetricsF metrics(m_label->font());
-    const QRectF ink = metrics.tightBoundingRect(m_title).translated(m_label->pos() + QPointF(0, metrics.ascent()));
-    const QColor readable = text_color_on(surfaces_under(ink));
+    // holds every letter. Measured once per font.
+    const QFont font = m_label->font();
+    if (!m_ink_valid || m_ink_font != font) {
+        const QFontMetricsF metrics(font);
+        m_ink = metrics.tightBoundingRect(m_title);
+        m_ink_ascent = metrics.ascent();
+        m_ink_font = font;
+        m_ink_valid = true;
+    }
+    const QRectF ink = m_ink.translated(m_label->pos() + QPointF(0, m_ink_ascent));
+    const QColor readable = text_color_on(tv::surfaces_under(ink, size(),
+        current_fills(m_mode == MatrixCellMode::STRATEGY ? config_generation() : 0), MATRIX_SURFACE));
     if (readable == m_label_color)
         return;
     m_label_color = readable;
-    const int weight = m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold;
-    apply_font(m_label, readable_pixel_size(0.4 * height()), weight, {}, TextColor(readable));
+    style_label(readable);
 }
 
 QColor MatrixCell::label_color() const
@@ -499,6 +580,19 @@ void MatrixCell::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 void MatrixCell::invalidate_paint()
 {
     m_paint.valid = false;
+    m_fills.valid = false;
+}
+
+const std::vector<std::pair<QRectF, QColor>>& MatrixCell::current_fills(std::uint64_t generation)
+{
+    // The label's colour and the paint both ask for the fills of one content: worked out once.
+    if (!m_fills.valid || m_fills.size != size() || m_fills.settings_generation != generation) {
+        m_fills.areas = fill_areas();
+        m_fills.size = size();
+        m_fills.settings_generation = generation;
+        m_fills.valid = true;
+    }
+    return m_fills.areas;
 }
 
 void MatrixCell::add_fill(const QRectF& fill, const QColor& color, const QPainterPath& rounded, qreal radius)
@@ -518,31 +612,31 @@ void MatrixCell::add_fill(const QRectF& fill, const QColor& color, const QPainte
 
 void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
 {
+    std::vector<std::pair<QRectF, QColor>> fills = current_fills(settings_generation);
+    const bool outline = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
+    std::optional<ValueText> value = value_text();
+    // A new node often leaves a cell as it was (an empty cell stays empty): shapes and picture stay.
+    if (m_paint.size == size() && m_paint.fills == fills && m_paint.has_outline == outline
+        && same_value_text(m_paint.value, value)) {
+        m_paint.valid = true;
+        m_paint.settings_generation = settings_generation;
+        return;
+    }
+
     m_paint = PaintCache {};
     m_paint.valid = true;
     m_paint.size = size();
     m_paint.settings_generation = settings_generation;
-    const qreal w = width();
-    const qreal h = height();
-    const QRectF rect(0, 0, w, h);
-    const qreal radius = h / 6;
-    QPainterPath rounded;
-    rounded.addRoundedRect(rect, radius, radius);
-    for (const auto& [fill, color] : fill_areas())
-        add_fill(fill, color, rounded, radius);
+    const CellShapes& shared = shapes_for(size());
+    const qreal radius = height() / 6;
+    for (const auto& [fill, color] : fills)
+        add_fill(fill, color, shared.rounded, radius);
+    m_paint.fills = std::move(fills);
+    m_paint.has_outline = outline;
+    if (outline)
+        m_paint.outline = shared.outline;
 
-    const bool outline = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
-
-    if (outline) {
-        // The stroke of width h / 10 on the rounded edge, inside the corners: a ring h / 20 wide.
-        const qreal inset = h / 20;
-        const qreal inner_radius = std::max<qreal>(0.0, radius - inset);
-        m_paint.outline.setFillRule(Qt::OddEvenFill);
-        m_paint.outline.addRoundedRect(rect, radius, radius);
-        m_paint.outline.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), inner_radius, inner_radius);
-    }
-
-    if (const std::optional<ValueText> value = value_text()) {
+    if (value) {
         m_paint.has_text = true;
         m_paint.text_font = value->font;
         m_paint.text_color = value->color;
@@ -551,6 +645,7 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
         m_paint.text.prepare(QTransform(), value->font);
         m_paint.text_baseline = value->top_left;
     }
+    m_paint.value = std::move(value);
 }
 
 std::optional<MatrixCell::ValueText> MatrixCell::value_text() const
@@ -589,6 +684,69 @@ void MatrixCell::draw_shapes(QPainter* painter) const
     }
 }
 
+const QImage& MatrixCell::outline_image(const QPointF& offset)
+{
+    if (m_outline_image.image.isNull() || m_outline_image.size != size() || m_outline_image.offset != offset) {
+        m_outline_image.size = size();
+        m_outline_image.offset = offset;
+        m_outline_image.image = QImage(int(std::ceil(width())) + 2, int(std::ceil(height())) + 2,
+            QImage::Format_ARGB32_Premultiplied);
+        m_outline_image.image.fill(Qt::transparent);
+        QPainter image_painter(&m_outline_image.image);
+        image_painter.translate(offset);
+        image_painter.setRenderHint(QPainter::Antialiasing);
+        image_painter.setPen(Qt::NoPen);
+        image_painter.fillPath(shapes_for(size()).outline, matrix_default_color());
+    }
+    return m_outline_image.image;
+}
+
+void MatrixCell::draw_image(const QPointF& offset)
+{
+    m_paint.has_image = true;
+    m_paint.image_offset = offset;
+    const bool outline = !m_paint.outline.isEmpty();
+    // A cell with nothing but its outline is the outline's picture.
+    if (outline && m_paint.rects.empty() && m_paint.shapes.empty() && !m_paint.has_text) {
+        m_paint.image = outline_image(offset);
+        m_last_image_size = size();
+        m_last_image_offset = offset;
+        return;
+    }
+    // Source-over of the outline's own pixels adds what filling the ring in place would: the same
+    // premultiplied colour at each pixel's coverage over what lies below. Worth it only where the cell
+    // stood before (new content in place); a new size or place draws the ring with the fills.
+    const bool ring_made = !m_outline_image.image.isNull() && m_outline_image.size == size()
+        && m_outline_image.offset == offset;
+    const bool in_place = ring_made || (m_last_image_size == size() && m_last_image_offset == offset);
+    m_last_image_size = size();
+    m_last_image_offset = offset;
+    const QImage* ring = outline && in_place ? &outline_image(offset) : nullptr;
+    m_paint.image = QImage(
+        int(std::ceil(width())) + 2, int(std::ceil(height())) + 2, QImage::Format_ARGB32_Premultiplied);
+    m_paint.image.fill(Qt::transparent);
+    QPainter image_painter(&m_paint.image);
+    image_painter.translate(offset);
+    image_painter.setRenderHint(QPainter::Antialiasing);
+    image_painter.setPen(Qt::NoPen);
+    for (const auto& [rect, color] : m_paint.rects)
+        image_painter.fillRect(rect, color);
+    for (const auto& [shape, color] : m_paint.shapes)
+        image_painter.fillPath(shape, color);
+    if (ring) {
+        image_painter.resetTransform();
+        image_painter.drawImage(0, 0, *ring);
+        image_painter.translate(offset);
+    } else if (outline) {
+        image_painter.fillPath(m_paint.outline, matrix_default_color());
+    }
+    if (m_paint.has_text) {
+        image_painter.setFont(m_paint.text_font);
+        image_painter.setPen(m_paint.text_color);
+        image_painter.drawStaticText(m_paint.text_baseline, m_paint.text);
+    }
+}
+
 void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (width() <= 0 || height() <= 0)
@@ -612,16 +770,8 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     }
     const QTransform device = painter->deviceTransform();
     const QPointF offset = pixel_fraction(QPointF(device.dx(), device.dy()));
-    if (!m_paint.has_image || m_paint.image_offset != offset) {
-        m_paint.image = QImage(int(std::ceil(width())) + 2, int(std::ceil(height())) + 2,
-            QImage::Format_ARGB32_Premultiplied);
-        m_paint.image.fill(Qt::transparent);
-        QPainter image_painter(&m_paint.image);
-        image_painter.translate(offset);
-        draw_shapes(&image_painter);
-        m_paint.has_image = true;
-        m_paint.image_offset = offset;
-    }
+    if (!m_paint.has_image || m_paint.image_offset != offset)
+        draw_image(offset);
     painter->drawImage(-offset, m_paint.image);
     painter->restore();
 }

@@ -76,6 +76,17 @@ public:
     // All of the above at once, with one label update: a label whose look stays is not laid out again.
     void set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
         std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights);
+    // What a cell reads from its hand-type table: its own entry, and the largest value (EV scale).
+    struct TableEntry {
+        const ActionFrequencies* strategy = nullptr; // points into the table
+        std::optional<double> value;
+        double max_value = 0.0;
+    };
+    static TableEntry entry_of(const HandTypeDict* params, const QString& title);
+    // As above, with the entry looked up by the caller for the whole grid at once.
+    void set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
+        std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights,
+        const TableEntry& entry);
     void set_draw_mode(MatrixCellDrawMode draw_mode);
     MatrixCellDrawMode draw_mode() const;
     void set_highlight(bool lit);
@@ -138,6 +149,10 @@ private:
         bool valid = false;
         QSizeF size;
         std::uint64_t settings_generation = 0;
+        // The content the shapes below were made from: equal content keeps shapes and picture.
+        std::vector<std::pair<QRectF, QColor>> fills;
+        bool has_outline = false;
+        std::optional<ValueText> value;
         std::vector<std::pair<QPainterPath, QColor>> shapes; // fills, already inside the rounded corners
         std::vector<std::pair<QRectF, QColor>> rects; // fills clear of the corners
         QPainterPath outline; // the inner half of the outline stroke, as an area
@@ -152,14 +167,27 @@ private:
         QPointF image_offset;
         QImage image;
     };
+    // The outline alone as pixels, for one size and pixel fraction: it stays while the content changes.
+    struct OutlineImage {
+        QSizeF size;
+        QPointF offset;
+        QImage image;
+    };
     void invalidate_paint();
     void build_paint_cache(std::uint64_t settings_generation);
     void draw_shapes(QPainter* painter) const;
+    // The picture of the current shapes at the given pixel fraction, the outline laid on from its own picture.
+    void draw_image(const QPointF& offset);
+    const QImage& outline_image(const QPointF& offset);
     void add_fill(const QRectF& fill, const QColor& color, const QPainterPath& rounded, qreal radius);
     // Every fill of the current content, before the corners round it.
     std::vector<std::pair<QRectF, QColor>> fill_areas() const;
+    // The same, kept until the content, size or settings version changes.
+    const std::vector<std::pair<QRectF, QColor>>& current_fills(std::uint64_t settings_generation);
     // Re-colours the label when the fills under it changed; no new layout otherwise.
     void refresh_label_color();
+    // The label's font for the current size and mode, in the given colour.
+    void style_label(const QColor& color);
 
     QString m_title;
     int m_row_index = 0;
@@ -181,7 +209,23 @@ private:
     QGraphicsTextItem* m_label = nullptr;
     QColor m_label_color = COLOR_TEXT_LIGHT;
     bool m_label_muted = true;
+    // The letters' ink of the title in the label's font, about the baseline.
+    bool m_ink_valid = false;
+    QFont m_ink_font;
+    QRectF m_ink;
+    qreal m_ink_ascent = 0;
     PaintCache m_paint;
+    OutlineImage m_outline_image;
+    // Where the last picture was drawn: a new picture there is a content change in place.
+    QSizeF m_last_image_size;
+    QPointF m_last_image_offset;
+    struct Fills {
+        bool valid = false;
+        QSizeF size;
+        std::uint64_t settings_generation = 0;
+        std::vector<std::pair<QRectF, QColor>> areas;
+    };
+    Fills m_fills;
 };
 
 } // namespace tv

@@ -6,6 +6,7 @@
 
 #include <QPainter>
 
+#include <array>
 #include <memory>
 
 namespace tv {
@@ -81,13 +82,53 @@ void MatrixCellContainer::update_cell_content(const SharedCellInput& input, Matr
     const auto* values = table ? std::get_if<HandTypeValues>(table.get()) : nullptr;
     const auto* strategy = table ? std::get_if<KeyedHandTypeValues>(table.get()) : nullptr;
 
+    // One pass over each table puts its entries at their cells: no search per cell.
+    std::array<MatrixCell::TableEntry, NUM_HAND_TYPES> entries {};
+    std::array<bool, NUM_HAND_TYPES> found {};
+    std::array<const double*, NUM_HAND_TYPES> cell_weights {};
+    // The cell a key names exactly, as a lookup by the cell's title would find it; -1 for none.
+    const auto cell_of = [](const std::string& key) {
+        const int at = matrix_cell_index(key);
+        return at >= 0 && HAND_MATRIX_SEQUENCE[std::size_t(at)] == key ? at : -1;
+    };
+    if (strategy) {
+        for (const auto& [key, entry] : *strategy) {
+            const int at = cell_of(key);
+            if (at >= 0 && !found[std::size_t(at)]) {
+                entries[std::size_t(at)].strategy = &entry;
+                found[std::size_t(at)] = true;
+            }
+        }
+    } else if (values) {
+        double largest = 0.0;
+        bool first = true;
+        for (const auto& [key, value] : *values) {
+            if (std::isfinite(value) && (first || value > largest)) {
+                largest = value;
+                first = false;
+            }
+            const int at = cell_of(key);
+            if (at >= 0 && !found[std::size_t(at)]) {
+                entries[std::size_t(at)].value = value;
+                found[std::size_t(at)] = true;
+            }
+        }
+        for (auto& entry : entries)
+            entry.max_value = largest;
+    }
+    for (const auto& [key, weight] : type_weights) {
+        const int at = cell_of(key);
+        if (at >= 0 && !cell_weights[std::size_t(at)])
+            cell_weights[std::size_t(at)] = &weight;
+    }
+
     for (MatrixCell* cell : m_cells) {
-        const std::string title = cell->text().toStdString();
+        const std::size_t at = std::size_t(cell->row_ind() * 13 + cell->column_ind());
         bool shown = false;
         if (mode == MatrixCellMode::RANGE || mode == MatrixCellMode::EQUITY || mode == MatrixCellMode::EV) {
-            shown = values && values->contains(title);
+            shown = values && found[at];
         } else if (mode == MatrixCellMode::STRATEGY && strategy) {
-            if (const auto* entry = strategy->get(title)) {
+            if (const auto* entry = entries[at].strategy) {
                 double sum = 0.0;
                 for (const auto& action : *entry)
                     sum += action.second;
@@ -99,12 +140,12 @@ void MatrixCellContainer::update_cell_content(const SharedCellInput& input, Matr
         } else {
             double weight = 0.0;
             if (weighted) {
-                const double* type_weight = type_weights.get(title);
+                const double* type_weight = cell_weights[at];
                 weight = type_weight ? *type_weight : 0.0;
             } else if (mode == MatrixCellMode::STRATEGY) {
                 weight = 1.0;
             }
-            cell->set_content(mode, table, details, weight, weighted ? weights : nullptr);
+            cell->set_content(mode, table, details, weight, weighted ? weights : nullptr, entries[at]);
         }
         cell->update();
         if (cell->is_cell_locked())

@@ -345,7 +345,7 @@ void TestContrast::text_reads_on_its_surface()
         }
         MatrixCell* cell = grid->cell("AKs");
         QCOMPARE(cell->mode(), mode);
-        QCOMPARE(markup_color(cell->label()), cell->label_color());
+        QCOMPARE(cell->label()->defaultTextColor(), cell->label_color());
         seen.push_back({ "label", cell->label_color(), fill });
         if (const auto number = cell->value_text())
             seen.push_back({ "number " + number->text, number->color, fill });

@@ -1,5 +1,6 @@
 #include "matrix_test_support.h"
 
+#include "foundation/hand_tables.h"
 #include "foundation/palette.h"
 #include "foundation/settings.h"
 #include "foundation/strategy.h"
@@ -91,6 +92,10 @@ private Q_SLOTS:
     void layout_change_ends_zoom();
     void colour_setting_shows_at_next_paint_data();
     void colour_setting_shows_at_next_paint();
+    void entries_found_by_exact_title_data();
+    void entries_found_by_exact_title();
+    void picture_follows_each_new_content_data();
+    void picture_follows_each_new_content();
 };
 
 void TestMatrixCellContainer::cell_places_data()
@@ -525,6 +530,94 @@ void TestMatrixCellContainer::colour_setting_shows_at_next_paint()
     QVERIFY(seen);
     // The label follows the light colour to dark text.
     QCOMPARE(label, COLOR_TEXT_DARK);
+}
+
+void TestMatrixCellContainer::entries_found_by_exact_title_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<bool>("shown");
+    QTest::newRow("the title itself") << "AKs" << true;
+    QTest::newRow("ranks the other way round") << "KAs" << false;
+    QTest::newRow("lower case") << "aks" << false;
+    QTest::newRow("trailing blank") << "AKs " << false;
+    QTest::newRow("the offsuit neighbour") << "AKo" << false;
+}
+
+// A cell takes the entry stored under its exact title, wherever the table holds it, for every mode.
+void TestMatrixCellContainer::entries_found_by_exact_title()
+{
+    QFETCH(QString, key);
+    QFETCH(bool, shown);
+    Grid g;
+    KeyedHandTypeValues strategy;
+    HandTypeValues values;
+    // Other hand types first, in the reverse of the grid's order.
+    for (auto it = HAND_MATRIX_SEQUENCE.rbegin(); it != HAND_MATRIX_SEQUENCE.rend(); ++it) {
+        if (*it == "AKs" || *it == key.toStdString())
+            continue;
+        strategy.insert_or_assign(std::string(*it), { { "FOLD", 1.0 } });
+        values.insert_or_assign(std::string(*it), 2.0);
+    }
+    strategy.insert_or_assign(key.toStdString(), { { "CHECK", 0.25 }, { "BET 3.0", 0.75 } });
+    values.insert_or_assign(key.toStdString(), 4.0);
+
+    g.show_strategy(strategy);
+    MatrixCell* cell = g.cell("AKs");
+    QCOMPARE(cell->mode(), shown ? MatrixCellMode::STRATEGY : MatrixCellMode::DEFAULT);
+    if (shown) {
+        QVERIFY(cell->strategy_entry());
+        QCOMPARE(cell->strategy_entry()->size(), std::size_t(2));
+    }
+    QCOMPARE(g.cell("AA")->strategy_entry()->size(), std::size_t(1));
+
+    g.show_values(MatrixCellMode::EV, values);
+    QCOMPARE(cell->mode(), shown ? MatrixCellMode::EV : MatrixCellMode::DEFAULT);
+    QCOMPARE(cell->value_entry(), shown ? std::optional<double>(4.0) : std::nullopt);
+    QCOMPARE(g.cell("AA")->value_entry(), std::optional<double>(2.0));
+}
+
+void TestMatrixCellContainer::picture_follows_each_new_content_data()
+{
+    QTest::addColumn<double>("first_check");
+    QTest::addColumn<double>("second_check");
+    QTest::newRow("check share grows") << 0.2 << 0.8;
+    QTest::newRow("check share shrinks") << 0.8 << 0.2;
+    QTest::newRow("same shares again") << 0.5 << 0.5;
+}
+
+// Each new content shows in the next paint, and going back shows the first content again.
+void TestMatrixCellContainer::picture_follows_each_new_content()
+{
+    QFETCH(double, first_check);
+    QFETCH(double, second_check);
+    Grid g;
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    auto show = [&](double check) {
+        KeyedHandTypeValues table;
+        table.insert_or_assign("AKs", { { "CHECK", check }, { "BET 3.0", 1 - check } });
+        g.show_strategy(table);
+    };
+    MatrixCell* cell = g.cell("AKs");
+    const QColor bet = get_betting_colors({ "CHECK", "BET 3.0" }).front();
+    // The bet bar comes first from the left, the check bar ends at the right edge.
+    auto bet_columns = [&] {
+        const QImage image = test::paint_only(cell);
+        int columns = 0;
+        for (int x = 0; x < image.width(); ++x)
+            columns += test::same_rgb(image.pixelColor(x, int(0.85 * image.height())), bet) ? 1 : 0;
+        return qreal(columns) / image.width();
+    };
+    show(first_check);
+    const qreal first = bet_columns();
+    QVERIFY2(qAbs(first - (1 - first_check)) < 0.1, qPrintable(QString::number(first)));
+    show(second_check);
+    const qreal second = bet_columns();
+    QVERIFY2(qAbs(second - (1 - second_check)) < 0.1, qPrintable(QString::number(second)));
+    g.grid->update_cell_content(std::nullopt, std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
+    QCOMPARE(cell->mode(), MatrixCellMode::DEFAULT);
+    QCOMPARE(bet_columns(), qreal(0));
+    show(first_check);
+    QCOMPARE(bet_columns(), first);
 }
 
 QTEST_MAIN(TestMatrixCellContainer)
