@@ -3,6 +3,8 @@
 // list and move into the object's vector when it closes.
 #include "sources/solver_response.h"
 
+#include "foundation/json_text.h"
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -16,8 +18,6 @@
 #include <tuple>
 #include <utility>
 #include <vector>
-
-#include <locale.h>
 
 namespace tv {
 
@@ -40,82 +40,6 @@ constexpr std::array<std::uint8_t, 256> make_string_classes()
     return classes;
 }
 constexpr std::array<std::uint8_t, 256> STRING_CLASSES = make_string_classes();
-
-// Only reached for numbers from_chars calls out of range (an overflow to infinity or an underflow to
-// zero): strtod in the C locale whatever the process locale is, as a text's "." must not depend on it.
-double c_locale_strtod(const char* first, const char* last)
-{
-    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-    const std::string token(first, last);
-    if (!c_locale)
-        return std::numeric_limits<double>::infinity();
-    return strtod_l(token.c_str(), nullptr, c_locale);
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-void append_utf8(std::string& out, std::uint32_t code)
-{
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        const char bytes[] = {static_cast<char>(0xC0 | (code >> 6)), static_cast<char>(0x80 | (code & 0x3F))};
-        out.append(bytes, 2);
-    } else if (code < 0x10000) {
-        const char bytes[] = {static_cast<char>(0xE0 | (code >> 12)), static_cast<char>(0x80 | ((code >> 6) & 0x3F)),
-                              static_cast<char>(0x80 | (code & 0x3F))};
-        out.append(bytes, 3);
-    } else {
-        const char bytes[] = {static_cast<char>(0xF0 | (code >> 18)), static_cast<char>(0x80 | ((code >> 12) & 0x3F)),
-                              static_cast<char>(0x80 | ((code >> 6) & 0x3F)), static_cast<char>(0x80 | (code & 0x3F))};
-        out.append(bytes, 4);
-    }
-}
-
-// Length of the well-formed UTF-8 sequence at p (RFC 3629: no overlong forms, no surrogates, nothing
-// above U+10FFFF), 0 when there is none.
-std::size_t utf8_sequence(const char* p, const char* end)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<std::uint8_t>(p[i]); };
-    const std::uint8_t lead = byte(0);
-    std::size_t length = 0;
-    std::uint8_t low = 0x80;
-    std::uint8_t high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0)
-            low = 0xA0;
-        else if (lead == 0xED)
-            high = 0x9F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0)
-            low = 0x90;
-        else if (lead == 0xF4)
-            high = 0x8F;
-    } else {
-        return 0;
-    }
-    if (static_cast<std::size_t>(end - p) < length)
-        return 0;
-    if (byte(1) < low || byte(1) > high)
-        return 0;
-    for (std::size_t i = 2; i < length; ++i)
-        if (byte(i) < 0x80 || byte(i) > 0xBF)
-            return 0;
-    return length;
-}
 
 // Members of an open object, with keys that move: entries of the document's own vector have const
 // keys, and a vector of them copies every entry, values and all, whenever it regrows.
@@ -282,7 +206,7 @@ bool Reader::read_string(std::string_view& out)
             m_at = p;
             return fail("control character in a string");
         default: {
-            const std::size_t length = utf8_sequence(p, m_end);
+            const std::size_t length = json_text::utf8_sequence(p, m_end);
             if (length == 0) {
                 m_at = p;
                 return fail("invalid UTF-8 in a string");
@@ -302,7 +226,7 @@ bool Reader::read_escape(const char*& p)
             return false;
         code = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = hex_value(at[i]);
+            const int digit = json_text::hex_digit(at[i]);
             if (digit < 0)
                 return false;
             code = code << 4 | static_cast<std::uint32_t>(digit);
@@ -336,7 +260,7 @@ bool Reader::read_escape(const char*& p)
             p += 6;
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(m_unescaped, code);
+        json_text::append_utf8(m_unescaped, code);
         return true;
     }
     default:
@@ -448,7 +372,7 @@ bool Reader::read_number(json& slot)
     } else {
         const auto [end, ec] = std::from_chars(first, p, value);
         if (ec == std::errc::result_out_of_range)
-            value = c_locale_strtod(first, p);
+            value = json_text::strtod_c(first, p);
         else if (ec != std::errc() || end != p)
             return fail("unreadable number");
     }

@@ -1,11 +1,9 @@
 #include "trainer/model/session_text_reader.h"
 
+#include "foundation/json_text.h"
 #include "foundation/poker_notation.h"
 #include "foundation/text_format.h"
 #include "trainer/model/document_path.h"
-
-#include <locale.h>
-#include <stdlib.h>
 
 #include <array>
 #include <charconv>
@@ -120,12 +118,6 @@ struct Number {
         return real;
     }
 };
-
-locale_t c_locale()
-{
-    static const locale_t locale = newlocale(LC_ALL_MASK, "C", nullptr);
-    return locale;
-}
 
 // Field names of one object type, in the order a missing one is reported.
 template <std::size_t N> using Fields = std::array<std::string_view, N>;
@@ -270,80 +262,19 @@ private:
         return true;
     }
 
-    static int hex_value(char c)
-    {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
-
     unsigned read_hex4()
     {
         if (m_end - m_at < 4)
             syntax("invalid string: '\\u' must be followed by 4 hex digits");
         unsigned value = 0;
         for (int i = 0; i < 4; ++i) {
-            const int digit = hex_value(m_at[i]);
+            const int digit = json_text::hex_digit(m_at[i]);
             if (digit < 0)
                 syntax("invalid string: '\\u' must be followed by 4 hex digits");
             value = value * 16 + static_cast<unsigned>(digit);
         }
         m_at += 4;
         return value;
-    }
-
-    static void append_utf8(std::string& out, unsigned code)
-    {
-        if (code < 0x80) {
-            out += static_cast<char>(code);
-        } else if (code < 0x800) {
-            out += static_cast<char>(0xC0 | (code >> 6));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            out += static_cast<char>(0xE0 | (code >> 12));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            out += static_cast<char>(0xF0 | (code >> 18));
-            out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            out += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-
-    // Length of the well-formed UTF-8 sequence at `at` whose lead byte is not ASCII, or 0.
-    std::size_t utf8_length(const char* at) const
-    {
-        const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(at[i]); };
-        const std::size_t left = static_cast<std::size_t>(m_end - at);
-        const unsigned char lead = byte(0);
-        auto tail = [&](std::size_t count, unsigned char low, unsigned char high) -> std::size_t {
-            if (left < count + 1 || byte(1) < low || byte(1) > high)
-                return 0;
-            for (std::size_t i = 2; i <= count; ++i)
-                if (byte(i) < 0x80 || byte(i) > 0xBF)
-                    return 0;
-            return count + 1;
-        };
-        if (lead >= 0xC2 && lead <= 0xDF)
-            return tail(1, 0x80, 0xBF);
-        if (lead == 0xE0)
-            return tail(2, 0xA0, 0xBF);
-        if ((lead >= 0xE1 && lead <= 0xEC) || lead == 0xEE || lead == 0xEF)
-            return tail(2, 0x80, 0xBF);
-        if (lead == 0xED)
-            return tail(2, 0x80, 0x9F);
-        if (lead == 0xF0)
-            return tail(3, 0x90, 0xBF);
-        if (lead >= 0xF1 && lead <= 0xF3)
-            return tail(3, 0x80, 0xBF);
-        if (lead == 0xF4)
-            return tail(3, 0x80, 0x8F);
-        return 0;
     }
 
     // A string at m_at: a view of the text itself when it has no escapes, else decoded into `scratch`.
@@ -382,7 +313,7 @@ private:
             }
             std::size_t length = 1;
             if (c >= 0x80) {
-                length = utf8_length(m_at);
+                length = json_text::utf8_sequence(m_at, m_end);
                 if (length == 0)
                     syntax("invalid string: ill-formed UTF-8 byte");
             }
@@ -422,7 +353,7 @@ private:
                 syntax("invalid string: surrogate U+D800..U+DBFF must be followed by U+DC00..U+DFFF");
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
         }
-        append_utf8(out, code);
+        json_text::append_utf8(out, code);
     }
 
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -484,10 +415,9 @@ private:
         if (ec == std::errc() && end == m_at)
             return out;
         // Out of range: below the smallest value it comes out as (signed) zero, above it is refused.
-        const std::string token(start, m_at);
-        out.real = strtod_l(token.c_str(), nullptr, c_locale());
+        out.real = json_text::strtod_c(start, m_at);
         if (!std::isfinite(out.real))
-            throw ReadError { "number " + token + " is not finite" };
+            throw ReadError { "number " + std::string(start, m_at) + " is not finite" };
         return out;
     }
 
