@@ -68,23 +68,18 @@ public:
     }
 };
 
-// Runs the event loop until the condition holds, looking every millisecond (no 10 ms naps).
+// Runs the event loop until the condition holds, looking again after every event it handles and
+// sleeping in between: the wait adds no wake-ups of its own to the CPU being measured.
 template <typename Condition>
 bool wait_for(Condition condition, int timeout_ms)
 {
-    if (condition())
-        return true;
     QElapsedTimer timer;
     timer.start();
-    QEventLoop loop;
-    QTimer poll;
-    poll.setInterval(1);
-    QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-        if (condition() || timer.elapsed() > timeout_ms)
-            loop.quit();
-    });
-    poll.start();
-    loop.exec();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(timeout_ms);
+    while (!condition() && timer.elapsed() < timeout_ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return condition();
 }
 
@@ -162,8 +157,19 @@ struct Setup {
     // Waits until nothing was painted for QUIET_MS; the time of the last paint.
     qint64 settle()
     {
-        wait_for([this] { return watch.clock.nsecsElapsed() - watch.last_paint_ns >= qint64(QUIET_MS) * 1000000; },
-            LOAD_WAIT_MS);
+        const qint64 quiet_ns = qint64(QUIET_MS) * 1000000;
+        QElapsedTimer timer;
+        timer.start();
+        QTimer wake;
+        wake.setSingleShot(true);
+        for (;;) {
+            const qint64 left_ns = quiet_ns - (watch.clock.nsecsElapsed() - watch.last_paint_ns);
+            if (left_ns <= 0 || timer.elapsed() > LOAD_WAIT_MS)
+                break;
+            // Wakes when the quiet time would be over; a paint before that starts it again.
+            wake.start(int(left_ns / 1000000) + 1);
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        }
         return watch.last_paint_ns;
     }
 
@@ -179,6 +185,9 @@ struct Setup {
         return true;
     }
 
+    // Process CPU when the last click was reported, at the end of its pulse.
+    double clicked_cpu = 0;
+
     // Clicks CHECK at the root (the next player decides); false when that step did not happen.
     bool step()
     {
@@ -186,9 +195,14 @@ struct Setup {
         if (!button)
             return false;
         const std::string node = page->model()->game_state().current_node();
+        const QMetaObject::Connection noted
+            = QObject::connect(button, &BettingButton::clicked, button, [this] { clicked_cpu = process_cpu_seconds(); });
         click_item(button);
-        return wait_for([&] { return page->model()->game_state().current_node() != node; }, LOAD_WAIT_MS)
+        const bool stepped
+            = wait_for([&] { return page->model()->game_state().current_node() != node; }, LOAD_WAIT_MS)
             && drain(get_solver_worker());
+        QObject::disconnect(noted);
+        return stepped;
     }
 };
 
@@ -198,6 +212,8 @@ void node_step_cpu(benchmark::State& state)
     if (!ready)
         return;
     Setup& s = *ready;
+    double pulse = 0;
+    double answer = 0;
     for (auto _ : state) {
         if (!s.back_to_root()) {
             state.SkipWithError("could not return to the root");
@@ -210,8 +226,14 @@ void node_step_cpu(benchmark::State& state)
         }
         // The first paint of the new node belongs to the click.
         QCoreApplication::processEvents();
-        state.SetIterationTime(process_cpu_seconds() - before);
+        const double after = process_cpu_seconds();
+        state.SetIterationTime(after - before);
+        pulse += s.clicked_cpu - before;
+        answer += after - s.clicked_cpu;
     }
+    // The two halves of the step: the 133 ms press pulse, and from the click to the new node drawn.
+    state.counters["pulse_ms"] = benchmark::Counter(pulse * 1e3 / double(state.iterations()));
+    state.counters["click_to_drawn_ms"] = benchmark::Counter(answer * 1e3 / double(state.iterations()));
     state.SetLabel("target <= 5 ms: click, request, answer, tables, first paint (process CPU, no wire wait)");
 }
 
