@@ -525,7 +525,34 @@ bool Reader::read(json& root)
     }
 }
 
+// Depth first, each container emptied once its own containers are: what its vector then frees are
+// plain values and empty containers, which need no stack. Below the last level left, the library's
+// teardown frees what remains.
+void release_values(json& value, std::size_t levels_left)
+{
+    if (value.is_object()) {
+        auto& members = static_cast<Members&>(value.get_ref<json::object_t&>());
+        if (levels_left > 0)
+            for (auto& member : members)
+                if (member.second.is_structured())
+                    release_values(member.second, levels_left - 1);
+        members.clear();
+    } else if (value.is_array()) {
+        auto& items = value.get_ref<json::array_t&>();
+        if (levels_left > 0)
+            for (json& item : items)
+                if (item.is_structured())
+                    release_values(item, levels_left - 1);
+        items.clear();
+    }
+}
+
 } // namespace
+
+void release_document(json& document, std::size_t max_depth)
+{
+    release_values(document, max_depth);
+}
 
 std::optional<json> read_ordered_json(std::string_view text, std::string* problem, std::size_t max_depth)
 {

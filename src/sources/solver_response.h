@@ -132,4 +132,9 @@ inline constexpr std::size_t MAX_JSON_DEPTH = 64;
 std::optional<nlohmann::ordered_json> read_ordered_json(std::string_view text, std::string* problem = nullptr,
                                                         std::size_t max_depth = MAX_JSON_DEPTH);
 
+// Frees a document's values and leaves it an empty container of its kind (a plain value stays). The
+// library's own teardown moves every value through a heap stack before freeing it, several times the
+// cost of this for a large answer; containers nested deeper than max_depth are left to that teardown.
+void release_document(nlohmann::ordered_json& document, std::size_t max_depth = MAX_JSON_DEPTH);
+
 } // namespace tv

@@ -60,6 +60,8 @@ private Q_SLOTS:
     void reader();
     void reader_as_stock_data();
     void reader_as_stock();
+    void release_document_data();
+    void release_document();
 };
 
 void TestSolverResponse::round_trip_data()
@@ -365,6 +367,58 @@ void TestSolverResponse::reader_as_stock()
     }
     QCOMPARE(QString::fromStdString(testing::json_difference(*read, stock)), QString());
     QCOMPARE(read->dump(), stock.dump());
+}
+
+// Freeing a document leaves an empty container of its kind, whatever its depth: past the bound the
+// library's own teardown takes over, so a deep document never runs the stack out.
+void TestSolverResponse::release_document_data()
+{
+    QTest::addColumn<QByteArray>("kind");
+    QTest::addColumn<int>("depth");
+    QTest::addColumn<int>("max_depth");
+    QTest::newRow("answer") << QByteArray("answer") << 0 << int(MAX_JSON_DEPTH);
+    QTest::newRow("arrays within the bound") << QByteArray("arrays") << 60 << int(MAX_JSON_DEPTH);
+    QTest::newRow("arrays far past the bound") << QByteArray("arrays") << 200000 << int(MAX_JSON_DEPTH);
+    QTest::newRow("objects far past the bound") << QByteArray("objects") << 200000 << int(MAX_JSON_DEPTH);
+    QTest::newRow("no levels") << QByteArray("objects") << 10 << 0;
+    QTest::newRow("scalar") << QByteArray("scalar") << 0 << int(MAX_JSON_DEPTH);
+}
+
+void TestSolverResponse::release_document()
+{
+    QFETCH(QByteArray, kind);
+    QFETCH(int, depth);
+    QFETCH(int, max_depth);
+    json document;
+    if (kind == "answer") {
+        document = json::object();
+        document["response"] = strategy_json();
+    } else if (kind == "scalar") {
+        document = 2.5;
+    } else {
+        // Built from the inside out: each level holds the last one and a plain value beside it.
+        json inner = json::array({1, "text"});
+        for (int i = 0; i < depth; ++i) {
+            json level = kind == "arrays" ? json::array() : json::object();
+            if (kind == "arrays") {
+                level.push_back(std::move(inner));
+                level.push_back(i);
+            } else {
+                // The plain member first: a member vector that grows copies what it holds.
+                level["n"] = i;
+                level["inner"] = std::move(inner);
+            }
+            inner = std::move(level);
+        }
+        document = std::move(inner);
+    }
+    const json::value_t type = document.type();
+    tv::release_document(document, std::size_t(max_depth));
+    QCOMPARE(document.type(), type);
+    if (document.is_structured())
+        QVERIFY(document.empty());
+    else
+        QCOMPARE(document, json(2.5));
 }
 
 QTEST_APPLESS_MAIN(TestSolverResponse)

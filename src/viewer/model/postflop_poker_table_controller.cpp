@@ -6,6 +6,7 @@
 #include "foundation/poker_notation.h"
 #include "foundation/text_format.h"
 #include "sources/error_handler.h"
+#include "sources/solver_response.h"
 
 #include <QVariant>
 
@@ -283,7 +284,7 @@ nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(con
 
     // Every way out below replaces the strategy table: it is built once, by apply_node_data.
     std::optional<SolverResponse> read;
-    const auto reply = m_solver_controller->show_strategy(node_id, read);
+    auto reply = m_solver_controller->show_strategy(node_id, read);
     if (reply.empty()) {
         drop_answer();
         return {};
@@ -295,6 +296,8 @@ nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(con
     }
     // Only a reply that did not read as valid goes through the check again, which signals it as before.
     const auto answer = read ? std::move(read) : m_solver_controller->check_solver_response_valid(reply);
+    // The answer is read: the document goes now, out of the lock below.
+    release_document(reply);
     enum class Kind { NOTHING, DECISION, SPLIT, END } kind = Kind::NOTHING;
     if (answer && answer->status) {
         if (*answer->status == SolverResponseStatus::INVALID_NODE_TYPE_FOR_STRATEGY && answer->node) {
