@@ -56,6 +56,20 @@ TimelineEntry* PreviousActionsContainer::add_future_action(const QString& title)
     return add_entry(title, CircleState::FUTURE);
 }
 
+void PreviousActionsContainer::keep_entries(std::size_t count)
+{
+    while (m_entries.size() > count) {
+        TimelineEntry* entry = m_entries.back();
+        m_entries.pop_back();
+        // Deleted later: it may be the entry whose click led here.
+        entry->setParentItem(nullptr);
+        if (entry->scene())
+            entry->scene()->removeItem(entry);
+        entry->deleteLater();
+    }
+    m_next_index = int(m_entries.size());
+}
+
 void PreviousActionsContainer::update_entry_positions()
 {
     const qreal W = width();

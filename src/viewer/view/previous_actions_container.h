@@ -14,7 +14,6 @@ namespace tv {
 class TimelineEntry;
 
 // The action timeline under the table: one circle per step of the hand history, spread along a line.
-// The views build it afresh for every step they present.
 class PreviousActionsContainer : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
@@ -26,6 +25,8 @@ public:
     TimelineEntry* add_previous_action(const QString& title);
     TimelineEntry* add_active_action(const QString& title);
     TimelineEntry* add_future_action(const QString& title);
+    // Keeps the first count entries; the next one added follows them.
+    void keep_entries(std::size_t count);
     void update_entry_positions();
     const std::vector<TimelineEntry*>& get_timeline_entries() const { return m_entries; }
     QRectF scene_rect() const { return m_scene_rect; }

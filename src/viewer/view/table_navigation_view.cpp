@@ -296,37 +296,62 @@ void TableNavigationView::populate_betting_buttons_container(
 void TableNavigationView::populate_previous_actions_container()
 {
     populate_scene();
-    if (m_timeline) {
-        m_scene->removeItem(m_timeline);
-        m_timeline->deleteLater();
-    }
     const QRectF rect = view_rect();
-    m_timeline = new PreviousActionsContainer(rect, TIMELINE_HEIGHT);
-    m_timeline->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
+    if (m_timeline) {
+        // Off the scene and back, as the betting row: the scene forgets what the pointer was over,
+        // and the line lies above the items before it, as a new line did.
+        m_scene->removeItem(m_timeline);
+    } else {
+        m_timeline = new PreviousActionsContainer(rect, TIMELINE_HEIGHT);
+        m_timeline->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
+    }
     m_scene->addItem(m_timeline);
 
     struct Step {
         int index;
         QString label;
         QString file;
+        CircleState state;
     };
     std::vector<Step> steps;
     std::optional<int> active;
     if (m_preflop_model) {
         for (const auto& [index, entry] : m_preflop_model->historical_game_states())
-            steps.push_back({ index, QString::fromStdString(entry.label), QString::fromStdString(entry.path) });
+            steps.push_back({ index, QString::fromStdString(entry.label), QString::fromStdString(entry.path),
+                CircleState::PREVIOUS });
         active = m_preflop_model->active_game_state_index();
     } else if (m_postflop_model) {
         std::lock_guard<std::recursive_mutex> lock(m_postflop_model->operation_lock());
         for (const auto& [index, entry] : m_postflop_model->historical_game_states())
-            steps.push_back({ index, QString::fromStdString(entry.label), {} });
+            steps.push_back({ index, QString::fromStdString(entry.label), {}, CircleState::PREVIOUS });
         active = m_postflop_model->active_game_state_index();
     }
-    for (const Step& step : steps) {
-        TimelineEntry* entry = nullptr;
+    for (Step& step : steps)
         if (active && step.index == *active)
-            entry = m_timeline->add_active_action(step.label);
+            step.state = CircleState::ACTIVE;
         else if (active && step.index > *active)
+            step.state = CircleState::FUTURE;
+
+    // Entries that still show their steps stay, connected already; from the first that differs on,
+    // the entries are made anew, so they keep the order they were made in.
+    std::size_t kept = 0;
+    {
+        const std::vector<TimelineEntry*>& entries = m_timeline->get_timeline_entries();
+        while (kept < steps.size() && kept < entries.size() && entries[kept]->index() == steps[kept].index
+            && entries[kept]->property("text").toString() == steps[kept].label
+            && entries[kept]->linked_file() == steps[kept].file)
+            ++kept;
+    }
+    m_timeline->keep_entries(kept);
+    for (std::size_t i = 0; i < kept; ++i)
+        m_timeline->get_timeline_entries()[i]->set_state(steps[i].state);
+
+    for (std::size_t i = kept; i < steps.size(); ++i) {
+        const Step& step = steps[i];
+        TimelineEntry* entry = nullptr;
+        if (step.state == CircleState::ACTIVE)
+            entry = m_timeline->add_active_action(step.label);
+        else if (step.state == CircleState::FUTURE)
             entry = m_timeline->add_future_action(step.label);
         else
             entry = m_timeline->add_previous_action(step.label);

@@ -26,7 +26,16 @@ TimelineEntry::TimelineEntry(
 {
     setObjectName(QStringLiteral("TimelineEntry"));
     m_aspect_ration = 1.0;
-    switch (state) {
+    take_state_colors();
+    setAcceptedMouseButtons(Qt::LeftButton);
+    m_text_label = new QGraphicsTextItem(this);
+    m_text_label->setAcceptedMouseButtons(Qt::NoButton);
+    update_geometry();
+}
+
+void TimelineEntry::take_state_colors()
+{
+    switch (m_state) {
     case CircleState::PREVIOUS:
         m_fill_color = COLOR_UI_GRAY_1;
         m_border_color = COLOR_WHITE;
@@ -43,9 +52,15 @@ TimelineEntry::TimelineEntry(
         m_text_color = COLOR_UI_GRAY_3;
         break;
     }
-    setAcceptedMouseButtons(Qt::LeftButton);
-    m_text_label = new QGraphicsTextItem(this);
-    m_text_label->setAcceptedMouseButtons(Qt::NoButton);
+}
+
+void TimelineEntry::set_state(CircleState state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    take_state_colors();
+    // The active size differs: the title and card are placed again with the new colour.
     update_geometry();
 }
 

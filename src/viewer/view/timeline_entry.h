@@ -23,6 +23,8 @@ public:
     void set_card(const QString& card_text);
     Card* card() const { return m_card; }
     CircleState state() const { return m_state; }
+    // Colours and sizes the entry as one made in that state.
+    void set_state(CircleState state);
     // The shown title; empty for a card entry.
     QString text() const { return m_title; }
 
@@ -38,6 +40,7 @@ protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    void take_state_colors();
     void place_title_and_card();
 
     QString m_title;

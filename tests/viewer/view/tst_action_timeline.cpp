@@ -25,9 +25,9 @@ struct TimelineScene {
         scene.addItem(timeline);
     }
     // Steps before the active one as previous, after it as future, as the views fill it.
-    void fill(const QStringList& labels, int active)
+    void fill(const QStringList& labels, int active, int from = 0)
     {
-        for (int i = 0; i < labels.size(); ++i) {
+        for (int i = from; i < labels.size(); ++i) {
             if (i == active)
                 timeline->add_active_action(labels[i]);
             else if (i > active)
@@ -56,6 +56,8 @@ private Q_SLOTS:
     void every_entry_answers_clicks();
     void card_and_action_titles();
     void follows_scene_rect();
+    void kept_entries_draw_as_new_data();
+    void kept_entries_draw_as_new();
 };
 
 void TestActionTimeline::container_size_data()
@@ -193,6 +195,58 @@ void TestActionTimeline::follows_scene_rect()
     TimelineEntry* start = timeline->get_timeline_entries().front();
     QCOMPARE(start->width(), 165.0 / 8 * 1.2);
     QCOMPARE(start->geometry().center(), QPointF(495, 82.5));
+}
+
+// A timeline filled for one step and then brought to another, keeping its first entries and adding
+// the rest, draws exactly as one filled for that step from the start.
+void TestActionTimeline::kept_entries_draw_as_new_data()
+{
+    QTest::addColumn<QStringList>("before");
+    QTest::addColumn<int>("active_before");
+    QTest::addColumn<QStringList>("after");
+    QTest::addColumn<int>("active_after");
+    QTest::addColumn<int>("kept");
+
+    const QStringList two { "Start", "CHECK" };
+    const QStringList three { "Start", "CHECK", "Kc" };
+    QTest::newRow("a step forward") << QStringList { "Start" } << 0 << two << 1 << 1;
+    QTest::newRow("back to the start") << two << 1 << two << 0 << 2;
+    QTest::newRow("forward again") << two << 0 << two << 1 << 2;
+    QTest::newRow("back past a card") << three << 2 << three << 0 << 3;
+    QTest::newRow("another branch") << three << 0 << QStringList { "Start", "BET 2.5" } << 1 << 1;
+    QTest::newRow("shorter history") << three << 2 << two << 1 << 2;
+    QTest::newRow("nothing kept") << two << 1 << QStringList { "Start", "Ad" } << 0 << 0;
+}
+
+void TestActionTimeline::kept_entries_draw_as_new()
+{
+    QFETCH(QStringList, before);
+    QFETCH(int, active_before);
+    QFETCH(QStringList, after);
+    QFETCH(int, active_after);
+    QFETCH(int, kept);
+
+    TimelineScene fresh;
+    fresh.fill(after, active_after);
+
+    TimelineScene reused;
+    reused.fill(before, active_before);
+    reused.picture();
+    reused.timeline->keep_entries(std::size_t(kept));
+    QCOMPARE(int(reused.timeline->get_timeline_entries().size()), kept);
+    for (int i = 0; i < kept; ++i)
+        reused.entry(i)->set_state(i == active_after ? CircleState::ACTIVE
+                : i > active_after                 ? CircleState::FUTURE
+                                                   : CircleState::PREVIOUS);
+    reused.fill(after, active_after, kept);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+    for (int i = 0; i < after.size(); ++i) {
+        QCOMPARE(reused.entry(i)->index(), i);
+        QCOMPARE(reused.entry(i)->state(), fresh.entry(i)->state());
+        QCOMPARE(reused.entry(i)->geometry(), fresh.entry(i)->geometry());
+    }
+    QCOMPARE(reused.picture(), fresh.picture());
 }
 
 QTEST_MAIN(TestActionTimeline)
