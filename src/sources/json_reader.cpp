@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -271,12 +272,44 @@ bool Reader::read_escape(const char*& p)
     return true;
 }
 
+// Up to 19 digits and a power of ten up to 1e27 are exact in the x87 format's 64-bit significand, so
+// one multiplication or division there rounds once, to 64 bits. Rounding that to a double gives the
+// correctly rounded result unless it lies exactly halfway between two doubles; those are left to the
+// slow road, and so is every platform whose long double is another format.
+bool wide_scaled(std::uint64_t significand, long long exponent, double& out)
+{
+    if constexpr (std::numeric_limits<long double>::digits != 64) {
+        (void)significand;
+        (void)exponent;
+        (void)out;
+        return false;
+    } else {
+        static constexpr long double powers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L,
+                                                 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L,
+                                                 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+        constexpr long long largest = static_cast<long long>(std::size(powers)) - 1;
+        if (exponent < -largest || exponent > largest)
+            return false;
+        long double value = static_cast<long double>(significand);
+        value = exponent >= 0 ? value * powers[exponent] : value / powers[-exponent];
+        int binary_exponent = 0;
+        const long double fraction = std::frexp(value, &binary_exponent);
+        // The 11 bits a double drops: exactly one half of its last place is the one doubtful case.
+        const auto bits = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
+        if ((bits & 0x7FF) == 0x400)
+            return false;
+        out = static_cast<double>(value);
+        return true;
+    }
+}
+
 // The typing of the stock reader: a whole number is unsigned, or signed when negative, unless it
 // overflows 64 bits, and then it is a float like any number with a fraction or an exponent.
 //
 // Most floats of a reply have at most 16 significant digits and a small exponent: their digits are an
 // exact double and so is the power of ten, and one IEEE multiplication or division rounds correctly,
-// so the result is the one strtod gives. Only the others go to from_chars.
+// so the result is the one strtod gives. Most of the rest have 17 to 19 digits: see wide_scaled. Only
+// the others go to from_chars.
 bool Reader::read_number(json& slot)
 {
     constexpr std::uint64_t exact_limit = std::uint64_t(1) << 53;
@@ -305,9 +338,10 @@ bool Reader::read_number(json& slot)
         m_at = p;
         return fail("invalid number");
     }
-    // The digits as one integer while it stays exact, and the power of ten that scales it.
+    // All the digits as one integer while they fit in 64 bits, and the power of ten that scales it.
+    constexpr std::uint64_t digits_limit = (std::numeric_limits<std::uint64_t>::max() - 9) / 10;
     std::uint64_t significand = whole;
-    bool exact = !overflow && whole <= exact_limit;
+    bool all_digits = !overflow;
     long long exponent = 0;
     bool is_float = false;
     if (p != m_end && *p == '.') {
@@ -317,10 +351,10 @@ bool Reader::read_number(json& slot)
             return fail("a fraction needs a digit");
         }
         for (; is_digit(p); ++p) {
-            if (!exact)
+            if (!all_digits)
                 continue;
-            if (significand > (exact_limit - 9) / 10) {
-                exact = false;
+            if (significand > digits_limit) {
+                all_digits = false;
                 continue;
             }
             significand = significand * 10 + static_cast<std::uint64_t>(*p - '0');
@@ -341,7 +375,7 @@ bool Reader::read_number(json& slot)
         for (; is_digit(p); ++p) {
             // Far beyond any double's range already: the exact road is closed unless the digits are zero.
             if (written > 100000)
-                exact = exact && significand == 0;
+                all_digits = all_digits && significand == 0;
             else
                 written = written * 10 + (*p - '0');
         }
@@ -362,11 +396,14 @@ bool Reader::read_number(json& slot)
         }
     }
     double value = 0.0;
-    if (exact && significand == 0) {
+    if (all_digits && significand == 0) {
         value = negative ? -0.0 : 0.0;
-    } else if (exact && exponent >= -22 && exponent <= 22) {
+    } else if (all_digits && significand <= exact_limit && exponent >= -22 && exponent <= 22) {
         value = static_cast<double>(significand);
         value = exponent >= 0 ? value * powers[exponent] : value / powers[-exponent];
+        if (negative)
+            value = -value;
+    } else if (all_digits && wide_scaled(significand, exponent, value)) {
         if (negative)
             value = -value;
     } else {
