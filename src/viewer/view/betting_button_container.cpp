@@ -50,6 +50,13 @@ void BettingButtonContainer::set_num_first_layer_buttons(int count)
     update_geometry(m_scene_rect);
 }
 
+void BettingButtonContainer::lay_out_row(int count, const QRectF& rect)
+{
+    // The pass with the old rectangle would be undone by the next at once.
+    m_num_first_layer_buttons = count;
+    adjust_rect(rect);
+}
+
 BettingButton* BettingButtonContainer::add_button(const QString& title)
 {
     auto* button = new BettingButton(1.0, title, 0, this);

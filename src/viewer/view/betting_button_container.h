@@ -20,13 +20,16 @@ public:
     int get_button_margin() const;
     qreal get_max_button_width() const { return m_max_button_width; }
     void set_num_first_layer_buttons(int count);
+    // Both at once, in one layout pass: the same as set_num_first_layer_buttons, then adjust_rect.
+    void lay_out_row(int count, const QRectF& rect);
     int get_num_first_layer_buttons() const { return m_num_first_layer_buttons; }
     qreal relative_height() const { return m_relative_height; }
 
     // A new button for the row.
     BettingButton* add_button(const QString& title);
     // A button for the row in that fill: one handed back by clear_buttons when there is one, else a new
-    // one. Its texts are styled by the row's next layout pass (set_num_first_layer_buttons, adjust_rect).
+    // one. Its texts are styled by the row's next layout pass (set_num_first_layer_buttons, adjust_rect,
+    // lay_out_row).
     BettingButton* add_button(const QString& title, const QColor& fill);
     // Empties the row for the next one. Its buttons wait hidden and come back, in the order they were
     // made, through the next row's add_button calls with a fill.

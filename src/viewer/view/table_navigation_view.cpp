@@ -289,8 +289,7 @@ void TableNavigationView::populate_betting_buttons_container(
             connect(button, &BettingButton::clicked, this, &TableNavigationView::fetch_data, Qt::UniqueConnection);
         }
     }
-    m_buttons->set_num_first_layer_buttons(std::max(next_column, 1));
-    m_buttons->adjust_rect(rect);
+    m_buttons->lay_out_row(std::max(next_column, 1), rect);
 }
 
 void TableNavigationView::populate_previous_actions_container()
