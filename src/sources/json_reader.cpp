@@ -272,6 +272,21 @@ bool Reader::read_escape(const char*& p)
     return true;
 }
 
+// Eight ASCII digits read as one little-endian word: whether all are digits, and their value.
+bool eight_digits(std::uint64_t word)
+{
+    return ((word & 0xF0F0F0F0F0F0F0F0) | (((word + 0x0606060606060606) & 0xF0F0F0F0F0F0F0F0) >> 4))
+        == 0x3333333333333333;
+}
+
+std::uint64_t eight_digits_value(std::uint64_t word)
+{
+    word -= 0x3030303030303030;
+    word = word * 10 + (word >> 8);
+    constexpr std::uint64_t mask = 0x000000FF000000FF;
+    return ((word & mask) * 0x000F424000000064 + ((word >> 16) & mask) * 0x0000271000000001) >> 32;
+}
+
 // Up to 19 digits and a power of ten up to 1e27 are exact in the x87 format's 64-bit significand, so
 // one multiplication or division there rounds once, to 64 bits. Rounding that to a double gives the
 // correctly rounded result unless it lies exactly halfway between two doubles; those are left to the
@@ -350,6 +365,20 @@ bool Reader::read_number(json& slot)
             m_at = p;
             return fail("a fraction needs a digit");
         }
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        // Eight digits at once while the result stays below the limit the loop below checks for.
+        constexpr std::uint64_t chunk_limit
+            = (std::numeric_limits<std::uint64_t>::max() - 99999999) / 100000000;
+        while (all_digits && significand <= chunk_limit && m_end - p >= 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, p, sizeof word);
+            if (!eight_digits(word))
+                break;
+            significand = significand * 100000000 + eight_digits_value(word);
+            exponent -= 8;
+            p += 8;
+        }
+#endif
         for (; is_digit(p); ++p) {
             if (!all_digits)
                 continue;
