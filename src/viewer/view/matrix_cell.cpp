@@ -10,8 +10,10 @@
 #include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionGraphicsItem>
 #include <QTextDocument>
 
 #include <algorithm>
@@ -74,6 +76,91 @@ const CellShapes& shapes_for(const QSizeF& size)
     made.push_back(std::move(shapes));
     return made.back();
 }
+
+// The hand label. A cell's title shows in few looks (grey, light or dark; normal or bold), and laying
+// out and shaping the text again for each look dominates a node step: each look's pixels are kept.
+// They are made as a device-cached text item makes them (the item drawn into a clear image at its
+// fraction of a pixel, the image laid on at whole pixels), so the screen shows the same pixels.
+class CellLabel : public QGraphicsTextItem {
+public:
+    using QGraphicsTextItem::QGraphicsTextItem;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        // Other devices (and selection frames) get the text itself.
+        if (!painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster
+            || (option->state & (QStyle::State_Selected | QStyle::State_HasFocus))) {
+            QGraphicsTextItem::paint(painter, option, widget);
+            return;
+        }
+        const QTransform world = painter->worldTransform();
+        const QRectF bounds = boundingRect();
+        const QRect device = world.mapRect(bounds).toRect().adjusted(-1, -1, 1, 1);
+        if (device.isEmpty())
+            return;
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QTransform to_image = world * QTransform::fromTranslate(-device.left(), -device.top());
+        // Kept only where the picture depends on no more than a shift: other transforms draw anew.
+        const bool keep = world.type() <= QTransform::TxTranslate;
+        Look look { toPlainText(), font(), defaultTextColor().rgba(), QPointF(to_image.dx(), to_image.dy()),
+            device.size(), ratio, int(painter->renderHints()), QImage() };
+        const QImage* image = nullptr;
+        QImage drawn;
+        if (keep) {
+            for (const Look& kept : m_looks)
+                if (kept.same_as(look))
+                    image = &kept.image;
+        }
+        if (!image) {
+            drawn = QImage(device.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            QPainter image_painter(&drawn);
+            image_painter.setRenderHints(image_painter.renderHints(), false);
+            image_painter.setRenderHints(painter->renderHints(), true);
+            image_painter.setWorldTransform(to_image, true);
+            QStyleOptionGraphicsItem whole = *option;
+            whole.exposedRect = bounds.adjusted(-1, -1, 1, 1);
+            image_painter.save();
+            QGraphicsTextItem::paint(&image_painter, &whole, nullptr);
+            image_painter.restore();
+            image_painter.end();
+            image = &drawn;
+            if (keep) {
+                if (m_looks.size() >= MAX_LOOKS)
+                    m_looks.erase(m_looks.begin());
+                look.image = std::move(drawn);
+                m_looks.push_back(std::move(look));
+                image = &m_looks.back().image;
+            }
+        }
+        painter->save();
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(device.topLeft(), *image);
+        painter->restore();
+    }
+
+private:
+    // Every input of the pixels: text, font, colour, the pixel fraction, size, pixel ratio and hints.
+    struct Look {
+        QString text;
+        QFont font;
+        QRgb color = 0;
+        QPointF offset;
+        QSize size;
+        qreal ratio = 1.0;
+        int hints = 0;
+        QImage image;
+        bool same_as(const Look& other) const
+        {
+            return color == other.color && offset == other.offset && size == other.size && ratio == other.ratio
+                && hints == other.hints && font == other.font && text == other.text;
+        }
+    };
+    // Grey, light and dark, each at the grid's size and a hovered cell's.
+    static constexpr std::size_t MAX_LOOKS = 6;
+    std::vector<Look> m_looks;
+};
 
 bool same_value_text(const std::optional<MatrixCell::ValueText>& a, const std::optional<MatrixCell::ValueText>& b)
 {
@@ -147,11 +234,9 @@ MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor
     , m_relative_width_factor(relative_width_factor)
 {
     setAcceptHoverEvents(true);
-    m_label = new QGraphicsTextItem(title, this);
+    m_label = new CellLabel(title, this);
     m_label->setAcceptedMouseButtons(Qt::NoButton);
     m_label->setAcceptHoverEvents(false);
-    // The label changes with mode, weight and size only: drawn once into a pixmap, not laid out per paint.
-    m_label->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
     m_label->document()->setDocumentMargin(0);
     set_text_label(m_label);
     update_label();

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace tv;
@@ -96,6 +97,8 @@ private Q_SLOTS:
     void entries_found_by_exact_title();
     void picture_follows_each_new_content_data();
     void picture_follows_each_new_content();
+    void label_follows_each_look_data();
+    void label_follows_each_look();
 };
 
 void TestMatrixCellContainer::cell_places_data()
@@ -618,6 +621,71 @@ void TestMatrixCellContainer::picture_follows_each_new_content()
     QCOMPARE(bet_columns(), qreal(0));
     show(first_check);
     QCOMPARE(bet_columns(), first);
+}
+
+void TestMatrixCellContainer::label_follows_each_look_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("plain, filled, plain") << QStringList { "plain", "check", "plain", "check" };
+    QTest::newRow("dark and light text by turns")
+        << QStringList { "range light", "range dark", "range light", "range dark" };
+    QTest::newRow("muted bold between filled") << QStringList { "check", "unweighted", "check", "unweighted" };
+    QTest::newRow("zoomed, back, other look zoomed")
+        << QStringList { "check", "zoom", "unzoom", "plain", "zoom", "check", "unzoom" };
+    QTest::newRow("one look again") << QStringList { "range dark", "range dark", "check", "check" };
+}
+
+// A label that has shown other looks before draws each look as a label that never showed another.
+void TestMatrixCellContainer::label_follows_each_look()
+{
+    QFETCH(QStringList, steps);
+    auto apply = [](Grid& g, const QString& step) {
+        KeyedHandTypeValues check;
+        check.insert_or_assign("AKs", { { "CHECK", 1.0 } });
+        if (step == "plain")
+            g.grid->update_cell_content(std::nullopt, std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
+        else if (step == "check")
+            g.show_strategy(check);
+        else if (step == "unweighted")
+            g.show_strategy(check, weights_of({ { "AsKs", 0.0 }, { "QsQh", 1.0 } }));
+        else if (step == "range dark")
+            g.show_values(MatrixCellMode::RANGE, { { "AKs", 0.1 } }, weights_of({ { "AsKs", 1.0 } }));
+        else if (step == "range light")
+            g.show_values(MatrixCellMode::RANGE, { { "AKs", 1.0 } }, weights_of({ { "AsKs", 1.0 } }));
+        else if (step == "zoom")
+            test::hover_enter(g.cell("AKs"));
+        else if (step == "unzoom")
+            test::hover_leave(g.cell("AKs"));
+    };
+    // The whole grid at one to one, so the label stands at its own pixel fraction; the cell cut out.
+    auto drawn = [](Grid& g) {
+        QImage image(1000, 720, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        g.scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
+        painter.end();
+        return image.copy(g.cell("AKs")->sceneBoundingRect().toAlignedRect().adjusted(-2, -2, 2, 2));
+    };
+    Grid history;
+    QString content = "plain";
+    bool zoomed = false;
+    QList<QImage> looks;
+    for (const QString& step : steps) {
+        apply(history, step);
+        if (step == "zoom" || step == "unzoom")
+            zoomed = step == "zoom";
+        else
+            content = step;
+        Grid fresh;
+        apply(fresh, content);
+        if (zoomed)
+            apply(fresh, "zoom");
+        const QImage shown = drawn(history);
+        QVERIFY2(shown == drawn(fresh), qPrintable(step));
+        looks << shown;
+    }
+    // The steps do change what the label shows.
+    QVERIFY(std::any_of(looks.begin() + 1, looks.end(), [&](const QImage& look) { return look != looks.front(); }));
 }
 
 QTEST_MAIN(TestMatrixCellContainer)
