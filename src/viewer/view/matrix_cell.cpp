@@ -234,10 +234,8 @@ MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor
     , m_relative_width_factor(relative_width_factor)
 {
     setAcceptHoverEvents(true);
-    m_label = new CellLabel(title, this);
-    m_label->setAcceptedMouseButtons(Qt::NoButton);
-    m_label->setAcceptHoverEvents(false);
-    m_label->document()->setDocumentMargin(0);
+    m_label = make_label();
+    m_labels[0] = m_label;
     set_text_label(m_label);
     update_label();
 }
@@ -462,6 +460,15 @@ void MatrixCell::update_label()
     refresh_label_color();
 }
 
+QGraphicsTextItem* MatrixCell::make_label()
+{
+    auto* label = new CellLabel(m_title, this);
+    label->setAcceptedMouseButtons(Qt::NoButton);
+    label->setAcceptHoverEvents(false);
+    label->document()->setDocumentMargin(0);
+    return label;
+}
+
 void MatrixCell::style_label(const QColor& color)
 {
     // As apply_font styles a label, but the colour is the item's own: a new colour is a repaint of
@@ -471,6 +478,18 @@ void MatrixCell::style_label(const QColor& color)
     font.setWeight(m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold);
     font.setUnderline(false);
     font.setStyleStrategy(QFont::PreferAntialias);
+    // Plain and bold each keep a laid-out label of their own: a cell turning from plain to filled
+    // shows the other one rather than laying its title out and shaping it again.
+    QGraphicsTextItem*& wanted = m_labels[font.weight() == QFont::Bold ? 1 : 0];
+    if (!wanted)
+        wanted = make_label();
+    if (wanted != m_label) {
+        wanted->setPos(m_label->pos());
+        m_label->setVisible(false);
+        wanted->setVisible(true);
+        m_label = wanted;
+        set_text_label(m_label);
+    }
     if (m_label->font() != font)
         m_label->setFont(font);
     // Eight bits a channel and no alpha, as a colour name in markup would give.

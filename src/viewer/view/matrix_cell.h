@@ -188,6 +188,7 @@ private:
     void refresh_label_color();
     // The label's font for the current size and mode, in the given colour.
     void style_label(const QColor& color);
+    QGraphicsTextItem* make_label();
 
     QString m_title;
     int m_row_index = 0;
@@ -206,7 +207,8 @@ private:
     QPointF m_position_offsets;
     bool m_locked = false;
     bool m_interaction_allowed = true;
-    QGraphicsTextItem* m_label = nullptr;
+    QGraphicsTextItem* m_label = nullptr; // the shown one of m_labels
+    QGraphicsTextItem* m_labels[2] = {}; // plain, bold; each made when first shown
     QColor m_label_color = COLOR_TEXT_LIGHT;
     bool m_label_muted = true;
     // The letters' ink of the title in the label's font, about the baseline.
