@@ -17,8 +17,10 @@
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 namespace tv {
 
@@ -161,6 +163,32 @@ private:
     static constexpr std::size_t MAX_LOOKS = 6;
     std::vector<Look> m_looks;
 };
+
+// The rounded body cut to a fill's rectangle. Cutting paths is the dear part of a new content, and
+// the same cuts come back: every cell of one size with the same share (a single action fills the whole
+// body), and the cells of a node stepped back to. Kept for all cells; emptied when it grows large.
+const QPainterPath& corner_fill(const QSizeF& size, const QRectF& fill, const QPainterPath& rounded)
+{
+    using Key = std::array<qreal, 6>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            std::size_t hash = 0;
+            for (const qreal value : key)
+                hash = hash * 1000003u ^ std::hash<qreal>()(value);
+            return hash;
+        }
+    };
+    static std::unordered_map<Key, QPainterPath, KeyHash> made;
+    const Key key { size.width(), size.height(), fill.x(), fill.y(), fill.width(), fill.height() };
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    if (made.size() >= 2048)
+        made.clear();
+    QPainterPath box;
+    box.addRect(fill);
+    return made.emplace(key, rounded.intersected(box)).first->second;
+}
 
 bool same_value_text(const std::optional<MatrixCell::ValueText>& a, const std::optional<MatrixCell::ValueText>& b)
 {
@@ -709,9 +737,7 @@ void MatrixCell::add_fill(const QRectF& fill, const QColor& color, const QPainte
         m_paint.rects.emplace_back(inside, color);
         return;
     }
-    QPainterPath box;
-    box.addRect(inside);
-    m_paint.shapes.emplace_back(rounded.intersected(box), color);
+    m_paint.shapes.emplace_back(corner_fill(size(), inside, rounded), color);
 }
 
 void MatrixCell::build_paint_cache(std::uint64_t settings_generation)

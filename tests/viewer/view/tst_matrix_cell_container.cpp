@@ -99,6 +99,8 @@ private Q_SLOTS:
     void picture_follows_each_new_content();
     void label_follows_each_look_data();
     void label_follows_each_look();
+    void corner_fills_follow_size_data();
+    void corner_fills_follow_size();
 };
 
 void TestMatrixCellContainer::cell_places_data()
@@ -686,6 +688,39 @@ void TestMatrixCellContainer::label_follows_each_look()
     }
     // The steps do change what the label shows.
     QVERIFY(std::any_of(looks.begin() + 1, looks.end(), [&](const QImage& look) { return look != looks.front(); }));
+}
+
+void TestMatrixCellContainer::corner_fills_follow_size_data()
+{
+    QTest::addColumn<double>("check");
+    QTest::newRow("one action fills the body") << 1.0;
+    QTest::newRow("two actions, one in each corner") << 0.5;
+}
+
+// Cells of other sizes with the same shares each fill their own rounded body out to its edges.
+void TestMatrixCellContainer::corner_fills_follow_size()
+{
+    QFETCH(double, check);
+    Grid g;
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    KeyedHandTypeValues table;
+    for (const char* title : { "AKs", "AQs" })
+        table.insert_or_assign(title, { { "CHECK", check }, { "BET 3.0", 1 - check } });
+    g.show_strategy(table);
+    // One cell drawn at the grid's size first, the other zoomed to a larger size afterwards.
+    const QImage plain = test::paint_only(g.cell("AKs"));
+    test::hover_enter(g.cell("AQs"));
+    QVERIFY(g.cell("AQs")->size().width() > g.cell("AKs")->size().width() + 1);
+    const QImage zoomed = test::paint_only(g.cell("AQs"));
+    for (const QImage& image : { plain, zoomed }) {
+        const int w = image.width(), h = image.height();
+        // Just inside the rounded corners at the bottom (the value-free strategy body) fills reach.
+        for (const QPoint at : { QPoint(w / 12, h - 1 - h / 12), QPoint(w - 1 - w / 12, h - 1 - h / 12) })
+            QVERIFY2(image.pixelColor(at).alpha() == 255,
+                qPrintable(QString("%1x%2 at %3,%4").arg(w).arg(h).arg(at.x()).arg(at.y())));
+        // The very corner stays clear.
+        QCOMPARE(image.pixelColor(0, h - 1).alpha(), 0);
+    }
 }
 
 QTEST_MAIN(TestMatrixCellContainer)
