@@ -190,6 +190,31 @@ const QPainterPath& corner_fill(const QSizeF& size, const QRectF& fill, const QP
     return made.emplace(key, rounded.intersected(box)).first->second;
 }
 
+// The action colours depend on the action keys and the settings only, and the cells of one node
+// mostly share their keys: the last set's colours serve the next cell with the same keys.
+const OrderedMap<QColor>& colors_of_actions(const ActionFrequencies& ordered)
+{
+    static std::vector<std::string> keys;
+    static std::uint64_t generation = 0;
+    static bool made = false;
+    static OrderedMap<QColor> colors;
+    const std::uint64_t now = config_generation();
+    bool same = made && generation == now && keys.size() == ordered.size();
+    if (same) {
+        std::size_t i = 0;
+        for (const auto& entry : ordered)
+            if (!(same = keys[i++] == entry.first))
+                break;
+    }
+    if (!same) {
+        colors = get_action_colors(ordered);
+        keys = ordered.keys();
+        generation = now;
+        made = true;
+    }
+    return colors;
+}
+
 bool same_value_text(const std::optional<MatrixCell::ValueText>& a, const std::optional<MatrixCell::ValueText>& b)
 {
     if (!a || !b)
@@ -566,7 +591,7 @@ std::vector<std::pair<QRectF, QColor>> MatrixCell::fill_areas() const
     case MatrixCellMode::STRATEGY:
         if (m_strategy_entry) {
             const ActionFrequencies ordered = get_ordered_action_frequency_dict(*m_strategy_entry, true);
-            const OrderedMap<QColor> colors = get_action_colors(ordered);
+            const OrderedMap<QColor>& colors = colors_of_actions(ordered);
             double before = 0.0;
             for (const auto& [key, frequency] : ordered) {
                 if (frequency != 0.0) {
