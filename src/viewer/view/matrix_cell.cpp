@@ -771,11 +771,28 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
     const bool outline = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
     std::optional<ValueText> value = value_text();
     // A new node often leaves a cell as it was (an empty cell stays empty): shapes and picture stay.
-    if (m_paint.size == size() && m_paint.fills == fills && m_paint.has_outline == outline
-        && same_value_text(m_paint.value, value)) {
+    const auto shows_same = [&](const PaintCache& paint) {
+        return paint.size == size() && paint.fills == fills && paint.has_outline == outline
+            && same_value_text(paint.value, value);
+    };
+    if (shows_same(m_paint)) {
         m_paint.valid = true;
         m_paint.settings_generation = settings_generation;
         return;
+    }
+    // Stepping back to a node brings back the content a cell showed just before: its picture is kept.
+    for (PaintCache& earlier : m_earlier_paints) {
+        if (shows_same(earlier)) {
+            std::swap(earlier, m_paint);
+            m_paint.valid = true;
+            m_paint.settings_generation = settings_generation;
+            return;
+        }
+    }
+    if (m_paint.has_image && m_paint.size == size()) {
+        if (m_earlier_paints.size() >= EARLIER_PAINTS)
+            m_earlier_paints.erase(m_earlier_paints.begin());
+        m_earlier_paints.push_back(std::move(m_paint));
     }
 
     m_paint = PaintCache {};

@@ -217,6 +217,9 @@ private:
     QRectF m_ink;
     qreal m_ink_ascent = 0;
     PaintCache m_paint;
+    // The pictures of the contents shown before the current one, at the current size.
+    static constexpr std::size_t EARLIER_PAINTS = 2;
+    std::vector<PaintCache> m_earlier_paints;
     OutlineImage m_outline_image;
     // Where the last picture was drawn: a new picture there is a content change in place.
     QSizeF m_last_image_size;

@@ -101,6 +101,8 @@ private Q_SLOTS:
     void label_follows_each_look();
     void corner_fills_follow_size_data();
     void corner_fills_follow_size();
+    void content_again_after_colour_change_data();
+    void content_again_after_colour_change();
 };
 
 void TestMatrixCellContainer::cell_places_data()
@@ -721,6 +723,45 @@ void TestMatrixCellContainer::corner_fills_follow_size()
         // The very corner stays clear.
         QCOMPARE(image.pixelColor(0, h - 1).alpha(), 0);
     }
+}
+
+void TestMatrixCellContainer::content_again_after_colour_change_data()
+{
+    QTest::addColumn<bool>("plain_between");
+    QTest::newRow("a plain cell between") << true;
+    QTest::newRow("another share between") << false;
+}
+
+// A content shown before comes back in the colours the settings have now, not in those it had.
+void TestMatrixCellContainer::content_again_after_colour_change()
+{
+    QFETCH(bool, plain_between);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("config.txt").toStdString();
+    const std::string saved_path = config_file_path();
+    std::ofstream(path, std::ios::trunc) << "betting_option_check_call_color=#204060\n";
+    set_config_file_path(path);
+
+    Grid g;
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    KeyedHandTypeValues check;
+    check.insert_or_assign("AKs", { { "CHECK", 1.0 } });
+    KeyedHandTypeValues other;
+    other.insert_or_assign("AKs", { { "CHECK", 0.5 }, { "BET 3.0", 0.5 } });
+    MatrixCell* cell = g.cell("AKs");
+    g.show_strategy(check);
+    const bool first = test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0x20, 0x40, 0x60));
+    if (plain_between)
+        g.grid->update_cell_content(std::nullopt, std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
+    else
+        g.show_strategy(other);
+    test::paint_only(cell);
+    QVERIFY(rewrite_config_value(CONFIG_KEY_CHECK_CALL_COLOR, "#a0c0e0"));
+    g.show_strategy(check);
+    const bool again = test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0xa0, 0xc0, 0xe0));
+    set_config_file_path(saved_path);
+    QVERIFY(first);
+    QVERIFY(again);
 }
 
 QTEST_MAIN(TestMatrixCellContainer)
