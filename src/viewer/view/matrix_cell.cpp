@@ -85,7 +85,15 @@ const CellShapes& shapes_for(const QSizeF& size)
 // fraction of a pixel, the image laid on at whole pixels), so the screen shows the same pixels.
 class CellLabel : public QGraphicsTextItem {
 public:
-    using QGraphicsTextItem::QGraphicsTextItem;
+    CellLabel(const QString& text, QGraphicsItem* parent)
+        : QGraphicsTextItem(text, parent)
+    {
+        // Any edit of the text or its formats makes every kept picture stale.
+        QObject::connect(document(), &QTextDocument::contentsChanged, this, [this] {
+            ++m_content_generation;
+            m_looks.clear();
+        });
+    }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
     {
@@ -104,8 +112,9 @@ public:
         const QTransform to_image = world * QTransform::fromTranslate(-device.left(), -device.top());
         // Kept only where the picture depends on no more than a shift: other transforms draw anew.
         const bool keep = world.type() <= QTransform::TxTranslate;
-        Look look { toPlainText(), font(), defaultTextColor().rgba(), QPointF(to_image.dx(), to_image.dy()),
-            device.size(), ratio, int(painter->renderHints()), QImage() };
+        const QPointF fraction(to_image.dx(), to_image.dy());
+        Look look { m_content_generation, font(), defaultTextColor().rgba(), fraction, device.size(), ratio,
+            int(painter->renderHints()), QImage() };
         const QImage* image = nullptr;
         QImage drawn;
         if (keep) {
@@ -136,16 +145,16 @@ public:
                 image = &m_looks.back().image;
             }
         }
-        painter->save();
         painter->setWorldTransform(QTransform());
         painter->drawImage(device.topLeft(), *image);
-        painter->restore();
+        painter->setWorldTransform(world);
     }
 
 private:
-    // Every input of the pixels: text, font, colour, the pixel fraction, size, pixel ratio and hints.
+    // Every input of the pixels: the text (by its edits), font, colour, pixel fraction, size, pixel
+    // ratio and hints.
     struct Look {
-        QString text;
+        std::uint64_t content = 0;
         QFont font;
         QRgb color = 0;
         QPointF offset;
@@ -155,13 +164,15 @@ private:
         QImage image;
         bool same_as(const Look& other) const
         {
-            return color == other.color && offset == other.offset && size == other.size && ratio == other.ratio
-                && hints == other.hints && font == other.font && text == other.text;
+            return color == other.color && offset == other.offset && size == other.size
+                && ratio == other.ratio && hints == other.hints && content == other.content
+                && font == other.font;
         }
     };
     // Grey, light and dark, each at the grid's size and a hovered cell's.
     static constexpr std::size_t MAX_LOOKS = 6;
     std::vector<Look> m_looks;
+    std::uint64_t m_content_generation = 0;
 };
 
 // The rounded body cut to a fill's rectangle. Cutting paths is the dear part of a new content, and

@@ -633,7 +633,8 @@ void TestMatrixCellContainer::label_follows_each_look_data()
     QTest::newRow("plain, filled, plain") << QStringList { "plain", "check", "plain", "check" };
     QTest::newRow("dark and light text by turns")
         << QStringList { "range light", "range dark", "range light", "range dark" };
-    QTest::newRow("muted bold between filled") << QStringList { "check", "unweighted", "check", "unweighted" };
+    QTest::newRow("muted bold between filled")
+        << QStringList { "check", "unweighted", "check", "unweighted" };
     QTest::newRow("zoomed, back, other look zoomed")
         << QStringList { "check", "zoom", "unzoom", "plain", "zoom", "check", "unzoom" };
     QTest::newRow("one look again") << QStringList { "range dark", "range dark", "check", "check" };
@@ -689,7 +690,8 @@ void TestMatrixCellContainer::label_follows_each_look()
         looks << shown;
     }
     // The steps do change what the label shows.
-    QVERIFY(std::any_of(looks.begin() + 1, looks.end(), [&](const QImage& look) { return look != looks.front(); }));
+    QVERIFY(std::any_of(
+        looks.begin() + 1, looks.end(), [&](const QImage& look) { return look != looks.front(); }));
 }
 
 void TestMatrixCellContainer::corner_fills_follow_size_data()
