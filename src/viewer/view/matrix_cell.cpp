@@ -537,11 +537,19 @@ void MatrixCell::style_label(const QColor& color)
 {
     // As apply_font styles a label, but the colour is the item's own: a new colour is a repaint of
     // the same layout, not a new document.
-    QFont font(QStringLiteral("Montserrat"));
-    font.setPixelSize(std::max(1, round_half_up(readable_pixel_size(0.4 * height()))));
-    font.setWeight(m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold);
-    font.setUnderline(false);
-    font.setStyleStrategy(QFont::PreferAntialias);
+    // The font follows the height and the weight only: made again when one of them changes.
+    const bool bold = m_mode != MatrixCellMode::DEFAULT;
+    if (!m_label_font || m_label_font_height != height() || m_label_font_bold != bold) {
+        QFont made(QStringLiteral("Montserrat"));
+        made.setPixelSize(std::max(1, round_half_up(readable_pixel_size(0.4 * height()))));
+        made.setWeight(bold ? QFont::Bold : QFont::Normal);
+        made.setUnderline(false);
+        made.setStyleStrategy(QFont::PreferAntialias);
+        m_label_font = made;
+        m_label_font_height = height();
+        m_label_font_bold = bold;
+    }
+    const QFont& font = *m_label_font;
     // Plain and bold each keep a laid-out label of their own: a cell turning from plain to filled
     // shows the other one rather than laying its title out and shaping it again.
     QGraphicsTextItem*& wanted = m_labels[font.weight() == QFont::Bold ? 1 : 0];

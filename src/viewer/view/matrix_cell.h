@@ -210,6 +210,9 @@ private:
     QGraphicsTextItem* m_label = nullptr; // the shown one of m_labels
     QGraphicsTextItem* m_labels[2] = {}; // plain, bold; each made when first shown
     QColor m_label_color = COLOR_TEXT_LIGHT;
+    std::optional<QFont> m_label_font;
+    qreal m_label_font_height = 0;
+    bool m_label_font_bold = false;
     bool m_label_muted = true;
     // The letters' ink of the title in the label's font, about the baseline.
     bool m_ink_valid = false;
