@@ -800,6 +800,10 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
         return;
     }
     // Stepping back to a node brings back the content a cell showed just before: its picture is kept.
+    // Pictures of another size serve no more.
+    m_earlier_paints.erase(std::remove_if(m_earlier_paints.begin(), m_earlier_paints.end(),
+                               [&](const PaintCache& earlier) { return earlier.size != size(); }),
+        m_earlier_paints.end());
     for (PaintCache& earlier : m_earlier_paints) {
         if (shows_same(earlier)) {
             std::swap(earlier, m_paint);
