@@ -10,13 +10,17 @@
 #include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
+#include <QPaintEngine>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyleOptionGraphicsItem>
 #include <QTextDocument>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
+#include <unordered_map>
 
 namespace tv {
 
@@ -73,6 +77,153 @@ const CellShapes& shapes_for(const QSizeF& size)
     shapes.outline.addRoundedRect(rect.adjusted(inset, inset, -inset, -inset), inner_radius, inner_radius);
     made.push_back(std::move(shapes));
     return made.back();
+}
+
+// The hand label. A cell's title shows in few looks (grey, light or dark; normal or bold), and laying
+// out and shaping the text again for each look dominates a node step: each look's pixels are kept.
+// They are made as a device-cached text item makes them (the item drawn into a clear image at its
+// fraction of a pixel, the image laid on at whole pixels), so the screen shows the same pixels.
+class CellLabel : public QGraphicsTextItem {
+public:
+    CellLabel(const QString& text, QGraphicsItem* parent)
+        : QGraphicsTextItem(text, parent)
+    {
+        // Any edit of the text or its formats makes every kept picture stale.
+        QObject::connect(document(), &QTextDocument::contentsChanged, this, [this] {
+            ++m_content_generation;
+            m_looks.clear();
+        });
+    }
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    {
+        // Other devices (and selection frames) get the text itself.
+        if (!painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster
+            || (option->state & (QStyle::State_Selected | QStyle::State_HasFocus))) {
+            QGraphicsTextItem::paint(painter, option, widget);
+            return;
+        }
+        const QTransform world = painter->worldTransform();
+        const QRectF bounds = boundingRect();
+        const QRect device = world.mapRect(bounds).toRect().adjusted(-1, -1, 1, 1);
+        if (device.isEmpty())
+            return;
+        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+        const QTransform to_image = world * QTransform::fromTranslate(-device.left(), -device.top());
+        // Kept only where the picture depends on no more than a shift: other transforms draw anew.
+        const bool keep = world.type() <= QTransform::TxTranslate;
+        const QPointF fraction(to_image.dx(), to_image.dy());
+        Look look { m_content_generation, font(), defaultTextColor().rgba(), fraction, device.size(), ratio,
+            int(painter->renderHints()), QImage() };
+        const QImage* image = nullptr;
+        QImage drawn;
+        if (keep) {
+            for (const Look& kept : m_looks)
+                if (kept.same_as(look))
+                    image = &kept.image;
+        }
+        if (!image) {
+            drawn = QImage(device.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+            drawn.setDevicePixelRatio(ratio);
+            drawn.fill(Qt::transparent);
+            QPainter image_painter(&drawn);
+            image_painter.setRenderHints(image_painter.renderHints(), false);
+            image_painter.setRenderHints(painter->renderHints(), true);
+            image_painter.setWorldTransform(to_image, true);
+            QStyleOptionGraphicsItem whole = *option;
+            whole.exposedRect = bounds.adjusted(-1, -1, 1, 1);
+            image_painter.save();
+            QGraphicsTextItem::paint(&image_painter, &whole, nullptr);
+            image_painter.restore();
+            image_painter.end();
+            image = &drawn;
+            if (keep) {
+                if (m_looks.size() >= MAX_LOOKS)
+                    m_looks.erase(m_looks.begin());
+                look.image = std::move(drawn);
+                m_looks.push_back(std::move(look));
+                image = &m_looks.back().image;
+            }
+        }
+        painter->setWorldTransform(QTransform());
+        painter->drawImage(device.topLeft(), *image);
+        painter->setWorldTransform(world);
+    }
+
+private:
+    // Every input of the pixels: the text (by its edits), font, colour, pixel fraction, size, pixel
+    // ratio and hints.
+    struct Look {
+        std::uint64_t content = 0;
+        QFont font;
+        QRgb color = 0;
+        QPointF offset;
+        QSize size;
+        qreal ratio = 1.0;
+        int hints = 0;
+        QImage image;
+        bool same_as(const Look& other) const
+        {
+            return color == other.color && offset == other.offset && size == other.size
+                && ratio == other.ratio && hints == other.hints && content == other.content
+                && font == other.font;
+        }
+    };
+    // Grey, light and dark, each at the grid's size and a hovered cell's.
+    static constexpr std::size_t MAX_LOOKS = 6;
+    std::vector<Look> m_looks;
+    std::uint64_t m_content_generation = 0;
+};
+
+// The rounded body cut to a fill's rectangle. Cutting paths is the dear part of a new content, and
+// the same cuts come back: every cell of one size with the same share (a single action fills the whole
+// body), and the cells of a node stepped back to. Kept for all cells; emptied when it grows large.
+const QPainterPath& corner_fill(const QSizeF& size, const QRectF& fill, const QPainterPath& rounded)
+{
+    using Key = std::array<qreal, 6>;
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const
+        {
+            std::size_t hash = 0;
+            for (const qreal value : key)
+                hash = hash * 1000003u ^ std::hash<qreal>()(value);
+            return hash;
+        }
+    };
+    static std::unordered_map<Key, QPainterPath, KeyHash> made;
+    const Key key { size.width(), size.height(), fill.x(), fill.y(), fill.width(), fill.height() };
+    if (const auto found = made.find(key); found != made.end())
+        return found->second;
+    if (made.size() >= 2048)
+        made.clear();
+    QPainterPath box;
+    box.addRect(fill);
+    return made.emplace(key, rounded.intersected(box)).first->second;
+}
+
+// The action colours depend on the action keys and the settings only, and the cells of one node
+// mostly share their keys: the last set's colours serve the next cell with the same keys.
+const OrderedMap<QColor>& colors_of_actions(const ActionFrequencies& ordered)
+{
+    static std::vector<std::string> keys;
+    static std::uint64_t generation = 0;
+    static bool made = false;
+    static OrderedMap<QColor> colors;
+    const std::uint64_t now = config_generation();
+    bool same = made && generation == now && keys.size() == ordered.size();
+    if (same) {
+        std::size_t i = 0;
+        for (const auto& entry : ordered)
+            if (!(same = keys[i++] == entry.first))
+                break;
+    }
+    if (!same) {
+        colors = get_action_colors(ordered);
+        keys = ordered.keys();
+        generation = now;
+        made = true;
+    }
+    return colors;
 }
 
 bool same_value_text(const std::optional<MatrixCell::ValueText>& a, const std::optional<MatrixCell::ValueText>& b)
@@ -147,12 +298,8 @@ MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor
     , m_relative_width_factor(relative_width_factor)
 {
     setAcceptHoverEvents(true);
-    m_label = new QGraphicsTextItem(title, this);
-    m_label->setAcceptedMouseButtons(Qt::NoButton);
-    m_label->setAcceptHoverEvents(false);
-    // The label changes with mode, weight and size only: drawn once into a pixmap, not laid out per paint.
-    m_label->setCacheMode(QGraphicsItem::DeviceCoordinateCache);
-    m_label->document()->setDocumentMargin(0);
+    m_label = make_label();
+    m_labels[0] = m_label;
     set_text_label(m_label);
     update_label();
 }
@@ -377,15 +524,44 @@ void MatrixCell::update_label()
     refresh_label_color();
 }
 
+QGraphicsTextItem* MatrixCell::make_label()
+{
+    auto* label = new CellLabel(m_title, this);
+    label->setAcceptedMouseButtons(Qt::NoButton);
+    label->setAcceptHoverEvents(false);
+    label->document()->setDocumentMargin(0);
+    return label;
+}
+
 void MatrixCell::style_label(const QColor& color)
 {
     // As apply_font styles a label, but the colour is the item's own: a new colour is a repaint of
     // the same layout, not a new document.
-    QFont font(QStringLiteral("Montserrat"));
-    font.setPixelSize(std::max(1, round_half_up(readable_pixel_size(0.4 * height()))));
-    font.setWeight(m_mode == MatrixCellMode::DEFAULT ? QFont::Normal : QFont::Bold);
-    font.setUnderline(false);
-    font.setStyleStrategy(QFont::PreferAntialias);
+    // The font follows the height and the weight only: made again when one of them changes.
+    const bool bold = m_mode != MatrixCellMode::DEFAULT;
+    if (!m_label_font || m_label_font_height != height() || m_label_font_bold != bold) {
+        QFont made(QStringLiteral("Montserrat"));
+        made.setPixelSize(std::max(1, round_half_up(readable_pixel_size(0.4 * height()))));
+        made.setWeight(bold ? QFont::Bold : QFont::Normal);
+        made.setUnderline(false);
+        made.setStyleStrategy(QFont::PreferAntialias);
+        m_label_font = made;
+        m_label_font_height = height();
+        m_label_font_bold = bold;
+    }
+    const QFont& font = *m_label_font;
+    // Plain and bold each keep a laid-out label of their own: a cell turning from plain to filled
+    // shows the other one rather than laying its title out and shaping it again.
+    QGraphicsTextItem*& wanted = m_labels[font.weight() == QFont::Bold ? 1 : 0];
+    if (!wanted)
+        wanted = make_label();
+    if (wanted != m_label) {
+        wanted->setPos(m_label->pos());
+        m_label->setVisible(false);
+        wanted->setVisible(true);
+        m_label = wanted;
+        set_text_label(m_label);
+    }
     if (m_label->font() != font)
         m_label->setFont(font);
     // Eight bits a channel and no alpha, as a colour name in markup would give.
@@ -434,7 +610,7 @@ std::vector<std::pair<QRectF, QColor>> MatrixCell::fill_areas() const
     case MatrixCellMode::STRATEGY:
         if (m_strategy_entry) {
             const ActionFrequencies ordered = get_ordered_action_frequency_dict(*m_strategy_entry, true);
-            const OrderedMap<QColor> colors = get_action_colors(ordered);
+            const OrderedMap<QColor>& colors = colors_of_actions(ordered);
             double before = 0.0;
             for (const auto& [key, frequency] : ordered) {
                 if (frequency != 0.0) {
@@ -605,9 +781,7 @@ void MatrixCell::add_fill(const QRectF& fill, const QColor& color, const QPainte
         m_paint.rects.emplace_back(inside, color);
         return;
     }
-    QPainterPath box;
-    box.addRect(inside);
-    m_paint.shapes.emplace_back(rounded.intersected(box), color);
+    m_paint.shapes.emplace_back(corner_fill(size(), inside, rounded), color);
 }
 
 void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
@@ -616,11 +790,32 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
     const bool outline = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
     std::optional<ValueText> value = value_text();
     // A new node often leaves a cell as it was (an empty cell stays empty): shapes and picture stay.
-    if (m_paint.size == size() && m_paint.fills == fills && m_paint.has_outline == outline
-        && same_value_text(m_paint.value, value)) {
+    const auto shows_same = [&](const PaintCache& paint) {
+        return paint.size == size() && paint.fills == fills && paint.has_outline == outline
+            && same_value_text(paint.value, value);
+    };
+    if (shows_same(m_paint)) {
         m_paint.valid = true;
         m_paint.settings_generation = settings_generation;
         return;
+    }
+    // Stepping back to a node brings back the content a cell showed just before: its picture is kept.
+    // Pictures of another size serve no more.
+    m_earlier_paints.erase(std::remove_if(m_earlier_paints.begin(), m_earlier_paints.end(),
+                               [&](const PaintCache& earlier) { return earlier.size != size(); }),
+        m_earlier_paints.end());
+    for (PaintCache& earlier : m_earlier_paints) {
+        if (shows_same(earlier)) {
+            std::swap(earlier, m_paint);
+            m_paint.valid = true;
+            m_paint.settings_generation = settings_generation;
+            return;
+        }
+    }
+    if (m_paint.has_image && m_paint.size == size()) {
+        if (m_earlier_paints.size() >= EARLIER_PAINTS)
+            m_earlier_paints.erase(m_earlier_paints.begin());
+        m_earlier_paints.push_back(std::move(m_paint));
     }
 
     m_paint = PaintCache {};

@@ -188,6 +188,7 @@ private:
     void refresh_label_color();
     // The label's font for the current size and mode, in the given colour.
     void style_label(const QColor& color);
+    QGraphicsTextItem* make_label();
 
     QString m_title;
     int m_row_index = 0;
@@ -206,8 +207,12 @@ private:
     QPointF m_position_offsets;
     bool m_locked = false;
     bool m_interaction_allowed = true;
-    QGraphicsTextItem* m_label = nullptr;
+    QGraphicsTextItem* m_label = nullptr; // the shown one of m_labels
+    QGraphicsTextItem* m_labels[2] = {}; // plain, bold; each made when first shown
     QColor m_label_color = COLOR_TEXT_LIGHT;
+    std::optional<QFont> m_label_font;
+    qreal m_label_font_height = 0;
+    bool m_label_font_bold = false;
     bool m_label_muted = true;
     // The letters' ink of the title in the label's font, about the baseline.
     bool m_ink_valid = false;
@@ -215,6 +220,9 @@ private:
     QRectF m_ink;
     qreal m_ink_ascent = 0;
     PaintCache m_paint;
+    // The pictures of the contents shown before the current one, at the current size.
+    static constexpr std::size_t EARLIER_PAINTS = 2;
+    std::vector<PaintCache> m_earlier_paints;
     OutlineImage m_outline_image;
     // Where the last picture was drawn: a new picture there is a content change in place.
     QSizeF m_last_image_size;

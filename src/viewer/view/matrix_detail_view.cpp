@@ -320,9 +320,9 @@ void MatrixDetailView::show_table(PostflopNavigationMode mode)
         input.hand_weights = own ? std::shared_ptr<const CombinationValues>(shared, own) : nullptr;
     }
     if (m_panel) {
+        // The panel repaints itself; the mode bar and the strip above and below it stay as they are.
         m_panel->update_matrix(input, matrix_mode_of(mode));
         m_panel->update();
-        viewport()->update();
         m_shown_table = shared;
         m_shown_mode = mode;
     }

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
 #include <fstream>
 
 using namespace tv;
@@ -96,6 +97,12 @@ private Q_SLOTS:
     void entries_found_by_exact_title();
     void picture_follows_each_new_content_data();
     void picture_follows_each_new_content();
+    void label_follows_each_look_data();
+    void label_follows_each_look();
+    void corner_fills_follow_size_data();
+    void corner_fills_follow_size();
+    void content_again_after_colour_change_data();
+    void content_again_after_colour_change();
 };
 
 void TestMatrixCellContainer::cell_places_data()
@@ -618,6 +625,145 @@ void TestMatrixCellContainer::picture_follows_each_new_content()
     QCOMPARE(bet_columns(), qreal(0));
     show(first_check);
     QCOMPARE(bet_columns(), first);
+}
+
+void TestMatrixCellContainer::label_follows_each_look_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("plain, filled, plain") << QStringList { "plain", "check", "plain", "check" };
+    QTest::newRow("dark and light text by turns")
+        << QStringList { "range light", "range dark", "range light", "range dark" };
+    QTest::newRow("muted bold between filled")
+        << QStringList { "check", "unweighted", "check", "unweighted" };
+    QTest::newRow("zoomed, back, other look zoomed")
+        << QStringList { "check", "zoom", "unzoom", "plain", "zoom", "check", "unzoom" };
+    QTest::newRow("one look again") << QStringList { "range dark", "range dark", "check", "check" };
+}
+
+// A label that has shown other looks before draws each look as a label that never showed another.
+void TestMatrixCellContainer::label_follows_each_look()
+{
+    QFETCH(QStringList, steps);
+    auto apply = [](Grid& g, const QString& step) {
+        KeyedHandTypeValues check;
+        check.insert_or_assign("AKs", { { "CHECK", 1.0 } });
+        if (step == "plain")
+            g.grid->update_cell_content(std::nullopt, std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
+        else if (step == "check")
+            g.show_strategy(check);
+        else if (step == "unweighted")
+            g.show_strategy(check, weights_of({ { "AsKs", 0.0 }, { "QsQh", 1.0 } }));
+        else if (step == "range dark")
+            g.show_values(MatrixCellMode::RANGE, { { "AKs", 0.1 } }, weights_of({ { "AsKs", 1.0 } }));
+        else if (step == "range light")
+            g.show_values(MatrixCellMode::RANGE, { { "AKs", 1.0 } }, weights_of({ { "AsKs", 1.0 } }));
+        else if (step == "zoom")
+            test::hover_enter(g.cell("AKs"));
+        else if (step == "unzoom")
+            test::hover_leave(g.cell("AKs"));
+    };
+    // The whole grid at one to one, so the label stands at its own pixel fraction; the cell cut out.
+    auto drawn = [](Grid& g) {
+        QImage image(1000, 720, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        g.scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
+        painter.end();
+        return image.copy(g.cell("AKs")->sceneBoundingRect().toAlignedRect().adjusted(-2, -2, 2, 2));
+    };
+    Grid history;
+    QString content = "plain";
+    bool zoomed = false;
+    QList<QImage> looks;
+    for (const QString& step : steps) {
+        apply(history, step);
+        if (step == "zoom" || step == "unzoom")
+            zoomed = step == "zoom";
+        else
+            content = step;
+        Grid fresh;
+        apply(fresh, content);
+        if (zoomed)
+            apply(fresh, "zoom");
+        const QImage shown = drawn(history);
+        QVERIFY2(shown == drawn(fresh), qPrintable(step));
+        looks << shown;
+    }
+    // The steps do change what the label shows.
+    QVERIFY(std::any_of(
+        looks.begin() + 1, looks.end(), [&](const QImage& look) { return look != looks.front(); }));
+}
+
+void TestMatrixCellContainer::corner_fills_follow_size_data()
+{
+    QTest::addColumn<double>("check");
+    QTest::newRow("one action fills the body") << 1.0;
+    QTest::newRow("two actions, one in each corner") << 0.5;
+}
+
+// Cells of other sizes with the same shares each fill their own rounded body out to its edges.
+void TestMatrixCellContainer::corner_fills_follow_size()
+{
+    QFETCH(double, check);
+    Grid g;
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    KeyedHandTypeValues table;
+    for (const char* title : { "AKs", "AQs" })
+        table.insert_or_assign(title, { { "CHECK", check }, { "BET 3.0", 1 - check } });
+    g.show_strategy(table);
+    // One cell drawn at the grid's size first, the other zoomed to a larger size afterwards.
+    const QImage plain = test::paint_only(g.cell("AKs"));
+    test::hover_enter(g.cell("AQs"));
+    QVERIFY(g.cell("AQs")->size().width() > g.cell("AKs")->size().width() + 1);
+    const QImage zoomed = test::paint_only(g.cell("AQs"));
+    for (const QImage& image : { plain, zoomed }) {
+        const int w = image.width(), h = image.height();
+        // Just inside the rounded corners at the bottom (the value-free strategy body) fills reach.
+        for (const QPoint at : { QPoint(w / 12, h - 1 - h / 12), QPoint(w - 1 - w / 12, h - 1 - h / 12) })
+            QVERIFY2(image.pixelColor(at).alpha() == 255,
+                qPrintable(QString("%1x%2 at %3,%4").arg(w).arg(h).arg(at.x()).arg(at.y())));
+        // The very corner stays clear.
+        QCOMPARE(image.pixelColor(0, h - 1).alpha(), 0);
+    }
+}
+
+void TestMatrixCellContainer::content_again_after_colour_change_data()
+{
+    QTest::addColumn<bool>("plain_between");
+    QTest::newRow("a plain cell between") << true;
+    QTest::newRow("another share between") << false;
+}
+
+// A content shown before comes back in the colours the settings have now, not in those it had.
+void TestMatrixCellContainer::content_again_after_colour_change()
+{
+    QFETCH(bool, plain_between);
+    QTemporaryDir dir;
+    const std::string path = dir.filePath("config.txt").toStdString();
+    const std::string saved_path = config_file_path();
+    std::ofstream(path, std::ios::trunc) << "betting_option_check_call_color=#204060\n";
+    set_config_file_path(path);
+
+    Grid g;
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    KeyedHandTypeValues check;
+    check.insert_or_assign("AKs", { { "CHECK", 1.0 } });
+    KeyedHandTypeValues other;
+    other.insert_or_assign("AKs", { { "CHECK", 0.5 }, { "BET 3.0", 0.5 } });
+    MatrixCell* cell = g.cell("AKs");
+    g.show_strategy(check);
+    const bool first = test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0x20, 0x40, 0x60));
+    if (plain_between)
+        g.grid->update_cell_content(std::nullopt, std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
+    else
+        g.show_strategy(other);
+    test::paint_only(cell);
+    QVERIFY(rewrite_config_value(CONFIG_KEY_CHECK_CALL_COLOR, "#a0c0e0"));
+    g.show_strategy(check);
+    const bool again = test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0xa0, 0xc0, 0xe0));
+    set_config_file_path(saved_path);
+    QVERIFY(first);
+    QVERIFY(again);
 }
 
 QTEST_MAIN(TestMatrixCellContainer)
