@@ -188,10 +188,10 @@ struct Setup {
     // Process CPU when the last click was reported, at the end of its pulse.
     double clicked_cpu = 0;
 
-    // Clicks CHECK at the root (the next player decides); false when that step did not happen.
-    bool step()
+    // Clicks that action at the root (the next player decides); false when that step did not happen.
+    bool step(const QString& action = QStringLiteral("CHECK"))
     {
-        BettingButton* button = button_titled(page->table_view(), "CHECK");
+        BettingButton* button = button_titled(page->table_view(), action);
         if (!button)
             return false;
         const std::string node = page->model()->game_state().current_node();
@@ -206,7 +206,11 @@ struct Setup {
     }
 };
 
-void node_step_cpu(benchmark::State& state)
+// The root's actions clicked in turn, each from the root: with three of them, the node stepped to is
+// never one of the last two the page showed.
+const QStringList ROOT_ACTIONS { QStringLiteral("CHECK"), QStringLiteral("BET 1.3"), QStringLiteral("ALL-IN") };
+
+void node_step_cpu(benchmark::State& state, bool in_turn)
 {
     Setup* ready = shared_setup<Setup>(state);
     if (!ready)
@@ -214,13 +218,14 @@ void node_step_cpu(benchmark::State& state)
     Setup& s = *ready;
     double pulse = 0;
     double answer = 0;
+    int turn = 0;
     for (auto _ : state) {
         if (!s.back_to_root()) {
             state.SkipWithError("could not return to the root");
             return;
         }
         const double before = process_cpu_seconds();
-        if (!s.step()) {
+        if (!s.step(in_turn ? ROOT_ACTIONS[turn++ % ROOT_ACTIONS.size()] : ROOT_ACTIONS.front())) {
             state.SkipWithError("the step did not happen");
             return;
         }
@@ -234,7 +239,18 @@ void node_step_cpu(benchmark::State& state)
     // The two halves of the step: the 133 ms press pulse, and from the click to the new node drawn.
     state.counters["pulse_ms"] = benchmark::Counter(pulse * 1e3 / double(state.iterations()));
     state.counters["click_to_drawn_ms"] = benchmark::Counter(answer * 1e3 / double(state.iterations()));
-    state.SetLabel("target <= 5 ms: click, request, answer, tables, first paint (process CPU, no wire wait)");
+    state.SetLabel(in_turn ? "target <= 5 ms: as above, each step to a node not among the last two shown"
+                           : "target <= 5 ms: click, request, answer, tables, first paint (process CPU, no wire wait)");
+}
+
+void node_step_cpu_back_and_forth(benchmark::State& state)
+{
+    node_step_cpu(state, false);
+}
+
+void node_step_cpu_in_turn(benchmark::State& state)
+{
+    node_step_cpu(state, true);
 }
 
 void node_step_settle(benchmark::State& state)
@@ -278,10 +294,15 @@ void server_round_trip(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(node_step_cpu)
+BENCHMARK(node_step_cpu_back_and_forth)
     ->Name("node step click, client CPU")
     ->UseManualTime()
     ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(node_step_cpu_in_turn)
+    ->Name("node step click to a node not shown lately, client CPU")
+    ->UseManualTime()
+    ->Iterations(12)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(node_step_settle)
     ->Name("node step click to still screen")
