@@ -2,13 +2,16 @@
 
 #include "foundation/logger.h"
 #include "foundation/palette.h"
+#include "widgets/kept_drop_shadow_effect.h"
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsTextItem>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <cmath>
@@ -88,6 +91,16 @@ void set_label_html(QGraphicsTextItem* label, const QString& html)
         label->setHtml(html);
 }
 
+// A document's blocks throw their shaped glyphs away after each layout and each paint, so every repaint
+// of an unchanged label would run the shaper again. Kept, they go with the block: a new text makes new
+// blocks, and a new font or width lays them out again from scratch.
+void keep_shaped_glyphs(QTextDocument* document)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        if (QTextLayout* layout = block.layout(); layout && !layout->cacheEnabled())
+            layout->setCacheEnabled(true);
+}
+
 void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::Alignment alignment,
     const QString& color_text, std::optional<qreal> letter_spacing, bool underline, const QString& html_plain)
 {
@@ -128,6 +141,7 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
     }
     if (label->font() != font)
         label->setFont(font);
+    keep_shaped_glyphs(document);
     if (!memo)
         memo = new StyleMemo(document);
     memo->pixel_size = pixel_size;
@@ -228,7 +242,7 @@ void QCustomGraphicsWidget::drop_shadow(bool value)
 {
     if (!value)
         return;
-    m_drop_shadow_effect = new QGraphicsDropShadowEffect();
+    m_drop_shadow_effect = new KeptDropShadowEffect();
     m_drop_shadow_effect->setColor(COLOR_UI_DROP_SHADOW);
     m_drop_shadow_effect->setOffset(0, height() / 60.0);
     m_drop_shadow_effect->setBlurRadius(height() / 12.0);
