@@ -5,9 +5,11 @@
 #include "widgets/custom_button.h"
 #include "widgets/error_message_widget.h"
 #include "widgets/kept_drop_shadow_effect.h"
+#include "widgets/kept_text_item.h"
 #include "widgets/text_edit.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
 #include <QPainter>
 #include <QParallelAnimationGroup>
@@ -40,6 +42,8 @@ private Q_SLOTS:
     void apply_font_again();
     void restyled_label_draws_as_new_data();
     void restyled_label_draws_as_new();
+    void kept_label_draws_as_plain_data();
+    void kept_label_draws_as_plain();
     void drop_shadow_stays_after_false();
     void kept_shadow_draws_as_stock_data();
     void kept_shadow_draws_as_stock();
@@ -336,6 +340,121 @@ void TestSceneWidget::restyled_label_draws_as_new()
     QCOMPARE(again == first, change == "nothing");
     // A move by a fraction of a pixel is drawn where the label now stands.
     QCOMPARE(draw_label(label, QPointF(3.75, 2.25)), draw_label(fresh, QPointF(3.75, 2.25)));
+}
+
+namespace {
+
+// The largest difference of one colour channel between two pictures of the same size.
+int largest_difference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+        }
+    return largest;
+}
+
+QImage draw_text_scene(QGraphicsScene& scene)
+{
+    QImage image(240, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(COLOR_UI_PAGE_GROUND);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
+    return image;
+}
+
+} // namespace
+
+// A kept label shows what a plain text item shows after each change of what it draws, and draws its
+// text again only when one of them changed. Copied pixels may round a smoothed edge one level apart
+// from text drawn straight onto the ground.
+void TestSceneWidget::kept_label_draws_as_plain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("draws");
+    QTest::newRow("nothing") << "nothing" << 1;
+    QTest::newRow("text") << "text" << 2;
+    QTest::newRow("same size text") << "same size text" << 2;
+    QTest::newRow("restyled") << "restyled" << 2;
+    QTest::newRow("colour of the markup") << "markup colour" << 2;
+    QTest::newRow("font") << "font" << 2;
+    QTest::newRow("default colour") << "colour" << 2;
+    QTest::newRow("text width") << "width" << 2;
+    QTest::newRow("moved by whole pixels") << "moved" << 1;
+    QTest::newRow("moved by a fraction") << "fraction" << 2;
+    QTest::newRow("parent moved by a fraction") << "parent fraction" << 2;
+    QTest::newRow("faded") << "faded" << 1;
+}
+
+void TestSceneWidget::kept_label_draws_as_plain()
+{
+    QFETCH(QString, change);
+    QFETCH(int, draws);
+    QCustomGraphicsWidget element;
+    QGraphicsScene plain_scene(0, 0, 240, 80);
+    QGraphicsScene kept_scene(0, 0, 240, 80);
+    auto* plain_parent = new QGraphicsRectItem(0, 0, 10, 10);
+    auto* kept_parent = new QGraphicsRectItem(0, 0, 10, 10);
+    plain_scene.addItem(plain_parent);
+    kept_scene.addItem(kept_parent);
+    auto* plain = new QGraphicsTextItem(plain_parent);
+    auto* kept = new KeptTextItem(kept_parent);
+    LabelLook look;
+    for (QGraphicsTextItem* label : { plain, static_cast<QGraphicsTextItem*>(kept) }) {
+        style(element, *label, look);
+        label->setPos(12.3, 20.6);
+    }
+    // Drawn as any text item at first, kept from the second paint on.
+    const QImage first = draw_text_scene(plain_scene);
+    QCOMPARE(draw_text_scene(kept_scene), first);
+    QCOMPARE(kept->draw_count(), 0);
+    QVERIFY(largest_difference(draw_text_scene(kept_scene), first) <= 1);
+    QVERIFY(largest_difference(draw_text_scene(kept_scene), first) <= 1);
+    QCOMPARE(kept->draw_count(), 1);
+
+    LabelLook changed = look;
+    if (change == "text")
+        changed.text = QStringLiteral("RAISE 7.5");
+    else if (change == "same size text")
+        changed.text = QStringLiteral("CHECK 21.05 %");
+    else if (change == "restyled")
+        changed.size = 15;
+    else if (change == "markup colour")
+        changed.colour = COLOR_UI_YELLOW;
+    for (QGraphicsTextItem* label : { plain, static_cast<QGraphicsTextItem*>(kept) }) {
+        style(element, *label, changed);
+        if (change == "font")
+            label->setFont(QFont(QStringLiteral("Montserrat"), 11));
+        else if (change == "colour")
+            label->setDefaultTextColor(COLOR_UI_BLUE_3);
+        else if (change == "width")
+            label->setTextWidth(70);
+        else if (change == "moved")
+            label->moveBy(5, -3);
+        else if (change == "fraction")
+            label->moveBy(0.4, 0.25);
+        else if (change == "parent fraction")
+            label->parentItem()->moveBy(0.5, 0.5);
+        else if (change == "faded")
+            label->setOpacity(0.5);
+    }
+    if (change == "colour") {
+        // The default colour shows where the markup names none.
+        plain->setPlainText(QStringLiteral("FOLD"));
+        kept->setPlainText(QStringLiteral("FOLD"));
+    }
+    const QImage after = draw_text_scene(plain_scene);
+    if (change == "same size text")
+        QCOMPARE(kept->boundingRect(), plain->boundingRect());
+    QVERIFY(largest_difference(draw_text_scene(kept_scene), after) <= 1);
+    QVERIFY(largest_difference(draw_text_scene(kept_scene), after) <= 1);
+    QCOMPARE(after == first, change == "nothing");
+    QCOMPARE(kept->draw_count(), draws);
 }
 
 void TestSceneWidget::drop_shadow_stays_after_false()

@@ -4,6 +4,7 @@
 #include "viewer/view/betting_button_container.h"
 #include "viewer/view/button_detail_view.h"
 #include "widgets/animation_constants.h"
+#include "widgets/kept_text_item.h"
 
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -19,9 +20,10 @@ namespace tv {
 
 namespace {
 
+// The labels stand still while the pulse repaints the button under them at every frame: kept pixels.
 QGraphicsTextItem* passive_label(QGraphicsItem* parent)
 {
-    auto* label = new QGraphicsTextItem(parent);
+    auto* label = new KeptTextItem(parent);
     label->setAcceptedMouseButtons(Qt::NoButton);
     label->setAcceptHoverEvents(false);
     return label;
@@ -314,8 +316,9 @@ void BettingButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     const QColor& color = m_details ? m_grade_color : m_fill_color;
     const qreal pen_width = m_details ? h / 20 : 1;
     // Pixels pay off at whole-pixel scale and full opacity (a faded item fades each stroke on its own);
-    // anything else gets the shape.
-    if (!paints_whole_pixels(painter) || painter->opacity() != 1.0 || w <= 0 || h <= 0) {
+    // anything else gets the shape. A pulse draws a new size at each frame: kept, those faces would
+    // cost an image each and push the row's own faces out.
+    if (m_click_pulse || !paints_whole_pixels(painter) || painter->opacity() != 1.0 || w <= 0 || h <= 0) {
         draw_face(painter, shape, h / 4, color, pen_width);
         return;
     }
