@@ -9,6 +9,13 @@ Q_DECL_IMPORT void qt_blurImage(
 
 namespace tv {
 
+namespace {
+
+// The looks that come back step after step: a seat to act and waiting.
+constexpr std::size_t MAX_KEPT_LOOKS = 2;
+
+} // namespace
+
 KeptDropShadowEffect::KeptDropShadowEffect(QObject* parent)
     : QGraphicsDropShadowEffect(parent)
 {
@@ -16,10 +23,24 @@ KeptDropShadowEffect::KeptDropShadowEffect(QObject* parent)
 
 const QImage& KeptDropShadowEffect::shadow_for(const QPixmap& source)
 {
-    // The source pixmap is Qt's cached picture of the item: the same key means the same pixels.
-    if (!m_shadow.isNull() && m_source_key == source.cacheKey() && m_color == color() && m_offset == offset()
-        && m_radius == blurRadius() && m_pixel_ratio == source.devicePixelRatioF())
-        return m_shadow;
+    if (m_color != color() || m_offset != offset() || m_radius != blurRadius()) {
+        m_kept.clear();
+        m_color = color();
+        m_offset = offset();
+        m_radius = blurRadius();
+    }
+    // The source pixmap is Qt's cached picture of the item: the same key means the same pixels. A new
+    // picture may still show a look the item had before.
+    for (const KeptShadow& kept : m_kept)
+        if (kept.source_key == source.cacheKey())
+            return kept.shadow;
+    const QImage pixels = source.toImage();
+    for (KeptShadow& kept : m_kept) {
+        if (kept.source == pixels && kept.source.devicePixelRatioF() == pixels.devicePixelRatioF()) {
+            kept.source_key = source.cacheKey();
+            return kept.shadow;
+        }
+    }
 
     // The steps of Qt's drop shadow filter, so the kept shadow has its pixels.
     QImage moved(source.size(), QImage::Format_ARGB32_Premultiplied);
@@ -42,14 +63,11 @@ const QImage& KeptDropShadowEffect::shadow_for(const QPixmap& source)
     painter.fillRect(blurred.rect(), color());
     painter.end();
 
-    m_shadow = std::move(blurred);
-    m_source_key = source.cacheKey();
-    m_color = color();
-    m_offset = offset();
-    m_radius = blurRadius();
-    m_pixel_ratio = source.devicePixelRatioF();
+    if (m_kept.size() >= MAX_KEPT_LOOKS)
+        m_kept.erase(m_kept.begin());
+    m_kept.push_back({ source.cacheKey(), pixels, std::move(blurred) });
     ++m_blur_count;
-    return m_shadow;
+    return m_kept.back().shadow;
 }
 
 void KeptDropShadowEffect::draw(QPainter* painter)

@@ -5,11 +5,14 @@
 #include <QImage>
 #include <QPointF>
 
+#include <vector>
+
 namespace tv {
 
 // A drop shadow that blurs once per look of its item. The stock effect blurs the item's pixels again at
 // every paint, also when only a neighbour's repaint touches it; this one keeps the blurred, tinted
-// shadow while the item's pixels, the colour, the offset and the radius stay what they were.
+// shadows of the item's last two looks (a seat turns active and back at every step), each for as long
+// as the colour, the offset and the radius stay what they were.
 class KeptDropShadowEffect : public QGraphicsDropShadowEffect {
     Q_OBJECT
 public:
@@ -22,14 +25,18 @@ protected:
     void draw(QPainter* painter) override;
 
 private:
+    struct KeptShadow {
+        qint64 source_key = 0;
+        QImage source;
+        QImage shadow;
+    };
+
     const QImage& shadow_for(const QPixmap& source);
 
-    QImage m_shadow;
-    qint64 m_source_key = 0;
+    std::vector<KeptShadow> m_kept;
     QColor m_color;
     QPointF m_offset;
     qreal m_radius = -1;
-    qreal m_pixel_ratio = 0;
     int m_blur_count = 0;
 };
 

@@ -522,6 +522,7 @@ void TestSceneWidget::kept_shadow_draws_as_stock_data()
     QTest::addColumn<int>("blurs");
     QTest::newRow("nothing") << "nothing" << 1;
     QTest::newRow("fill") << "fill" << 2;
+    QTest::newRow("fill and back") << "fill and back" << 2;
     QTest::newRow("label text") << "text" << 2;
     QTest::newRow("label moved") << "label moved" << 2;
     QTest::newRow("item moved by whole pixels") << "moved" << 1;
@@ -557,7 +558,7 @@ void TestSceneWidget::kept_shadow_draws_as_stock()
     QCOMPARE(kept_shadow->blur_count(), 1);
 
     for (Plate* plate : { stock, kept }) {
-        if (change == "fill") {
+        if (change == "fill" || change == "fill and back") {
             plate->fill = COLOR_UI_YELLOW;
             plate->update();
         } else if (change == "text") {
@@ -581,9 +582,16 @@ void TestSceneWidget::kept_shadow_draws_as_stock()
         else if (change == "radius")
             shadow->setBlurRadius(12);
     }
+    if (change == "fill and back") {
+        QCOMPARE(draw_scene(kept_scene), draw_scene(stock_scene));
+        for (Plate* plate : { stock, kept }) {
+            plate->fill = COLOR_WHITE;
+            plate->update();
+        }
+    }
     const QImage after = draw_scene(stock_scene);
     QCOMPARE(draw_scene(kept_scene), after);
-    QCOMPARE(after == first, change == "nothing");
+    QCOMPARE(after == first, change == "nothing" || change == "fill and back");
     QCOMPARE(kept_shadow->blur_count(), blurs);
 }
 
