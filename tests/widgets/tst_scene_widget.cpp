@@ -291,6 +291,8 @@ void TestSceneWidget::restyled_label_draws_as_new_data()
     QTest::newRow("nothing") << "nothing";
     QTest::newRow("text") << "text";
     QTest::newRow("same length text") << "same length";
+    QTest::newRow("text with markup signs") << "markup signs";
+    QTest::newRow("text and colour") << "text and colour";
     QTest::newRow("size") << "size";
     QTest::newRow("weight") << "weight";
     QTest::newRow("colour") << "colour";
@@ -314,6 +316,8 @@ void TestSceneWidget::restyled_label_draws_as_new()
         look.text = QStringLiteral("BET 3.5");
     else if (change == "same length")
         look.text = QStringLiteral("CHECK 21.05 %");
+    else if (change == "markup signs")
+        look.text = QStringLiteral("<b>A&amp;B</b>  'x'");
     else if (change == "size")
         look.size = 14;
     else if (change == "weight")
@@ -324,6 +328,10 @@ void TestSceneWidget::restyled_label_draws_as_new()
         look.spacing = 1.5;
     else if (change == "underline")
         look.underline = true;
+    if (change == "text and colour") {
+        look.text = QStringLiteral("FOLD");
+        look.colour = COLOR_UI_RANKING_BEST;
+    }
     if (change == "plain") {
         label.setPlainText(QStringLiteral("FOLD"));
         look.text = QStringLiteral("FOLD");
@@ -336,6 +344,8 @@ void TestSceneWidget::restyled_label_draws_as_new()
         fresh.setTextWidth(60);
     }
     const QImage again = draw_label(label);
+    QCOMPARE(label.toPlainText(), look.text);
+    QCOMPARE(label.toHtml(), fresh.toHtml());
     QCOMPARE(again, draw_label(fresh));
     QCOMPARE(again == first, change == "nothing");
     // A move by a fraction of a pixel is drawn where the label now stands.
