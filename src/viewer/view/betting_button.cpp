@@ -316,9 +316,8 @@ void BettingButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     const QColor& color = m_details ? m_grade_color : m_fill_color;
     const qreal pen_width = m_details ? h / 20 : 1;
     // Pixels pay off at whole-pixel scale and full opacity (a faded item fades each stroke on its own);
-    // anything else gets the shape. A pulse draws a new size at each frame: kept, those faces would
-    // cost an image each and push the row's own faces out.
-    if (m_click_pulse || !paints_whole_pixels(painter) || painter->opacity() != 1.0 || w <= 0 || h <= 0) {
+    // anything else gets the shape.
+    if (!paints_whole_pixels(painter) || painter->opacity() != 1.0 || w <= 0 || h <= 0) {
         draw_face(painter, shape, h / 4, color, pen_width);
         return;
     }
