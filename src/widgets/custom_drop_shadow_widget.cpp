@@ -1,8 +1,8 @@
 #include "widgets/custom_drop_shadow_widget.h"
 
 #include "foundation/palette.h"
+#include "widgets/kept_drop_shadow_effect.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -82,7 +82,7 @@ void CustomDropShadowWidget::update_geometry()
     if (!is_geometry_update_needed(m_width, m_height) && m_pos_x == pos().x() && m_pos_y == pos().y())
         return;
     setGeometry(m_pos_x, m_pos_y, m_width, m_height);
-    auto* shadow = new QGraphicsDropShadowEffect();
+    auto* shadow = new KeptDropShadowEffect();
     shadow->setColor(COLOR_UI_DROP_SHADOW);
     shadow->setOffset(x_offset(), y_offset());
     shadow->setBlurRadius(m_blur_radius);

@@ -2,13 +2,16 @@
 
 #include "foundation/logger.h"
 #include "foundation/palette.h"
+#include "widgets/kept_drop_shadow_effect.h"
 
 #include <QGraphicsBlurEffect>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsTextItem>
 #include <QPaintEngine>
 #include <QPainter>
+#include <QTextBlock>
 #include <QTextDocument>
+#include <QTextLayout>
 #include <QTextOption>
 
 #include <cmath>
@@ -40,6 +43,16 @@ QString escape_for_rich_text(const QString& text)
     return escaped;
 }
 
+// A document's blocks throw their shaped glyphs away after each layout and each paint, so every repaint
+// of an unchanged label would run the shaper again. Kept, they go with the block: a new text makes new
+// blocks, and a new font or width lays them out again from scratch.
+void keep_shaped_glyphs(QTextDocument* document)
+{
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        if (QTextLayout* layout = block.layout(); layout && !layout->cacheEnabled())
+            layout->setCacheEnabled(true);
+}
+
 // What a label's document was last styled with. Any later change of the document's text makes it
 // stale, so styling a label again with the same inputs (every geometry pass does) costs no new
 // rich-text parse and layout.
@@ -60,7 +73,11 @@ public:
         : QObject(document)
     {
         setObjectName(QLatin1String(NAME));
-        connect(document, &QTextDocument::contentsChange, this, [this] { current = false; });
+        // Announced before the new blocks are laid out: flagged now, they keep the glyphs of that layout.
+        connect(document, &QTextDocument::contentsChange, this, [this, document] {
+            current = false;
+            keep_shaped_glyphs(document);
+        });
     }
 
     static StyleMemo* of(QTextDocument* document)
@@ -86,6 +103,14 @@ void set_label_html(QGraphicsTextItem* label, const QString& html)
         label->document()->setHtml(html);
     else
         label->setHtml(html);
+}
+
+// A plain text in one colour as the markup a label is styled with.
+QString plain_markup(const QString& color_text, const QString& text)
+{
+    // pre-wrap: runs of blanks and line breaks are shown as they are, not collapsed as markup.
+    return QStringLiteral("<font color='") + color_text + QStringLiteral("'><span style='white-space:pre-wrap'>")
+        + escape_for_rich_text(text) + QStringLiteral("</span></font>");
 }
 
 void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::Alignment alignment,
@@ -117,17 +142,13 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
         option.setAlignment(alignment);
         document->setDefaultTextOption(option);
     }
-    if (!html_plain.isEmpty()) {
+    if (!html_plain.isEmpty())
         set_label_html(label, html_plain);
-    } else {
-        const QString text = escape_for_rich_text(label->toPlainText());
-        // pre-wrap: runs of blanks and line breaks are shown as they are, not collapsed as markup.
-        set_label_html(label, QStringLiteral("<font color='") + color_text
-            + QStringLiteral("'><span style='white-space:pre-wrap'>") + text
-            + QStringLiteral("</span></font>"));
-    }
+    else
+        set_label_html(label, plain_markup(color_text, label->toPlainText()));
     if (label->font() != font)
         label->setFont(font);
+    keep_shaped_glyphs(document);
     if (!memo)
         memo = new StyleMemo(document);
     memo->pixel_size = pixel_size;
@@ -165,8 +186,17 @@ void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::
 
 void set_label_text(QGraphicsTextItem* label, const QString& text)
 {
-    if (label && label->toPlainText() != text)
-        label->setPlainText(text);
+    if (!label || label->toPlainText() == text)
+        return;
+    // A label still as it was styled takes the new text in that style at once: one rich-text layout
+    // instead of a plain one that the next styling throws away.
+    StyleMemo* memo = StyleMemo::of(label->document());
+    if (memo && memo->current && memo->html_plain.isEmpty()) {
+        set_label_html(label, plain_markup(memo->color_text, text));
+        memo->current = true;
+        return;
+    }
+    label->setPlainText(text);
 }
 
 bool paints_whole_pixels(QPainter* painter)
@@ -228,7 +258,7 @@ void QCustomGraphicsWidget::drop_shadow(bool value)
 {
     if (!value)
         return;
-    m_drop_shadow_effect = new QGraphicsDropShadowEffect();
+    m_drop_shadow_effect = new KeptDropShadowEffect();
     m_drop_shadow_effect->setColor(COLOR_UI_DROP_SHADOW);
     m_drop_shadow_effect->setOffset(0, height() / 60.0);
     m_drop_shadow_effect->setBlurRadius(height() / 12.0);

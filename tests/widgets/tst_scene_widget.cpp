@@ -4,13 +4,18 @@
 #include "widgets/animation_constants.h"
 #include "widgets/custom_button.h"
 #include "widgets/error_message_widget.h"
+#include "widgets/kept_drop_shadow_effect.h"
+#include "widgets/kept_text_item.h"
 #include "widgets/text_edit.h"
 
 #include <QGraphicsDropShadowEffect>
+#include <QGraphicsRectItem>
 #include <QGraphicsTextItem>
+#include <QPainter>
 #include <QParallelAnimationGroup>
 #include <QPropertyAnimation>
 #include <QSignalSpy>
+#include <QStyleOptionGraphicsItem>
 #include <QTest>
 #include <QTextDocument>
 
@@ -35,7 +40,13 @@ private Q_SLOTS:
     void apply_font_pixel_size();
     void apply_font_again_data();
     void apply_font_again();
+    void restyled_label_draws_as_new_data();
+    void restyled_label_draws_as_new();
+    void kept_label_draws_as_plain_data();
+    void kept_label_draws_as_plain();
     void drop_shadow_stays_after_false();
+    void kept_shadow_draws_as_stock_data();
+    void kept_shadow_draws_as_stock();
     void colour_setter_always_announces();
     void click_pulse_path();
 };
@@ -241,6 +252,221 @@ void TestSceneWidget::apply_font_again()
     QCOMPARE(label.document()->documentMargin(), 0.0);
 }
 
+namespace {
+
+QImage draw_label(QGraphicsTextItem& label, QPointF at = QPointF(3.25, 2.5))
+{
+    QImage image(240, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(COLOR_UI_PAGE_GROUND);
+    QPainter painter(&image);
+    painter.translate(at);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = label.boundingRect();
+    label.paint(&painter, &option, nullptr);
+    return image;
+}
+
+struct LabelLook {
+    QString text = QStringLiteral("CHECK 12.50 %");
+    qreal size = 20;
+    int weight = QFont::Bold;
+    QColor colour = COLOR_WHITE;
+    qreal spacing = 0;
+    bool underline = false;
+};
+
+void style(QCustomGraphicsWidget& element, QGraphicsTextItem& label, const LabelLook& look)
+{
+    set_label_text(&label, look.text);
+    element.apply_font(&label, look.size, look.weight, {}, look.colour, look.spacing, look.underline);
+}
+
+} // namespace
+
+// A label drawn, restyled and drawn again shows what a label styled that way from the start shows:
+// nothing of the first look's laid-out text is drawn again.
+void TestSceneWidget::restyled_label_draws_as_new_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing") << "nothing";
+    QTest::newRow("text") << "text";
+    QTest::newRow("same length text") << "same length";
+    QTest::newRow("text with markup signs") << "markup signs";
+    QTest::newRow("text and colour") << "text and colour";
+    QTest::newRow("size") << "size";
+    QTest::newRow("weight") << "weight";
+    QTest::newRow("colour") << "colour";
+    QTest::newRow("letter spacing") << "spacing";
+    QTest::newRow("underline") << "underline";
+    QTest::newRow("plain text set behind the styling") << "plain";
+    QTest::newRow("text width") << "width";
+}
+
+void TestSceneWidget::restyled_label_draws_as_new()
+{
+    QFETCH(QString, change);
+    QCustomGraphicsWidget element;
+    QGraphicsTextItem label;
+    LabelLook look;
+    style(element, label, look);
+    const QImage first = draw_label(label);
+    QCOMPARE(draw_label(label), first);
+
+    if (change == "text")
+        look.text = QStringLiteral("BET 3.5");
+    else if (change == "same length")
+        look.text = QStringLiteral("CHECK 21.05 %");
+    else if (change == "markup signs")
+        look.text = QStringLiteral("<b>A&amp;B</b>  'x'");
+    else if (change == "size")
+        look.size = 14;
+    else if (change == "weight")
+        look.weight = QFont::Normal;
+    else if (change == "colour")
+        look.colour = COLOR_UI_YELLOW;
+    else if (change == "spacing")
+        look.spacing = 1.5;
+    else if (change == "underline")
+        look.underline = true;
+    if (change == "text and colour") {
+        look.text = QStringLiteral("FOLD");
+        look.colour = COLOR_UI_RANKING_BEST;
+    }
+    if (change == "plain") {
+        label.setPlainText(QStringLiteral("FOLD"));
+        look.text = QStringLiteral("FOLD");
+    }
+    style(element, label, look);
+    QGraphicsTextItem fresh;
+    style(element, fresh, look);
+    if (change == "width") {
+        label.setTextWidth(60);
+        fresh.setTextWidth(60);
+    }
+    const QImage again = draw_label(label);
+    QCOMPARE(label.toPlainText(), look.text);
+    QCOMPARE(label.toHtml(), fresh.toHtml());
+    QCOMPARE(again, draw_label(fresh));
+    QCOMPARE(again == first, change == "nothing");
+    // A move by a fraction of a pixel is drawn where the label now stands.
+    QCOMPARE(draw_label(label, QPointF(3.75, 2.25)), draw_label(fresh, QPointF(3.75, 2.25)));
+}
+
+namespace {
+
+// The largest difference of one colour channel between two pictures of the same size.
+int largest_difference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+        }
+    return largest;
+}
+
+QImage draw_text_scene(QGraphicsScene& scene)
+{
+    QImage image(240, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(COLOR_UI_PAGE_GROUND);
+    QPainter painter(&image);
+    painter.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing);
+    scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
+    return image;
+}
+
+} // namespace
+
+// A kept label shows what a plain text item shows after each change of what it draws, and draws its
+// text again only when one of them changed. Copied pixels may round a smoothed edge one level apart
+// from text drawn straight onto the ground.
+void TestSceneWidget::kept_label_draws_as_plain_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("draws");
+    QTest::newRow("nothing") << "nothing" << 1;
+    QTest::newRow("text") << "text" << 2;
+    QTest::newRow("same size text") << "same size text" << 2;
+    QTest::newRow("restyled") << "restyled" << 2;
+    QTest::newRow("colour of the markup") << "markup colour" << 2;
+    QTest::newRow("font") << "font" << 2;
+    QTest::newRow("default colour") << "colour" << 2;
+    QTest::newRow("text width") << "width" << 2;
+    QTest::newRow("moved by whole pixels") << "moved" << 1;
+    QTest::newRow("moved by a fraction") << "fraction" << 2;
+    QTest::newRow("parent moved by a fraction") << "parent fraction" << 2;
+    QTest::newRow("faded") << "faded" << 1;
+}
+
+void TestSceneWidget::kept_label_draws_as_plain()
+{
+    QFETCH(QString, change);
+    QFETCH(int, draws);
+    QCustomGraphicsWidget element;
+    QGraphicsScene plain_scene(0, 0, 240, 80);
+    QGraphicsScene kept_scene(0, 0, 240, 80);
+    auto* plain_parent = new QGraphicsRectItem(0, 0, 10, 10);
+    auto* kept_parent = new QGraphicsRectItem(0, 0, 10, 10);
+    plain_scene.addItem(plain_parent);
+    kept_scene.addItem(kept_parent);
+    auto* plain = new QGraphicsTextItem(plain_parent);
+    auto* kept = new KeptTextItem(kept_parent);
+    LabelLook look;
+    for (QGraphicsTextItem* label : { plain, static_cast<QGraphicsTextItem*>(kept) }) {
+        style(element, *label, look);
+        label->setPos(12.3, 20.6);
+    }
+    // Drawn as any text item at first, kept from the second paint on.
+    const QImage first = draw_text_scene(plain_scene);
+    QCOMPARE(draw_text_scene(kept_scene), first);
+    QCOMPARE(kept->draw_count(), 0);
+    QVERIFY(largest_difference(draw_text_scene(kept_scene), first) <= 1);
+    QVERIFY(largest_difference(draw_text_scene(kept_scene), first) <= 1);
+    QCOMPARE(kept->draw_count(), 1);
+
+    LabelLook changed = look;
+    if (change == "text")
+        changed.text = QStringLiteral("RAISE 7.5");
+    else if (change == "same size text")
+        changed.text = QStringLiteral("CHECK 21.05 %");
+    else if (change == "restyled")
+        changed.size = 15;
+    else if (change == "markup colour")
+        changed.colour = COLOR_UI_YELLOW;
+    for (QGraphicsTextItem* label : { plain, static_cast<QGraphicsTextItem*>(kept) }) {
+        style(element, *label, changed);
+        if (change == "font")
+            label->setFont(QFont(QStringLiteral("Montserrat"), 11));
+        else if (change == "colour")
+            label->setDefaultTextColor(COLOR_UI_BLUE_3);
+        else if (change == "width")
+            label->setTextWidth(70);
+        else if (change == "moved")
+            label->moveBy(5, -3);
+        else if (change == "fraction")
+            label->moveBy(0.4, 0.25);
+        else if (change == "parent fraction")
+            label->parentItem()->moveBy(0.5, 0.5);
+        else if (change == "faded")
+            label->setOpacity(0.5);
+    }
+    if (change == "colour") {
+        // The default colour shows where the markup names none.
+        plain->setPlainText(QStringLiteral("FOLD"));
+        kept->setPlainText(QStringLiteral("FOLD"));
+    }
+    const QImage after = draw_text_scene(plain_scene);
+    if (change == "same size text")
+        QCOMPARE(kept->boundingRect(), plain->boundingRect());
+    QVERIFY(largest_difference(draw_text_scene(kept_scene), after) <= 1);
+    QVERIFY(largest_difference(draw_text_scene(kept_scene), after) <= 1);
+    QCOMPARE(after == first, change == "nothing");
+    QCOMPARE(kept->draw_count(), draws);
+}
+
 void TestSceneWidget::drop_shadow_stays_after_false()
 {
     QGraphicsScene scene;
@@ -254,6 +480,129 @@ void TestSceneWidget::drop_shadow_stays_after_false()
     QCOMPARE(shadow->blurRadius(), 10.0);
     element->drop_shadow(false);
     QCOMPARE(element->graphicsEffect(), shadow);
+}
+
+namespace {
+
+// A filled plate with a label on it, the kind of item a shadow is cast by.
+class Plate : public QGraphicsWidget {
+public:
+    explicit Plate(QGraphicsItem* parent = nullptr)
+        : QGraphicsWidget(parent)
+        , label(new QGraphicsTextItem(QStringLiteral("BB 19.0"), this))
+    {
+        resize(90, 24);
+        label->setDefaultTextColor(COLOR_UI_GRAY_3);
+        label->setPos(10.5, 2);
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(fill);
+        painter->drawRoundedRect(rect(), 6, 6);
+    }
+    QColor fill = COLOR_WHITE;
+    QGraphicsTextItem* label;
+};
+
+QImage draw_scene(QGraphicsScene& scene)
+{
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(COLOR_UI_PAGE_GROUND);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
+    return image;
+}
+
+void set_up_shadow(QGraphicsDropShadowEffect* shadow)
+{
+    shadow->setColor(COLOR_UI_DROP_SHADOW);
+    shadow->setOffset(0, 2.4);
+    shadow->setBlurRadius(8);
+}
+
+} // namespace
+
+// The kept shadow has the stock shadow's pixels, before and after each change of what casts it, and
+// blurs again only when the caster's pixels or the shadow's own settings changed.
+void TestSceneWidget::kept_shadow_draws_as_stock_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::addColumn<int>("blurs");
+    QTest::newRow("nothing") << "nothing" << 1;
+    QTest::newRow("fill") << "fill" << 2;
+    QTest::newRow("fill and back") << "fill and back" << 2;
+    QTest::newRow("label text") << "text" << 2;
+    QTest::newRow("label moved") << "label moved" << 2;
+    QTest::newRow("item moved by whole pixels") << "moved" << 1;
+    QTest::newRow("item resized") << "resized" << 2;
+    QTest::newRow("item opacity") << "opacity" << 2;
+    QTest::newRow("shadow colour") << "colour" << 2;
+    QTest::newRow("shadow offset") << "offset" << 2;
+    QTest::newRow("blur radius") << "radius" << 2;
+}
+
+void TestSceneWidget::kept_shadow_draws_as_stock()
+{
+    QFETCH(QString, change);
+    QFETCH(int, blurs);
+    QGraphicsScene stock_scene(0, 0, 200, 100);
+    QGraphicsScene kept_scene(0, 0, 200, 100);
+    auto* stock = new Plate();
+    auto* kept = new Plate();
+    stock_scene.addItem(stock);
+    kept_scene.addItem(kept);
+    auto* stock_shadow = new QGraphicsDropShadowEffect();
+    auto* kept_shadow = new KeptDropShadowEffect();
+    set_up_shadow(stock_shadow);
+    set_up_shadow(kept_shadow);
+    stock->setGraphicsEffect(stock_shadow);
+    kept->setGraphicsEffect(kept_shadow);
+    for (Plate* plate : { stock, kept })
+        plate->setPos(40, 30);
+
+    const QImage first = draw_scene(stock_scene);
+    QCOMPARE(draw_scene(kept_scene), first);
+    QCOMPARE(draw_scene(kept_scene), first);
+    QCOMPARE(kept_shadow->blur_count(), 1);
+
+    for (Plate* plate : { stock, kept }) {
+        if (change == "fill" || change == "fill and back") {
+            plate->fill = COLOR_UI_YELLOW;
+            plate->update();
+        } else if (change == "text") {
+            plate->label->setPlainText(QStringLiteral("BB 18.0"));
+        } else if (change == "label moved") {
+            plate->label->setPos(12, 2);
+        } else if (change == "moved") {
+            plate->setPos(52, 41);
+        } else if (change == "resized") {
+            plate->resize(100, 24);
+        } else if (change == "opacity") {
+            plate->setOpacity(0.5);
+        }
+    }
+    for (QGraphicsDropShadowEffect* shadow :
+        { stock_shadow, static_cast<QGraphicsDropShadowEffect*>(kept_shadow) }) {
+        if (change == "colour")
+            shadow->setColor(COLOR_UI_BLUE_3);
+        else if (change == "offset")
+            shadow->setOffset(3, 4);
+        else if (change == "radius")
+            shadow->setBlurRadius(12);
+    }
+    if (change == "fill and back") {
+        QCOMPARE(draw_scene(kept_scene), draw_scene(stock_scene));
+        for (Plate* plate : { stock, kept }) {
+            plate->fill = COLOR_WHITE;
+            plate->update();
+        }
+    }
+    const QImage after = draw_scene(stock_scene);
+    QCOMPARE(draw_scene(kept_scene), after);
+    QCOMPARE(after == first, change == "nothing" || change == "fill and back");
+    QCOMPARE(kept_shadow->blur_count(), blurs);
 }
 
 void TestSceneWidget::colour_setter_always_announces()

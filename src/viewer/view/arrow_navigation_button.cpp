@@ -10,6 +10,9 @@
 #include <QPainter>
 #include <QSvgRenderer>
 
+#include <cmath>
+#include <vector>
+
 namespace tv {
 
 QSizeF navigation_parent_size(const QGraphicsItem* parent)
@@ -36,13 +39,61 @@ void place_navigation_button_and_label(TextAlignment alignment, qreal w, qreal h
     label->setPos(circle_left + offset, (h - text.height()) / 2);
 }
 
-void paint_navigation_bar(QPainter* painter, const QSizeF& size, const QColor& fill)
+namespace {
+
+void draw_navigation_bar(QPainter* painter, const QSizeF& size, const QColor& fill)
 {
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(QPen(COLOR_WHITE));
     painter->setBrush(fill);
     const qreal radius = size.width() / 80;
     painter->drawRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
+}
+
+// One drawn bar: its size, fill and offset within a device pixel, and its pixels.
+struct BarFace {
+    QSizeF size;
+    QColor fill;
+    QPointF offset;
+    QImage image;
+};
+
+// The table page and the spot page have a bar each.
+constexpr std::size_t MAX_BAR_FACES = 4;
+// Room around the bar for the outline's half width and the edge's smoothing.
+constexpr int BAR_MARGIN = 2;
+
+const QImage& bar_image(const QSizeF& size, const QColor& fill, const QPointF& offset)
+{
+    static std::vector<BarFace> faces;
+    for (const BarFace& face : faces)
+        if (face.size == size && face.fill == fill && face.offset == offset)
+            return face.image;
+    if (faces.size() >= MAX_BAR_FACES)
+        faces.erase(faces.begin());
+    QImage image(int(std::ceil(size.width())) + 2 * BAR_MARGIN + 1,
+        int(std::ceil(size.height())) + 2 * BAR_MARGIN + 1, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter image_painter(&image);
+    image_painter.translate(QPointF(BAR_MARGIN, BAR_MARGIN) + offset);
+    draw_navigation_bar(&image_painter, size, fill);
+    image_painter.end();
+    faces.push_back({ size, fill, offset, std::move(image) });
+    return faces.back().image;
+}
+
+} // namespace
+
+void paint_navigation_bar(QPainter* painter, const QSizeF& size, const QColor& fill)
+{
+    // The bar is repainted under every change of the controls on it; its stroked outline costs far more
+    // than copying its pixels. Pixels pay off at whole-pixel scale and full opacity.
+    if (!paints_whole_pixels(painter) || painter->opacity() != 1.0 || size.isEmpty()) {
+        draw_navigation_bar(painter, size, fill);
+        return;
+    }
+    const QPointF offset = pixel_fraction(painter->deviceTransform().map(QPointF()));
+    painter->drawImage(-QPointF(BAR_MARGIN, BAR_MARGIN) - offset, bar_image(size, fill, offset));
 }
 
 ArrowNavigationButton::ArrowNavigationButton(

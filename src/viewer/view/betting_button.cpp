@@ -4,6 +4,7 @@
 #include "viewer/view/betting_button_container.h"
 #include "viewer/view/button_detail_view.h"
 #include "widgets/animation_constants.h"
+#include "widgets/kept_text_item.h"
 
 #include <QGraphicsSceneHoverEvent>
 #include <QGraphicsSceneMouseEvent>
@@ -19,9 +20,10 @@ namespace tv {
 
 namespace {
 
+// The labels stand still while the pulse repaints the button under them at every frame: kept pixels.
 QGraphicsTextItem* passive_label(QGraphicsItem* parent)
 {
-    auto* label = new QGraphicsTextItem(parent);
+    auto* label = new KeptTextItem(parent);
     label->setAcceptedMouseButtons(Qt::NoButton);
     label->setAcceptHoverEvents(false);
     return label;

@@ -2,6 +2,7 @@
 
 #include "foundation/palette.h"
 #include "foundation/text_format.h"
+#include "widgets/kept_text_item.h"
 
 #include <QGraphicsTextItem>
 #include <QPainter>
@@ -15,7 +16,8 @@ ButtonDetailView::ButtonDetailView(QCustomGraphicsWidget* button)
     , m_button(button)
 {
     setAcceptedMouseButtons(Qt::NoButton);
-    m_label = new QGraphicsTextItem(this);
+    // Repainted with its button's pulse at every frame, unchanged.
+    m_label = new KeptTextItem(this);
     m_label->setAcceptedMouseButtons(Qt::NoButton);
     m_label->setPlainText(m_text);
     connect(button, &QCustomGraphicsWidget::color_changed_signal, this, &ButtonDetailView::follow_button_color);

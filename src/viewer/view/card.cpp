@@ -9,6 +9,9 @@
 #include <QPainterPath>
 #include <QSvgRenderer>
 
+#include <cmath>
+#include <vector>
+
 namespace tv {
 
 namespace {
@@ -16,6 +19,78 @@ namespace {
 constexpr qreal HEIGHT_PER_WIDTH = 1.56;
 constexpr qreal DISABLED_OPACITY = 0.6;
 constexpr int BORDER_ALPHA = 60;
+
+// What one card face draws: a board and two seats show the same few faces at every step, and the
+// outline's stroke and the suit's vector drawing cost far more than copying their pixels.
+struct CardLook {
+    qreal width = 0;
+    qreal height = 0;
+    bool half_card = false;
+    bool back = false;
+    QColor pen;
+    QColor fill;
+    QSvgRenderer* icon = nullptr;
+    QRectF icon_rect;
+    QPointF offset;
+    bool operator==(const CardLook& other) const
+    {
+        return width == other.width && height == other.height && half_card == other.half_card
+            && back == other.back && pen == other.pen && fill == other.fill && icon == other.icon
+            && icon_rect == other.icon_rect && offset == other.offset;
+    }
+};
+
+// Two seats' hole cards and a board, at a couple of sizes.
+constexpr std::size_t MAX_CARD_FACES = 24;
+// Room around the body for the edge's smoothing, besides the outline's half width.
+constexpr int FACE_MARGIN = 2;
+
+int face_margin(qreal width)
+{
+    return FACE_MARGIN + int(std::ceil(int(width / 10) / 2.0));
+}
+
+void draw_card(QPainter* painter, const CardLook& look)
+{
+    const qreal w = look.width;
+    const qreal h = look.height;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(QPen(look.pen, int(w / 10)));
+    const qreal radius = w / 8;
+    if (look.half_card) {
+        QPainterPath top;
+        top.addRoundedRect(QRectF(0, 0, int(w), int(h / 2)), int(radius), int(radius));
+        QPainterPath square;
+        square.addRect(QRectF(0, int(0.2 * h), int(w), int(0.32 * h)));
+        painter->setBrush(look.fill);
+        painter->drawPath(top.united(square));
+    } else {
+        painter->setBrush(look.fill);
+        painter->drawRoundedRect(QRectF(0, 0, w, h), radius, radius);
+    }
+    if (!look.icon_rect.isEmpty() && look.icon && look.icon->isValid())
+        look.icon->render(painter, look.icon_rect);
+}
+
+const QImage& card_image(const CardLook& look)
+{
+    static std::vector<std::pair<CardLook, QImage>> faces;
+    for (const auto& face : faces)
+        if (face.first == look)
+            return face.second;
+    if (faces.size() >= MAX_CARD_FACES)
+        faces.erase(faces.begin());
+    const int margin = face_margin(look.width);
+    QImage image(int(std::ceil(look.width)) + 2 * margin + 1, int(std::ceil(look.height)) + 2 * margin + 1,
+        QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.translate(QPointF(margin, margin) + look.offset);
+    draw_card(&painter, look);
+    painter.end();
+    faces.emplace_back(look, std::move(image));
+    return faces.back().second;
+}
 
 } // namespace
 
@@ -149,24 +224,24 @@ void Card::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     const qreal h = height();
     if (w <= 0 || h <= 0)
         return;
-    painter->setRenderHint(QPainter::Antialiasing);
-    const QColor pen_color = (m_selected && m_redraw) ? m_selected_border_color : m_border_color;
-    painter->setPen(QPen(pen_color, int(w / 10)));
-    const qreal radius = w / 8;
-    if (m_half_card) {
-        QPainterPath top;
-        top.addRoundedRect(QRectF(0, 0, int(w), int(h / 2)), int(radius), int(radius));
-        QPainterPath square;
-        square.addRect(QRectF(0, int(0.2 * h), int(w), int(0.32 * h)));
-        painter->setBrush(is_showing_back() ? COLOR_UI_BLUE_2 : m_fill_color);
-        painter->drawPath(top.united(square));
-    } else {
-        painter->setBrush(m_fill_color);
-        painter->drawRoundedRect(QRectF(0, 0, w, h), radius, radius);
+    CardLook look;
+    look.width = w;
+    look.height = h;
+    look.half_card = m_half_card;
+    look.back = is_showing_back();
+    look.pen = (m_selected && m_redraw) ? m_selected_border_color : m_border_color;
+    look.fill = (m_half_card && is_showing_back()) ? COLOR_UI_BLUE_2 : m_fill_color;
+    look.icon = m_icon;
+    look.icon_rect = suit_icon_rect();
+    // Pixels pay off at whole-pixel scale and full opacity (a faded card fades each shape on its own);
+    // anything else gets the shapes.
+    if (!paints_whole_pixels(painter) || painter->opacity() != 1.0) {
+        draw_card(painter, look);
+        return;
     }
-    const QRectF icon_rect = suit_icon_rect();
-    if (!icon_rect.isEmpty() && m_icon->isValid())
-        m_icon->render(painter, icon_rect);
+    look.offset = pixel_fraction(painter->deviceTransform().map(QPointF()));
+    const int margin = face_margin(w);
+    painter->drawImage(-QPointF(margin, margin) - look.offset, card_image(look));
 }
 
 void Card::mousePressEvent(QGraphicsSceneMouseEvent* event)

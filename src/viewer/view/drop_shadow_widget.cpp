@@ -1,8 +1,8 @@
 #include "viewer/view/drop_shadow_widget.h"
 
 #include "foundation/palette.h"
+#include "widgets/kept_drop_shadow_effect.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -65,7 +65,7 @@ void DropShadowWidget::update_geometry()
 void DropShadowWidget::make_shadow()
 {
     // Made anew so the offset follows the width.
-    auto* shadow = new QGraphicsDropShadowEffect();
+    auto* shadow = new KeptDropShadowEffect();
     shadow->setColor(COLOR_UI_DROP_SHADOW);
     shadow->setOffset(offset());
     shadow->setBlurRadius(m_blur_radius);

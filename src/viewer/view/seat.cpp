@@ -3,8 +3,8 @@
 #include "foundation/palette.h"
 #include "viewer/view/card.h"
 #include "viewer/view/card_constants.h"
+#include "widgets/kept_drop_shadow_effect.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QGraphicsTextItem>
 #include <QPainter>
 
@@ -101,7 +101,7 @@ void Seat::set_hide_hole_cards(bool value)
 
 void Seat::on_resized()
 {
-    auto* shadow = new QGraphicsDropShadowEffect();
+    auto* shadow = new KeptDropShadowEffect();
     shadow->setColor(COLOR_UI_DROP_SHADOW);
     shadow->setOffset(0, height() / 10);
     shadow->setBlurRadius(height() / 3);

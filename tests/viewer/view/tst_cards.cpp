@@ -8,6 +8,8 @@
 #include "widgets/custom_button.h"
 
 #include <QGraphicsTextItem>
+#include <QPainter>
+#include <QPicture>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -19,6 +21,33 @@ namespace {
 const QColor BACKGROUND = QColor(255, 0, 255);
 const QColor HEART = QColor("#ba2727");
 const QColor SPADE = QColor("#363c45");
+
+// The scene drawn shape by shape, as a recording played back: no kept pixels take part.
+QImage render_shapes(QGraphicsScene& scene, const QRectF& source, const QColor& background)
+{
+    QPicture shapes;
+    QPainter recorder(&shapes);
+    scene.render(&recorder, QRectF(QPointF(0, 0), source.size()), source);
+    recorder.end();
+    QImage image(source.size().toSize(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(background);
+    QPainter painter(&image);
+    shapes.play(&painter);
+    return image;
+}
+
+int largest_difference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                std::abs(qBlue(p) - qBlue(q)) });
+        }
+    return largest;
+}
 
 // A card 100 x 156 on a plain parent of that height.
 struct CardScene {
@@ -66,6 +95,8 @@ private Q_SLOTS:
     void card_size_follows_parent();
     void card_looks_data();
     void card_looks();
+    void changed_card_draws_as_new_data();
+    void changed_card_draws_as_new();
     void card_click_data();
     void card_click();
 
@@ -152,6 +183,57 @@ void TestCards::card_looks()
         QCOMPARE(lower_body, 0);
     else
         QVERIFY(lower_body > 1000);
+}
+
+// A card drawn, changed and drawn again shows what a card made in the new state shows, and what its
+// shapes drawn one by one show, whatever faces earlier cards left behind.
+void TestCards::changed_card_draws_as_new_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("nothing") << "nothing";
+    QTest::newRow("selected") << "selected";
+    QTest::newRow("border not redrawn") << "no redraw";
+    QTest::newRow("half card") << "half";
+    QTest::newRow("back shown") << "back";
+    QTest::newRow("disabled") << "disabled";
+    QTest::newRow("parent height") << "height";
+    QTest::newRow("moved by a fraction") << "fraction";
+}
+
+void TestCards::changed_card_draws_as_new()
+{
+    QFETCH(QString, change);
+    CardScene drawn("Kh", "heart");
+    // A fixed part of the scene, so a move shows.
+    const auto picture = [](CardScene& s) {
+        return test::render_scene(s.scene, QRectF(95, -5, 120, 170), BACKGROUND);
+    };
+    const QImage first = picture(drawn);
+    CardScene fresh("Kh", "heart");
+    for (CardScene* s : { &drawn, &fresh }) {
+        if (change == "selected" || change == "no redraw")
+            s->card->set_is_selected(true);
+        if (change == "no redraw")
+            s->card->set_redraw(false);
+        if (change == "half" || change == "back")
+            s->card->set_show_half_card(true);
+        if (change == "back")
+            s->card->set_show_card_back(true);
+        if (change == "disabled")
+            s->card->set_is_disabled(true);
+        if (change == "height")
+            s->root->resize_to(QSizeF(300, 120));
+        if (change == "fraction")
+            s->card->setPos(100.4, 0.3);
+    }
+    const QImage again = picture(drawn);
+    QCOMPARE(again, picture(fresh));
+    // Copied face pixels may round a smoothed edge one level apart from shapes drawn onto the ground.
+    QVERIFY(largest_difference(again, render_shapes(fresh.scene, QRectF(95, -5, 120, 170), BACKGROUND)) <= 1);
+    QCOMPARE(again == first, change == "nothing" || change == "no redraw");
+    // Another suit at the same size shows its own icon.
+    CardScene other("Ks", "spade");
+    QVERIFY(picture(other) != first);
 }
 
 void TestCards::card_click_data()

@@ -9,6 +9,8 @@
 
 #include <QGraphicsTextItem>
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
@@ -90,6 +92,8 @@ private Q_SLOTS:
     void initTestCase() { test::use_program_folder(); }
 
     void sizes_follow_section_height();
+    void bar_draws_as_its_shapes_data();
+    void bar_draws_as_its_shapes();
     void padding_sets_box_data();
     void padding_sets_box();
     void entry_width_and_alignment_data();
@@ -313,6 +317,69 @@ void TestNavigationControls::remove_all_entries_deletes_them()
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     for (const auto& cell : cells)
         QVERIFY(!cell);
+}
+
+namespace {
+
+QImage bar_picture(const QSizeF& size, const QColor& fill, QPointF at, bool shapes)
+{
+    QImage image(400, 80, QImage::Format_ARGB32_Premultiplied);
+    image.fill(COLOR_UI_PAGE_GROUND);
+    QPainter painter(&image);
+    if (!shapes) {
+        painter.translate(at);
+        paint_navigation_bar(&painter, size, fill);
+        return image;
+    }
+    // Recorded and played back: drawn shape by shape, nothing kept.
+    QPicture recording;
+    QPainter recorder(&recording);
+    recorder.translate(at);
+    paint_navigation_bar(&recorder, size, fill);
+    recorder.end();
+    recording.play(&painter);
+    return image;
+}
+
+int largest_difference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                std::abs(qBlue(p) - qBlue(q)) });
+        }
+    return largest;
+}
+
+} // namespace
+
+// The bar shows its outline and fill wherever, however large and in whatever colour it is drawn, after
+// bars of other kinds were drawn before it. Copied pixels may round the smoothed white outline over
+// the fill up to two levels apart.
+void TestNavigationControls::bar_draws_as_its_shapes_data()
+{
+    QTest::addColumn<QSizeF>("size");
+    QTest::addColumn<QColor>("fill");
+    QTest::addColumn<QPointF>("at");
+    QTest::newRow("whole pixels") << QSizeF(300, 50) << COLOR_UI_BLUE_3 << QPointF(10, 10);
+    QTest::newRow("fraction of a pixel") << QSizeF(300, 50) << COLOR_UI_BLUE_3 << QPointF(10.5, 10.25);
+    QTest::newRow("other size") << QSizeF(280.5, 40.5) << COLOR_UI_BLUE_3 << QPointF(10, 10);
+    QTest::newRow("other fill") << QSizeF(300, 50) << COLOR_UI_GRAY_3 << QPointF(10, 10);
+}
+
+void TestNavigationControls::bar_draws_as_its_shapes()
+{
+    QFETCH(QSizeF, size);
+    QFETCH(QColor, fill);
+    QFETCH(QPointF, at);
+    // Another bar first, so a face kept for it would show.
+    bar_picture(QSizeF(300, 50), COLOR_UI_YELLOW, QPointF(10, 10), false);
+    const QImage drawn = bar_picture(size, fill, at, false);
+    QCOMPARE(bar_picture(size, fill, at, false), drawn);
+    QVERIFY(largest_difference(drawn, bar_picture(size, fill, at, true)) <= 2);
 }
 
 QTEST_MAIN(TestNavigationControls)
