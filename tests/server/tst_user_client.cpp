@@ -650,7 +650,9 @@ void TestUserClient::huge_and_trickled_replies()
     if (trickle)
         reply.bytes_per_second = 1;
     server.set_reply("", reply);
-    const int time_out = 2;
+    // The trickle must outlast the client's wait; the huge reply must not, or a loaded machine that
+    // reads it slowly would see a time-out before the size limit.
+    const int time_out = trickle ? 2 : 60;
     for (const char* operation : { "request_current_version", "login_user_with_userdata" }) {
         RecordingClient client(server.host().toStdString(), server.port(), time_out, server.ca_file().toStdString());
         client.set_app_controller(&m_env.controller);
