@@ -354,20 +354,6 @@ void TestSceneWidget::restyled_label_draws_as_new()
 
 namespace {
 
-// The largest difference of one colour channel between two pictures of the same size.
-int largest_difference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
-        }
-    return largest;
-}
-
 QImage draw_text_scene(QGraphicsScene& scene)
 {
     QImage image(240, 80, QImage::Format_ARGB32_Premultiplied);
@@ -423,8 +409,8 @@ void TestSceneWidget::kept_label_draws_as_plain()
     const QImage first = draw_text_scene(plain_scene);
     QCOMPARE(draw_text_scene(kept_scene), first);
     QCOMPARE(kept->draw_count(), 0);
-    QVERIFY(largest_difference(draw_text_scene(kept_scene), first) <= 1);
-    QVERIFY(largest_difference(draw_text_scene(kept_scene), first) <= 1);
+    QVERIFY(test::largest_difference(draw_text_scene(kept_scene), first) <= 1);
+    QVERIFY(test::largest_difference(draw_text_scene(kept_scene), first) <= 1);
     QCOMPARE(kept->draw_count(), 1);
 
     LabelLook changed = look;
@@ -461,8 +447,8 @@ void TestSceneWidget::kept_label_draws_as_plain()
     const QImage after = draw_text_scene(plain_scene);
     if (change == "same size text")
         QCOMPARE(kept->boundingRect(), plain->boundingRect());
-    QVERIFY(largest_difference(draw_text_scene(kept_scene), after) <= 1);
-    QVERIFY(largest_difference(draw_text_scene(kept_scene), after) <= 1);
+    QVERIFY(test::largest_difference(draw_text_scene(kept_scene), after) <= 1);
+    QVERIFY(test::largest_difference(draw_text_scene(kept_scene), after) <= 1);
     QCOMPARE(after == first, change == "nothing");
     QCOMPARE(kept->draw_count(), draws);
 }

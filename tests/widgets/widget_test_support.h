@@ -3,7 +3,11 @@
 // Shared set-up of the widget tests: the laid-out program folder as data folder and its fonts.
 #include "foundation/constants.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 #include <QGraphicsScene>
+#include <QImage>
 #include <QGraphicsView>
 
 #include "widgets/q_custom_graphics_widget.h"
@@ -27,5 +31,19 @@ public:
     }
     void update_geometry() override { Q_EMIT geometry_changed_signal(); }
 };
+
+// The largest difference of one channel, alpha included, between two pictures of the same size.
+inline int largest_difference(const QImage& a, const QImage& b)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                std::abs(qBlue(p) - qBlue(q)), std::abs(qAlpha(p) - qAlpha(q)) });
+        }
+    return largest;
+}
 
 } // namespace tv::test

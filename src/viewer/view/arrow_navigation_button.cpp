@@ -1,6 +1,7 @@
 #include "viewer/view/arrow_navigation_button.h"
 
 #include "foundation/palette.h"
+#include "widgets/kept_faces.h"
 #include "widgets/q_custom_graphics_widget.h"
 #include "widgets/svg_icons.h"
 
@@ -50,12 +51,15 @@ void draw_navigation_bar(QPainter* painter, const QSizeF& size, const QColor& fi
     painter->drawRoundedRect(QRectF(QPointF(0, 0), size), radius, radius);
 }
 
-// One drawn bar: its size, fill and offset within a device pixel, and its pixels.
+// One drawn bar: its size, fill and offset within a device pixel.
 struct BarFace {
     QSizeF size;
     QColor fill;
     QPointF offset;
-    QImage image;
+    bool operator==(const BarFace& other) const
+    {
+        return size == other.size && fill == other.fill && offset == other.offset;
+    }
 };
 
 // The table page and the spot page have a bar each.
@@ -65,21 +69,11 @@ constexpr int BAR_MARGIN = 2;
 
 const QImage& bar_image(const QSizeF& size, const QColor& fill, const QPointF& offset)
 {
-    static std::vector<BarFace> faces;
-    for (const BarFace& face : faces)
-        if (face.size == size && face.fill == fill && face.offset == offset)
-            return face.image;
-    if (faces.size() >= MAX_BAR_FACES)
-        faces.erase(faces.begin());
-    QImage image(int(std::ceil(size.width())) + 2 * BAR_MARGIN + 1,
-        int(std::ceil(size.height())) + 2 * BAR_MARGIN + 1, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter image_painter(&image);
-    image_painter.translate(QPointF(BAR_MARGIN, BAR_MARGIN) + offset);
-    draw_navigation_bar(&image_painter, size, fill);
-    image_painter.end();
-    faces.push_back({ size, fill, offset, std::move(image) });
-    return faces.back().image;
+    static KeptFaces<BarFace> faces(MAX_BAR_FACES);
+    return faces.pixels({ size, fill, offset }, [&] {
+        return draw_into_pixels(
+            size, BAR_MARGIN, offset, [&](QPainter* painter) { draw_navigation_bar(painter, size, fill); });
+    });
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "viewer/view/betting_button_container.h"
 #include "viewer/view/button_detail_view.h"
 #include "widgets/animation_constants.h"
+#include "widgets/kept_faces.h"
 #include "widgets/kept_text_item.h"
 
 #include <QGraphicsSceneHoverEvent>
@@ -37,10 +38,10 @@ struct ButtonFace {
     QColor color;
     qreal pen_width = 0;
     QPointF offset;
-    QImage image;
-    bool same(const QRectF& s, qreal r, const QColor& c, qreal p, const QPointF& o) const
+    bool operator==(const ButtonFace& other) const
     {
-        return shape == s && radius == r && color == c && pen_width == p && offset == o;
+        return shape == other.shape && radius == other.radius && color == other.color
+            && pen_width == other.pen_width && offset == other.offset;
     }
 };
 
@@ -60,23 +61,12 @@ void draw_face(QPainter* painter, const QRectF& shape, qreal radius, const QColo
 const QImage& face_image(
     const QRectF& shape, qreal radius, const QColor& color, qreal pen_width, const QPointF& offset)
 {
-    static std::vector<ButtonFace> faces;
-    for (const ButtonFace& face : faces)
-        if (face.same(shape, radius, color, pen_width, offset))
-            return face.image;
-    if (faces.size() >= MAX_BUTTON_FACES)
-        faces.erase(faces.begin());
-    ButtonFace face { shape, radius, color, pen_width, offset, {} };
-    const QRectF outer = shape.adjusted(-pen_width, -pen_width, pen_width, pen_width);
-    face.image = QImage(int(std::ceil(outer.right())) + 2 * FACE_MARGIN + 1,
-        int(std::ceil(outer.bottom())) + 2 * FACE_MARGIN + 1, QImage::Format_ARGB32_Premultiplied);
-    face.image.fill(Qt::transparent);
-    QPainter image_painter(&face.image);
-    image_painter.translate(QPointF(FACE_MARGIN, FACE_MARGIN) + offset);
-    draw_face(&image_painter, shape, radius, color, pen_width);
-    image_painter.end();
-    faces.push_back(std::move(face));
-    return faces.back().image;
+    static KeptFaces<ButtonFace> faces(MAX_BUTTON_FACES);
+    return faces.pixels({ shape, radius, color, pen_width, offset }, [&] {
+        const QRectF outer = shape.adjusted(-pen_width, -pen_width, pen_width, pen_width);
+        return draw_into_pixels(QSizeF(outer.right(), outer.bottom()), FACE_MARGIN, offset,
+            [&](QPainter* painter) { draw_face(painter, shape, radius, color, pen_width); });
+    });
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "foundation/palette.h"
 #include "viewer/view/card_constants.h"
+#include "widgets/kept_faces.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
@@ -74,22 +75,11 @@ void draw_card(QPainter* painter, const CardLook& look)
 
 const QImage& card_image(const CardLook& look)
 {
-    static std::vector<std::pair<CardLook, QImage>> faces;
-    for (const auto& face : faces)
-        if (face.first == look)
-            return face.second;
-    if (faces.size() >= MAX_CARD_FACES)
-        faces.erase(faces.begin());
-    const int margin = face_margin(look.width);
-    QImage image(int(std::ceil(look.width)) + 2 * margin + 1, int(std::ceil(look.height)) + 2 * margin + 1,
-        QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter painter(&image);
-    painter.translate(QPointF(margin, margin) + look.offset);
-    draw_card(&painter, look);
-    painter.end();
-    faces.emplace_back(look, std::move(image));
-    return faces.back().second;
+    static KeptFaces<CardLook> faces(MAX_CARD_FACES);
+    return faces.pixels(look, [&] {
+        return draw_into_pixels(QSizeF(look.width, look.height), face_margin(look.width), look.offset,
+            [&](QPainter* painter) { draw_card(painter, look); });
+    });
 }
 
 } // namespace

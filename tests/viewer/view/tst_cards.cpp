@@ -36,19 +36,6 @@ QImage render_shapes(QGraphicsScene& scene, const QRectF& source, const QColor& 
     return image;
 }
 
-int largest_difference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return largest;
-}
-
 // A card 100 x 156 on a plain parent of that height.
 struct CardScene {
     QGraphicsScene scene;
@@ -229,7 +216,7 @@ void TestCards::changed_card_draws_as_new()
     const QImage again = picture(drawn);
     QCOMPARE(again, picture(fresh));
     // Copied face pixels may round a smoothed edge one level apart from shapes drawn onto the ground.
-    QVERIFY(largest_difference(again, render_shapes(fresh.scene, QRectF(95, -5, 120, 170), BACKGROUND)) <= 1);
+    QVERIFY(test::largest_difference(again, render_shapes(fresh.scene, QRectF(95, -5, 120, 170), BACKGROUND)) <= 1);
     QCOMPARE(again == first, change == "nothing" || change == "no redraw");
     // Another suit at the same size shows its own icon.
     CardScene other("Ks", "spade");

@@ -341,19 +341,6 @@ QImage bar_picture(const QSizeF& size, const QColor& fill, QPointF at, bool shap
     return image;
 }
 
-int largest_difference(const QImage& a, const QImage& b)
-{
-    int largest = 0;
-    for (int y = 0; y < a.height(); ++y)
-        for (int x = 0; x < a.width(); ++x) {
-            const QRgb p = a.pixel(x, y);
-            const QRgb q = b.pixel(x, y);
-            largest = std::max({ largest, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
-                std::abs(qBlue(p) - qBlue(q)) });
-        }
-    return largest;
-}
-
 } // namespace
 
 // The bar shows its outline and fill wherever, however large and in whatever colour it is drawn, after
@@ -379,7 +366,7 @@ void TestNavigationControls::bar_draws_as_its_shapes()
     bar_picture(QSizeF(300, 50), COLOR_UI_YELLOW, QPointF(10, 10), false);
     const QImage drawn = bar_picture(size, fill, at, false);
     QCOMPARE(bar_picture(size, fill, at, false), drawn);
-    QVERIFY(largest_difference(drawn, bar_picture(size, fill, at, true)) <= 2);
+    QVERIFY(test::largest_difference(drawn, bar_picture(size, fill, at, true)) <= 2);
 }
 
 QTEST_MAIN(TestNavigationControls)
