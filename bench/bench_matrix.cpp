@@ -1,5 +1,6 @@
 // The hand matrix on a content change: new tables for the 169 cells, then one full repaint.
 #include "gui_bench_main.h"
+#include "grid_floor.h"
 
 #include "foundation/constants.h"
 #include "foundation/hand_tables.h"
@@ -11,12 +12,9 @@
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
-#include <QPainterPath>
-#include <QStaticText>
 
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <cstdlib>
 #include <vector>
 
@@ -167,60 +165,11 @@ void repaint_grid(benchmark::State& state)
 // straight onto the image from shapes and texts prepared once.
 void repaint_grid_floor(benchmark::State& state)
 {
-    const QColor colors[5] = { QColor(251, 205, 72), QColor(183, 0, 0), QColor(255, 238, 43),
-        QColor(143, 188, 139), QColor(109, 162, 192) };
-    const double shares[5] = { 0.1, 0.1, 0.2, 0.3, 0.3 };
-    const double margin_x = GRID_WIDTH / 350.0;
-    const double margin_y = GRID_HEIGHT / 250.0;
-    const double cell_w = (GRID_WIDTH - 14 * margin_x) / 13;
-    const double cell_h = (GRID_HEIGHT - 14 * margin_y) / 13;
-    struct Cell {
-        QPointF at;
-        std::array<QPainterPath, 5> bars;
-        QPainterPath outline;
-        QStaticText label;
-    };
-    std::vector<Cell> cells(NUM_HAND_TYPES);
-    QFont font(QStringLiteral("Montserrat"));
-    font.setPixelSize(int(0.4 * cell_h));
-    font.setBold(true);
-    for (int i = 0; i < int(NUM_HAND_TYPES); ++i) {
-        Cell& cell = cells[std::size_t(i)];
-        cell.at = QPointF(margin_x * (1 + i % 13) + (i % 13) * cell_w, margin_y * (1 + i / 13) + (i / 13) * cell_h);
-        QPainterPath rounded;
-        rounded.addRoundedRect(QRectF(0, 0, cell_w, cell_h), cell_h / 6, cell_h / 6);
-        double x = 0;
-        for (int b = 0; b < 5; ++b) {
-            QPainterPath bar;
-            bar.addRect(QRectF(x * cell_w, 0, shares[b] * cell_w + 1, cell_h));
-            cell.bars[std::size_t(b)] = rounded.intersected(bar);
-            x += shares[b];
-        }
-        QPainterPathStroker stroker;
-        stroker.setWidth(cell_h / 10);
-        cell.outline = stroker.createStroke(rounded).intersected(rounded);
-        const auto title = HAND_MATRIX_SEQUENCE[std::size_t(i)];
-        cell.label = QStaticText(QString::fromLatin1(title.data(), int(title.size())));
-        cell.label.prepare(QTransform(), font);
-    }
-    QColor outline_color(0x99, 0xa0, 0xba, 128);
+    const GridFloor floor(QSizeF(GRID_WIDTH, GRID_HEIGHT));
     QImage image(GRID_WIDTH, GRID_HEIGHT, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         QPainter painter(&image);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setFont(font);
-        painter.fillRect(image.rect(), Qt::white);
-        for (const Cell& cell : cells) {
-            painter.translate(cell.at);
-            for (int b = 0; b < 5; ++b)
-                painter.fillPath(cell.bars[std::size_t(b)], colors[b]);
-            painter.fillPath(cell.outline, outline_color);
-            painter.setPen(Qt::white);
-            painter.drawStaticText(QPointF(cell_w / 4, cell_h / 4), cell.label);
-            painter.setPen(Qt::NoPen);
-            painter.translate(-cell.at);
-        }
+        floor.draw(painter);
     }
     state.SetLabel("floor: shapes and texts prepared once, drawn straight");
 }

@@ -1,6 +1,7 @@
 // One step in a postflop tree, clicked on the drawn page against the stand-in server on loopback:
 // the program's own CPU time for the click, and the time until the screen is still.
 #include "gui_bench_main.h"
+#include "grid_floor.h"
 #include "../tests/viewer/view/viewer_server_env.h"
 #include "../tests/viewer/view/navigation_test_support.h"
 
@@ -14,17 +15,27 @@
 #include "viewer/view/betting_button_container.h"
 #include "viewer/view/card_selector_container.h"
 #include "viewer/view/drop_down_section.h"
+#include "viewer/view/matrix_cell_container.h"
+#include "viewer/view/matrix_container.h"
+#include "viewer/view/matrix_detail_view.h"
 #include "viewer/view/navigation_cell.h"
 #include "viewer/view/postflop_tab.h"
 #include "viewer/view/card.h"
 #include "viewer/view/table_navigation_container.h"
 #include "viewer/view/table_navigation_view.h"
+#include "widgets/animation_constants.h"
 #include "widgets/custom_button.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QGraphicsScene>
+#include <QGraphicsTextItem>
+#include <QGraphicsView>
+#include <QPainter>
+#include <QStaticText>
+#include <QParallelAnimationGroup>
 #include <QTimer>
 #include <QtTest>
 
@@ -292,6 +303,100 @@ void server_round_trip(benchmark::State& state)
     state.SetLabel("reference: an empty job through the queue and back");
 }
 
+
+// The least a press pulse draws: one antialiased rounded button with a one-word label laid out once,
+// alone on a plain view of the table's size, under the same 133 ms animation.
+class StaticLabel : public QGraphicsTextItem {
+public:
+    StaticLabel(const QString& text, QGraphicsItem* parent)
+        : QGraphicsTextItem(text, parent)
+        , m_text(text)
+    {
+        m_text.prepare(QTransform(), font());
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        painter->setPen(Qt::white);
+        painter->setFont(font());
+        painter->drawStaticText(QPointF(4, 4), m_text);
+    }
+
+private:
+    QStaticText m_text;
+};
+
+class PlainButton : public QCustomGraphicsWidget {
+public:
+    PlainButton()
+    {
+        m_text_label = new StaticLabel(QStringLiteral("CHECK"), this);
+        m_text_label->setPos(40, 10);
+    }
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*) override
+    {
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(QColor(0x3c, 0x8d, 0x5a));
+        painter->drawRoundedRect(rect(), height() / 4, height() / 4);
+    }
+    void update_geometry() override {}
+};
+
+void pulse_floor(benchmark::State& state)
+{
+    if (!shared_setup<Setup>(state))
+        return;
+    QGraphicsScene scene(0, 0, 580, 868);
+    auto* button = new PlainButton;
+    button->setGeometry(QRectF(225, 680, 133, 42));
+    scene.addItem(button);
+    QGraphicsView view(&scene);
+    view.setFrameShape(QFrame::NoFrame);
+    view.resize(580, 868);
+    view.show();
+    if (!QTest::qWaitForWindowExposed(&view)) {
+        state.SkipWithError("the view was never shown");
+        return;
+    }
+    QCoreApplication::processEvents();
+    for (auto _ : state) {
+        bool done = false;
+        QParallelAnimationGroup* pulse = button_click_animation(button);
+        QObject::connect(pulse, &QAbstractAnimation::finished, [&done] { done = true; });
+        const double before = process_cpu_seconds();
+        pulse->start(QAbstractAnimation::DeleteWhenStopped);
+        if (!wait_for([&] { return done; }, LOAD_WAIT_MS)) {
+            state.SkipWithError("the pulse did not end");
+            return;
+        }
+        QCoreApplication::processEvents();
+        state.SetIterationTime(process_cpu_seconds() - before);
+    }
+    state.SetLabel("floor of pulse_ms: the same pulse on one plain button alone");
+}
+
+// The least a step's new content costs the grid: the page's 169 cells drawn straight with new bars,
+// at the size the page shows them.
+void new_grid_floor(benchmark::State& state)
+{
+    Setup* ready = shared_setup<Setup>(state);
+    if (!ready)
+        return;
+    const QSizeF size = ready->page->matrix_view()->panel()->grid()->size();
+    const GridFloor floor(size);
+    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    int turn = 0;
+    for (auto _ : state) {
+        const double before = process_cpu_seconds();
+        QPainter painter(&image);
+        floor.draw_new_content(painter, ++turn);
+        painter.end();
+        state.SetIterationTime(process_cpu_seconds() - before);
+    }
+    state.SetLabel("floor of the grid's part of click_to_drawn_ms: "
+        + std::to_string(int(size.width())) + "x" + std::to_string(int(size.height())) + " px");
+}
+
 } // namespace
 
 BENCHMARK(node_step_cpu_back_and_forth)
@@ -303,6 +408,16 @@ BENCHMARK(node_step_cpu_in_turn)
     ->Name("node step click to a node not shown lately, client CPU")
     ->UseManualTime()
     ->Iterations(12)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(pulse_floor)
+    ->Name("press pulse alone on a plain view, client CPU")
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(new_grid_floor)
+    ->Name("new content on a plain grid of the page's size, client CPU")
+    ->UseManualTime()
+    ->Iterations(20)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(node_step_settle)
     ->Name("node step click to still screen")
