@@ -35,6 +35,8 @@ struct BodySink {
     std::string* body = nullptr;
     std::size_t limit = 0;
     bool too_large = false;
+    CURL* handle = nullptr;
+    bool sized = false;
 };
 
 size_t collect_body(char* data, size_t size, size_t count, void* user)
@@ -44,6 +46,16 @@ size_t collect_body(char* data, size_t size, size_t count, void* user)
     if (n > sink->limit - std::min(sink->limit, sink->body->size())) {
         sink->too_large = true;
         return 0; // curl ends the transfer with a write error
+    }
+    if (!sink->sized) {
+        // The announced length sizes the body once instead of a copy at every doubling; it is only a
+        // hint, never more than the limit, and a body longer than announced still grows.
+        sink->sized = true;
+        curl_off_t announced = -1;
+        if (sink->handle != nullptr
+            && curl_easy_getinfo(sink->handle, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &announced) == CURLE_OK
+            && announced > 0)
+            sink->body->reserve(std::min(static_cast<std::size_t>(announced), sink->limit));
     }
     sink->body->append(data, n);
     return n;
@@ -188,6 +200,7 @@ struct BaseClient::Connection {
     {
         error_buffer[0] = '\0';
         sink.body = &response.body;
+        sink.handle = handle;
         curl_easy_setopt(handle, CURLOPT_TIMEOUT, static_cast<long>(timeout_seconds));
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, &sink);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, &response);

@@ -37,23 +37,20 @@ double put_in_chips(const std::string& position, const NodeInfo& node)
     return 0.0;
 }
 
-// A combination key carries its table position: copied without reading the key again.
+// The same keys in the same places: a copy in one block, then each value moved in place.
 CombinationValues shifted(const CombinationValues& values, double chips)
 {
-    CombinationValues out;
-    out.reserve(values.size());
-    for (const auto& [key, value] : values)
-        out.insert_or_assign_at(key.index(), key.view(), (value + chips) / CHIP_VALUE_FACTOR);
+    CombinationValues out = values;
+    for (auto& entry : out)
+        entry.second = (entry.second + chips) / CHIP_VALUE_FACTOR;
     return out;
 }
 
-// The hand-type means name each type once: appended without a search for the key.
 OrderedMap<double> shifted(const OrderedMap<double>& type_means, double chips)
 {
-    OrderedMap<double> out;
-    out.reserve(type_means.size());
-    for (const auto& [key, value] : type_means)
-        out.append_new(key, (value + chips) / CHIP_VALUE_FACTOR);
+    OrderedMap<double> out = type_means;
+    for (auto& entry : out)
+        entry.second = (entry.second + chips) / CHIP_VALUE_FACTOR;
     return out;
 }
 

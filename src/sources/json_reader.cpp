@@ -42,6 +42,47 @@ constexpr std::array<std::uint8_t, 256> make_string_classes()
 }
 constexpr std::array<std::uint8_t, 256> STRING_CLASSES = make_string_classes();
 
+// The type a value starting with c will most likely have. A new slot is made with it, so that the value
+// is written into place: assigning to a null slot builds a temporary and tears two values down.
+json::value_t likely_type(char c)
+{
+    switch (c) {
+    case '{': return json::value_t::object;
+    case '[': return json::value_t::array;
+    case '"': return json::value_t::string;
+    case 't':
+    case 'f': return json::value_t::boolean;
+    case '-':
+    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
+        return json::value_t::number_float;
+    default: return json::value_t::null;
+    }
+}
+
+void put_float(json& slot, double value)
+{
+    if (slot.is_number_float())
+        slot.get_ref<json::number_float_t&>() = value;
+    else
+        slot = value;
+}
+
+void put_boolean(json& slot, bool value)
+{
+    if (slot.is_boolean())
+        slot.get_ref<json::boolean_t&>() = value;
+    else
+        slot = value;
+}
+
+void put_string(json& slot, std::string_view text)
+{
+    if (slot.is_string())
+        slot.get_ref<json::string_t&>().assign(text.data(), text.size());
+    else
+        slot = json::string_t(text);
+}
+
 // Members of an open object, with keys that move: entries of the document's own vector have const
 // keys, and a vector of them copies every entry, values and all, whenever it regrows.
 using Member = std::pair<std::string, json>;
@@ -287,6 +328,20 @@ std::uint64_t eight_digits_value(std::uint64_t word)
     return ((word & mask) * 0x000F424000000064 + ((word >> 16) & mask) * 0x0000271000000001) >> 32;
 }
 
+// The 64-bit significand of a nonzero, normal x87 value, leading one included. The x87 format keeps it
+// in the low eight bytes as it is; elsewhere it is scaled out, which costs two library calls.
+std::uint64_t significand_bits(long double value)
+{
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    return bits;
+#else
+    int binary_exponent = 0;
+    return static_cast<std::uint64_t>(std::ldexp(std::frexp(value, &binary_exponent), 64));
+#endif
+}
+
 // Up to 19 digits and a power of ten up to 1e27 are exact in the x87 format's 64-bit significand, so
 // one multiplication or division there rounds once, to 64 bits. Rounding that to a double gives the
 // correctly rounded result unless it lies exactly halfway between two doubles; those are left to the
@@ -307,11 +362,8 @@ bool wide_scaled(std::uint64_t significand, long long exponent, double& out)
             return false;
         long double value = static_cast<long double>(significand);
         value = exponent >= 0 ? value * powers[exponent] : value / powers[-exponent];
-        int binary_exponent = 0;
-        const long double fraction = std::frexp(value, &binary_exponent);
         // The 11 bits a double drops: exactly one half of its last place is the one doubtful case.
-        const auto bits = static_cast<std::uint64_t>(std::ldexp(fraction, 64));
-        if ((bits & 0x7FF) == 0x400)
+        if ((significand_bits(value) & 0x7FF) == 0x400)
             return false;
         out = static_cast<double>(value);
         return true;
@@ -446,7 +498,7 @@ bool Reader::read_number(json& slot)
         m_at = first;
         return fail("number out of range");
     }
-    slot = value;
+    put_float(slot, value);
     return true;
 }
 
@@ -465,7 +517,7 @@ bool Reader::read_member(json*& slot)
     ++m_at;
     skip_space();
     m_members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
-                           std::forward_as_tuple());
+                           std::forward_as_tuple(likely_type(m_at != m_end ? *m_at : '\0')));
     slot = &m_members.back().second;
     return true;
 }
@@ -490,7 +542,8 @@ bool Reader::read(json& root)
         case '{': {
             if (m_stack.size() >= m_max_depth)
                 return too_deep();
-            *slot = json::object();
+            if (!slot->is_object())
+                *slot = json::object();
             auto& members = static_cast<Members&>(slot->get_ref<json::object_t&>());
             ++m_at;
             skip_space();
@@ -507,7 +560,8 @@ bool Reader::read(json& root)
         case '[': {
             if (m_stack.size() >= m_max_depth)
                 return too_deep();
-            *slot = json::array();
+            if (!slot->is_array())
+                *slot = json::array();
             auto& items = slot->get_ref<json::array_t&>();
             m_stack.push_back({nullptr, &items, 0});
             ++m_at;
@@ -517,7 +571,7 @@ bool Reader::read(json& root)
                 m_stack.pop_back();
                 break;
             }
-            items.emplace_back();
+            items.emplace_back(likely_type(m_at != m_end ? *m_at : '\0'));
             slot = &items.back();
             open_container = true;
             break;
@@ -526,18 +580,18 @@ bool Reader::read(json& root)
             std::string_view text;
             if (!read_string(text))
                 return false;
-            *slot = json::string_t(text);
+            put_string(*slot, text);
             break;
         }
         case 't':
             if (!literal("true", 4))
                 return false;
-            *slot = true;
+            put_boolean(*slot, true);
             break;
         case 'f':
             if (!literal("false", 5))
                 return false;
-            *slot = false;
+            put_boolean(*slot, false);
             break;
         case 'n':
             if (!literal("null", 4))
@@ -573,7 +627,7 @@ bool Reader::read(json& root)
                     if (!read_member(slot))
                         return false;
                 } else {
-                    top.items->emplace_back();
+                    top.items->emplace_back(likely_type(m_at != m_end ? *m_at : '\0'));
                     slot = &top.items->back();
                 }
                 break;

@@ -81,10 +81,16 @@ bool read_combinations(const json& value, ValueRule rule, CombinationValues& out
     if (!value.is_object())
         return fail(problem, std::string(what) + ": not an object");
     out.clear();
-    out.reserve(value.size());
-    for (const auto& [key, item] : value.items()) {
+    // The object's own members, without the library's iteration proxy: 1,326 of them per table.
+    const auto& members = static_cast<const json::object_t::Container&>(value.get_ref<const json::object_t&>());
+    out.reserve(members.size());
+    for (const auto& [key, item] : members) {
         double number = 0.0;
-        if (!read_number(item, number) || (rule == ValueRule::NOT_NEGATIVE && number < 0.0))
+        if (const double* stored = item.get_ptr<const json::number_float_t*>())
+            number = *stored;
+        else if (!read_number(item, number))
+            return fail(problem, std::string(what) + ": bad value for " + key);
+        if (!std::isfinite(number) || (rule == ValueRule::NOT_NEGATIVE && number < 0.0))
             return fail(problem, std::string(what) + ": bad value for " + key);
         if (!out.insert_or_assign(key, number))
             return fail(problem, std::string(what) + ": not a combination: " + key);

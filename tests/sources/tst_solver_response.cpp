@@ -213,6 +213,14 @@ void TestSolverResponse::reader_as_stock_data()
     row("answer", QByteArray::fromStdString(strategy_json().dump()));
     row("answer indented", QByteArray::fromStdString(strategy_json().dump(2)));
     row("literals", "[true,false,null]");
+    // Every kind of value as a member and as an item, after every kind before it: a slot made ready
+    // for the kind its first byte suggests must still end up with the kind that was read.
+    row("each kind as a member",
+        R"({"s":"x","t":true,"f":false,"n":null,"u":7,"i":-7,"d":-0.5,"o":{"k":1},"a":[1],"e":"","z":0,"m":-0})");
+    row("each kind as an item", R"([["x",true,false,null,7,-7,-0.5,{"k":1},[1],"",0,-0,1e2,18446744073709551616]])");
+    row("kind changes on a repeated key", R"({"a":1.5,"a":"x","b":"y","b":2,"c":true,"c":null,"d":[],"d":{}})");
+    row("escaped key before an escaped string", R"({"k
+":"v	","é":"w","x":"é"})");
     row("space everywhere", " \t\r\n{ \"a\" : [ 1 , 2 ] , \"b\" : { } } \n");
     row("empty containers", R"({"a":{},"b":[],"c":[[],{}]})");
     row("byte order mark", "\xEF\xBB\xBF{\"a\":1}");

@@ -1,5 +1,9 @@
 #include "viewer/model/postflop_poker_table_model.h"
 
+#include <QMetaMethod>
+
+#include <algorithm>
+
 namespace tv {
 
 QStringList to_string_list(const std::vector<std::string>& items)
@@ -9,6 +13,18 @@ QStringList to_string_list(const std::vector<std::string>& items)
         out << QString::fromStdString(item);
     return out;
 }
+
+namespace {
+
+bool same_amounts(const SeatAmounts& a, const SeatAmounts& b)
+{
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](const auto& x, const auto& y) {
+               return x.first == y.first && x.second.same_representation(y.second);
+           });
+}
+
+} // namespace
 
 PostflopPokerTableModel::PostflopPokerTableModel(QObject* parent)
     : QObject(parent), m_state(Situation::UNDEFINED)
@@ -62,10 +78,14 @@ void PostflopPokerTableModel::set_game_state(const GameStatePostflop& state)
         Q_EMIT effective_stack_size_changed(int(m_state.eff_stack_size().to_double()));
     if (m_state.pot_size() != old.pot_size())
         Q_EMIT pot_size_changed(m_state.pot_size().to_double());
-    if (m_state.stack_sizes() != old.stack_sizes())
-        Q_EMIT stack_sizes_changed(m_state.stack_sizes());
-    if (m_state.bet_sizes() != old.bet_sizes())
-        Q_EMIT bet_sizes_changed(m_state.bet_sizes());
+    if (m_state.stack_sizes() != old.stack_sizes()) {
+        m_announced_stacks = m_state.stack_sizes();
+        Q_EMIT stack_sizes_changed(*m_announced_stacks);
+    }
+    if (m_state.bet_sizes() != old.bet_sizes()) {
+        m_announced_bets = m_state.bet_sizes();
+        Q_EMIT bet_sizes_changed(*m_announced_bets);
+    }
     if (m_state.board() != old.board())
         Q_EMIT board_changed(to_string_list(m_state.board()));
     if (m_state.player_to_act() != old.player_to_act())
@@ -154,15 +174,45 @@ void PostflopPokerTableModel::set_betting_actions(const BettingActions& actions)
 bool PostflopPokerTableModel::set_stack_sizes(const std::vector<Decimal>& oop_ip)
 {
     const bool stored = m_state.set_stack_sizes(oop_ip);
-    Q_EMIT stack_sizes_changed(m_state.stack_sizes());
+    announce_stack_sizes();
     return stored;
 }
 
 bool PostflopPokerTableModel::set_bet_sizes(const std::vector<Decimal>& oop_ip)
 {
     const bool stored = m_state.set_bet_sizes(oop_ip);
-    Q_EMIT bet_sizes_changed(m_state.bet_sizes());
+    announce_bet_sizes();
     return stored;
+}
+
+void PostflopPokerTableModel::connectNotify(const QMetaMethod& signal)
+{
+    if (signal == QMetaMethod::fromSignal(&PostflopPokerTableModel::stack_sizes_changed)) {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_announced_stacks.reset();
+    } else if (signal == QMetaMethod::fromSignal(&PostflopPokerTableModel::bet_sizes_changed)) {
+        std::lock_guard<std::recursive_mutex> lock(m_lock);
+        m_announced_bets.reset();
+    }
+    QObject::connectNotify(signal);
+}
+
+void PostflopPokerTableModel::announce_stack_sizes()
+{
+    SeatAmounts stacks = m_state.stack_sizes();
+    if (m_announced_stacks && same_amounts(*m_announced_stacks, stacks))
+        return;
+    m_announced_stacks = stacks;
+    Q_EMIT stack_sizes_changed(std::move(stacks));
+}
+
+void PostflopPokerTableModel::announce_bet_sizes()
+{
+    SeatAmounts bets = m_state.bet_sizes();
+    if (m_announced_bets && same_amounts(*m_announced_bets, bets))
+        return;
+    m_announced_bets = bets;
+    Q_EMIT bet_sizes_changed(std::move(bets));
 }
 
 void PostflopPokerTableModel::reset_game_state()

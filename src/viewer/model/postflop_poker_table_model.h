@@ -80,9 +80,20 @@ Q_SIGNALS:
     void betting_actions_changed(tv::BettingActions actions);
     void solver_state_changed();
 
+protected:
+    // A receiver that connects late has seen no amounts yet: the next ones are announced again.
+    void connectNotify(const QMetaMethod& signal) override;
+
 private:
+    // Emits the amounts unless they are the ones announced last, digit for digit: each announcement
+    // lays the whole table out again.
+    void announce_stack_sizes();
+    void announce_bet_sizes();
+
     mutable std::recursive_mutex m_lock;
     GameStatePostflop m_state;
+    std::optional<SeatAmounts> m_announced_stacks;
+    std::optional<SeatAmounts> m_announced_bets;
     PostflopHistory m_history;
     std::optional<int> m_active_index;
 };

@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
+
 using namespace tv;
 
 class TestTableModels : public QObject {
@@ -50,6 +52,64 @@ private Q_SLOTS:
         QCOMPARE(nodes.count(), node);
         QCOMPARE(histories.count(), history);
         QCOMPARE(tables.count(), write == "swap" ? 1 : 0);
+    }
+
+    // Each announcement of the amounts lays the table out again: equal amounts, written with the same
+    // digits, are announced once; a receiver that connects late gets the next ones whatever they are.
+    void postflop_amount_announcements_data()
+    {
+        QTest::addColumn<QString>("writes");
+        QTest::addColumn<int>("stacks");
+        QTest::addColumn<int>("bets");
+        QTest::addColumn<int>("late");
+        QTest::newRow("same stacks twice") << "s20/17.5 s20/17.5" << 1 << 0 << -1;
+        QTest::newRow("other stacks") << "s20/17.5 s19/17.5" << 2 << 0 << -1;
+        QTest::newRow("same amount with other digits") << "s20/17.5 s20.0/17.5" << 2 << 0 << -1;
+        QTest::newRow("back to the first stacks") << "s20/17.5 s19/17.5 s20/17.5" << 3 << 0 << -1;
+        QTest::newRow("late receiver") << "s20/17.5 late s20/17.5 s20/17.5" << 2 << 0 << 1;
+        QTest::newRow("stored state announced them") << "state s19/18 s19/18" << 1 << 1 << -1;
+        QTest::newRow("stored state then others") << "state s19/17" << 2 << 1 << -1;
+        QTest::newRow("same bets twice, then others") << "b0/2.5 b0/2.5 b0/3" << 0 << 2 << -1;
+    }
+    void postflop_amount_announcements()
+    {
+        QFETCH(QString, writes);
+        QFETCH(int, stacks);
+        QFETCH(int, bets);
+        QFETCH(int, late);
+        PostflopPokerTableModel model;
+        model.set_situation(Situation::HU);
+        QSignalSpy stack_spy(&model, &PostflopPokerTableModel::stack_sizes_changed);
+        QSignalSpy bet_spy(&model, &PostflopPokerTableModel::bet_sizes_changed);
+        std::unique_ptr<QSignalSpy> late_spy;
+        const auto amounts = [](const QString& text) {
+            std::vector<Decimal> out;
+            for (const QString& part : text.split('/'))
+                out.push_back(*Decimal::from_string(part.toStdString()));
+            return out;
+        };
+        for (const QString& w : writes.split(' ')) {
+            if (w == "late") {
+                late_spy = std::make_unique<QSignalSpy>(&model, &PostflopPokerTableModel::stack_sizes_changed);
+            } else if (w == "state") {
+                GameStatePostflop stored(model.game_state());
+                QVERIFY(stored.set_stack_sizes(amounts("19/18")));
+                QVERIFY(stored.set_bet_sizes(amounts("1/2")));
+                model.set_game_state(stored);
+            } else if (w.startsWith('s')) {
+                QVERIFY(model.set_stack_sizes(amounts(w.mid(1))));
+            } else {
+                QVERIFY(model.set_bet_sizes(amounts(w.mid(1))));
+            }
+        }
+        QCOMPARE(stack_spy.count(), stacks);
+        QCOMPARE(bet_spy.count(), bets);
+        QCOMPARE(late_spy ? late_spy->count() : -1, late);
+        // What a receiver shows is what the model holds.
+        if (stacks > 0)
+            QVERIFY(stack_spy.back().at(0).value<SeatAmounts>() == model.game_state().stack_sizes());
+        if (bets > 0)
+            QVERIFY(bet_spy.back().at(0).value<SeatAmounts>() == model.game_state().bet_sizes());
     }
 
     void postflop_index_and_situation()
