@@ -306,6 +306,13 @@ MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor
 
 void MatrixCell::set_mode(MatrixCellMode mode)
 {
+    // A node step leaves most empty cells empty: nothing to lay out or paint anew.
+    const bool cleared = !m_params && !m_detail_params && !m_detail_weights && !m_strategy_entry
+        && !m_value_entry && m_max_value == 0.0 && m_weight == 0.0;
+    if (m_mode == mode && cleared) {
+        update();
+        return;
+    }
     m_mode = mode;
     m_params.reset();
     m_detail_params.reset();
@@ -801,9 +808,9 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
     }
     // Stepping back to a node brings back the content a cell showed just before: its picture is kept.
     // Pictures of another size serve no more.
-    m_earlier_paints.erase(std::remove_if(m_earlier_paints.begin(), m_earlier_paints.end(),
-                               [&](const PaintCache& earlier) { return earlier.size != size(); }),
-        m_earlier_paints.end());
+    const auto other_size = std::remove_if(m_earlier_paints.begin(), m_earlier_paints.end(),
+        [&](const PaintCache& earlier) { return earlier.size != size(); });
+    m_earlier_paints.erase(other_size, m_earlier_paints.end());
     for (PaintCache& earlier : m_earlier_paints) {
         if (shows_same(earlier)) {
             std::swap(earlier, m_paint);
@@ -813,9 +820,13 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
         }
     }
     if (m_paint.has_image && m_paint.size == size()) {
-        if (m_earlier_paints.size() >= EARLIER_PAINTS)
+        if (m_earlier_paints.size() >= EARLIER_PAINTS) {
+            recycle(m_earlier_paints.front().image);
             m_earlier_paints.erase(m_earlier_paints.begin());
+        }
         m_earlier_paints.push_back(std::move(m_paint));
+    } else {
+        recycle(m_paint.image);
     }
 
     m_paint = PaintCache {};
@@ -917,9 +928,9 @@ void MatrixCell::draw_image(const QPointF& offset)
     m_last_image_size = size();
     m_last_image_offset = offset;
     const QImage* ring = outline && in_place ? &outline_image(offset) : nullptr;
-    m_paint.image = QImage(
-        int(std::ceil(width())) + 2, int(std::ceil(height())) + 2, QImage::Format_ARGB32_Premultiplied);
-    m_paint.image.fill(Qt::transparent);
+    // The picture at another pixel fraction is replaced: its pixels take the new one.
+    recycle(m_paint.image);
+    m_paint.image = blank_image();
     QPainter image_painter(&m_paint.image);
     image_painter.translate(offset);
     image_painter.setRenderHint(QPainter::Antialiasing);
@@ -940,6 +951,28 @@ void MatrixCell::draw_image(const QPointF& offset)
         image_painter.setPen(m_paint.text_color);
         image_painter.drawStaticText(m_paint.text_baseline, m_paint.text);
     }
+}
+
+void MatrixCell::recycle(QImage& image)
+{
+    // Pixels still shared (the outline's picture, a caller's copy) are left to their other owner.
+    if (!image.isNull() && image.isDetached())
+        m_spare_image = std::move(image);
+    image = QImage();
+}
+
+QImage MatrixCell::blank_image()
+{
+    const QSize wanted(int(std::ceil(width())) + 2, int(std::ceil(height())) + 2);
+    QImage image;
+    if (m_spare_image.size() == wanted && m_spare_image.format() == QImage::Format_ARGB32_Premultiplied
+        && m_spare_image.isDetached())
+        image = std::move(m_spare_image);
+    else
+        image = QImage(wanted, QImage::Format_ARGB32_Premultiplied);
+    m_spare_image = QImage();
+    image.fill(Qt::transparent);
+    return image;
 }
 
 void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
