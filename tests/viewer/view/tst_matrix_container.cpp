@@ -157,6 +157,8 @@ private Q_SLOTS:
     void relays_grid_and_focus();
     void step_repaints_what_changed_data();
     void step_repaints_what_changed();
+    void texts_after_other_steps_data();
+    void texts_after_other_steps();
 };
 
 void TestMatrixContainer::layout_follows_the_scene()
@@ -504,6 +506,45 @@ void TestMatrixContainer::step_repaints_what_changed()
             QCoreApplication::processEvents();
         QVERIFY2(on_screen(&view) == painted_whole(&view), qPrintable(step));
     }
+}
+
+void TestMatrixContainer::texts_after_other_steps_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("new shares") << QStringList { "three actions", "three actions, new shares" };
+    QTest::newRow("other actions, fewer") << QStringList { "three actions", "two actions elsewhere" };
+    QTest::newRow("other actions, more") << QStringList { "two actions elsewhere", "three actions" };
+    QTest::newRow("through a range") << QStringList { "three actions", "range", "three actions, new shares" };
+    QTest::newRow("through an empty bar") << QStringList { "three actions", "empty", "two actions elsewhere" };
+    QTest::newRow("back and forth") << QStringList { "three actions", "three actions, new shares", "three actions",
+        "three actions, new shares" };
+}
+
+// The bar's and the boxes' texts that showed other numbers before read and look as those of a panel
+// that showed only the last step.
+void TestMatrixContainer::texts_after_other_steps()
+{
+    QFETCH(QStringList, steps);
+    Panel history;
+    for (const QString& step : steps) {
+        const StepContent content = step_content(step);
+        history.panel->update_matrix(input_of(content), content.mode);
+    }
+    Panel fresh;
+    const StepContent last = step_content(steps.back());
+    fresh.panel->update_matrix(input_of(last), last.mode);
+
+    const auto documents = [](Panel& p) {
+        QStringList out;
+        for (const auto& label : p.bar()->labels())
+            out << label.item->toHtml() << QString::number(label.item->pos().x());
+        for (BetInformation* box : p.panel->bet_informations()->boxes())
+            out << box->title_label()->toHtml() << box->frequency_label()->toHtml();
+        return out;
+    };
+    QCOMPARE(documents(history), documents(fresh));
+    // Byte for byte, the whole panel as drawn.
+    QVERIFY(test::render_item(history.panel) == test::render_item(fresh.panel));
 }
 
 QTEST_MAIN(TestMatrixContainer)
