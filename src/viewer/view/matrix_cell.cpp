@@ -226,6 +226,30 @@ const OrderedMap<QColor>& colors_of_actions(const ActionFrequencies& ordered)
     return colors;
 }
 
+// The text colour over a cell's surfaces depends on their colours alone, and the cells of a node mostly
+// stand on few mixes of few action colours: the last answers are kept.
+QColor readable_on(const std::vector<QColor>& surfaces)
+{
+    struct Answer {
+        std::vector<QColor> surfaces;
+        QColor color;
+    };
+    static std::vector<Answer> answers;
+    static std::size_t next = 0;
+    constexpr std::size_t KEPT = 32;
+    for (const Answer& answer : answers)
+        if (answer.surfaces == surfaces)
+            return answer.color;
+    const QColor color = text_color_on(surfaces);
+    if (answers.size() < KEPT) {
+        answers.push_back(Answer { surfaces, color });
+    } else {
+        answers[next] = Answer { surfaces, color };
+        next = (next + 1) % KEPT;
+    }
+    return color;
+}
+
 bool same_value_text(const std::optional<MatrixCell::ValueText>& a, const std::optional<MatrixCell::ValueText>& b)
 {
     if (!a || !b)
@@ -592,7 +616,7 @@ void MatrixCell::refresh_label_color()
         m_ink_valid = true;
     }
     const QRectF ink = m_ink.translated(m_label->pos() + QPointF(0, m_ink_ascent));
-    const QColor readable = text_color_on(tv::surfaces_under(ink, size(),
+    const QColor readable = readable_on(tv::surfaces_under(ink, size(),
         current_fills(m_mode == MatrixCellMode::STRATEGY ? config_generation() : 0), MATRIX_SURFACE));
     if (readable == m_label_color)
         return;
@@ -989,19 +1013,19 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         build_paint_cache(generation);
     }
 
-    painter->save();
     // Pixels pay off on the raster engine at whole-pixel scale; any other device gets the shapes.
     if (!paints_whole_pixels(painter)) {
+        painter->save();
         draw_shapes(painter);
         painter->restore();
         return;
     }
+    // Copying the picture changes nothing of the painter's state: no save and restore for it.
     const QTransform device = painter->deviceTransform();
     const QPointF offset = pixel_fraction(QPointF(device.dx(), device.dy()));
     if (!m_paint.has_image || m_paint.image_offset != offset)
         draw_image(offset);
     painter->drawImage(-offset, m_paint.image);
-    painter->restore();
 }
 
 } // namespace tv
