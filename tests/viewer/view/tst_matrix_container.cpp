@@ -487,6 +487,8 @@ void TestMatrixContainer::step_repaints_what_changed_data()
     QTest::newRow("more boxes") << QStringList { "two actions elsewhere", "three actions" };
     QTest::newRow("to a range and back") << QStringList { "three actions", "range", "two actions elsewhere" };
     QTest::newRow("emptied and filled again") << QStringList { "three actions", "empty", "three actions" };
+    QTest::newRow("fewer boxes, then more again")
+        << QStringList { "three actions", "two actions elsewhere", "three actions, new shares" };
 }
 
 // A step repaints only what it changes: the window then shows what a paint of the whole page shows.
@@ -518,6 +520,8 @@ void TestMatrixContainer::texts_after_other_steps_data()
     QTest::newRow("through an empty bar") << QStringList { "three actions", "empty", "two actions elsewhere" };
     QTest::newRow("back and forth") << QStringList { "three actions", "three actions, new shares", "three actions",
         "three actions, new shares" };
+    QTest::newRow("fewer actions, then more again")
+        << QStringList { "three actions", "two actions elsewhere", "three actions, new shares" };
 }
 
 // The bar's and the boxes' texts that showed other numbers before read and look as those of a panel
