@@ -201,29 +201,44 @@ const QPainterPath& corner_fill(const QSizeF& size, const QRectF& fill, const QP
     return made.emplace(key, rounded.intersected(box)).first->second;
 }
 
-// The action colours depend on the action keys and the settings only, and the cells of one node
-// mostly share their keys: the last set's colours serve the next cell with the same keys.
-const OrderedMap<QColor>& colors_of_actions(const ActionFrequencies& ordered)
+// The order a cell draws its actions in depends on the action keys only, their colours on the keys and
+// the settings, and the cells of one node mostly share their keys: the last key set's order and colours
+// serve the next cell with the same keys.
+struct ActionOrder {
+    std::vector<std::string> keys; // as the entry lists them
+    std::vector<std::size_t> order; // the entry's positions in drawing order
+    std::vector<QColor> colors; // by drawing position
+    std::uint64_t generation = 0;
+    bool made = false;
+};
+
+const ActionOrder& action_order_of(const ActionFrequencies& entry)
 {
-    static std::vector<std::string> keys;
-    static std::uint64_t generation = 0;
-    static bool made = false;
-    static OrderedMap<QColor> colors;
+    static ActionOrder last;
     const std::uint64_t now = config_generation();
-    bool same = made && generation == now && keys.size() == ordered.size();
+    bool same = last.made && last.generation == now && last.keys.size() == entry.size();
     if (same) {
         std::size_t i = 0;
-        for (const auto& entry : ordered)
-            if (!(same = keys[i++] == entry.first))
+        for (const auto& action : entry)
+            if (!(same = last.keys[i++] == action.first))
                 break;
     }
     if (!same) {
-        colors = get_action_colors(ordered);
-        keys = ordered.keys();
-        generation = now;
-        made = true;
+        const ActionFrequencies ordered = get_ordered_action_frequency_dict(entry, true);
+        const OrderedMap<QColor> colors = get_action_colors(ordered);
+        last.keys = entry.keys();
+        last.order.clear();
+        last.colors.clear();
+        for (const auto& action : ordered) {
+            const auto at = std::find(last.keys.begin(), last.keys.end(), action.first);
+            last.order.push_back(std::size_t(at - last.keys.begin()));
+            const QColor* color = colors.get(action.first);
+            last.colors.push_back(color ? *color : matrix_default_color());
+        }
+        last.generation = now;
+        last.made = true;
     }
-    return colors;
+    return last;
 }
 
 // The text colour over a cell's surfaces depends on their colours alone, and the cells of a node mostly
@@ -640,16 +655,15 @@ std::vector<std::pair<QRectF, QColor>> MatrixCell::fill_areas() const
     switch (m_mode) {
     case MatrixCellMode::STRATEGY:
         if (m_strategy_entry) {
-            const ActionFrequencies ordered = get_ordered_action_frequency_dict(*m_strategy_entry, true);
-            const OrderedMap<QColor>& colors = colors_of_actions(ordered);
+            const ActionOrder& actions = action_order_of(*m_strategy_entry);
+            fills.reserve(actions.order.size());
             double before = 0.0;
-            for (const auto& [key, frequency] : ordered) {
-                if (frequency != 0.0) {
-                    const QColor* color = colors.get(key);
-                    // One pixel wider than its share: no gaps between neighbours.
-                    fills.emplace_back(QRectF(w * before, fill_top, w * frequency + 1, h - fill_top),
-                        color ? *color : matrix_default_color());
-                }
+            for (std::size_t i = 0; i < actions.order.size(); ++i) {
+                const double frequency = (m_strategy_entry->begin() + std::ptrdiff_t(actions.order[i]))->second;
+                // One pixel wider than its share: no gaps between neighbours.
+                if (frequency != 0.0)
+                    fills.emplace_back(
+                        QRectF(w * before, fill_top, w * frequency + 1, h - fill_top), actions.colors[i]);
                 before += frequency;
             }
         }
