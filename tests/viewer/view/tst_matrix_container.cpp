@@ -159,6 +159,8 @@ private Q_SLOTS:
     void step_repaints_what_changed();
     void texts_after_other_steps_data();
     void texts_after_other_steps();
+    void view_draws_as_with_kept_painter_state_data();
+    void view_draws_as_with_kept_painter_state();
 };
 
 void TestMatrixContainer::layout_follows_the_scene()
@@ -549,6 +551,39 @@ void TestMatrixContainer::texts_after_other_steps()
     QCOMPARE(documents(history), documents(fresh));
     // Byte for byte, the whole panel as drawn.
     QVERIFY(test::render_item(history.panel) == test::render_item(fresh.panel));
+}
+
+void TestMatrixContainer::view_draws_as_with_kept_painter_state_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("hovered");
+    QTest::newRow("preflop strategy") << int(TableType::PREFLOP_T) << "three actions" << QString();
+    QTest::newRow("postflop strategy") << int(TableType::POSTFLOP_T) << "three actions" << QString();
+    QTest::newRow("postflop, a hovered cell and its card") << int(TableType::POSTFLOP_T) << "three actions" << "AKs";
+    QTest::newRow("postflop range, a hovered cell") << int(TableType::POSTFLOP_T) << "range" << "QQ";
+    QTest::newRow("postflop, empty") << int(TableType::POSTFLOP_T) << "empty" << QString();
+}
+
+// Items that leave the painter changed would show in the items drawn after them.
+void TestMatrixContainer::view_draws_as_with_kept_painter_state()
+{
+    QFETCH(int, table);
+    QFETCH(QString, content);
+    QFETCH(QString, hovered);
+    MatrixDetailView view(nullptr, nullptr, nullptr, TableType(table));
+    view.resize(700, 1000);
+    view.populate_scene();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const StepContent step = step_content(content);
+    view.panel()->update_matrix(input_of(step), step.mode);
+    if (!hovered.isEmpty())
+        test::hover_enter(view.panel()->grid()->cell(hovered));
+    QCoreApplication::processEvents();
+    const QImage drawn = painted_whole(&view);
+    view.setOptimizationFlag(QGraphicsView::DontSavePainterState, false);
+    QVERIFY(drawn == painted_whole(&view));
 }
 
 QTEST_MAIN(TestMatrixContainer)
