@@ -201,29 +201,68 @@ const QPainterPath& corner_fill(const QSizeF& size, const QRectF& fill, const QP
     return made.emplace(key, rounded.intersected(box)).first->second;
 }
 
-// The action colours depend on the action keys and the settings only, and the cells of one node
-// mostly share their keys: the last set's colours serve the next cell with the same keys.
-const OrderedMap<QColor>& colors_of_actions(const ActionFrequencies& ordered)
+// The order a cell draws its actions in depends on the action keys only, their colours on the keys and
+// the settings, and the cells of one node mostly share their keys: the last key set's order and colours
+// serve the next cell with the same keys.
+struct ActionOrder {
+    std::vector<std::string> keys; // as the entry lists them
+    std::vector<std::size_t> order; // the entry's positions in drawing order
+    std::vector<QColor> colors; // by drawing position
+    std::uint64_t generation = 0;
+    bool made = false;
+};
+
+const ActionOrder& action_order_of(const ActionFrequencies& entry)
 {
-    static std::vector<std::string> keys;
-    static std::uint64_t generation = 0;
-    static bool made = false;
-    static OrderedMap<QColor> colors;
+    static ActionOrder last;
     const std::uint64_t now = config_generation();
-    bool same = made && generation == now && keys.size() == ordered.size();
+    bool same = last.made && last.generation == now && last.keys.size() == entry.size();
     if (same) {
         std::size_t i = 0;
-        for (const auto& entry : ordered)
-            if (!(same = keys[i++] == entry.first))
+        for (const auto& action : entry)
+            if (!(same = last.keys[i++] == action.first))
                 break;
     }
     if (!same) {
-        colors = get_action_colors(ordered);
-        keys = ordered.keys();
-        generation = now;
-        made = true;
+        const ActionFrequencies ordered = get_ordered_action_frequency_dict(entry, true);
+        const OrderedMap<QColor> colors = get_action_colors(ordered);
+        last.keys = entry.keys();
+        last.order.clear();
+        last.colors.clear();
+        for (const auto& action : ordered) {
+            const auto at = std::find(last.keys.begin(), last.keys.end(), action.first);
+            last.order.push_back(std::size_t(at - last.keys.begin()));
+            const QColor* color = colors.get(action.first);
+            last.colors.push_back(color ? *color : matrix_default_color());
+        }
+        last.generation = now;
+        last.made = true;
     }
-    return colors;
+    return last;
+}
+
+// The text colour over a cell's surfaces depends on their colours alone, and the cells of a node mostly
+// stand on few mixes of few action colours: the last answers are kept.
+QColor readable_on(const std::vector<QColor>& surfaces)
+{
+    struct Answer {
+        std::vector<QColor> surfaces;
+        QColor color;
+    };
+    static std::vector<Answer> answers;
+    static std::size_t next = 0;
+    constexpr std::size_t KEPT = 32;
+    for (const Answer& answer : answers)
+        if (answer.surfaces == surfaces)
+            return answer.color;
+    const QColor color = text_color_on(surfaces);
+    if (answers.size() < KEPT) {
+        answers.push_back(Answer { surfaces, color });
+    } else {
+        answers[next] = Answer { surfaces, color };
+        next = (next + 1) % KEPT;
+    }
+    return color;
 }
 
 bool same_value_text(const std::optional<MatrixCell::ValueText>& a, const std::optional<MatrixCell::ValueText>& b)
@@ -306,6 +345,13 @@ MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor
 
 void MatrixCell::set_mode(MatrixCellMode mode)
 {
+    // A node step leaves most empty cells empty: nothing to lay out or paint anew.
+    const bool cleared = !m_params && !m_detail_params && !m_detail_weights && !m_strategy_entry
+        && !m_value_entry && m_max_value == 0.0 && m_weight == 0.0;
+    if (m_mode == mode && cleared) {
+        update();
+        return;
+    }
     m_mode = mode;
     m_params.reset();
     m_detail_params.reset();
@@ -585,7 +631,7 @@ void MatrixCell::refresh_label_color()
         m_ink_valid = true;
     }
     const QRectF ink = m_ink.translated(m_label->pos() + QPointF(0, m_ink_ascent));
-    const QColor readable = text_color_on(tv::surfaces_under(ink, size(),
+    const QColor readable = readable_on(tv::surfaces_under(ink, size(),
         current_fills(m_mode == MatrixCellMode::STRATEGY ? config_generation() : 0), MATRIX_SURFACE));
     if (readable == m_label_color)
         return;
@@ -609,16 +655,15 @@ std::vector<std::pair<QRectF, QColor>> MatrixCell::fill_areas() const
     switch (m_mode) {
     case MatrixCellMode::STRATEGY:
         if (m_strategy_entry) {
-            const ActionFrequencies ordered = get_ordered_action_frequency_dict(*m_strategy_entry, true);
-            const OrderedMap<QColor>& colors = colors_of_actions(ordered);
+            const ActionOrder& actions = action_order_of(*m_strategy_entry);
+            fills.reserve(actions.order.size());
             double before = 0.0;
-            for (const auto& [key, frequency] : ordered) {
-                if (frequency != 0.0) {
-                    const QColor* color = colors.get(key);
-                    // One pixel wider than its share: no gaps between neighbours.
-                    fills.emplace_back(QRectF(w * before, fill_top, w * frequency + 1, h - fill_top),
-                        color ? *color : matrix_default_color());
-                }
+            for (std::size_t i = 0; i < actions.order.size(); ++i) {
+                const double frequency = (m_strategy_entry->begin() + std::ptrdiff_t(actions.order[i]))->second;
+                // One pixel wider than its share: no gaps between neighbours.
+                if (frequency != 0.0)
+                    fills.emplace_back(
+                        QRectF(w * before, fill_top, w * frequency + 1, h - fill_top), actions.colors[i]);
                 before += frequency;
             }
         }
@@ -801,9 +846,9 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
     }
     // Stepping back to a node brings back the content a cell showed just before: its picture is kept.
     // Pictures of another size serve no more.
-    m_earlier_paints.erase(std::remove_if(m_earlier_paints.begin(), m_earlier_paints.end(),
-                               [&](const PaintCache& earlier) { return earlier.size != size(); }),
-        m_earlier_paints.end());
+    const auto other_size = std::remove_if(m_earlier_paints.begin(), m_earlier_paints.end(),
+        [&](const PaintCache& earlier) { return earlier.size != size(); });
+    m_earlier_paints.erase(other_size, m_earlier_paints.end());
     for (PaintCache& earlier : m_earlier_paints) {
         if (shows_same(earlier)) {
             std::swap(earlier, m_paint);
@@ -813,9 +858,13 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
         }
     }
     if (m_paint.has_image && m_paint.size == size()) {
-        if (m_earlier_paints.size() >= EARLIER_PAINTS)
+        if (m_earlier_paints.size() >= EARLIER_PAINTS) {
+            recycle(m_earlier_paints.front().image);
             m_earlier_paints.erase(m_earlier_paints.begin());
+        }
         m_earlier_paints.push_back(std::move(m_paint));
+    } else {
+        recycle(m_paint.image);
     }
 
     m_paint = PaintCache {};
@@ -917,9 +966,9 @@ void MatrixCell::draw_image(const QPointF& offset)
     m_last_image_size = size();
     m_last_image_offset = offset;
     const QImage* ring = outline && in_place ? &outline_image(offset) : nullptr;
-    m_paint.image = QImage(
-        int(std::ceil(width())) + 2, int(std::ceil(height())) + 2, QImage::Format_ARGB32_Premultiplied);
-    m_paint.image.fill(Qt::transparent);
+    // The picture at another pixel fraction is replaced: its pixels take the new one.
+    recycle(m_paint.image);
+    m_paint.image = blank_image();
     QPainter image_painter(&m_paint.image);
     image_painter.translate(offset);
     image_painter.setRenderHint(QPainter::Antialiasing);
@@ -942,6 +991,28 @@ void MatrixCell::draw_image(const QPointF& offset)
     }
 }
 
+void MatrixCell::recycle(QImage& image)
+{
+    // Pixels still shared (the outline's picture, a caller's copy) are left to their other owner.
+    if (!image.isNull() && image.isDetached())
+        m_spare_image = std::move(image);
+    image = QImage();
+}
+
+QImage MatrixCell::blank_image()
+{
+    const QSize wanted(int(std::ceil(width())) + 2, int(std::ceil(height())) + 2);
+    QImage image;
+    if (m_spare_image.size() == wanted && m_spare_image.format() == QImage::Format_ARGB32_Premultiplied
+        && m_spare_image.isDetached())
+        image = std::move(m_spare_image);
+    else
+        image = QImage(wanted, QImage::Format_ARGB32_Premultiplied);
+    m_spare_image = QImage();
+    image.fill(Qt::transparent);
+    return image;
+}
+
 void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (width() <= 0 || height() <= 0)
@@ -956,19 +1027,19 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         build_paint_cache(generation);
     }
 
-    painter->save();
     // Pixels pay off on the raster engine at whole-pixel scale; any other device gets the shapes.
     if (!paints_whole_pixels(painter)) {
+        painter->save();
         draw_shapes(painter);
         painter->restore();
         return;
     }
+    // Copying the picture changes nothing of the painter's state: no save and restore for it.
     const QTransform device = painter->deviceTransform();
     const QPointF offset = pixel_fraction(QPointF(device.dx(), device.dy()));
     if (!m_paint.has_image || m_paint.image_offset != offset)
         draw_image(offset);
     painter->drawImage(-offset, m_paint.image);
-    painter->restore();
 }
 
 } // namespace tv

@@ -178,6 +178,10 @@ private:
     void draw_shapes(QPainter* painter) const;
     // The picture of the current shapes at the given pixel fraction, the outline laid on from its own picture.
     void draw_image(const QPointF& offset);
+    // Keeps the pixels of a picture that is no longer shown, for the next picture to draw into.
+    void recycle(QImage& image);
+    // A clear picture of the cell's size, made from the kept pixels where they fit.
+    QImage blank_image();
     const QImage& outline_image(const QPointF& offset);
     void add_fill(const QRectF& fill, const QColor& color, const QPainterPath& rounded, qreal radius);
     // Every fill of the current content, before the corners round it.
@@ -224,6 +228,9 @@ private:
     static constexpr std::size_t EARLIER_PAINTS = 2;
     std::vector<PaintCache> m_earlier_paints;
     OutlineImage m_outline_image;
+    // The pixels of a picture that served its time: the next new picture of its size draws into them
+    // rather than into a new allocation with a paint engine of its own.
+    QImage m_spare_image;
     // Where the last picture was drawn: a new picture there is a content change in place.
     QSizeF m_last_image_size;
     QPointF m_last_image_offset;

@@ -82,6 +82,9 @@ MatrixDetailView::MatrixDetailView(
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setRenderHint(QPainter::Antialiasing);
+    // Every item here sets what it draws with, and those that change more than that restore it
+    // themselves: the view does not save and restore the painter around each of its few hundred items.
+    setOptimizationFlag(QGraphicsView::DontSavePainterState);
     setMouseTracking(true);
     setFrameShape(QFrame::NoFrame);
     m_scene = new QGraphicsScene(QRectF(rect()), this);

@@ -103,6 +103,8 @@ private Q_SLOTS:
     void corner_fills_follow_size();
     void content_again_after_colour_change_data();
     void content_again_after_colour_change();
+    void cells_draw_their_own_actions_data();
+    void cells_draw_their_own_actions();
 };
 
 void TestMatrixCellContainer::cell_places_data()
@@ -764,6 +766,52 @@ void TestMatrixCellContainer::content_again_after_colour_change()
     set_config_file_path(saved_path);
     QVERIFY(first);
     QVERIFY(again);
+}
+
+void TestMatrixCellContainer::cells_draw_their_own_actions_data()
+{
+    // Per cell its actions in the table's order; the cells are handed their content in this order.
+    QTest::addColumn<QStringList>("cells");
+    QTest::newRow("same actions, other order")
+        << QStringList { "AA:CHECK=0.3,BET 2.5=0.7", "KK:BET 2.5=0.7,CHECK=0.3", "QQ:CHECK=0.3,BET 2.5=0.7" };
+    QTest::newRow("other actions of the same lengths")
+        << QStringList { "AA:CHECK=0.3,ALLIN=0.7", "KK:ALLIN=0.3,CHECK=0.7", "QQ:CHECK=0.6,ALLIN=0.4" };
+    QTest::newRow("one action more")
+        << QStringList { "AA:CHECK=0.5,ALLIN=0.5", "KK:CHECK=0.5,BET 2.5=0.25,ALLIN=0.25", "QQ:CHECK=0.5,ALLIN=0.5" };
+    QTest::newRow("other bet amounts")
+        << QStringList { "AA:BET 2.5=0.5,BET 7.5=0.5", "KK:BET 2.5=0.5,BET 9.5=0.5", "QQ:BET 7.5=0.5,BET 2.5=0.5" };
+    QTest::newRow("a single action between mixes")
+        << QStringList { "AA:FOLD=0.2,CALL=0.8", "KK:CALL=1", "QQ:FOLD=0.2,CALL=0.8" };
+}
+
+// Cells next to each other with other actions or another order of them each draw their own actions,
+// in the drawing order and colours of their own keys.
+void TestMatrixCellContainer::cells_draw_their_own_actions()
+{
+    QFETCH(QStringList, cells);
+    const auto strategy_of = [](const QString& cell) {
+        ActionFrequencies strategy;
+        for (const QString& action : cell.section(':', 1).split(','))
+            strategy.insert_or_assign(action.section('=', 0, 0).toStdString(), action.section('=', 1).toDouble());
+        return strategy;
+    };
+    KeyedHandTypeValues together;
+    for (const QString& cell : cells)
+        together.insert_or_assign(cell.section(':', 0, 0).toStdString(), strategy_of(cell));
+    Grid g;
+    g.show_strategy(together);
+    for (const QString& cell : cells) {
+        const std::string title = cell.section(':', 0, 0).toStdString();
+        const QImage image = test::paint_only(g.cell(title.c_str()));
+        const ActionFrequencies ordered = get_ordered_action_frequency_dict(strategy_of(cell), true);
+        const OrderedMap<QColor> colors = get_action_colors(ordered);
+        double before = 0.0;
+        for (const auto& [action, share] : ordered) {
+            const QColor drawn = pixel(image, before + share / 2, 0.85);
+            QVERIFY2(test::same_rgb(drawn, *colors.get(action)), qPrintable(cell + " " + QString::fromStdString(action)));
+            before += share;
+        }
+    }
 }
 
 QTEST_MAIN(TestMatrixCellContainer)

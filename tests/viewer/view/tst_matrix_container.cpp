@@ -4,10 +4,16 @@
 #include "foundation/palette.h"
 #include "foundation/strategy.h"
 #include "viewer/view/matrix_container.h"
+#include "viewer/view/matrix_detail_view.h"
+
+#include <QGuiApplication>
+#include <QScreen>
 
 #include <QGraphicsTextItem>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <map>
 
 using namespace tv;
 
@@ -61,6 +67,74 @@ QColor bar_pixel(ActionFrequencyOverviewContainer* bar, qreal fraction)
     return image.pixelColor(int(rect.width() * fraction), int(rect.center().y()));
 }
 
+// What a node step hands the panel: per hand type a strategy, or per hand type a value.
+struct StepContent {
+    MatrixCellMode mode = MatrixCellMode::STRATEGY;
+    std::vector<std::pair<std::string, ActionFrequencies>> types;
+    std::vector<std::pair<std::string, double>> values;
+};
+
+// A few steps that fill, empty and restyle cells, the bar and the boxes.
+StepContent step_content(const QString& name)
+{
+    StepContent content;
+    if (name == "three actions") {
+        content.types = { { "AA", { { "CHECK", 0.5 }, { "BET 2.5", 0.3 }, { "ALLIN", 0.2 } } },
+            { "KK", { { "CHECK", 1.0 } } }, { "AKs", { { "BET 2.5", 0.6 }, { "ALLIN", 0.4 } } },
+            { "72o", { { "CHECK", 0.25 }, { "BET 2.5", 0.75 } } } };
+    } else if (name == "three actions, new shares") {
+        content.types = { { "AA", { { "CHECK", 0.1 }, { "BET 2.5", 0.6 }, { "ALLIN", 0.3 } } },
+            { "KK", { { "CHECK", 0.5 }, { "ALLIN", 0.5 } } }, { "AKs", { { "BET 2.5", 1.0 } } },
+            { "72o", { { "CHECK", 0.9 }, { "BET 2.5", 0.1 } } } };
+    } else if (name == "two actions elsewhere") {
+        content.types = { { "QQ", { { "CHECK", 0.4 }, { "ALLIN", 0.6 } } }, { "AA", { { "CHECK", 1.0 } } },
+            { "T9s", { { "ALLIN", 1.0 } } } };
+    } else if (name == "range") {
+        content.mode = MatrixCellMode::RANGE;
+        content.values = { { "AA", 0.5 }, { "QQ", 1.0 }, { "72o", 0.1 } };
+    }
+    return content;
+}
+
+SharedCellInput input_of(const StepContent& content)
+{
+    SharedCellInput input;
+    if (content.mode == MatrixCellMode::STRATEGY) {
+        KeyedHandTypeValues types;
+        ActionFrequencies overall;
+        for (const auto& [type, strategy] : content.types) {
+            types.insert_or_assign(type, strategy);
+            overall = strategy;
+        }
+        // Every combination plays the last type's mix: the bar and the boxes show it.
+        CombinationActions table;
+        if (!content.types.empty())
+            for (const auto combo : pio_hand_order)
+                table.insert_or_assign(combo, overall);
+        input.hand_dict = std::make_shared<const HandDict>(table);
+        input.hand_type_dict = std::make_shared<const HandTypeDict>(types);
+    } else {
+        HandTypeValues types;
+        for (const auto& [type, value] : content.values)
+            types.insert_or_assign(type, value);
+        input.hand_dict = std::make_shared<const HandDict>(CombinationValues {});
+        input.hand_type_dict = std::make_shared<const HandTypeDict>(types);
+    }
+    return input;
+}
+
+// What the window shows now, as the screen holds it.
+QImage on_screen(QWidget* widget)
+{
+    return widget->screen()->grabWindow(widget->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The same widget painted whole, from nothing.
+QImage painted_whole(QWidget* widget)
+{
+    return widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
 } // namespace
 
 class TestMatrixContainer : public QObject {
@@ -81,6 +155,12 @@ private Q_SLOTS:
     void empty_strategy_gives_empty_bar();
     void weighted_checkbox();
     void relays_grid_and_focus();
+    void step_repaints_what_changed_data();
+    void step_repaints_what_changed();
+    void texts_after_other_steps_data();
+    void texts_after_other_steps();
+    void view_draws_as_with_kept_painter_state_data();
+    void view_draws_as_with_kept_painter_state();
 };
 
 void TestMatrixContainer::layout_follows_the_scene()
@@ -399,6 +479,111 @@ void TestMatrixContainer::relays_grid_and_focus()
     QCOMPARE(draw.count(), 1);
     test::hover_leave(p.panel);
     QCOMPARE(focus.count(), 1);
+}
+
+void TestMatrixContainer::step_repaints_what_changed_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("new shares in the same cells") << QStringList { "three actions", "three actions, new shares" };
+    QTest::newRow("cells fill and empty, fewer boxes") << QStringList { "three actions", "two actions elsewhere" };
+    QTest::newRow("more boxes") << QStringList { "two actions elsewhere", "three actions" };
+    QTest::newRow("to a range and back") << QStringList { "three actions", "range", "two actions elsewhere" };
+    QTest::newRow("emptied and filled again") << QStringList { "three actions", "empty", "three actions" };
+    QTest::newRow("fewer boxes, then more again")
+        << QStringList { "three actions", "two actions elsewhere", "three actions, new shares" };
+}
+
+// A step repaints only what it changes: the window then shows what a paint of the whole page shows.
+void TestMatrixContainer::step_repaints_what_changed()
+{
+    QFETCH(QStringList, steps);
+    MatrixDetailView view(nullptr, nullptr, nullptr, TableType::PREFLOP_T);
+    view.resize(700, 700);
+    view.populate_scene();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    for (const QString& step : steps) {
+        const StepContent content = step_content(step);
+        view.panel()->update_matrix(input_of(content), content.mode);
+        // The queued scene updates, then the paint they ask for.
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        QVERIFY2(on_screen(&view) == painted_whole(&view), qPrintable(step));
+    }
+}
+
+void TestMatrixContainer::texts_after_other_steps_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("new shares") << QStringList { "three actions", "three actions, new shares" };
+    QTest::newRow("other actions, fewer") << QStringList { "three actions", "two actions elsewhere" };
+    QTest::newRow("other actions, more") << QStringList { "two actions elsewhere", "three actions" };
+    QTest::newRow("through a range") << QStringList { "three actions", "range", "three actions, new shares" };
+    QTest::newRow("through an empty bar") << QStringList { "three actions", "empty", "two actions elsewhere" };
+    QTest::newRow("back and forth") << QStringList { "three actions", "three actions, new shares", "three actions",
+        "three actions, new shares" };
+    QTest::newRow("fewer actions, then more again")
+        << QStringList { "three actions", "two actions elsewhere", "three actions, new shares" };
+}
+
+// The bar's and the boxes' texts that showed other numbers before read and look as those of a panel
+// that showed only the last step.
+void TestMatrixContainer::texts_after_other_steps()
+{
+    QFETCH(QStringList, steps);
+    Panel history;
+    for (const QString& step : steps) {
+        const StepContent content = step_content(step);
+        history.panel->update_matrix(input_of(content), content.mode);
+    }
+    Panel fresh;
+    const StepContent last = step_content(steps.back());
+    fresh.panel->update_matrix(input_of(last), last.mode);
+
+    const auto documents = [](Panel& p) {
+        QStringList out;
+        for (const auto& label : p.bar()->labels())
+            out << label.item->toHtml() << QString::number(label.item->pos().x());
+        for (BetInformation* box : p.panel->bet_informations()->boxes())
+            out << box->title_label()->toHtml() << box->frequency_label()->toHtml();
+        return out;
+    };
+    QCOMPARE(documents(history), documents(fresh));
+    // Byte for byte, the whole panel as drawn.
+    QVERIFY(test::render_item(history.panel) == test::render_item(fresh.panel));
+}
+
+void TestMatrixContainer::view_draws_as_with_kept_painter_state_data()
+{
+    QTest::addColumn<int>("table");
+    QTest::addColumn<QString>("content");
+    QTest::addColumn<QString>("hovered");
+    QTest::newRow("preflop strategy") << int(TableType::PREFLOP_T) << "three actions" << QString();
+    QTest::newRow("postflop strategy") << int(TableType::POSTFLOP_T) << "three actions" << QString();
+    QTest::newRow("postflop, a hovered cell and its card") << int(TableType::POSTFLOP_T) << "three actions" << "AKs";
+    QTest::newRow("postflop range, a hovered cell") << int(TableType::POSTFLOP_T) << "range" << "QQ";
+    QTest::newRow("postflop, empty") << int(TableType::POSTFLOP_T) << "empty" << QString();
+}
+
+// Items that leave the painter changed would show in the items drawn after them.
+void TestMatrixContainer::view_draws_as_with_kept_painter_state()
+{
+    QFETCH(int, table);
+    QFETCH(QString, content);
+    QFETCH(QString, hovered);
+    MatrixDetailView view(nullptr, nullptr, nullptr, TableType(table));
+    view.resize(700, 1000);
+    view.populate_scene();
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    const StepContent step = step_content(content);
+    view.panel()->update_matrix(input_of(step), step.mode);
+    if (!hovered.isEmpty())
+        test::hover_enter(view.panel()->grid()->cell(hovered));
+    QCoreApplication::processEvents();
+    const QImage drawn = painted_whole(&view);
+    view.setOptimizationFlag(QGraphicsView::DontSavePainterState, false);
+    QVERIFY(drawn == painted_whole(&view));
 }
 
 QTEST_MAIN(TestMatrixContainer)
