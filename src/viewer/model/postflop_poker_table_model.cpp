@@ -80,10 +80,12 @@ void PostflopPokerTableModel::set_game_state(const GameStatePostflop& state)
         Q_EMIT pot_size_changed(m_state.pot_size().to_double());
     if (m_state.stack_sizes() != old.stack_sizes()) {
         m_announced_stacks = m_state.stack_sizes();
+        m_reannounce_stacks = false;
         Q_EMIT stack_sizes_changed(*m_announced_stacks);
     }
     if (m_state.bet_sizes() != old.bet_sizes()) {
         m_announced_bets = m_state.bet_sizes();
+        m_reannounce_bets = false;
         Q_EMIT bet_sizes_changed(*m_announced_bets);
     }
     if (m_state.board() != old.board())
@@ -187,20 +189,18 @@ bool PostflopPokerTableModel::set_bet_sizes(const std::vector<Decimal>& oop_ip)
 
 void PostflopPokerTableModel::connectNotify(const QMetaMethod& signal)
 {
-    if (signal == QMetaMethod::fromSignal(&PostflopPokerTableModel::stack_sizes_changed)) {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        m_announced_stacks.reset();
-    } else if (signal == QMetaMethod::fromSignal(&PostflopPokerTableModel::bet_sizes_changed)) {
-        std::lock_guard<std::recursive_mutex> lock(m_lock);
-        m_announced_bets.reset();
-    }
+    // Only a flag: a step may hold the operation lock for a whole request, and connecting must not wait.
+    if (signal == QMetaMethod::fromSignal(&PostflopPokerTableModel::stack_sizes_changed))
+        m_reannounce_stacks = true;
+    else if (signal == QMetaMethod::fromSignal(&PostflopPokerTableModel::bet_sizes_changed))
+        m_reannounce_bets = true;
     QObject::connectNotify(signal);
 }
 
 void PostflopPokerTableModel::announce_stack_sizes()
 {
     SeatAmounts stacks = m_state.stack_sizes();
-    if (m_announced_stacks && same_amounts(*m_announced_stacks, stacks))
+    if (!m_reannounce_stacks.exchange(false) && m_announced_stacks && same_amounts(*m_announced_stacks, stacks))
         return;
     m_announced_stacks = stacks;
     Q_EMIT stack_sizes_changed(std::move(stacks));
@@ -209,7 +209,7 @@ void PostflopPokerTableModel::announce_stack_sizes()
 void PostflopPokerTableModel::announce_bet_sizes()
 {
     SeatAmounts bets = m_state.bet_sizes();
-    if (m_announced_bets && same_amounts(*m_announced_bets, bets))
+    if (!m_reannounce_bets.exchange(false) && m_announced_bets && same_amounts(*m_announced_bets, bets))
         return;
     m_announced_bets = bets;
     Q_EMIT bet_sizes_changed(std::move(bets));

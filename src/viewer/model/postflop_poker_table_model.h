@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -94,6 +95,9 @@ private:
     GameStatePostflop m_state;
     std::optional<SeatAmounts> m_announced_stacks;
     std::optional<SeatAmounts> m_announced_bets;
+    // Set when a receiver connects: the next amounts go out whatever was announced before.
+    std::atomic<bool> m_reannounce_stacks { false };
+    std::atomic<bool> m_reannounce_bets { false };
     PostflopHistory m_history;
     std::optional<int> m_active_index;
 };

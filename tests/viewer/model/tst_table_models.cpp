@@ -6,7 +6,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <chrono>
+#include <future>
 #include <memory>
+#include <thread>
 
 using namespace tv;
 
@@ -110,6 +113,32 @@ private Q_SLOTS:
             QVERIFY(stack_spy.back().at(0).value<SeatAmounts>() == model.game_state().stack_sizes());
         if (bets > 0)
             QVERIFY(bet_spy.back().at(0).value<SeatAmounts>() == model.game_state().bet_sizes());
+    }
+
+    // A step holds the operation lock for its whole request; a view connecting meanwhile must not wait.
+    void postflop_late_receiver_does_not_wait_for_a_step()
+    {
+        PostflopPokerTableModel model;
+        model.set_situation(Situation::HU);
+        const std::vector<Decimal> stacks { *Decimal::from_string("20"), *Decimal::from_string("17.5") };
+        QVERIFY(model.set_stack_sizes(stacks));
+        std::promise<void> locked;
+        std::promise<void> connected;
+        std::future<void> connected_seen = connected.get_future();
+        bool seen_while_locked = false;
+        std::thread step([&] {
+            std::lock_guard<std::recursive_mutex> lock(model.operation_lock());
+            locked.set_value();
+            seen_while_locked = connected_seen.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+        });
+        locked.get_future().wait();
+        QSignalSpy late(&model, &PostflopPokerTableModel::stack_sizes_changed);
+        connected.set_value();
+        step.join();
+        QVERIFY(seen_while_locked);
+        // The same amounts again still reach the receiver that came late.
+        QVERIFY(model.set_stack_sizes(stacks));
+        QCOMPARE(late.count(), 1);
     }
 
     void postflop_index_and_situation()
