@@ -292,6 +292,11 @@ void TestSceneWidget::restyled_label_draws_as_new_data()
     QTest::newRow("text") << "text";
     QTest::newRow("same length text") << "same length";
     QTest::newRow("text with markup signs") << "markup signs";
+    QTest::newRow("shorter text") << "shorter";
+    QTest::newRow("runs of blanks") << "blanks";
+    QTest::newRow("letters beyond ASCII") << "letters";
+    QTest::newRow("text with a line break") << "line break";
+    QTest::newRow("no text") << "no text";
     QTest::newRow("text and colour") << "text and colour";
     QTest::newRow("size") << "size";
     QTest::newRow("weight") << "weight";
@@ -318,6 +323,16 @@ void TestSceneWidget::restyled_label_draws_as_new()
         look.text = QStringLiteral("CHECK 21.05 %");
     else if (change == "markup signs")
         look.text = QStringLiteral("<b>A&amp;B</b>  'x'");
+    else if (change == "shorter")
+        look.text = QStringLiteral("A");
+    else if (change == "blanks")
+        look.text = QStringLiteral(" BET   3.5  ");
+    else if (change == "letters")
+        look.text = QString::fromUtf8("\u2660 2\u00bd \u20ac \u00e9");
+    else if (change == "line break")
+        look.text = QStringLiteral("BET\n3.5");
+    else if (change == "no text")
+        look.text = QString();
     else if (change == "size")
         look.size = 14;
     else if (change == "weight")
