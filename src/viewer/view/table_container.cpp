@@ -189,7 +189,6 @@ void TableContainer::update_geometry(const QRectF& rect)
     place_pot_and_button();
     place_board();
     place_text();
-    update();
 }
 
 void TableContainer::relayout()
@@ -204,7 +203,6 @@ void TableContainer::relayout()
     place_pot_and_button();
     place_board();
     place_text();
-    update();
 }
 
 void TableContainer::place_seats()
