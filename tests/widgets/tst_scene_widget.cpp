@@ -44,6 +44,8 @@ private Q_SLOTS:
     void restyled_label_draws_as_new();
     void kept_label_draws_as_plain_data();
     void kept_label_draws_as_plain();
+    void kept_label_within_rounding_of_a_pixel_data();
+    void kept_label_within_rounding_of_a_pixel();
     void drop_shadow_stays_after_false();
     void kept_shadow_draws_as_stock_data();
     void kept_shadow_draws_as_stock();
@@ -466,6 +468,45 @@ void TestSceneWidget::kept_label_draws_as_plain()
     QVERIFY(test::largest_difference(draw_text_scene(kept_scene), after) <= 1);
     QCOMPARE(after == first, change == "nothing");
     QCOMPARE(kept->draw_count(), draws);
+}
+
+// A label whose place comes out a hair off a whole pixel, as sums of an animation's steps do, stands
+// where it stood: its kept pixels, drawn as a plain text item draws at the first place, are drawn at the
+// same pixel again and not drawn anew. (Drawn straight, the glyphs a hair below a pixel take another
+// place within it and would flicker.)
+void TestSceneWidget::kept_label_within_rounding_of_a_pixel_data()
+{
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<QPointF>("move");
+    QTest::newRow("a hair below") << QPointF(12, 20) << QPointF(-1e-9, -1e-9);
+    QTest::newRow("a hair above") << QPointF(12, 20) << QPointF(1e-9, 1e-9);
+    QTest::newRow("from a hair below to the pixel") << QPointF(12 - 1e-9, 20 - 1e-9) << QPointF(1e-9, 1e-9);
+    QTest::newRow("a hair below across one axis") << QPointF(12, 20.5) << QPointF(-1e-9, 0);
+}
+
+void TestSceneWidget::kept_label_within_rounding_of_a_pixel()
+{
+    QFETCH(QPointF, at);
+    QFETCH(QPointF, move);
+    QCustomGraphicsWidget element;
+    QGraphicsScene plain_scene(0, 0, 240, 80);
+    QGraphicsScene kept_scene(0, 0, 240, 80);
+    auto* plain = new QGraphicsTextItem;
+    auto* kept = new KeptTextItem;
+    plain_scene.addItem(plain);
+    kept_scene.addItem(kept);
+    for (QGraphicsTextItem* label : { plain, static_cast<QGraphicsTextItem*>(kept) }) {
+        style(element, *label, LabelLook());
+        label->setPos(at);
+    }
+    draw_text_scene(kept_scene);
+    const QImage before = draw_text_scene(kept_scene);
+    QCOMPARE(kept->draw_count(), 1);
+    QVERIFY(test::largest_difference(before, draw_text_scene(plain_scene)) <= 1);
+    kept->moveBy(move.x(), move.y());
+    QCOMPARE(draw_text_scene(kept_scene), before);
+    QCOMPARE(draw_text_scene(kept_scene), before);
+    QCOMPARE(kept->draw_count(), 1);
 }
 
 void TestSceneWidget::drop_shadow_stays_after_false()
