@@ -575,6 +575,7 @@ void TestSceneWidget::kept_shadow_draws_as_stock_data()
     QTest::newRow("nothing") << "nothing" << 1;
     QTest::newRow("fill") << "fill" << 2;
     QTest::newRow("fill and back") << "fill and back" << 2;
+    QTest::newRow("four looks in turn, each twice") << "four looks" << 4;
     QTest::newRow("label text") << "text" << 2;
     QTest::newRow("label moved") << "label moved" << 2;
     QTest::newRow("item moved by whole pixels") << "moved" << 1;
@@ -634,6 +635,18 @@ void TestSceneWidget::kept_shadow_draws_as_stock()
         else if (change == "radius")
             shadow->setBlurRadius(12);
     }
+    if (change == "four looks") {
+        // A seat's looks over a few steps back and forth: each is blurred once.
+        const QColor looks[] = { COLOR_UI_YELLOW, COLOR_UI_BLUE_3, COLOR_UI_GRAY_3, COLOR_WHITE };
+        for (int round = 0; round < 2; ++round)
+            for (const QColor& look : looks) {
+                for (Plate* plate : { stock, kept }) {
+                    plate->fill = look;
+                    plate->update();
+                }
+                QCOMPARE(draw_scene(kept_scene), draw_scene(stock_scene));
+            }
+    }
     if (change == "fill and back") {
         QCOMPARE(draw_scene(kept_scene), draw_scene(stock_scene));
         for (Plate* plate : { stock, kept }) {
@@ -643,7 +656,7 @@ void TestSceneWidget::kept_shadow_draws_as_stock()
     }
     const QImage after = draw_scene(stock_scene);
     QCOMPARE(draw_scene(kept_scene), after);
-    QCOMPARE(after == first, change == "nothing" || change == "fill and back");
+    QCOMPARE(after == first, change == "nothing" || change == "fill and back" || change == "four looks");
     QCOMPARE(kept_shadow->blur_count(), blurs);
 }
 
