@@ -142,6 +142,28 @@ bool replace_styled_text(QGraphicsTextItem* label, const QString& old_text, cons
     return true;
 }
 
+// A styled label's one run of text in another colour, in place. The same labels as above only.
+bool recolor_styled_text(QGraphicsTextItem* label, const QString& color_text)
+{
+    QTextDocument* document = label->document();
+    const QString text = label->toPlainText();
+    const QColor color(color_text);
+    if (label->textInteractionFlags() != Qt::NoTextInteraction || !color.isValid() || !is_single_run(text)
+        || document->blockCount() != 1)
+        return false;
+    const QTextBlock block = document->firstBlock();
+    if (block.length() != text.size() + 1 || block.begin() == block.end() || !(++block.begin()).atEnd())
+        return false;
+    if (document->isUndoRedoEnabled())
+        document->setUndoRedoEnabled(false);
+    QTextCharFormat format = block.begin().fragment().charFormat();
+    format.setForeground(color);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(format);
+    return true;
+}
+
 // A plain text in one colour as the markup a label is styled with.
 QString plain_markup(const QString& color_text, const QString& text)
 {
@@ -166,11 +188,19 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
 
     QTextDocument* document = label->document();
     StyleMemo* memo = StyleMemo::of(document);
-    if (memo
-        && memo->holds(pixel_size, font_weight, alignment, color_text, letter_spacing, underline, html_plain)
-        && label->font() == font && document->documentMargin() == 0
-        && (alignment == Qt::Alignment() || document->defaultTextOption().alignment() == alignment))
+    const bool laid_out_alike = label->font() == font && document->documentMargin() == 0
+        && (alignment == Qt::Alignment() || document->defaultTextOption().alignment() == alignment);
+    if (memo && laid_out_alike
+        && memo->holds(pixel_size, font_weight, alignment, color_text, letter_spacing, underline, html_plain))
         return;
+    // Only the colour differs: the text takes it in place, as a new markup in that colour would give it.
+    if (memo && laid_out_alike && html_plain.isEmpty()
+        && memo->holds(pixel_size, font_weight, alignment, memo->color_text, letter_spacing, underline, html_plain)
+        && recolor_styled_text(label, color_text)) {
+        memo->color_text = color_text;
+        memo->current = true;
+        return;
+    }
 
     // Each of these lays the document out again, even when nothing changes: only what differs is set.
     document->setDocumentMargin(0);
