@@ -3,6 +3,8 @@
 #include <QPainter>
 #include <QPixmap>
 
+#include <algorithm>
+
 // Qt's own blur, the one its drop shadow filter runs; exported by Qt Widgets.
 Q_DECL_IMPORT void qt_blurImage(
     QPainter* p, QImage& blurImage, qreal radius, bool quality, bool alphaOnly, int transposed = 0);
@@ -11,8 +13,9 @@ namespace tv {
 
 namespace {
 
-// The looks that come back step after step: a seat to act and waiting.
-constexpr std::size_t MAX_KEPT_LOOKS = 2;
+// The looks that come back step after step: a seat to act and waiting, with the stacks of the few
+// nodes a study goes back and forth between.
+constexpr std::size_t MAX_KEPT_LOOKS = 6;
 
 } // namespace
 
@@ -31,14 +34,19 @@ const QImage& KeptDropShadowEffect::shadow_for(const QPixmap& source)
     }
     // The source pixmap is Qt's cached picture of the item: the same key means the same pixels. A new
     // picture may still show a look the item had before.
-    for (const KeptShadow& kept : m_kept)
-        if (kept.source_key == source.cacheKey())
-            return kept.shadow;
+    // The look shown last goes last, so the one not shown for longest goes first.
+    const auto shown_again = [this](std::vector<KeptShadow>::iterator kept) -> const QImage& {
+        std::rotate(kept, kept + 1, m_kept.end());
+        return m_kept.back().shadow;
+    };
+    for (auto kept = m_kept.begin(); kept != m_kept.end(); ++kept)
+        if (kept->source_key == source.cacheKey())
+            return shown_again(kept);
     const QImage pixels = source.toImage();
-    for (KeptShadow& kept : m_kept) {
-        if (kept.source == pixels && kept.source.devicePixelRatioF() == pixels.devicePixelRatioF()) {
-            kept.source_key = source.cacheKey();
-            return kept.shadow;
+    for (auto kept = m_kept.begin(); kept != m_kept.end(); ++kept) {
+        if (kept->source == pixels && kept->source.devicePixelRatioF() == pixels.devicePixelRatioF()) {
+            kept->source_key = source.cacheKey();
+            return shown_again(kept);
         }
     }
 

@@ -11,8 +11,8 @@ namespace tv {
 
 // A drop shadow that blurs once per look of its item. The stock effect blurs the item's pixels again at
 // every paint, also when only a neighbour's repaint touches it; this one keeps the blurred, tinted
-// shadows of the item's last two looks (a seat turns active and back at every step), each for as long
-// as the colour, the offset and the radius stay what they were.
+// shadows of the item's last few looks shown (a seat turns active and back at every step, its stack
+// changes with the node), each for as long as the colour, the offset and the radius stay what they were.
 class KeptDropShadowEffect : public QGraphicsDropShadowEffect {
     Q_OBJECT
 public:

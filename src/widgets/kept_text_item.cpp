@@ -22,9 +22,14 @@ constexpr qreal SAME_PLACE = 1.0 / 1024;
 
 bool KeptTextItem::Look::same(const Look& other) const
 {
+    // A hair below a whole pixel is that pixel: x.9999999 and x + 1.0 draw the same glyphs, and the kept
+    // pixels land on the right one as their place is rounded.
+    const auto same_place = [](qreal a, qreal b) {
+        const qreal apart = std::abs(a - b);
+        return apart < SAME_PLACE || apart > 1 - SAME_PLACE;
+    };
     return valid && other.valid && color == other.color && bounds == other.bounds
-        && std::abs(offset.x() - other.offset.x()) < SAME_PLACE
-        && std::abs(offset.y() - other.offset.y()) < SAME_PLACE;
+        && same_place(offset.x(), other.offset.x()) && same_place(offset.y(), other.offset.y());
 }
 
 KeptTextItem::KeptTextItem(QGraphicsItem* parent)
@@ -83,8 +88,9 @@ void KeptTextItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* opti
         m_kept = look;
         ++m_draw_count;
     }
-    // At the whole device pixel the kept pixels were drawn for.
-    painter->drawImage(bounds.topLeft() - QPointF(TEXT_MARGIN, TEXT_MARGIN) - offset, m_pixels);
+    // At the whole device pixel the kept pixels were drawn for: their own place within a pixel is taken
+    // off, so a place a hair off that pixel rounds to it.
+    painter->drawImage(bounds.topLeft() - QPointF(TEXT_MARGIN, TEXT_MARGIN) - m_kept.offset, m_pixels);
 }
 
 } // namespace tv

@@ -10,6 +10,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <QTextOption>
@@ -105,6 +106,64 @@ void set_label_html(QGraphicsTextItem* label, const QString& html)
         label->setHtml(html);
 }
 
+// Whether the text is one line of characters that its markup gives back as they are, so that the
+// document holds one block of one fragment.
+bool is_single_run(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (const QChar ch : text) {
+        const char16_t code = ch.unicode();
+        if (code < 0x20 || code == 0x7f || code == QChar::LineSeparator || code == QChar::ParagraphSeparator
+            || code == QChar::ObjectReplacementCharacter || code == 0xfdd0 || code == 0xfdd1)
+            return false;
+    }
+    return true;
+}
+
+// A styled label's text put in place of the old one in the format the old one had: the document a new
+// markup in that style would build, without clearing the document and parsing markup. Labels nobody
+// edits only, with no undo history kept.
+bool replace_styled_text(QGraphicsTextItem* label, const QString& old_text, const QString& text)
+{
+    QTextDocument* document = label->document();
+    if (label->textInteractionFlags() != Qt::NoTextInteraction || !is_single_run(old_text)
+        || !is_single_run(text) || document->blockCount() != 1)
+        return false;
+    const QTextBlock block = document->firstBlock();
+    if (block.length() != old_text.size() + 1 || block.begin() == block.end()
+        || !(++block.begin()).atEnd())
+        return false;
+    if (document->isUndoRedoEnabled())
+        document->setUndoRedoEnabled(false);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.insertText(text, block.begin().fragment().charFormat());
+    return true;
+}
+
+// A styled label's one run of text in another colour, in place. The same labels as above only.
+bool recolor_styled_text(QGraphicsTextItem* label, const QString& color_text)
+{
+    QTextDocument* document = label->document();
+    const QString text = label->toPlainText();
+    const QColor color(color_text);
+    if (label->textInteractionFlags() != Qt::NoTextInteraction || !color.isValid() || !is_single_run(text)
+        || document->blockCount() != 1)
+        return false;
+    const QTextBlock block = document->firstBlock();
+    if (block.length() != text.size() + 1 || block.begin() == block.end() || !(++block.begin()).atEnd())
+        return false;
+    if (document->isUndoRedoEnabled())
+        document->setUndoRedoEnabled(false);
+    QTextCharFormat format = block.begin().fragment().charFormat();
+    format.setForeground(color);
+    QTextCursor cursor(document);
+    cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    cursor.setCharFormat(format);
+    return true;
+}
+
 // A plain text in one colour as the markup a label is styled with.
 QString plain_markup(const QString& color_text, const QString& text)
 {
@@ -129,11 +188,19 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
 
     QTextDocument* document = label->document();
     StyleMemo* memo = StyleMemo::of(document);
-    if (memo
-        && memo->holds(pixel_size, font_weight, alignment, color_text, letter_spacing, underline, html_plain)
-        && label->font() == font && document->documentMargin() == 0
-        && (alignment == Qt::Alignment() || document->defaultTextOption().alignment() == alignment))
+    const bool laid_out_alike = label->font() == font && document->documentMargin() == 0
+        && (alignment == Qt::Alignment() || document->defaultTextOption().alignment() == alignment);
+    if (memo && laid_out_alike
+        && memo->holds(pixel_size, font_weight, alignment, color_text, letter_spacing, underline, html_plain))
         return;
+    // Only the colour differs: the text takes it in place, as a new markup in that colour would give it.
+    if (memo && laid_out_alike && html_plain.isEmpty()
+        && memo->holds(pixel_size, font_weight, alignment, memo->color_text, letter_spacing, underline, html_plain)
+        && recolor_styled_text(label, color_text)) {
+        memo->color_text = color_text;
+        memo->current = true;
+        return;
+    }
 
     // Each of these lays the document out again, even when nothing changes: only what differs is set.
     document->setDocumentMargin(0);
@@ -186,13 +253,17 @@ void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::
 
 void set_label_text(QGraphicsTextItem* label, const QString& text)
 {
-    if (!label || label->toPlainText() == text)
+    if (!label)
+        return;
+    const QString old_text = label->toPlainText();
+    if (old_text == text)
         return;
     // A label still as it was styled takes the new text in that style at once: one rich-text layout
     // instead of a plain one that the next styling throws away.
     StyleMemo* memo = StyleMemo::of(label->document());
     if (memo && memo->current && memo->html_plain.isEmpty()) {
-        set_label_html(label, plain_markup(memo->color_text, text));
+        if (!replace_styled_text(label, old_text, text))
+            set_label_html(label, plain_markup(memo->color_text, text));
         memo->current = true;
         return;
     }

@@ -44,6 +44,8 @@ private Q_SLOTS:
     void restyled_label_draws_as_new();
     void kept_label_draws_as_plain_data();
     void kept_label_draws_as_plain();
+    void kept_label_within_rounding_of_a_pixel_data();
+    void kept_label_within_rounding_of_a_pixel();
     void drop_shadow_stays_after_false();
     void kept_shadow_draws_as_stock_data();
     void kept_shadow_draws_as_stock();
@@ -292,6 +294,11 @@ void TestSceneWidget::restyled_label_draws_as_new_data()
     QTest::newRow("text") << "text";
     QTest::newRow("same length text") << "same length";
     QTest::newRow("text with markup signs") << "markup signs";
+    QTest::newRow("shorter text") << "shorter";
+    QTest::newRow("runs of blanks") << "blanks";
+    QTest::newRow("letters beyond ASCII") << "letters";
+    QTest::newRow("text with a line break") << "line break";
+    QTest::newRow("no text") << "no text";
     QTest::newRow("text and colour") << "text and colour";
     QTest::newRow("size") << "size";
     QTest::newRow("weight") << "weight";
@@ -318,6 +325,16 @@ void TestSceneWidget::restyled_label_draws_as_new()
         look.text = QStringLiteral("CHECK 21.05 %");
     else if (change == "markup signs")
         look.text = QStringLiteral("<b>A&amp;B</b>  'x'");
+    else if (change == "shorter")
+        look.text = QStringLiteral("A");
+    else if (change == "blanks")
+        look.text = QStringLiteral(" BET   3.5  ");
+    else if (change == "letters")
+        look.text = QString::fromUtf8("\u2660 2\u00bd \u20ac \u00e9");
+    else if (change == "line break")
+        look.text = QStringLiteral("BET\n3.5");
+    else if (change == "no text")
+        look.text = QString();
     else if (change == "size")
         look.size = 14;
     else if (change == "weight")
@@ -453,6 +470,45 @@ void TestSceneWidget::kept_label_draws_as_plain()
     QCOMPARE(kept->draw_count(), draws);
 }
 
+// A label whose place comes out a hair off a whole pixel, as sums of an animation's steps do, stands
+// where it stood: its kept pixels, drawn as a plain text item draws at the first place, are drawn at the
+// same pixel again and not drawn anew. (Drawn straight, the glyphs a hair below a pixel take another
+// place within it and would flicker.)
+void TestSceneWidget::kept_label_within_rounding_of_a_pixel_data()
+{
+    QTest::addColumn<QPointF>("at");
+    QTest::addColumn<QPointF>("move");
+    QTest::newRow("a hair below") << QPointF(12, 20) << QPointF(-1e-9, -1e-9);
+    QTest::newRow("a hair above") << QPointF(12, 20) << QPointF(1e-9, 1e-9);
+    QTest::newRow("from a hair below to the pixel") << QPointF(12 - 1e-9, 20 - 1e-9) << QPointF(1e-9, 1e-9);
+    QTest::newRow("a hair below across one axis") << QPointF(12, 20.5) << QPointF(-1e-9, 0);
+}
+
+void TestSceneWidget::kept_label_within_rounding_of_a_pixel()
+{
+    QFETCH(QPointF, at);
+    QFETCH(QPointF, move);
+    QCustomGraphicsWidget element;
+    QGraphicsScene plain_scene(0, 0, 240, 80);
+    QGraphicsScene kept_scene(0, 0, 240, 80);
+    auto* plain = new QGraphicsTextItem;
+    auto* kept = new KeptTextItem;
+    plain_scene.addItem(plain);
+    kept_scene.addItem(kept);
+    for (QGraphicsTextItem* label : { plain, static_cast<QGraphicsTextItem*>(kept) }) {
+        style(element, *label, LabelLook());
+        label->setPos(at);
+    }
+    draw_text_scene(kept_scene);
+    const QImage before = draw_text_scene(kept_scene);
+    QCOMPARE(kept->draw_count(), 1);
+    QVERIFY(test::largest_difference(before, draw_text_scene(plain_scene)) <= 1);
+    kept->moveBy(move.x(), move.y());
+    QCOMPARE(draw_text_scene(kept_scene), before);
+    QCOMPARE(draw_text_scene(kept_scene), before);
+    QCOMPARE(kept->draw_count(), 1);
+}
+
 void TestSceneWidget::drop_shadow_stays_after_false()
 {
     QGraphicsScene scene;
@@ -519,6 +575,7 @@ void TestSceneWidget::kept_shadow_draws_as_stock_data()
     QTest::newRow("nothing") << "nothing" << 1;
     QTest::newRow("fill") << "fill" << 2;
     QTest::newRow("fill and back") << "fill and back" << 2;
+    QTest::newRow("four looks in turn, each twice") << "four looks" << 4;
     QTest::newRow("label text") << "text" << 2;
     QTest::newRow("label moved") << "label moved" << 2;
     QTest::newRow("item moved by whole pixels") << "moved" << 1;
@@ -578,6 +635,18 @@ void TestSceneWidget::kept_shadow_draws_as_stock()
         else if (change == "radius")
             shadow->setBlurRadius(12);
     }
+    if (change == "four looks") {
+        // A seat's looks over a few steps back and forth: each is blurred once.
+        const QColor looks[] = { COLOR_UI_YELLOW, COLOR_UI_BLUE_3, COLOR_UI_GRAY_3, COLOR_WHITE };
+        for (int round = 0; round < 2; ++round)
+            for (const QColor& look : looks) {
+                for (Plate* plate : { stock, kept }) {
+                    plate->fill = look;
+                    plate->update();
+                }
+                QCOMPARE(draw_scene(kept_scene), draw_scene(stock_scene));
+            }
+    }
     if (change == "fill and back") {
         QCOMPARE(draw_scene(kept_scene), draw_scene(stock_scene));
         for (Plate* plate : { stock, kept }) {
@@ -587,7 +656,7 @@ void TestSceneWidget::kept_shadow_draws_as_stock()
     }
     const QImage after = draw_scene(stock_scene);
     QCOMPARE(draw_scene(kept_scene), after);
-    QCOMPARE(after == first, change == "nothing" || change == "fill and back");
+    QCOMPARE(after == first, change == "nothing" || change == "fill and back" || change == "four looks");
     QCOMPARE(kept_shadow->blur_count(), blurs);
 }
 

@@ -67,13 +67,11 @@ constexpr std::size_t MAX_BAR_FACES = 4;
 // Room around the bar for the outline's half width and the edge's smoothing.
 constexpr int BAR_MARGIN = 2;
 
-const QImage& bar_image(const QSizeF& size, const QColor& fill, const QPointF& offset)
+FacePixels bar_image(const QSizeF& size, const QColor& fill, const QPointF& offset)
 {
     static KeptFaces<BarFace> faces(MAX_BAR_FACES);
-    return faces.pixels({ size, fill, offset }, [&] {
-        return draw_into_pixels(
-            size, BAR_MARGIN, offset, [&](QPainter* painter) { draw_navigation_bar(painter, size, fill); });
-    });
+    return faces.pixels({ size, fill, offset }, size, BAR_MARGIN, offset,
+        [&](QPainter* painter) { draw_navigation_bar(painter, size, fill); });
 }
 
 } // namespace
@@ -87,7 +85,8 @@ void paint_navigation_bar(QPainter* painter, const QSizeF& size, const QColor& f
         return;
     }
     const QPointF offset = pixel_fraction(painter->deviceTransform().map(QPointF()));
-    painter->drawImage(-QPointF(BAR_MARGIN, BAR_MARGIN) - offset, bar_image(size, fill, offset));
+    const FacePixels face = bar_image(size, fill, offset);
+    painter->drawImage(-QPointF(BAR_MARGIN, BAR_MARGIN) - offset, face.image, face.rect);
 }
 
 ArrowNavigationButton::ArrowNavigationButton(

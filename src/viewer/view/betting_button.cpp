@@ -58,15 +58,13 @@ void draw_face(QPainter* painter, const QRectF& shape, qreal radius, const QColo
     painter->drawRoundedRect(shape, radius, radius);
 }
 
-const QImage& face_image(
+FacePixels face_image(
     const QRectF& shape, qreal radius, const QColor& color, qreal pen_width, const QPointF& offset)
 {
     static KeptFaces<ButtonFace> faces(MAX_BUTTON_FACES);
-    return faces.pixels({ shape, radius, color, pen_width, offset }, [&] {
-        const QRectF outer = shape.adjusted(-pen_width, -pen_width, pen_width, pen_width);
-        return draw_into_pixels(QSizeF(outer.right(), outer.bottom()), FACE_MARGIN, offset,
-            [&](QPainter* painter) { draw_face(painter, shape, radius, color, pen_width); });
-    });
+    const QRectF outer = shape.adjusted(-pen_width, -pen_width, pen_width, pen_width);
+    return faces.pixels({ shape, radius, color, pen_width, offset }, QSizeF(outer.right(), outer.bottom()),
+        FACE_MARGIN, offset, [&](QPainter* painter) { draw_face(painter, shape, radius, color, pen_width); });
 }
 
 } // namespace
@@ -312,8 +310,8 @@ void BettingButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
         return;
     }
     const QPointF offset = pixel_fraction(painter->deviceTransform().map(QPointF()));
-    painter->drawImage(
-        -QPointF(FACE_MARGIN, FACE_MARGIN) - offset, face_image(shape, h / 4, color, pen_width, offset));
+    const FacePixels face = face_image(shape, h / 4, color, pen_width, offset);
+    painter->drawImage(-QPointF(FACE_MARGIN, FACE_MARGIN) - offset, face.image, face.rect);
 }
 
 void BettingButton::mousePressEvent(QGraphicsSceneMouseEvent* event)

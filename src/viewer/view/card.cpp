@@ -73,13 +73,11 @@ void draw_card(QPainter* painter, const CardLook& look)
         look.icon->render(painter, look.icon_rect);
 }
 
-const QImage& card_image(const CardLook& look)
+FacePixels card_image(const CardLook& look)
 {
     static KeptFaces<CardLook> faces(MAX_CARD_FACES);
-    return faces.pixels(look, [&] {
-        return draw_into_pixels(QSizeF(look.width, look.height), face_margin(look.width), look.offset,
-            [&](QPainter* painter) { draw_card(painter, look); });
-    });
+    return faces.pixels(look, QSizeF(look.width, look.height), face_margin(look.width), look.offset,
+        [&](QPainter* painter) { draw_card(painter, look); });
 }
 
 } // namespace
@@ -231,7 +229,8 @@ void Card::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
     }
     look.offset = pixel_fraction(painter->deviceTransform().map(QPointF()));
     const int margin = face_margin(w);
-    painter->drawImage(-QPointF(margin, margin) - look.offset, card_image(look));
+    const FacePixels face = card_image(look);
+    painter->drawImage(-QPointF(margin, margin) - look.offset, face.image, face.rect);
 }
 
 void Card::mousePressEvent(QGraphicsSceneMouseEvent* event)

@@ -225,7 +225,7 @@ void CardSelectorContainer::update_geometry()
     const qreal P = m_relative_height_factor != 0 ? H / m_relative_height_factor : 0;
     const qreal margin = W * MARGIN;
 
-    m_title_item->setPlainText(m_title);
+    set_label_text(m_title_item, m_title);
     apply_font(m_title_item, P / 4, QFont::Bold, {}, m_text_color);
     m_title_item->setPos(W / 10, (P - m_title_item->boundingRect().height()) / 2);
 

@@ -24,7 +24,7 @@ void DealerButton::place_label()
 {
     const qreal w = width();
     const qreal h = height();
-    m_text_label->setPlainText(m_letter);
+    set_label_text(m_text_label, m_letter);
     apply_font(m_text_label, readable_pixel_size(3 * h / 5), QFont::ExtraBold, {}, m_text_color);
     const QRectF text = m_text_label->boundingRect();
     m_text_label->setPos((w - text.width()) / 2, (h - w) + (w - text.height()) / 2);

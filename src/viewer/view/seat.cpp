@@ -79,6 +79,9 @@ void Seat::set_hole_cards(const QStringList& cards)
 
 void Seat::set_active(bool value)
 {
+    // Each step sets every seat again: one that keeps its state keeps its label's styling and shadow.
+    if (value == m_active && !m_disabled)
+        return;
     m_active = value;
     m_disabled = false;
     place_cards();

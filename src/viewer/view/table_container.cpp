@@ -189,7 +189,6 @@ void TableContainer::update_geometry(const QRectF& rect)
     place_pot_and_button();
     place_board();
     place_text();
-    update();
 }
 
 void TableContainer::relayout()
@@ -204,7 +203,6 @@ void TableContainer::relayout()
     place_pot_and_button();
     place_board();
     place_text();
-    update();
 }
 
 void TableContainer::place_seats()
@@ -407,11 +405,11 @@ void TableContainer::on_preflop_game_state_changed(const GameStatePreflop& state
 
 void TableContainer::on_player_to_act_changed(Player player)
 {
+    // Each seat once in its new state: a label restyled twice costs two layouts.
+    Seat* to_act = seat(player);
     for (Seat* item : m_seats)
         if (!item->is_disabled())
-            item->set_active(false);
-    if (Seat* item = seat(player); item && !item->is_disabled())
-        item->set_active(true);
+            item->set_active(item == to_act);
     relayout();
 }
 

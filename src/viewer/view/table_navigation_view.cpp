@@ -430,8 +430,9 @@ void TableNavigationView::on_table_info_changed(bool)
         }
     }
     populate_previous_actions_container();
+    // Every item that changed asks for its own repaint: the chooser and the table around the seats stay
+    // as they are drawn.
     update_scene();
-    viewport()->update();
 }
 
 void TableNavigationView::fetch_data()

@@ -7,6 +7,8 @@
 
 #include <QGraphicsTextItem>
 #include <QImage>
+#include <QPainter>
+#include <QPicture>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -97,6 +99,26 @@ bool all_at(const QList<BettingButton*>& buttons, bool unfolded)
     return true;
 }
 
+// The scene drawn on dark pixels: straight into the picture, or recorded and played back (shape by
+// shape, nothing kept).
+QImage scene_picture(QGraphicsScene& scene, bool recorded)
+{
+    QImage image(200, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    const QRectF area(0, 0, 200, 100);
+    if (!recorded) {
+        scene.render(&painter, area, area);
+        return image;
+    }
+    QPicture recording;
+    QPainter recorder(&recording);
+    scene.render(&recorder, area, area);
+    recorder.end();
+    recording.play(&painter);
+    return image;
+}
+
 } // namespace
 
 class TestBettingButtons : public QObject {
@@ -118,6 +140,8 @@ private Q_SLOTS:
     void detail_texts();
     void frequency_bar_data();
     void frequency_bar();
+    void face_draws_as_its_shape_data();
+    void face_draws_as_its_shape();
 };
 
 void TestBettingButtons::row_layout_data()
@@ -459,3 +483,35 @@ void TestBettingButtons::frequency_bar()
 
 QTEST_MAIN(TestBettingButtons)
 #include "tst_betting_buttons.moc"
+
+// A pulse draws the face at a new size at every frame, after faces of other sizes: each frame shows the
+// shape at its own size, and again the same pixels when it comes back. Copied pixels may round the
+// smoothed edge up to two levels apart from the shape drawn straight.
+void TestBettingButtons::face_draws_as_its_shape_data()
+{
+    QTest::addColumn<QList<QRectF>>("frames");
+    QTest::newRow("one size") << QList<QRectF> { { 10, 10, 120, 40 } };
+    QTest::newRow("growing") << QList<QRectF> { { 10, 10, 120, 40 }, { 7, 9, 126, 42 }, { 4, 8, 132, 44 } };
+    QTest::newRow("smaller after larger") << QList<QRectF> { { 4, 8, 150, 60 }, { 10, 10, 120, 40 } };
+    QTest::newRow("fraction of a pixel") << QList<QRectF> { { 10.5, 10.25, 120.4, 40.3 }, { 9.2, 9.7, 123.1, 41 } };
+    QTest::newRow("back to a size seen before")
+        << QList<QRectF> { { 10, 10, 120, 40 }, { 5, 8, 131, 43.5 }, { 10, 10, 120, 40 } };
+}
+
+void TestBettingButtons::face_draws_as_its_shape()
+{
+    QFETCH(QList<QRectF>, frames);
+    QGraphicsScene scene(0, 0, 200, 100);
+    auto* button = new BettingButton(1.0, QString());
+    button->set_fill_color(COLOR_CHECK_CALL);
+    // The face alone: the labels have pixels of their own.
+    button->text_label()->setVisible(false);
+    button->set_detail_view_enabled(false);
+    scene.addItem(button);
+    for (const QRectF& frame : frames) {
+        button->setGeometry(frame);
+        const QImage drawn = scene_picture(scene, false);
+        QCOMPARE(scene_picture(scene, false), drawn);
+        QVERIFY(test::largest_difference(drawn, scene_picture(scene, true)) <= 2);
+    }
+}

@@ -23,7 +23,9 @@
 #include "viewer/view/table_navigation_view.h"
 #include "viewer/view/timeline_entry.h"
 
+#include <QScreen>
 #include <QSignalSpy>
+#include <QWindow>
 #include <QtTest>
 
 #include <memory>
@@ -138,6 +140,13 @@ QRect row_area(TableNavigationView& view)
     return view.mapFromScene(area).boundingRect().adjusted(-2, -2, 2, 2);
 }
 
+// What the window shows on the screen now, in the form a fresh drawing of it has.
+QImage on_screen(QWidget& window)
+{
+    return window.windowHandle()->screen()->grabWindow(window.winId()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
 // Until every button stands where its fold state puts it.
 bool buttons_at_rest(TableNavigationView& view)
 {
@@ -165,6 +174,8 @@ private Q_SLOTS:
     void preflop_fold_button();
     void preflop_option_no_one_takes();
     void postflop_nodes_through_the_server();
+    void screen_follows_each_step_data();
+    void screen_follows_each_step();
 
 private:
     ViewerServerEnv m_env;
@@ -496,3 +507,51 @@ void TestTableNavigationView::postflop_nodes_through_the_server()
 
 QTEST_MAIN(TestTableNavigationView)
 #include "tst_table_navigation_view.moc"
+
+// After every step the screen shows what the panel draws afresh: each item that changed asked for its
+// own repaint, and nothing of the node before is left standing.
+void TestTableNavigationView::screen_follows_each_step_data()
+{
+    QTest::addColumn<QStringList>("steps");
+    QTest::newRow("check") << QStringList { "CHECK" };
+    QTest::newRow("bet") << QStringList { "BET 1.3" };
+    QTest::newRow("all-in") << QStringList { "ALL-IN" };
+    QTest::newRow("bet and call to the turn") << QStringList { "BET 1.3", "CALL" };
+    QTest::newRow("check, check to the dealt card") << QStringList { "CHECK", "CHECK" };
+    QTest::newRow("bet, back to the root") << QStringList { "BET 1.3", "back" };
+    QTest::newRow("all-in, back, check") << QStringList { "ALL-IN", "back", "CHECK" };
+}
+
+void TestTableNavigationView::screen_follows_each_step()
+{
+    QFETCH(QStringList, steps);
+    PostflopPokerTableModel model;
+    PostflopPokerTableController controller(&model, m_env.setup.solver.get());
+    QSignalSpy changed(&controller, &PostflopPokerTableController::table_information_changed_signal);
+    Panel p(&model, &controller, TableType::POSTFLOP_T);
+    QVERIFY(choose(p.section("situation"), "Heads-Up"));
+    QVERIFY(choose(p.section("eff_stack_size"), "20"));
+    QVERIFY(choose(p.section("action_hist"), "Raised 2bb"));
+    CardSelectorContainer* selector = p.view->chooser()->card_selector();
+    for (const char* card : { "Qh", "Td", "2c" })
+        click_item(selector->grid_card(card));
+    click_item(selector->accept_button());
+    QTRY_VERIFY_WITH_TIMEOUT(!button_titles(*p.view).isEmpty(), LOAD_WAIT_MS);
+    for (const QString& step : steps) {
+        const int before = changed.count();
+        if (step == "back") {
+            click_item(p.view->get_previous_action_entries().front());
+        } else {
+            BettingButton* button = button_titled(*p.view, step);
+            QVERIFY2(button, qPrintable(button_titles(*p.view).join(',')));
+            click_item(button);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > before, LOAD_WAIT_MS);
+        // Past every fade and move the step started.
+        QTest::qWait(600);
+        const QImage shown = on_screen(*p.view);
+        const QImage fresh = p.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(shown.size(), fresh.size());
+        QVERIFY2(shown == fresh, qPrintable(step));
+    }
+}
