@@ -121,44 +121,45 @@ bool is_single_run(const QString& text)
     return true;
 }
 
-// A styled label's text put in place of the old one in the format the old one had: the document a new
-// markup in that style would build, without clearing the document and parsing markup. Labels nobody
-// edits only, with no undo history kept.
-bool replace_styled_text(QGraphicsTextItem* label, const QString& old_text, const QString& text)
+// The one run of text of a label nobody edits whose document holds text as one block of one fragment,
+// with the undo history off for in-place edits; nullopt for any other label.
+std::optional<QTextFragment> single_run_of(QGraphicsTextItem* label, const QString& text)
 {
     QTextDocument* document = label->document();
-    if (label->textInteractionFlags() != Qt::NoTextInteraction || !is_single_run(old_text)
-        || !is_single_run(text) || document->blockCount() != 1)
-        return false;
+    if (label->textInteractionFlags() != Qt::NoTextInteraction || !is_single_run(text)
+        || document->blockCount() != 1)
+        return std::nullopt;
     const QTextBlock block = document->firstBlock();
-    if (block.length() != old_text.size() + 1 || block.begin() == block.end()
-        || !(++block.begin()).atEnd())
-        return false;
+    if (block.length() != text.size() + 1 || block.begin() == block.end() || !(++block.begin()).atEnd())
+        return std::nullopt;
     if (document->isUndoRedoEnabled())
         document->setUndoRedoEnabled(false);
-    QTextCursor cursor(document);
+    return block.begin().fragment();
+}
+
+// A styled label's text put in place of the old one in the format the old one had: the document a new
+// markup in that style would build, without clearing the document and parsing markup.
+bool replace_styled_text(QGraphicsTextItem* label, const QString& old_text, const QString& text)
+{
+    const std::optional<QTextFragment> run = is_single_run(text) ? single_run_of(label, old_text) : std::nullopt;
+    if (!run)
+        return false;
+    QTextCursor cursor(label->document());
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
-    cursor.insertText(text, block.begin().fragment().charFormat());
+    cursor.insertText(text, run->charFormat());
     return true;
 }
 
-// A styled label's one run of text in another colour, in place. The same labels as above only.
+// A styled label's one run of text in another colour, in place.
 bool recolor_styled_text(QGraphicsTextItem* label, const QString& color_text)
 {
-    QTextDocument* document = label->document();
-    const QString text = label->toPlainText();
     const QColor color(color_text);
-    if (label->textInteractionFlags() != Qt::NoTextInteraction || !color.isValid() || !is_single_run(text)
-        || document->blockCount() != 1)
+    const std::optional<QTextFragment> run = color.isValid() ? single_run_of(label, label->toPlainText()) : std::nullopt;
+    if (!run)
         return false;
-    const QTextBlock block = document->firstBlock();
-    if (block.length() != text.size() + 1 || block.begin() == block.end() || !(++block.begin()).atEnd())
-        return false;
-    if (document->isUndoRedoEnabled())
-        document->setUndoRedoEnabled(false);
-    QTextCharFormat format = block.begin().fragment().charFormat();
+    QTextCharFormat format = run->charFormat();
     format.setForeground(color);
-    QTextCursor cursor(document);
+    QTextCursor cursor(label->document());
     cursor.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
     cursor.setCharFormat(format);
     return true;

@@ -79,14 +79,14 @@ void PostflopPokerTableModel::set_game_state(const GameStatePostflop& state)
     if (m_state.pot_size() != old.pot_size())
         Q_EMIT pot_size_changed(m_state.pot_size().to_double());
     if (m_state.stack_sizes() != old.stack_sizes()) {
-        m_announced_stacks = m_state.stack_sizes();
-        m_reannounce_stacks = false;
-        Q_EMIT stack_sizes_changed(*m_announced_stacks);
+        const SeatAmounts amounts = m_state.stack_sizes();
+        m_stacks.sent(amounts);
+        Q_EMIT stack_sizes_changed(amounts);
     }
     if (m_state.bet_sizes() != old.bet_sizes()) {
-        m_announced_bets = m_state.bet_sizes();
-        m_reannounce_bets = false;
-        Q_EMIT bet_sizes_changed(*m_announced_bets);
+        const SeatAmounts amounts = m_state.bet_sizes();
+        m_bets.sent(amounts);
+        Q_EMIT bet_sizes_changed(amounts);
     }
     if (m_state.board() != old.board())
         Q_EMIT board_changed(to_string_list(m_state.board()));
@@ -176,14 +176,18 @@ void PostflopPokerTableModel::set_betting_actions(const BettingActions& actions)
 bool PostflopPokerTableModel::set_stack_sizes(const std::vector<Decimal>& oop_ip)
 {
     const bool stored = m_state.set_stack_sizes(oop_ip);
-    announce_stack_sizes();
+    const SeatAmounts amounts = m_state.stack_sizes();
+    if (m_stacks.due(amounts))
+        Q_EMIT stack_sizes_changed(amounts);
     return stored;
 }
 
 bool PostflopPokerTableModel::set_bet_sizes(const std::vector<Decimal>& oop_ip)
 {
     const bool stored = m_state.set_bet_sizes(oop_ip);
-    announce_bet_sizes();
+    const SeatAmounts amounts = m_state.bet_sizes();
+    if (m_bets.due(amounts))
+        Q_EMIT bet_sizes_changed(amounts);
     return stored;
 }
 
@@ -191,28 +195,24 @@ void PostflopPokerTableModel::connectNotify(const QMetaMethod& signal)
 {
     // Only a flag: a step may hold the operation lock for a whole request, and connecting must not wait.
     if (signal == QMetaMethod::fromSignal(&PostflopPokerTableModel::stack_sizes_changed))
-        m_reannounce_stacks = true;
+        m_stacks.again = true;
     else if (signal == QMetaMethod::fromSignal(&PostflopPokerTableModel::bet_sizes_changed))
-        m_reannounce_bets = true;
+        m_bets.again = true;
     QObject::connectNotify(signal);
 }
 
-void PostflopPokerTableModel::announce_stack_sizes()
+bool PostflopPokerTableModel::Announced::due(const SeatAmounts& amounts)
 {
-    SeatAmounts stacks = m_state.stack_sizes();
-    if (!m_reannounce_stacks.exchange(false) && m_announced_stacks && same_amounts(*m_announced_stacks, stacks))
-        return;
-    m_announced_stacks = stacks;
-    Q_EMIT stack_sizes_changed(std::move(stacks));
+    if (!again.exchange(false) && last && same_amounts(*last, amounts))
+        return false;
+    last = amounts;
+    return true;
 }
 
-void PostflopPokerTableModel::announce_bet_sizes()
+void PostflopPokerTableModel::Announced::sent(const SeatAmounts& amounts)
 {
-    SeatAmounts bets = m_state.bet_sizes();
-    if (!m_reannounce_bets.exchange(false) && m_announced_bets && same_amounts(*m_announced_bets, bets))
-        return;
-    m_announced_bets = bets;
-    Q_EMIT bet_sizes_changed(std::move(bets));
+    last = amounts;
+    again = false;
 }
 
 void PostflopPokerTableModel::reset_game_state()

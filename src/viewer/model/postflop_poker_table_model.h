@@ -86,18 +86,21 @@ protected:
     void connectNotify(const QMetaMethod& signal) override;
 
 private:
-    // Emits the amounts unless they are the ones announced last, digit for digit: each announcement
-    // lays the whole table out again.
-    void announce_stack_sizes();
-    void announce_bet_sizes();
+    // The amounts of one signal last announced: each announcement lays the whole table out again, so
+    // amounts equal to those, digit for digit, are not announced again.
+    struct Announced {
+        std::optional<SeatAmounts> last;
+        // Set when a receiver connects: the next amounts go out whatever was announced before.
+        std::atomic<bool> again { false };
+        // Whether these amounts are to be announced; noted as the last when they are.
+        bool due(const SeatAmounts& amounts);
+        void sent(const SeatAmounts& amounts);
+    };
 
     mutable std::recursive_mutex m_lock;
     GameStatePostflop m_state;
-    std::optional<SeatAmounts> m_announced_stacks;
-    std::optional<SeatAmounts> m_announced_bets;
-    // Set when a receiver connects: the next amounts go out whatever was announced before.
-    std::atomic<bool> m_reannounce_stacks { false };
-    std::atomic<bool> m_reannounce_bets { false };
+    Announced m_stacks;
+    Announced m_bets;
     PostflopHistory m_history;
     std::optional<int> m_active_index;
 };

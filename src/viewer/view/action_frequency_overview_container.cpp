@@ -3,7 +3,6 @@
 #include "foundation/palette.h"
 #include "foundation/strategy.h"
 #include "viewer/view/matrix_cell.h"
-#include "viewer/view/matrix_panel_label.h"
 
 #include <QGraphicsTextItem>
 #include <QLinearGradient>
@@ -89,10 +88,12 @@ void ActionFrequencyOverviewContainer::rebuild_labels()
     auto add = [&](const QString& text, const QString& action, qreal start, qreal segment, qreal offset) {
         QGraphicsTextItem* item = reused < spare.size() ? spare[reused++] : nullptr;
         const bool handed_on = item != nullptr;
-        if (item)
-            static_cast<PanelLabel*>(item)->set_text(text);
-        else
-            item = new PanelLabel(text, this);
+        if (item) {
+            set_label_text(item, text);
+        } else {
+            item = new QGraphicsTextItem(text, this);
+            item->setAcceptedMouseButtons(Qt::NoButton);
+        }
         m_labels.push_back(Label { action, start, segment, offset, item, handed_on });
     };
     auto number = [](double value) { return QString::number(value, 'f', 1); };
@@ -145,8 +146,7 @@ void ActionFrequencyOverviewContainer::place_labels()
         // The text's size does not depend on its colour: a label handed on from the last pass is first
         // styled in the colour it ended in there, which it mostly keeps, so it is seldom styled twice.
         const QColor first = label.handed_on ? label.item->defaultTextColor() : color;
-        auto* item = static_cast<PanelLabel*>(label.item);
-        item->style(size, QFont::Bold, first);
+        apply_font(label.item, size, QFont::Bold, {}, TextColor(first));
         const QRectF text = label.item->boundingRect();
         qreal x = 0;
         qreal y = h / 2 - text.height();
@@ -167,7 +167,7 @@ void ActionFrequencyOverviewContainer::place_labels()
         // A share keeps its action's colour where that reads on what lies under it.
         const QColor readable = text_color_on(surfaces_under(QRectF(QPointF(x, y), text.size())), color);
         if (readable != first)
-            item->style(size, QFont::Bold, readable);
+            apply_font(label.item, size, QFont::Bold, {}, TextColor(readable));
         label.item->setDefaultTextColor(readable);
         label.handed_on = true;
     }

@@ -4,7 +4,6 @@
 #include "foundation/strategy.h"
 #include "viewer/view/action_frequency_overview_container.h"
 #include "viewer/view/matrix_cell.h"
-#include "viewer/view/matrix_panel_label.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -19,8 +18,10 @@ BetInformation::BetInformation(
     , m_share(share)
 {
     set_text_color(COLOR_WHITE);
-    m_title_label = new PanelLabel(title, this);
-    m_frequency_label = new PanelLabel(percentage_text(share), this);
+    m_title_label = new QGraphicsTextItem(title, this);
+    m_frequency_label = new QGraphicsTextItem(percentage_text(share), this);
+    m_title_label->setAcceptedMouseButtons(Qt::NoButton);
+    m_frequency_label->setAcceptedMouseButtons(Qt::NoButton);
     set_text_label(m_title_label);
 }
 
@@ -34,8 +35,8 @@ void BetInformation::set_content(const QString& title, double share, const QColo
 {
     m_title = title;
     m_share = share;
-    m_title_label->set_text(title);
-    m_frequency_label->set_text(percentage_text(share));
+    set_label_text(m_title_label, title);
+    set_label_text(m_frequency_label, percentage_text(share));
     QCustomGraphicsWidget::set_fill_color(fill);
     place_labels();
     update();
@@ -78,8 +79,8 @@ void BetInformation::place_labels()
     const qreal h = height();
     // White on the action's colour where it reads, else the dark text colour.
     m_text_color = text_color_on(composite_over(m_fill_color, MATRIX_SURFACE));
-    m_title_label->style(readable_pixel_size(h / 3), QFont::Bold, m_text_color);
-    m_frequency_label->style(readable_pixel_size(h * 0.3), QFont::DemiBold, m_text_color);
+    apply_font(m_title_label, readable_pixel_size(h / 3), QFont::Bold, {}, TextColor(m_text_color));
+    apply_font(m_frequency_label, readable_pixel_size(h * 0.3), QFont::DemiBold, {}, TextColor(m_text_color));
     const QRectF title = m_title_label->boundingRect();
     const QRectF frequency = m_frequency_label->boundingRect();
     const qreal title_y = (h - title.height()) * 0.25;

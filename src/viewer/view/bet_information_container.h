@@ -10,8 +10,6 @@ class QGraphicsTextItem;
 
 namespace tv {
 
-class PanelLabel;
-
 // One action's box under the bar: its key and its overall share on the action's colour.
 class BetInformation : public QCustomGraphicsWidget {
     Q_OBJECT
@@ -40,8 +38,8 @@ private:
     QString m_title;
     double m_share = 0.0;
     qreal m_width = 0;
-    PanelLabel* m_title_label = nullptr;
-    PanelLabel* m_frequency_label = nullptr;
+    QGraphicsTextItem* m_title_label = nullptr;
+    QGraphicsTextItem* m_frequency_label = nullptr;
 };
 
 // The row of boxes, one per action, in the bar's order.

@@ -156,6 +156,19 @@ bool buttons_at_rest(TableNavigationView& view)
     return true;
 }
 
+// Heads-Up, 20 bb, Raised 2bb and the flop Qh Td 2c chosen and accepted; false when a choice is missing.
+bool ask_for_flop(Panel& p)
+{
+    if (!choose(p.section("situation"), "Heads-Up") || !choose(p.section("eff_stack_size"), "20")
+        || !choose(p.section("action_hist"), "Raised 2bb"))
+        return false;
+    CardSelectorContainer* selector = p.view->chooser()->card_selector();
+    for (const char* card : { "Qh", "Td", "2c" })
+        click_item(selector->grid_card(card));
+    click_item(selector->accept_button());
+    return true;
+}
+
 } // namespace
 
 class TestTableNavigationView : public QObject {
@@ -461,15 +474,10 @@ void TestTableNavigationView::postflop_nodes_through_the_server()
     QSignalSpy changed(&controller, &PostflopPokerTableController::table_information_changed_signal);
     Panel p(&model, &controller, TableType::POSTFLOP_T);
     QVERIFY(button_titles(*p.view).isEmpty());
-    QVERIFY(choose(p.section("situation"), "Heads-Up"));
-    QVERIFY(choose(p.section("eff_stack_size"), "20"));
-    QVERIFY(choose(p.section("action_hist"), "Raised 2bb"));
-    CardSelectorContainer* selector = p.view->chooser()->card_selector();
-    for (const char* card : { "Qh", "Td", "2c" })
-        click_item(selector->grid_card(card));
-    click_item(selector->accept_button());
+    QVERIFY(ask_for_flop(p));
     QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 1, LOAD_WAIT_MS);
     QCoreApplication::processEvents();
+    const CardSelectorContainer* selector = p.view->chooser()->card_selector();
 
     // The buttons are the range-weighted overall strategy in action order.
     const MatrixTable strategy = controller.get_current_strategy();
@@ -529,13 +537,7 @@ void TestTableNavigationView::screen_follows_each_step()
     PostflopPokerTableController controller(&model, m_env.setup.solver.get());
     QSignalSpy changed(&controller, &PostflopPokerTableController::table_information_changed_signal);
     Panel p(&model, &controller, TableType::POSTFLOP_T);
-    QVERIFY(choose(p.section("situation"), "Heads-Up"));
-    QVERIFY(choose(p.section("eff_stack_size"), "20"));
-    QVERIFY(choose(p.section("action_hist"), "Raised 2bb"));
-    CardSelectorContainer* selector = p.view->chooser()->card_selector();
-    for (const char* card : { "Qh", "Td", "2c" })
-        click_item(selector->grid_card(card));
-    click_item(selector->accept_button());
+    QVERIFY(ask_for_flop(p));
     QTRY_VERIFY_WITH_TIMEOUT(!button_titles(*p.view).isEmpty(), LOAD_WAIT_MS);
     for (const QString& step : steps) {
         const int before = changed.count();
