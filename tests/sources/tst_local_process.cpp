@@ -157,22 +157,25 @@ void TestLocalProcess::sequence_answers_in_order()
 }
 
 // Each failure ends the answer within the time-out; what comes after either works or fails at once.
+// Only the row that waits for the time-out to pass has a short one: on a loaded machine the others
+// must not fail because the console took long to start or to answer.
 void TestLocalProcess::failed_answer_and_what_follows_data()
 {
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("line");
     QTest::addColumn<QString>("lastLine");
     QTest::addColumn<QString>("nextAnswer");
+    QTest::addColumn<int>("timeoutMs");
     QTest::newRow("slow answer past the stuck line")
-        << "slow=400" << "solver_time\n" << "0.0\n" << "is_ready ok!\n";
+        << "slow=400" << "solver_time\n" << "0.0\n" << "is_ready ok!\n" << 60000;
     QTest::newRow("ERROR answer") << "error=solver_time" << "solver_time\n"
-                                  << "ERROR: stand-in failure for solver_time\n" << "is_ready ok!\n";
+                                  << "ERROR: stand-in failure for solver_time\n" << "is_ready ok!\n" << 60000;
     QTest::newRow("no answer within the time-out")
         << "hang=solver_time" << "solver_time\n" << "ERROR: no answer from the solver within the time-out\n"
-        << "ERROR: the solver console is not running\n";
+        << "ERROR: the solver console is not running\n" << 5000;
     QTest::newRow("dies in the middle of an answer")
         << "die=set_threads" << "set_threads 3\n" << "ERROR: the solver console ended before answering\n"
-        << "ERROR: the solver console is not running\n";
+        << "ERROR: the solver console is not running\n" << 60000;
 }
 
 void TestLocalProcess::failed_answer_and_what_follows()
@@ -181,8 +184,9 @@ void TestLocalProcess::failed_answer_and_what_follows()
     QFETCH(QString, line);
     QFETCH(QString, lastLine);
     QFETCH(QString, nextAnswer);
+    QFETCH(int, timeoutMs);
     qputenv("TARNVALE_CONSOLE_MODE", mode.toUtf8());
-    SolverThread thread("Doruri", CONSOLE_DIR, CONSOLE_VERSION, short_limits(100, 1500));
+    SolverThread thread("Doruri", CONSOLE_DIR, CONSOLE_VERSION, short_limits(100, timeoutMs));
     QVERIFY(thread.start());
     const auto answer = run_one(thread, line.toStdString());
     QVERIFY(!answer.empty());

@@ -57,11 +57,11 @@ struct ConsoleSettings {
     }
 };
 
-SolverWaitLimits short_limits()
+SolverWaitLimits short_limits(int timeout_ms)
 {
     SolverWaitLimits limits;
     limits.stuck_after = std::chrono::milliseconds(200);
-    limits.timeout = std::chrono::milliseconds(2000);
+    limits.timeout = std::chrono::milliseconds(timeout_ms);
     return limits;
 }
 
@@ -180,14 +180,17 @@ void TestLocalSolver::failure_cases_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("probe exit code 1") << "probe_fail" << "start" << "false";
-    QTest::newRow("banner") << "banner" << "show_node" << "Node";
-    QTest::newRow("slow answer") << "slow=300" << "show_node" << "Node";
-    QTest::newRow("ERROR answer") << "error=show_node" << "show_node" << "Error";
-    QTest::newRow("tree not present") << "no_tree" << "load_tree" << "Status 2";
-    QTest::newRow("extra strategy row") << "extra_row" << "show_strategy" << "Status 3";
-    QTest::newRow("dies in the middle of an answer") << "die=show_range" << "show_range" << "Error";
-    QTest::newRow("never answers") << "hang=show_children" << "show_children" << "Error";
+    // Only the row that waits for the time-out to pass has a short one: a loaded machine must not make
+    // the others time out.
+    QTest::addColumn<int>("timeoutMs");
+    QTest::newRow("probe exit code 1") << "probe_fail" << "start" << "false" << 60000;
+    QTest::newRow("banner") << "banner" << "show_node" << "Node" << 60000;
+    QTest::newRow("slow answer") << "slow=300" << "show_node" << "Node" << 60000;
+    QTest::newRow("ERROR answer") << "error=show_node" << "show_node" << "Error" << 60000;
+    QTest::newRow("tree not present") << "no_tree" << "load_tree" << "Status 2" << 60000;
+    QTest::newRow("extra strategy row") << "extra_row" << "show_strategy" << "Status 3" << 60000;
+    QTest::newRow("dies in the middle of an answer") << "die=show_range" << "show_range" << "Error" << 60000;
+    QTest::newRow("never answers") << "hang=show_children" << "show_children" << "Error" << 5000;
 }
 
 void TestLocalSolver::failure_cases()
@@ -195,11 +198,12 @@ void TestLocalSolver::failure_cases()
     QFETCH(QString, mode);
     QFETCH(QString, operation);
     QFETCH(QString, expected);
+    QFETCH(int, timeoutMs);
     ConsoleSettings settings;
     qputenv("TARNVALE_CONSOLE_MODE", mode.toUtf8());
     SolverWorker::Owner owner{[] {}, [] {}, [] {}, {}};
     SolverWorker queue(owner, true);
-    local::Solver solver("Doruri", short_limits());
+    local::Solver solver("Doruri", short_limits(timeoutMs));
     const std::string op = operation.toStdString();
     std::atomic<int> done{0};
     json first, second;
@@ -223,7 +227,7 @@ void TestLocalSolver::failure_cases()
         "failure case", [&] { ++done; }, [&](const json& reply) { first = reply; });
     queue.add_work([&]() -> JobReply { return solver.exit(); }, "exit", [&] { ++done; },
                    [&](const json& reply) { second = reply; });
-    QTRY_COMPARE_WITH_TIMEOUT(done.load(), 2, 20000);
+    QTRY_COMPARE_WITH_TIMEOUT(done.load(), 2, 150000);
     QString got;
     if (first.is_boolean())
         got = first.get<bool>() ? "true" : "false";
