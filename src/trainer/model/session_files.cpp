@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -470,15 +471,49 @@ std::optional<Error> replace_file(const QString& target, const std::string& text
 }
 
 // One entry on a line of its own ("\"7\": {...}"), so a file stays small and can be read hand by hand.
-std::optional<std::string> entry_text(int index, const SessionEntry& entry, std::string& failure)
+// With `lists`, the session-wide lists of numbers are written from their kept texts, byte for byte as
+// the dump writes them.
+std::optional<std::string> entry_text(int index, const SessionEntry& entry, std::string& failure,
+    SessionFileWriter::GrowingListText* action_evs = nullptr, SessionFileWriter::GrowingListText* hand_evs = nullptr)
 {
-    const Json json = to_json(entry);
-    if (!all_numbers_finite(json)) {
+    const auto finite = [](const std::vector<double>& values) {
+        return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+    };
+    const bool spliced = action_evs && hand_evs;
+    Json json;
+    if (spliced) {
+        SessionEntry light = entry;
+        light.session_stats.action_evs = {};
+        light.session_stats.hand_evs = {};
+        json = to_json(light);
+    } else {
+        json = to_json(entry);
+    }
+    if (!all_numbers_finite(json)
+        || (spliced && (!finite(entry.session_stats.action_evs) || !finite(entry.session_stats.hand_evs)))) {
         failure = "a number of the session is not finite";
         return std::nullopt;
     }
     try {
-        return "\"" + std::to_string(index) + "\": " + json.dump();
+        std::string text = "\"" + std::to_string(index) + "\": " + json.dump();
+        if (spliced) {
+            using K = GTOTrainerSessionStatsKeys;
+            // The session statistics come last in an entry, so their keys are the last of these names;
+            // a name inside a text value is dumped with escaped quotes and cannot match.
+            const std::pair<const char*, SessionFileWriter::GrowingListText*> lists[]
+                = { { text_of(K::ACTION_EVS), action_evs }, { text_of(K::HAND_EVS), hand_evs } };
+            const std::vector<double>* values[] = { &entry.session_stats.action_evs, &entry.session_stats.hand_evs };
+            for (int i = 0; i < 2; ++i) {
+                const std::string empty = "\"" + std::string(lists[i].first) + "\":[]";
+                const auto at = text.rfind(empty);
+                if (at == std::string::npos) {
+                    failure = std::string("no ") + lists[i].first + " in the session statistics";
+                    return std::nullopt;
+                }
+                text.replace(at + empty.size() - 2, 2, lists[i].second->text_of(*values[i]));
+            }
+        }
+        return text;
     } catch (const nlohmann::json::exception& error) {
         failure = error.what();
         return std::nullopt;
@@ -546,6 +581,27 @@ SessionFileWriter::SessionFileWriter(std::string folder)
 {
 }
 
+const std::string& SessionFileWriter::GrowingListText::text_of(const std::vector<double>& values)
+{
+    // Kept numbers are compared by their bits: 0.0 and -0.0 are equal but written apart.
+    const bool grew = values.size() >= m_values.size() && !m_text.empty()
+        && std::equal(m_values.begin(), m_values.end(), values.begin(),
+            [](double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; });
+    if (!grew) {
+        m_values.clear();
+        m_text = "[]";
+    }
+    m_text.pop_back();
+    for (std::size_t i = m_values.size(); i < values.size(); ++i) {
+        if (i > 0)
+            m_text += ',';
+        m_text += Json(values[i]).dump();
+    }
+    m_text += ']';
+    m_values = values;
+    return m_text;
+}
+
 std::optional<Error> SessionFileWriter::append(const SessionHistory& before, const SessionEntry& added,
     const std::string& session_name, const std::optional<std::string>& session_begin)
 {
@@ -555,7 +611,7 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
         return error;
     const int index = before.empty() ? 0 : before.rbegin()->first + 1;
     std::string failure;
-    const auto added_text = entry_text(index, added, failure);
+    const auto added_text = entry_text(index, added, failure, &m_action_evs, &m_hand_evs);
     if (!added_text)
         return writer_error(ErrorCases::INVALID_PARAM, failure);
     std::optional<std::string> previous_text;

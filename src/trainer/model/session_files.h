@@ -102,6 +102,17 @@ public:
     bool last_write_patched() const { return m_patched; }
     std::uint64_t last_written_bytes() const { return m_written; }
 
+    // The text of one growing list of numbers ("[a,b,c]" as the JSON dump writes it), kept from one
+    // call to the next: a list that only grew costs its new numbers, not all of them again.
+    class GrowingListText {
+    public:
+        const std::string& text_of(const std::vector<double>& values);
+
+    private:
+        std::vector<double> m_values;
+        std::string m_text;
+    };
+
 private:
     std::optional<std::optional<Error>> patch(
         const std::string& path, int index, const std::string& previous, const std::string& added);
@@ -115,6 +126,9 @@ private:
     std::optional<int> m_last_index;
     bool m_patched = false;
     std::uint64_t m_written = 0;
+    // The newest entry's session-wide lists grow by a few numbers a hand and make most of its text.
+    GrowingListText m_action_evs;
+    GrowingListText m_hand_evs;
 };
 
 // One file read and checked, after an interrupted rewrite of its end was undone: no value and the
