@@ -385,6 +385,7 @@ void TestUpdater::install_completes_or_undoes()
     // Staged where the program stages, inside the program folder.
     const std::string staging = backup.toStdString() + "/staging";
     int renames = 0;
+    std::string problem;
 
     if (crash) {
         const pid_t child = ::fork();
@@ -406,17 +407,19 @@ void TestUpdater::install_completes_or_undoes()
         steps.undo_interrupted_install = [] { undo_interrupted_install(root_dir()); };
         const int started = load_program((install + "/tarnvale").toStdString(), steps);
         const std::string key = PUBLIC_RSA_TOKEN_KEY();
-        init_folders_at(m_dir.path().toStdString(), m_dir.path().toStdString(), FolderLayout::DEVELOPMENT_RUN);
+        init_folders_at(
+            m_dir.path().toStdString(), m_dir.path().toStdString(), FolderLayout::DEVELOPMENT_RUN);
         QCOMPARE(started, 0);
         QCOMPARE(key, std::string("old key\n"));
         // The start's one log line; taken away so that the folder compares whole.
         const QString log_path = install + "/Resources/Logs/updater_log.txt";
         const QList<QByteArray> lines = read_file(log_path).split('\n');
         QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines.first().contains("[UPDATER] An interrupted install was undone: "), lines.first().constData());
+        QVERIFY2(lines.first().contains("[UPDATER] An interrupted install was undone: "),
+            lines.first().constData());
         QVERIFY(QFile::remove(log_path));
     } else {
-        const std::string problem = install_package(package.toStdString(), staging, install.toStdString(), 0,
+        problem = install_package(package.toStdString(), staging, install.toStdString(), 0,
             failing_rename(stop_at, false, renames));
         if (stop_at < 0) {
             QCOMPARE(problem, std::string());
@@ -429,12 +432,14 @@ void TestUpdater::install_completes_or_undoes()
             QCOMPARE(read_file(install + "/Resources/config.txt"), QByteArray("language=en\n"));
             return;
         }
+    }
+    QCOMPARE(folder_hash(install), before);
+    QVERIFY(!QFileInfo::exists(backup));
+    if (!crash) {
         QVERIFY2(QString::fromStdString(problem).contains("No space left on device; every file was put back"),
             problem.c_str());
         QCOMPARE(renames, stop_at + 1);
     }
-    QVERIFY(!QFileInfo::exists(backup));
-    QCOMPARE(folder_hash(install), before);
 }
 
 // On the user's road the failed install comes back as the update's failure, and nothing restarts.
@@ -459,20 +464,20 @@ void TestUpdater::failed_install_is_reported()
 
     updater.restart_program();
     QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 20000);
+    QCOMPARE(folder_hash(install), before);
     const QString message = failed.first().first().toString();
     QVERIFY2(message.startsWith("the file could not be installed: tarnvale: No space left on device"),
         qPrintable(message));
     QVERIFY(message.endsWith("every file was put back"));
     QCOMPARE(restarts, 0);
     QVERIFY(!updater.is_installing());
-    QCOMPARE(folder_hash(install), before);
 }
 
 void TestUpdater::undo_refuses_a_bad_record_data()
 {
-    QTest::addColumn<QByteArray>("record");
+    QTest::addColumn<QByteArray>("record"); // VICTIM: the absolute path of a file beside the program folder
     QTest::newRow("path leaves the folder") << QByteArray("install record 1\nN ..%2Fvictim.txt\n");
-    QTest::newRow("absolute path") << QByteArray("install record 1\nN %2Ftmp%2Fvictim.txt\n");
+    QTest::newRow("absolute path") << QByteArray("install record 1\nN VICTIM\n");
     QTest::newRow("names the settings") << QByteArray("install record 1\nN Resources/config.txt\n");
     QTest::newRow("null byte in a path") << QByteArray("install record 1\nN tarnvale%00x\n");
     QTest::newRow("unknown line") << QByteArray("install record 1\nX tarnvale\n");
@@ -490,13 +495,15 @@ void TestUpdater::undo_refuses_a_bad_record()
     QVERIFY(make_program_folder(install));
     QVERIFY(write_bytes(parent.filePath("victim.txt"), "keep me"));
     const QString backup = QString::fromStdString(update_backup_folder(install.toStdString()));
+    const QByteArray victim = QFileInfo(parent.filePath("victim.txt")).absoluteFilePath().toUtf8();
+    record.replace("VICTIM", victim.toPercentEncoding("/"));
     QVERIFY(write_file_at(backup + "/record", record));
     QVERIFY(write_file_at(backup + "/files/tarnvale", "older program"));
     const QByteArray before = folder_hash(parent.path());
 
     const QString line = QString::fromStdString(undo_interrupted_install(install.toStdString()));
-    QVERIFY2(line.startsWith("[UPDATER] An interrupted install could not be undone: "), qPrintable(line));
     QCOMPARE(folder_hash(parent.path()), before);
+    QVERIFY2(line.startsWith("[UPDATER] An interrupted install could not be undone: "), qPrintable(line));
 }
 
 void TestUpdater::versions_data()
