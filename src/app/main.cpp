@@ -5,6 +5,7 @@
 #include "foundation/startup.h"
 #include "server/server_settings.h"
 #include "shell/my_app_view.h"
+#include "shell/updater_client.h"
 #include "sources/preflop_files.h"
 #include "sources/solver_settings.h"
 
@@ -12,6 +13,12 @@
 #include <cstdlib>
 
 namespace {
+
+// Load step, first: files an install cut short had set aside go back before anything reads them.
+void undo_interrupted_install()
+{
+    tv::undo_interrupted_install(tv::root_dir());
+}
 
 // Load step: the three preflop catalogues of the program data folder into the shared tables.
 bool read_preflop_catalogues()
@@ -54,6 +61,7 @@ int main(int argc, char** argv)
 {
     tv::keep_freed_heap();
     tv::StartupSteps steps;
+    steps.undo_interrupted_install = undo_interrupted_install;
     steps.read_preflop_catalogues = read_preflop_catalogues;
     steps.resolve_server_host = resolve_server_host;
     steps.init_solver_settings = init_solver_settings;

@@ -43,6 +43,8 @@ void empty_update_client_log()
 int load_program(const std::string& program_path, const StartupSteps& steps)
 {
     init_folders(program_path);
+    if (steps.undo_interrupted_install)
+        steps.undo_interrupted_install();
 
     if (!load_public_token_key())
         return refuse_start("the token public key file is missing or unreadable", token_public_key_path());

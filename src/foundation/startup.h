@@ -8,6 +8,8 @@ namespace tv {
 // The start-up work that belongs to higher layers, handed in by the entry point. A step left empty
 // is skipped.
 struct StartupSteps {
+    // Load time, first, before anything reads the program folder: undoes an install cut short.
+    std::function<void()> undo_interrupted_install;
     // Load time, after the token key: reads the three preflop catalogues; false stops the start.
     std::function<bool()> read_preflop_catalogues;
     // Load time, last: looks up the server's host name.
@@ -20,9 +22,9 @@ struct StartupSteps {
     std::function<int()> start_gui;
 };
 
-// Load-time work, in order: folders and layout line, token public key, preflop catalogues, language,
-// server host. Returns 0, or the exit code after a clear console message when a required file is
-// missing; nothing is written to any file here.
+// Load-time work, in order: folders and layout line, an interrupted install undone, token public key,
+// preflop catalogues, language, server host. Returns 0, or the exit code after a clear console message
+// when a required file is missing; nothing else is written to any file here.
 int load_program(const std::string& program_path, const StartupSteps& steps);
 
 // The start order after loading, ending with start_gui. Returns the process's exit code.

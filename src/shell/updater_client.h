@@ -73,11 +73,27 @@ std::string sha256_of_file(const std::string& path);
 // above 0) and MAX_UNPACKED_SIZE; otherwise why the whole package is refused.
 std::string check_package_entries(const std::string& archive_path, std::int64_t declared_unpacked_size = 0);
 
-// Extracts the archive into a fresh staging folder and, only when that fully succeeded, moves the
-// files into the install folder. Entries below "Resources/" are left out: that folder holds the
-// user's settings, logs and sessions. Empty on success, else why nothing was installed.
+// Moves one file or link in a single rename; false with `error` set when it did not move.
+using RenameStep = std::function<bool(const std::string& from, const std::string& to, std::string& error)>;
+
+// Folder inside the install folder where an install keeps the files it replaces (and its staging
+// folder), so that every move is a rename on one file system.
+inline constexpr const char* UPDATE_BACKUP_FOLDER = ".update-backup";
+std::string update_backup_folder(const std::string& install_folder);
+
+// Extracts the archive into a fresh staging folder and, only when that fully succeeded, sets the
+// files it replaces aside in the backup folder and moves the new ones into the install folder. A
+// move that fails puts every file back, so the folder is as before. Entries below "Resources/" (the
+// user's settings, logs and sessions) or the backup folder are left out. `rename` replaces the
+// plain rename of each move (tests). Empty on success, else why nothing was installed.
 std::string install_package(const std::string& archive_path, const std::string& staging_folder,
-    const std::string& install_folder, std::int64_t declared_unpacked_size = 0);
+    const std::string& install_folder, std::int64_t declared_unpacked_size = 0,
+    const RenameStep& rename = {});
+
+// Start step: an install cut short by a crash left its backup folder; the files set aside go back,
+// new files and folders go, then the backup. Writes one log line (console and updater_log.txt) and
+// returns it; empty, with nothing written, when there was no backup.
+std::string undo_interrupted_install(const std::string& install_folder);
 
 // The progress report of a download.
 struct DownloadProgress {
@@ -137,6 +153,8 @@ public:
 
     const ClientConfig& config() const { return m_config; }
     void set_restart(std::function<void()> restart) { m_restart = std::move(restart); }
+    // Replaces the rename of each move of an install (tests); set before the install starts.
+    void set_rename_step(RenameStep step) { m_rename_step = std::move(step); }
     void add_progress_hook(ProgressCallback callback);
 
     struct CheckResult {
@@ -168,6 +186,7 @@ private:
 
     ClientConfig m_config;
     std::function<void()> m_restart;
+    RenameStep m_rename_step;
     std::vector<ProgressCallback> m_hooks;
     std::mutex m_hooks_mutex;
     std::mutex m_log_mutex;
