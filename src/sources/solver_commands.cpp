@@ -4,7 +4,9 @@
 
 #include <array>
 #include <cerrno>
+#include <clocale>
 #include <cstdlib>
+#include <locale.h>
 #include <sstream>
 
 namespace tv {
@@ -86,7 +88,11 @@ bool reads_as_number(const std::string& line)
     const char* begin = text.c_str();
     char* end = nullptr;
     errno = 0;
-    std::strtod(begin, &end);
+    // The console writes "0.0" whatever the user's locale, which the program has taken on at start.
+    static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
+    if (!c_locale)
+        return false;
+    strtod_l(begin, &end, c_locale);
     return errno == 0 && end == begin + text.size();
 }
 

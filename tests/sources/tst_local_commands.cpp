@@ -2,6 +2,7 @@
 
 #include <QtTest>
 
+#include <clocale>
 #include <string>
 
 using namespace tv;
@@ -27,6 +28,8 @@ private Q_SLOTS:
     void chosen_condition();
     void answer_end_data();
     void answer_end();
+    void answer_end_in_a_comma_locale_data();
+    void answer_end_in_a_comma_locale();
 };
 
 void TestLocalCommands::command_lines_data()
@@ -127,6 +130,18 @@ void TestLocalCommands::answer_end()
     QFETCH(QString, line);
     QFETCH(bool, ends);
     QCOMPARE(is_condition_met(line.toStdString(), BreakConditions{command.toStdString()}), ends);
+}
+
+void TestLocalCommands::answer_end_in_a_comma_locale_data() { answer_end_data(); }
+
+// The program takes on the user's locale at start (Qt sets it); the console's numbers keep their point.
+void TestLocalCommands::answer_end_in_a_comma_locale()
+{
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        QSKIP("the locale de_DE.UTF-8 is not installed (scripts/install-deps makes it)");
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, before.c_str()); });
+    answer_end();
 }
 
 QTEST_GUILESS_MAIN(TestLocalCommands)
