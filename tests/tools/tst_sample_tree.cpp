@@ -257,7 +257,8 @@ private Q_SLOTS:
                     const std::string lower = QString::fromStdString(option).toLower().toStdString();
                     if (lower == token || (token == "Allin" && option == "ALLIN")
                         || (option.rfind("BET ", 0) == 0 && token.back() == 'x'
-                            && std::stod(option.substr(4)) == std::stod(token.substr(0, token.size() - 1))))
+                            && QString::fromStdString(option.substr(4)).toDouble()
+                            == QString::fromStdString(token.substr(0, token.size() - 1)).toDouble()))
                         action = option;
                 }
                 QVERIFY2(!action.empty(), (file + " " + token).c_str());

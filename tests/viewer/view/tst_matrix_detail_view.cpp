@@ -127,7 +127,7 @@ std::pair<HandDict, HandTypeDict> preflop_tables(const std::string& path)
         for (const auto& [combo, actions] : file.matrix->hand_dict) {
             ActionFrequencies frequencies;
             for (const auto& [action, text] : actions)
-                frequencies.insert_or_assign(action, std::stod(text));
+                frequencies.insert_or_assign(action, QString::fromStdString(text).toDouble());
             combos.insert_or_assign(combo.view(), frequencies);
         }
         types = file.matrix->hand_type_dict;

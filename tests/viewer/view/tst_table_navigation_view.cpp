@@ -549,11 +549,13 @@ void TestTableNavigationView::screen_follows_each_step()
             click_item(button);
         }
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() > before, LOAD_WAIT_MS);
-        // Past every fade and move the step started.
+        // Past every fade and move the step started, however long a loaded machine takes for them.
         QTest::qWait(600);
-        const QImage shown = on_screen(*p.view);
-        const QImage fresh = p.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        QCOMPARE(shown.size(), fresh.size());
-        QVERIFY2(shown == fresh, qPrintable(step));
+        const auto settled = [&] {
+            const QImage shown = on_screen(*p.view);
+            const QImage fresh = p.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+            return shown.size() == fresh.size() && shown == fresh;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(step), LOAD_WAIT_MS);
     }
 }

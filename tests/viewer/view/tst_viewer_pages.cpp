@@ -271,7 +271,8 @@ void TestViewerPages::weights_follow_the_line()
     QVERIFY(file.ok());
     int non_zero = 0;
     for (const auto& [combination, actions] : file.matrix->hand_dict) {
-        const double expected = std::stod(*actions.get("BET 2"));
+        // QString reads numbers in the C locale whatever the user's locale (std::stod does not).
+        const double expected = QString::fromStdString(*actions.get("BET 2")).toDouble();
         const double* weight = p.opened.weights->get(combination.view());
         QVERIFY(weight);
         QCOMPARE(*weight, expected);
