@@ -1,4 +1,5 @@
 #include "account_store.h"
+#include "crypto_util.h"
 #include "fault_scenario.h"
 #include "options.h"
 #include "outbox.h"
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -24,11 +26,14 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
+
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tv::devserver {
@@ -233,16 +238,69 @@ std::string clean_reason(const std::string& reason)
     return out;
 }
 
-// An answer with a reason phrase of the scenario's choosing, written past the library, which
-// always sends its standard phrase; the connection is closed afterwards.
+// An answer written past the library, which then finds the connection closed.
+void write_answer(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
+{
+    const std::string all = "HTTP/1.1 " + std::to_string(status) + " " + clean_reason(reason)
+        + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+    SSL_write(const_cast<SSL*>(req.ssl), all.data(), static_cast<int>(all.size()));
+}
+
+// An answer with a reason phrase of the scenario's choosing (the library always sends its standard
+// phrase); the connection is closed afterwards.
 void send_raw(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
 {
-    const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + clean_reason(reason)
-        + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\nConnection: close\r\n\r\n";
-    const std::string all = head + body;
-    SSL_write(const_cast<SSL*>(req.ssl), all.data(), static_cast<int>(all.size()));
+    write_answer(req, status, reason, body);
     drop_connection(req);
+}
+
+// How long, and how much of, a refused body is still read and dropped before the close.
+constexpr auto kDrainTime = std::chrono::seconds(10);
+constexpr std::int64_t kDrainBytes = std::int64_t(64) << 20;
+
+// Answers a request whose body will not be read, and ends the connection cleanly: the answer, the
+// TLS close and our half of the TCP close first; then what the client still sends is read and
+// dropped for a bounded time, because closing with unread bytes resets the connection, and the
+// reset can destroy the answer before the client has read it.
+void answer_and_close(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
+{
+    write_answer(req, status, reason, body);
+    SSL* ssl = const_cast<SSL*>(req.ssl);
+    SSL_shutdown(ssl);
+    const int fd = SSL_get_fd(ssl);
+    ::shutdown(fd, SHUT_WR);
+    const auto give_up = Clock::now() + kDrainTime;
+    std::int64_t dropped = 0;
+    std::vector<char> buffer(64 << 10);
+    while (dropped < kDrainBytes) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()).count();
+        pollfd wait { fd, POLLIN, 0 };
+        if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) == 0)
+            break;
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+        dropped += std::max<ssize_t>(n, 0);
+    }
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+const char kTooLarge[] = R"({"error": "The request body is larger than 1 MB"})";
+
+// Replies that may carry a token, a code or a password leave with a fixed length from a provider,
+// which the library never compresses: compressed, their size would tell an attacker who can add
+// text of their own whether it matched part of the secret.
+void set_uncompressed(httplib::Response& res, std::string body, const char* type)
+{
+    if (body.empty()) {
+        res.set_content(body, type);
+        return;
+    }
+    auto kept = std::make_shared<const std::string>(std::move(body));
+    res.set_content_provider(kept->size(), type, [kept](size_t offset, size_t length, httplib::DataSink& sink) {
+        return offset <= kept->size() && length <= kept->size() - offset && sink.write(kept->data() + offset, length);
+    });
 }
 
 std::string dump(const nlohmann::ordered_json& body)
@@ -278,8 +336,10 @@ struct Server {
     }
 
     void log_request(const Connection& c, const httplib::Request& req, const std::string& type, int status,
-        const Reply* reply, const std::string& fault, std::chrono::steady_clock::time_point start)
+        const Reply* reply, const std::string& fault, std::chrono::steady_clock::time_point start,
+        std::uint64_t hashes_before = password_hashes_on_this_thread())
     {
+        const std::uint64_t hashes = password_hashes_on_this_thread() - hashes_before;
         const auto ms
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                   .count();
@@ -288,6 +348,8 @@ struct Server {
         if (reply && !reply->user.empty())
             line += " user=" + log_safe(reply->user);
         line += " ms=" + std::to_string(ms);
+        if (hashes > 0)
+            line += " hashes=" + std::to_string(hashes);
         if (!fault.empty())
             line += " fault=" + fault;
         if (reply && !reply->note.empty())
@@ -298,6 +360,14 @@ struct Server {
     // Checks what the headers ask before any body is read; false when the request is refused.
     bool screen(const httplib::Request& req, httplib::Response& res)
     {
+        if (announces_too_much(req)) {
+            request_received(req);
+            res.status = 413;
+            log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
+                + log_safe(req.path, 32) + " status=413 note=announced body over 1 MB");
+            answer_and_close(req, 413, "Payload Too Large", kTooLarge);
+            return false;
+        }
         std::size_t header_bytes = req.method.size() + req.target.size() + req.version.size() + 4;
         for (const auto& [name, value] : req.headers)
             header_bytes += name.size() + value.size() + 4;
@@ -323,6 +393,24 @@ struct Server {
         refuse(res, status, refusal);
         log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
             + log_safe(req.path, 32) + " status=" + std::to_string(status) + " note=" + refusal);
+        return false;
+    }
+
+    // A length over the limit is refused before the library reads (and skips) the whole body.
+    static bool announces_too_much(const httplib::Request& req)
+    {
+        const auto lengths = req.headers.equal_range("Content-Length");
+        for (auto it = lengths.first; it != lengths.second; ++it) {
+            std::string digits;
+            for (char c : it->second)
+                if (c != ' ' && c != '\t')
+                    digits += c;
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const auto first = digits.find_first_not_of('0');
+            if (first != std::string::npos && (digits.size() - first > 7 || std::stoul(digits) > kBodyLimit))
+                return true;
+        }
         return false;
     }
 
@@ -382,11 +470,13 @@ struct Server {
         });
         if (too_large) {
             request_received(req);
-            refuse(res, 413, "Payload Too Large");
+            res.status = 413;
             log->line("conn=" + std::to_string(connection_of(req).id) + " POST /markdown status=413 note=body over 1 MB");
+            answer_and_close(req, 413, "Payload Too Large", kTooLarge);
             return;
         }
         const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t hashes_before = password_hashes_on_this_thread();
         Connection& c = connection_of(req);
         request_received(req);
         const auto request = nlohmann::json::parse(received, nullptr, false);
@@ -418,8 +508,14 @@ struct Server {
             reply.status = 400;
             reply.body["error"] = "The body must be a JSON object";
         } else {
+            Checkpoint checkpoint;
+            if (fault && fault->kill_at)
+                checkpoint = [point = *fault->kill_at](const char* reached) {
+                    if (point == reached)
+                        ::kill(::getpid(), SIGKILL);
+                };
             try {
-                reply = service->handle(request, c);
+                reply = service->handle(request, c, checkpoint);
             } catch (const std::exception& e) {
                 reply = Reply {};
                 reply.status = 500;
@@ -432,13 +528,16 @@ struct Server {
         const std::string body = fault && fault->body ? *fault->body : dump(reply.body);
         const std::string fault_tag = fault ? "answer" : "";
         if (fault && fault->reason) {
-            log_request(c, req, type, reply.status, &reply, "reason", start);
+            log_request(c, req, type, reply.status, &reply, "reason", start, hashes_before);
             send_raw(req, reply.status, *fault->reason, body);
             return;
         }
         res.status = reply.status;
-        res.set_content(body, "application/json");
-        log_request(c, req, type, reply.status, &reply, fault_tag, start);
+        if (reply.compressible && !(fault && fault->body))
+            res.set_content(body, "application/json");
+        else
+            set_uncompressed(res, body, "application/json");
+        log_request(c, req, type, reply.status, &reply, fault_tag, start, hashes_before);
     }
 };
 
