@@ -2,6 +2,7 @@
 #include "support/devserver_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -357,6 +358,43 @@ void BM_password_forgotten_first_three(benchmark::State& state)
     state.SetLabel("address with an account beside one without; target gap within 5 ms");
 }
 BENCHMARK(BM_password_forgotten_first_three)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+// CPU time of all threads of a process so far, in milliseconds.
+double cpu_ms(qint64 pid)
+{
+    double total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    const QDir dir(QString::fromStdString(tasks));
+    for (const QString& task : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream stat(tasks + "/" + task.toStdString() + "/schedstat");
+        double ns = 0;
+        if (stat >> ns)
+            total += ns / 1e6;
+    }
+    return total;
+}
+
+// The stand-in's CPU time per second while kept connections say nothing.
+void BM_idle_connections_server_cpu(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < state.range(0); ++i) {
+        idle.push_back(std::make_unique<Client>(g_servers->devserver.port(), ca()));
+        idle.back()->get();
+    }
+    const qint64 pid = g_servers->devserver.process_id();
+    double per_second = 0;
+    for (auto _ : state) {
+        const double before = cpu_ms(pid);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        per_second = (cpu_ms(pid) - before) / seconds;
+    }
+    state.counters["server_cpu_ms_per_s"] = per_second;
+    state.SetLabel("idle kept connections; target no more than with none");
+}
+BENCHMARK(BM_idle_connections_server_cpu)->Arg(0)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

@@ -174,6 +174,22 @@ std::string lower(std::string text)
     return text;
 }
 
+// Context switches of all threads of a process so far: a thread that waits without a timer adds none.
+qint64 context_switches(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
+
 // The resident memory of a process in MB; -1 when it cannot be read.
 double resident_mb(qint64 pid)
 {
@@ -519,6 +535,33 @@ private Q_SLOTS:
         again["username"] = "survivor2";
         again["email"] = "survivor2@example.com";
         QVERIFY(call(again).contains("error"));
+    }
+
+    // Kept connections that say nothing: no thread of the server wakes for them, and they are
+    // answered at once when they speak.
+    void idle_connections_cost_nothing()
+    {
+        std::vector<std::unique_ptr<RawTls>> idle;
+        for (int i = 0; i < 20; ++i) {
+            idle.push_back(std::make_unique<RawTls>(m_server->port(), m_server->ca_file()));
+            QVERIFY(idle.back()->handshake());
+            QVERIFY(idle.back()->send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+            QCOMPARE(idle.back()->status(), 200);
+        }
+        QElapsedTimer window;
+        window.start();
+        const qint64 before = context_switches(m_server->process_id());
+        QTest::qSleep(1000);
+        const qint64 switches = context_switches(m_server->process_id()) - before;
+        const double seconds = window.elapsed() / 1000.0;
+        // The server's connection watch wakes 10 times a second; a connection waiting on a timer
+        // would add about 90 a second each.
+        QVERIFY2(switches < (seconds + 1) * 40,
+            qPrintable(QStringLiteral("%1 switches in %2 s").arg(switches).arg(seconds)));
+        for (auto& connection : idle) {
+            QVERIFY(connection->send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+            QCOMPARE(connection->status(), 200);
+        }
     }
 
     void cleanupTestCase() { QVERIFY(m_server->stop()); }

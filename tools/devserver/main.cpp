@@ -29,9 +29,11 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -49,6 +51,9 @@ constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr std::int64_t kRequestWireLimit = (1 << 20) + (64 << 10);
 constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
 
+// A write that makes no progress for this long ends the connection.
+constexpr auto kWriteTime = std::chrono::seconds(60);
+
 struct ConnectionSlot {
     Connection connection;
     int socket = -1;
@@ -56,6 +61,20 @@ struct ConnectionSlot {
     std::atomic<std::int64_t> deadline { kNoDeadline };
     std::atomic<std::int64_t> request_bytes { 0 };
     bool cut = false;
+    // Once the connection's reads and writes go through its own BIO (see take_over_socket): the
+    // socket, which the slot closes, and the library's BIO, kept until then.
+    int own_socket = -1;
+    BIO* library_bio = nullptr;
+
+    ConnectionSlot() = default;
+    ConnectionSlot(const ConnectionSlot&) = delete;
+    ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+    ~ConnectionSlot()
+    {
+        if (own_socket >= 0)
+            ::close(own_socket);
+        BIO_free(library_bio);
+    }
 };
 
 // Open connections, so that a stop can end their idle waits at once and the watch can close
@@ -69,6 +88,9 @@ struct ConnectionRegistry {
 ConnectionRegistry g_connections;
 int g_connection_index = -1;
 RequestLog* g_log = nullptr;
+BIO_METHOD* g_connection_bio = nullptr;
+// How long a connection may wait for its next request, in milliseconds.
+int g_idle_ms = 0;
 
 std::int64_t ticks(Clock::time_point t)
 {
@@ -104,6 +126,139 @@ ConnectionSlot* slot_of(const SSL* ssl)
     return slot;
 }
 
+// The connection's own BIO: blocking reads and writes on the socket, with the idle time-out
+// between requests and a bound on writes that make no progress.
+ConnectionSlot* bio_slot(BIO* bio)
+{
+    return static_cast<ConnectionSlot*>(BIO_get_data(bio));
+}
+
+int connection_bio_read(BIO* bio, char* out, int size)
+{
+    BIO_clear_retry_flags(bio);
+    ConnectionSlot* slot = bio_slot(bio);
+    while (true) {
+        const ssize_t n = ::recv(slot->socket, out, static_cast<std::size_t>(size), MSG_DONTWAIT);
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0) {
+            BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+            return 0;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
+        // Within a request the watch closes a slow client; between requests the idle time-out ends
+        // the connection.
+        pollfd wait { slot->socket, POLLIN, 0 };
+        const int ready = ::poll(&wait, 1, slot->deadline.load() == kNoDeadline ? g_idle_ms : -1);
+        if (ready == 0) {
+            BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+            return 0;
+        }
+        if (ready < 0 && errno != EINTR)
+            return -1;
+    }
+}
+
+int connection_bio_write(BIO* bio, const char* data, int size)
+{
+    BIO_clear_retry_flags(bio);
+    const int fd = bio_slot(bio)->socket;
+    int done = 0;
+    auto give_up = Clock::now() + kWriteTime;
+    while (done < size) {
+        const ssize_t n
+            = ::send(fd, data + done, static_cast<std::size_t>(size - done), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<int>(n);
+            give_up = Clock::now() + kWriteTime;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd wait { fd, POLLOUT, 0 };
+        if (::poll(&wait, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            break;
+    }
+    return done > 0 ? done : -1;
+}
+
+long connection_bio_ctrl(BIO* bio, int cmd, long, void* ptr)
+{
+    switch (cmd) {
+    case BIO_C_GET_FD:
+        if (ptr)
+            *static_cast<int*>(ptr) = bio_slot(bio)->socket;
+        return bio_slot(bio)->socket;
+    case BIO_CTRL_EOF:
+        return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0;
+    case BIO_CTRL_FLUSH:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+BIO_METHOD* make_connection_bio()
+{
+    BIO_METHOD* method
+        = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "tarnvale connection");
+    if (method
+        && (!BIO_meth_set_read(method, connection_bio_read) || !BIO_meth_set_write(method, connection_bio_write)
+            || !BIO_meth_set_ctrl(method, connection_bio_ctrl))) {
+        BIO_meth_free(method);
+        return nullptr;
+    }
+    return method;
+}
+
+// The library waits for each request by polling its socket every 10 ms, so every idle connection
+// cost CPU time. Once the handshake is done the connection's reads and writes go through its own
+// BIO, which waits on the socket without a timer, and the library's descriptor is replaced by one
+// that is always ready, with a byte to read, so its waits and checks pass at once and it goes
+// straight to reading through TLS. Without a free descriptor the connection stays as it was.
+void take_over_socket(SSL* ssl)
+{
+    ConnectionSlot* slot = slot_of(ssl);
+    BIO* library_bio = SSL_get_rbio(ssl);
+    const int library_fd = SSL_get_fd(ssl);
+    if (!g_connection_bio || slot->own_socket >= 0 || !library_bio || library_fd < 0)
+        return;
+    int ready[2] = { -1, -1 };
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ready) != 0)
+        return;
+    const bool primed = ::send(ready[1], "", 1, MSG_NOSIGNAL) == 1;
+    ::close(ready[1]);
+    const int own = primed ? ::fcntl(library_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    BIO* bio = own >= 0 ? BIO_new(g_connection_bio) : nullptr;
+    if (!bio) {
+        if (own >= 0)
+            ::close(own);
+        ::close(ready[0]);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_connections.mutex);
+        slot->socket = own;
+        slot->own_socket = own;
+        ::dup3(ready[0], library_fd, O_CLOEXEC);
+    }
+    ::close(ready[0]);
+    BIO_set_data(bio, slot);
+    BIO_set_init(bio, 1);
+    // The library still sets its BIO back to blocking after the handshake: it lives with the slot.
+    BIO_up_ref(library_bio);
+    slot->library_bio = library_bio;
+    SSL_set_bio(ssl, bio, bio);
+}
+
 // The connection opens with the handshake: from here its first request has kRequestTime.
 // Answers leave in more than one write (head, body); without TCP_NODELAY each kept-connection
 // request would wait for the client's delayed acknowledgement.
@@ -114,6 +269,8 @@ void on_tls_event(const SSL* ssl, int where, int)
         setsockopt(SSL_get_fd(ssl), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         slot_of(ssl);
     }
+    if (where & SSL_CB_HANDSHAKE_DONE)
+        take_over_socket(const_cast<SSL*>(ssl));
 }
 
 // Sees every TLS record header: a record that arrives on an idle connection starts the clock of
@@ -610,6 +767,14 @@ int run(int argc, char** argv)
     }
 
     g_connection_index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, free_connection);
+    g_connection_bio = make_connection_bio();
+    g_idle_ms = o.idle_timeout * 1000;
+    // A connection holds two descriptors (its socket and the library's stand-in for it).
+    rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     httplib::SSLServer server([&o](SSL_CTX& ctx) {
         SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
         // Forward-secret AEAD suites only, in the server's order (TLS 1.3 suites are all AEAD).
