@@ -2,6 +2,7 @@
 #include "support/devserver_fixture.h"
 
 #include <QCoreApplication>
+#include <QDir>
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <chrono>
 #include <fstream>
 #include <memory>
@@ -302,6 +304,97 @@ void BM_64_parallel_refused_logins(benchmark::State& state)
     state.SetLabel(bare ? "bare TLS echo" : "stand-in; target RSS < 200 MB");
 }
 BENCHMARK(BM_64_parallel_refused_logins)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+
+// A fresh account on the stand-in through its mails, so each round starts with mails not yet limited.
+bool register_account(const std::string& user, const std::string& email)
+{
+    Client c(g_servers->devserver.port(), ca());
+    c.post(R"({"request_type": "create_activation_code", "email": ")" + email + "\"}");
+    const QString code = tv::test::DevServerFixture::activation_code_in(
+        g_servers->devserver.latest_mail_to(QString::fromStdString(email)));
+    return !code.isEmpty()
+        && c.post(R"({"request_type": "register", "username": ")" + user + R"(", "pw": "Forgetful-pass-1", "email": ")"
+               + email + R"(", "code": ")" + code.toStdString() + "\"}")
+        == 200;
+}
+
+// The first three password_forgotten requests (those that still send a mail) for an address with an
+// account and for one without, in turns on one kept connection, which goes first changing each round:
+// the medians must not tell them apart.
+void BM_password_forgotten_first_three(benchmark::State& state)
+{
+    static std::atomic<int> round { 0 };
+    std::vector<double> known;
+    std::vector<double> unknown;
+    bool failed = false;
+    for (auto _ : state) {
+        const int n = round++;
+        const std::string r = std::to_string(n);
+        state.PauseTiming();
+        const std::string email = "forgetful" + r + "@example.com";
+        failed = failed || !register_account("forgetful" + r, email);
+        Client c(g_servers->devserver.port(), ca());
+        c.get();
+        state.ResumeTiming();
+        for (int i = 0; i < 3; ++i) {
+            for (const bool has_account : { n % 2 == 0, n % 2 != 0 }) {
+                const std::string address = has_account ? email : "nobody" + r + "@example.com";
+                const auto start = std::chrono::steady_clock::now();
+                const long status = c.post(R"({"request_type": "password_forgotten", "email": ")" + address + "\"}");
+                const double ms
+                    = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                failed = failed || status != 200 || c.last.find("\"success\"") == std::string::npos;
+                (has_account ? known : unknown).push_back(ms);
+            }
+        }
+    }
+    if (failed)
+        state.SkipWithError("a request failed");
+    const double known_ms = percentile(known, 0.5);
+    const double unknown_ms = percentile(unknown, 0.5);
+    state.counters["known_p50_ms"] = known_ms;
+    state.counters["unknown_p50_ms"] = unknown_ms;
+    state.counters["gap_ms"] = std::abs(known_ms - unknown_ms);
+    state.SetLabel("address with an account beside one without; target gap within 5 ms");
+}
+BENCHMARK(BM_password_forgotten_first_three)->Unit(benchmark::kMillisecond)->Iterations(8)->UseRealTime();
+
+// CPU time of all threads of a process so far, in milliseconds.
+double cpu_ms(qint64 pid)
+{
+    double total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    const QDir dir(QString::fromStdString(tasks));
+    for (const QString& task : dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        std::ifstream stat(tasks + "/" + task.toStdString() + "/schedstat");
+        double ns = 0;
+        if (stat >> ns)
+            total += ns / 1e6;
+    }
+    return total;
+}
+
+// The stand-in's CPU time per second while kept connections say nothing.
+void BM_idle_connections_server_cpu(benchmark::State& state)
+{
+    std::vector<std::unique_ptr<Client>> idle;
+    for (int i = 0; i < state.range(0); ++i) {
+        idle.push_back(std::make_unique<Client>(g_servers->devserver.port(), ca()));
+        idle.back()->get();
+    }
+    const qint64 pid = g_servers->devserver.process_id();
+    double per_second = 0;
+    for (auto _ : state) {
+        const double before = cpu_ms(pid);
+        const auto start = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        per_second = (cpu_ms(pid) - before) / seconds;
+    }
+    state.counters["server_cpu_ms_per_s"] = per_second;
+    state.SetLabel("idle kept connections; target no more than with none");
+}
+BENCHMARK(BM_idle_connections_server_cpu)->Arg(0)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 } // namespace
 

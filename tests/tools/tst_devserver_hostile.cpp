@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
+#include <csignal>
 #include <memory>
 #include <string>
 #include <thread>
@@ -43,8 +46,10 @@ public:
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        timeval tv { 20, 0 };
+        // Generous: 64 queued password hashes take a while on a loaded machine.
+        timeval tv { 120, 0 };
         setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
         m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
     ~RawTls()
@@ -77,7 +82,7 @@ public:
         return true;
     }
     // The status of the next answer; 0 when the server closed the connection without one.
-    int status(std::string* body = nullptr)
+    int status(std::string* body = nullptr, std::string* head = nullptr)
     {
         std::string in;
         char buffer[16384];
@@ -90,6 +95,8 @@ public:
                 if (in.size() >= end + 4 + length) {
                     if (body)
                         *body = in.substr(end + 4, length);
+                    if (head)
+                        *head = in.substr(0, end + 2);
                     return in.rfind("HTTP/1.1 ", 0) == 0 ? std::stoi(in.substr(9, 3)) : -1;
                 }
             }
@@ -98,6 +105,12 @@ public:
                 return 0;
             in.append(buffer, static_cast<std::size_t>(n));
         }
+    }
+    // True when the server's next move is a TLS close (close_notify), not a reset or more bytes.
+    bool closed_cleanly()
+    {
+        char byte = 0;
+        return SSL_read(m_ssl, &byte, 1) <= 0 && SSL_get_error(m_ssl, 0) == SSL_ERROR_ZERO_RETURN;
     }
     // True when the server gives up on the request within `seconds`: it closes the connection or
     // answers with an error.
@@ -150,7 +163,32 @@ enum class Attack {
     WeakPassword,
     UpdateStoreLink,
     ParallelRefusedLogins,
+    ParallelWrongPasswords,
+    LargeBodyWithLength,
+    CompressionAsked,
 };
+
+std::string lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+// Context switches of all threads of a process so far: a thread that waits without a timer adds none.
+qint64 context_switches(qint64 pid)
+{
+    qint64 total = 0;
+    const QDir tasks(QStringLiteral("/proc/%1/task").arg(pid));
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile status(tasks.filePath(task + QStringLiteral("/status")));
+        if (!status.open(QIODevice::ReadOnly))
+            continue;
+        for (const QByteArray& line : status.readAll().split('\n'))
+            if (line.startsWith("voluntary_ctxt_switches:") || line.startsWith("nonvoluntary_ctxt_switches:"))
+                total += line.mid(line.indexOf(':') + 1).trimmed().toLongLong();
+    }
+    return total;
+}
 
 // The resident memory of a process in MB; -1 when it cannot be read.
 double resident_mb(qint64 pid)
@@ -212,6 +250,8 @@ class TestDevServerHostile : public QObject {
 private Q_SLOTS:
     void initTestCase()
     {
+        // A server that closes while a body is still being sent must fail the send, not end the test.
+        std::signal(SIGPIPE, SIG_IGN);
         QVERIFY(m_store.isValid());
         QVERIFY(QDir(m_store.path()).mkpath("outside"));
         QFile file(m_store.filePath("outside/secret.txt"));
@@ -241,6 +281,9 @@ private Q_SLOTS:
         QTest::newRow("password failing the policy") << Attack::WeakPassword;
         QTest::newRow("link in the update store") << Attack::UpdateStoreLink;
         QTest::newRow("64 refused logins at once") << Attack::ParallelRefusedLogins;
+        QTest::newRow("64 wrong passwords for one account at once") << Attack::ParallelWrongPasswords;
+        QTest::newRow("20 MB body with its length") << Attack::LargeBodyWithLength;
+        QTest::newRow("token replies to a client asking for compression") << Attack::CompressionAsked;
     }
 
     void refused_and_others_still_served()
@@ -252,11 +295,12 @@ private Q_SLOTS:
         QVERIFY(normal.send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
         QCOMPARE(normal.status(), 200);
 
+        // Made before the hostile client connects: the server gives a new connection 10 s.
+        const std::string bomb = attack == Attack::GzipBody ? gzip(std::string(64 << 20, ' ')) : std::string();
         RawTls hostile(m_server->port(), m_server->ca_file());
         int status = 0;
         switch (attack) {
         case Attack::GzipBody: {
-            const std::string bomb = gzip(std::string(64 << 20, ' '));
             QVERIFY(hostile.handshake());
             hostile.send(post(bomb, "Content-Encoding: gzip\r\n"));
             QCOMPARE(hostile.status(), 415);
@@ -385,6 +429,70 @@ private Q_SLOTS:
 #endif
             break;
         }
+        case Attack::ParallelWrongPasswords: {
+            QVERIFY(register_account("besieged", "besieged@example.com", "Besieged-pass-1"));
+            const int lines_before = m_server->request_log().size();
+            std::atomic<int> refused { 0 };
+            std::vector<std::thread> clients;
+            for (int i = 0; i < 64; ++i)
+                clients.emplace_back([&, i] {
+                    RawTls c(m_server->port(), m_server->ca_file());
+                    const std::string body = nlohmann::json { { "request_type", "login_userdata" },
+                        { "username", "besieged" }, { "pw", "Wrong-pass-" + std::to_string(i) },
+                        { "software_version", "1.6.5" } }.dump();
+                    if (c.handshake() && c.send(post(body)) && c.status() == 401)
+                        ++refused;
+                });
+            for (std::thread& t : clients)
+                t.join();
+            QCOMPARE(refused.load(), 64);
+            // Each request's line counts the password hashes it ran; the account allows 5 wrong
+            // passwords before its back-off, however many arrive at once.
+            static const QRegularExpression hashes_field(QStringLiteral(" hashes=(\\d+)"));
+            int logins = 0;
+            int hashes = 0;
+            for (const QString& line : m_server->request_log().mid(lines_before)) {
+                if (!line.contains(QStringLiteral(" type=login_userdata ")))
+                    continue;
+                ++logins;
+                hashes += hashes_field.match(line).captured(1).toInt();
+            }
+            QCOMPARE(logins, 64);
+            QVERIFY2(hashes >= 1 && hashes <= 5, qPrintable(QString::number(hashes) + " hashes"));
+            break;
+        }
+        case Attack::LargeBodyWithLength: {
+            QVERIFY(hostile.handshake());
+            // Sent whole before the answer is read, as by a client that does not watch for an early one.
+            QVERIFY(hostile.send(post(std::string(20 << 20, ' '))));
+            std::string body;
+            std::string head;
+            QCOMPARE(hostile.status(&body, &head), 413);
+            QVERIFY2(lower(head).find("connection: close\r\n") != std::string::npos, head.c_str());
+            const auto reply = nlohmann::json::parse(body, nullptr, false);
+            QVERIFY2(reply.is_object() && reply.contains("error"), body.c_str());
+            QVERIFY(hostile.closed_cleanly());
+            break;
+        }
+        case Attack::CompressionAsked: {
+            QVERIFY(hostile.handshake());
+            const std::string login_request = nlohmann::json { { "request_type", "login_userdata" },
+                { "username", "demo" }, { "pw", "Tarnvale-demo-1" }, { "software_version", "1.6.5" } }.dump();
+            QVERIFY(hostile.send(post(login_request, "Accept-Encoding: br, gzip\r\n")));
+            std::string body;
+            std::string head;
+            QCOMPARE(hostile.status(&body, &head), 200);
+            QVERIFY2(lower(head).find("content-encoding") == std::string::npos, head.c_str());
+            const auto login_reply = nlohmann::json::parse(body, nullptr, false);
+            QVERIFY2(login_reply.contains("token"), body.c_str());
+            const std::string renewal = nlohmann::json { { "request_type", "get_access_token" },
+                { "token", login_reply["token"].value("refresh-token", "") } }.dump();
+            QVERIFY(hostile.send(post(renewal, "Accept-Encoding: gzip, deflate, br\r\n")));
+            QCOMPARE(hostile.status(&body, &head), 200);
+            QVERIFY2(lower(head).find("content-encoding") == std::string::npos, head.c_str());
+            QVERIFY2(nlohmann::json::parse(body, nullptr, false).contains("token"), body.c_str());
+            break;
+        }
         }
 
         QElapsedTimer answered;
@@ -396,6 +504,64 @@ private Q_SLOTS:
         QVERIFY(fresh.handshake());
         QVERIFY(fresh.send(post(R"({"request_type": "version_num"})")));
         QCOMPARE(fresh.status(), 200);
+    }
+
+    // The server is killed after it found the code good and before the account is stored: the
+    // code still registers the account after the restart.
+    void registration_code_survives_a_kill()
+    {
+        const std::string email = "survivor@example.com";
+        call({ { "request_type", "create_activation_code" }, { "email", email } });
+        const std::string code
+            = DevServerFixture::activation_code_in(m_server->latest_mail_to(QString::fromStdString(email)))
+                  .toStdString();
+        QVERIFY(!code.empty());
+        const nlohmann::json registration = { { "request_type", "register" }, { "username", "survivor" },
+            { "pw", "Survivor-pass-1" }, { "email", email }, { "code", code } };
+        QVERIFY(m_server->set_faults(R"({"faults": [{"request_type": "register", "kill_at": "after_code_check"}]})"));
+        int status = -1;
+        call(registration, &status);
+        QCOMPARE(status, 0);
+        QTRY_VERIFY_WITH_TIMEOUT(!m_server->is_running(), 20000);
+        QVERIFY(m_server->clear_faults());
+        QVERIFY2(m_server->restart(), qPrintable(m_server->error()));
+
+        const auto reply = call(registration, &status);
+        QCOMPARE(status, 200);
+        QVERIFY2(reply.value("success", false), reply.dump().c_str());
+        QVERIFY(login("survivor", "Survivor-pass-1").contains("token"));
+        // Used once: the same code does not make a second account.
+        auto again = registration;
+        again["username"] = "survivor2";
+        again["email"] = "survivor2@example.com";
+        QVERIFY(call(again).contains("error"));
+    }
+
+    // Kept connections that say nothing: no thread of the server wakes for them, and they are
+    // answered at once when they speak.
+    void idle_connections_cost_nothing()
+    {
+        std::vector<std::unique_ptr<RawTls>> idle;
+        for (int i = 0; i < 20; ++i) {
+            idle.push_back(std::make_unique<RawTls>(m_server->port(), m_server->ca_file()));
+            QVERIFY(idle.back()->handshake());
+            QVERIFY(idle.back()->send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+            QCOMPARE(idle.back()->status(), 200);
+        }
+        QElapsedTimer window;
+        window.start();
+        const qint64 before = context_switches(m_server->process_id());
+        QTest::qSleep(1000);
+        const qint64 switches = context_switches(m_server->process_id()) - before;
+        const double seconds = window.elapsed() / 1000.0;
+        // The server's connection watch wakes 10 times a second; a connection waiting on a timer
+        // would add about 90 a second each.
+        QVERIFY2(switches < (seconds + 1) * 40,
+            qPrintable(QStringLiteral("%1 switches in %2 s").arg(switches).arg(seconds)));
+        for (auto& connection : idle) {
+            QVERIFY(connection->send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
+            QCOMPARE(connection->status(), 200);
+        }
     }
 
     void cleanupTestCase() { QVERIFY(m_server->stop()); }

@@ -103,7 +103,11 @@ std::unique_ptr<AccountStore> AccountStore::open(const std::string& path, std::s
     }
     sqlite3_busy_timeout(db, 5000);
     std::unique_ptr<AccountStore> store(new AccountStore(db));
-    const bool ok = store->exec("PRAGMA foreign_keys = ON")
+    // Commits append to the write-ahead log without waiting for the disk: a killed process still
+    // loses nothing committed, and a write costs about the same as a read, so a password reset
+    // takes the same time whether or not the address has an account.
+    const bool ok = store->exec("PRAGMA foreign_keys = ON") && store->exec("PRAGMA journal_mode = WAL")
+        && store->exec("PRAGMA synchronous = NORMAL")
         && store->exec("CREATE TABLE IF NOT EXISTS users ("
                        " id INTEGER PRIMARY KEY,"
                        " username TEXT NOT NULL UNIQUE COLLATE NOCASE,"
@@ -252,25 +256,56 @@ bool AccountStore::store_code(const std::string& email, const std::string& code_
         .run();
 }
 
-CodeCheck AccountStore::consume_code(const std::string& email, const std::string& code_hash, std::int64_t now)
+namespace {
+
+// The stored code's verdict on `code_hash`, as of `now`.
+CodeCheck judge_code(sqlite3* db, const std::string& email, const std::string& code_hash, std::int64_t now)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    Statement s(
-        m_db, "SELECT code_hash, expires_at, attempts FROM activation_codes WHERE email = ?", { email });
+    Statement s(db, "SELECT code_hash, expires_at, attempts FROM activation_codes WHERE email = ?", { email });
     if (!s.row())
         return CodeCheck::Missing;
-    const std::string stored = s.text(0);
-    const std::int64_t expires_at = s.integer(1);
-    const std::int64_t attempts = s.integer(2);
-    if (expires_at <= now || attempts >= kMaxCodeAttempts)
+    if (s.integer(1) <= now || s.integer(2) >= kMaxCodeAttempts)
         return CodeCheck::Expired;
-    if (stored != code_hash) {
-        Statement(m_db, "UPDATE activation_codes SET attempts = attempts + 1 WHERE email = ?", { email })
-            .run();
-        return CodeCheck::Wrong;
+    return s.text(0) == code_hash ? CodeCheck::Accepted : CodeCheck::Wrong;
+}
+
+} // namespace
+
+CodeCheck AccountStore::check_code(const std::string& email, const std::string& code_hash, std::int64_t now)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const CodeCheck check = judge_code(m_db, email, code_hash, now);
+    if (check == CodeCheck::Wrong)
+        Statement(m_db, "UPDATE activation_codes SET attempts = attempts + 1 WHERE email = ?", { email }).run();
+    return check;
+}
+
+Registration AccountStore::register_with_code(const std::string& username, const std::string& email,
+    const std::string& password_hash, const std::string& code_hash, std::int64_t now,
+    const std::function<void()>& between)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!exec("BEGIN IMMEDIATE"))
+        return Registration::CodeRefused;
+    // Checked again inside the transaction: a parallel registration may have used it meanwhile.
+    if (judge_code(m_db, email, code_hash, now) != CodeCheck::Accepted
+        || !Statement(m_db, "DELETE FROM activation_codes WHERE email = ?", { email }).run()) {
+        exec("ROLLBACK");
+        return Registration::CodeRefused;
     }
-    Statement(m_db, "DELETE FROM activation_codes WHERE email = ?", { email }).run();
-    return CodeCheck::Accepted;
+    if (between)
+        between();
+    if (!Statement(m_db, "INSERT INTO users (username, email, password_hash, account_id) VALUES (?, ?, ?, ?)",
+            { username, email, password_hash, random_hex(16) })
+             .run()) {
+        exec("ROLLBACK");
+        return Registration::Taken;
+    }
+    if (!exec("COMMIT")) {
+        exec("ROLLBACK");
+        return Registration::CodeRefused;
+    }
+    return Registration::Created;
 }
 
 std::vector<FeatureRow> AccountStore::features_for(std::int64_t user_id)

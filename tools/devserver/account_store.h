@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -35,6 +36,7 @@ struct FeatureRow {
 };
 
 enum class CodeCheck { Accepted, Wrong, Expired, Missing };
+enum class Registration { Created, Taken, CodeRefused };
 
 // Accounts, activation codes and feature votes in one SQLite file. Every statement is prepared
 // with bound parameters; one mutex serialises access to the connection.
@@ -56,7 +58,13 @@ public:
 
     bool has_pending_code(const std::string& email, std::int64_t now);
     bool store_code(const std::string& email, const std::string& code_hash, std::int64_t expires_at);
-    CodeCheck consume_code(const std::string& email, const std::string& code_hash, std::int64_t now);
+    // Checks a code without using it; a wrong one counts against the code's attempts.
+    CodeCheck check_code(const std::string& email, const std::string& code_hash, std::int64_t now);
+    // Uses the code and creates the account in one transaction: either both happen or neither.
+    // `between` runs after the code is used and before the account is stored.
+    Registration register_with_code(const std::string& username, const std::string& email,
+        const std::string& password_hash, const std::string& code_hash, std::int64_t now,
+        const std::function<void()>& between);
 
     std::vector<FeatureRow> features_for(std::int64_t user_id);
     // False when no feature has that name.

@@ -99,9 +99,12 @@ private:
     std::deque<std::packaged_task<std::optional<std::string>()>> m_tasks;
 };
 
+thread_local std::uint64_t t_hashes = 0;
+
 std::optional<std::string> scrypt(
     const std::string& password, const std::string& salt, std::uint64_t n, std::uint64_t r, std::uint64_t p)
 {
+    ++t_hashes;
     // Made once and never destroyed: its threads live as long as the process.
     static HashThreads* const threads = new HashThreads;
     return threads->run([&password, &salt, n, r, p]() -> std::optional<std::string> {
@@ -259,6 +262,11 @@ bool verify_password(const std::string& password, const std::string& stored)
         return false;
     const auto actual = scrypt(password, *salt, n, r, p);
     return actual && CRYPTO_memcmp(actual->data(), expected->data(), kHashBytes) == 0;
+}
+
+std::uint64_t password_hashes_on_this_thread()
+{
+    return t_hashes;
 }
 
 void spend_password_check_time(const std::string& password)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -18,6 +19,8 @@ std::string sha256_hex(const std::string& data);
 // Salted scrypt hash in one self-describing text: "scrypt$N$r$p$salt$hash".
 std::string hash_password(const std::string& password);
 bool verify_password(const std::string& password, const std::string& stored);
+// Password hashes computed for requests of the calling thread so far (each check or new hash is one).
+std::uint64_t password_hashes_on_this_thread();
 // Burns the same work as a real check so that unknown users answer as slowly as known ones.
 void spend_password_check_time(const std::string& password);
 

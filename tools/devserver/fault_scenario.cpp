@@ -82,6 +82,8 @@ std::optional<Fault> FaultScenario::match(const std::string& request_type)
             fault.delay_ms = std::max(0, rule["delay_ms"].get<int>());
         if (rule.contains("close") && rule["close"].is_boolean())
             fault.close = rule["close"].get<bool>();
+        if (rule.contains("kill_at") && rule["kill_at"].is_string())
+            fault.kill_at = rule["kill_at"].get<std::string>();
         return fault;
     }
     return std::nullopt;

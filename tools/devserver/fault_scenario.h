@@ -14,11 +14,15 @@ struct Fault {
     std::optional<std::string> body;
     int delay_ms = 0;
     bool close = false;
+    // A point of the operation at which the server kills itself (SIGKILL), as a crash would.
+    std::optional<std::string> kill_at;
 };
 
 // Faults per request type ("liveness" for GET /, "*" for every operation), read from a JSON file:
 // {"faults": [{"request_type": "...", "status": 500, "reason": "...", "body": "...",
-//              "delay_ms": 0, "close": false, "count": 1}]}
+//              "delay_ms": 0, "close": false, "kill_at": "after_code_check", "count": 1}]}
+// "kill_at" names a point of an operation: "after_code_check" (register: the code was found good,
+// the account is not stored yet).
 // The file is read again at every request, so a test can change it while the server runs; the
 // "count" of a rule counts matches since the file's content last changed.
 class FaultScenario {

@@ -1,4 +1,5 @@
 #include "account_store.h"
+#include "crypto_util.h"
 #include "fault_scenario.h"
 #include "options.h"
 #include "outbox.h"
@@ -12,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <openssl/ssl.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <condition_variable>
@@ -24,11 +26,16 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
+
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
-#include <thread>
 #include <unistd.h>
 
 namespace tv::devserver {
@@ -44,6 +51,9 @@ constexpr auto kRequestTime = std::chrono::seconds(10);
 constexpr std::int64_t kRequestWireLimit = (1 << 20) + (64 << 10);
 constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
 
+// A write that makes no progress for this long ends the connection.
+constexpr auto kWriteTime = std::chrono::seconds(60);
+
 struct ConnectionSlot {
     Connection connection;
     int socket = -1;
@@ -51,6 +61,20 @@ struct ConnectionSlot {
     std::atomic<std::int64_t> deadline { kNoDeadline };
     std::atomic<std::int64_t> request_bytes { 0 };
     bool cut = false;
+    // Once the connection's reads and writes go through its own BIO (see take_over_socket): the
+    // socket, which the slot closes, and the library's BIO, kept until then.
+    int own_socket = -1;
+    BIO* library_bio = nullptr;
+
+    ConnectionSlot() = default;
+    ConnectionSlot(const ConnectionSlot&) = delete;
+    ConnectionSlot& operator=(const ConnectionSlot&) = delete;
+    ~ConnectionSlot()
+    {
+        if (own_socket >= 0)
+            ::close(own_socket);
+        BIO_free(library_bio);
+    }
 };
 
 // Open connections, so that a stop can end their idle waits at once and the watch can close
@@ -64,6 +88,9 @@ struct ConnectionRegistry {
 ConnectionRegistry g_connections;
 int g_connection_index = -1;
 RequestLog* g_log = nullptr;
+BIO_METHOD* g_connection_bio = nullptr;
+// How long a connection may wait for its next request, in milliseconds.
+int g_idle_ms = 0;
 
 std::int64_t ticks(Clock::time_point t)
 {
@@ -99,6 +126,139 @@ ConnectionSlot* slot_of(const SSL* ssl)
     return slot;
 }
 
+// The connection's own BIO: blocking reads and writes on the socket, with the idle time-out
+// between requests and a bound on writes that make no progress.
+ConnectionSlot* bio_slot(BIO* bio)
+{
+    return static_cast<ConnectionSlot*>(BIO_get_data(bio));
+}
+
+int connection_bio_read(BIO* bio, char* out, int size)
+{
+    BIO_clear_retry_flags(bio);
+    ConnectionSlot* slot = bio_slot(bio);
+    while (true) {
+        const ssize_t n = ::recv(slot->socket, out, static_cast<std::size_t>(size), MSG_DONTWAIT);
+        if (n > 0)
+            return static_cast<int>(n);
+        if (n == 0) {
+            BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+            return 0;
+        }
+        if (errno == EINTR)
+            continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK)
+            return -1;
+        // Within a request the watch closes a slow client; between requests the idle time-out ends
+        // the connection.
+        pollfd wait { slot->socket, POLLIN, 0 };
+        const int ready = ::poll(&wait, 1, slot->deadline.load() == kNoDeadline ? g_idle_ms : -1);
+        if (ready == 0) {
+            BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
+            return 0;
+        }
+        if (ready < 0 && errno != EINTR)
+            return -1;
+    }
+}
+
+int connection_bio_write(BIO* bio, const char* data, int size)
+{
+    BIO_clear_retry_flags(bio);
+    const int fd = bio_slot(bio)->socket;
+    int done = 0;
+    auto give_up = Clock::now() + kWriteTime;
+    while (done < size) {
+        const ssize_t n
+            = ::send(fd, data + done, static_cast<std::size_t>(size - done), MSG_DONTWAIT | MSG_NOSIGNAL);
+        if (n > 0) {
+            done += static_cast<int>(n);
+            give_up = Clock::now() + kWriteTime;
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
+            break;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd wait { fd, POLLOUT, 0 };
+        if (::poll(&wait, 1, static_cast<int>(left)) < 0 && errno != EINTR)
+            break;
+    }
+    return done > 0 ? done : -1;
+}
+
+long connection_bio_ctrl(BIO* bio, int cmd, long, void* ptr)
+{
+    switch (cmd) {
+    case BIO_C_GET_FD:
+        if (ptr)
+            *static_cast<int*>(ptr) = bio_slot(bio)->socket;
+        return bio_slot(bio)->socket;
+    case BIO_CTRL_EOF:
+        return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0;
+    case BIO_CTRL_FLUSH:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+BIO_METHOD* make_connection_bio()
+{
+    BIO_METHOD* method
+        = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "tarnvale connection");
+    if (method
+        && (!BIO_meth_set_read(method, connection_bio_read) || !BIO_meth_set_write(method, connection_bio_write)
+            || !BIO_meth_set_ctrl(method, connection_bio_ctrl))) {
+        BIO_meth_free(method);
+        return nullptr;
+    }
+    return method;
+}
+
+// The library waits for each request by polling its socket every 10 ms, so every idle connection
+// cost CPU time. Once the handshake is done the connection's reads and writes go through its own
+// BIO, which waits on the socket without a timer, and the library's descriptor is replaced by one
+// that is always ready, with a byte to read, so its waits and checks pass at once and it goes
+// straight to reading through TLS. Without a free descriptor the connection stays as it was.
+void take_over_socket(SSL* ssl)
+{
+    ConnectionSlot* slot = slot_of(ssl);
+    BIO* library_bio = SSL_get_rbio(ssl);
+    const int library_fd = SSL_get_fd(ssl);
+    if (!g_connection_bio || slot->own_socket >= 0 || !library_bio || library_fd < 0)
+        return;
+    int ready[2] = { -1, -1 };
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ready) != 0)
+        return;
+    const bool primed = ::send(ready[1], "", 1, MSG_NOSIGNAL) == 1;
+    ::close(ready[1]);
+    const int own = primed ? ::fcntl(library_fd, F_DUPFD_CLOEXEC, 0) : -1;
+    BIO* bio = own >= 0 ? BIO_new(g_connection_bio) : nullptr;
+    if (!bio) {
+        if (own >= 0)
+            ::close(own);
+        ::close(ready[0]);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(g_connections.mutex);
+        slot->socket = own;
+        slot->own_socket = own;
+        ::dup3(ready[0], library_fd, O_CLOEXEC);
+    }
+    ::close(ready[0]);
+    BIO_set_data(bio, slot);
+    BIO_set_init(bio, 1);
+    // The library still sets its BIO back to blocking after the handshake: it lives with the slot.
+    BIO_up_ref(library_bio);
+    slot->library_bio = library_bio;
+    SSL_set_bio(ssl, bio, bio);
+}
+
 // The connection opens with the handshake: from here its first request has kRequestTime.
 // Answers leave in more than one write (head, body); without TCP_NODELAY each kept-connection
 // request would wait for the client's delayed acknowledgement.
@@ -109,6 +269,8 @@ void on_tls_event(const SSL* ssl, int where, int)
         setsockopt(SSL_get_fd(ssl), IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
         slot_of(ssl);
     }
+    if (where & SSL_CB_HANDSHAKE_DONE)
+        take_over_socket(const_cast<SSL*>(ssl));
 }
 
 // Sees every TLS record header: a record that arrives on an idle connection starts the clock of
@@ -233,16 +395,69 @@ std::string clean_reason(const std::string& reason)
     return out;
 }
 
-// An answer with a reason phrase of the scenario's choosing, written past the library, which
-// always sends its standard phrase; the connection is closed afterwards.
+// An answer written past the library, which then finds the connection closed.
+void write_answer(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
+{
+    const std::string all = "HTTP/1.1 " + std::to_string(status) + " " + clean_reason(reason)
+        + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size())
+        + "\r\nConnection: close\r\n\r\n" + body;
+    SSL_write(const_cast<SSL*>(req.ssl), all.data(), static_cast<int>(all.size()));
+}
+
+// An answer with a reason phrase of the scenario's choosing (the library always sends its standard
+// phrase); the connection is closed afterwards.
 void send_raw(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
 {
-    const std::string head = "HTTP/1.1 " + std::to_string(status) + " " + clean_reason(reason)
-        + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\nConnection: close\r\n\r\n";
-    const std::string all = head + body;
-    SSL_write(const_cast<SSL*>(req.ssl), all.data(), static_cast<int>(all.size()));
+    write_answer(req, status, reason, body);
     drop_connection(req);
+}
+
+// How long, and how much of, a refused body is still read and dropped before the close.
+constexpr auto kDrainTime = std::chrono::seconds(10);
+constexpr std::int64_t kDrainBytes = std::int64_t(64) << 20;
+
+// Answers a request whose body will not be read, and ends the connection cleanly: the answer, the
+// TLS close and our half of the TCP close first; then what the client still sends is read and
+// dropped for a bounded time, because closing with unread bytes resets the connection, and the
+// reset can destroy the answer before the client has read it.
+void answer_and_close(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
+{
+    write_answer(req, status, reason, body);
+    SSL* ssl = const_cast<SSL*>(req.ssl);
+    SSL_shutdown(ssl);
+    const int fd = SSL_get_fd(ssl);
+    ::shutdown(fd, SHUT_WR);
+    const auto give_up = Clock::now() + kDrainTime;
+    std::int64_t dropped = 0;
+    std::vector<char> buffer(64 << 10);
+    while (dropped < kDrainBytes) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()).count();
+        pollfd wait { fd, POLLIN, 0 };
+        if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) == 0)
+            break;
+        const ssize_t n = ::recv(fd, buffer.data(), buffer.size(), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK))
+            break;
+        dropped += std::max<ssize_t>(n, 0);
+    }
+    ::shutdown(fd, SHUT_RDWR);
+}
+
+const char kTooLarge[] = R"({"error": "The request body is larger than 1 MB"})";
+
+// Replies that may carry a token, a code or a password leave with a fixed length from a provider,
+// which the library never compresses: compressed, their size would tell an attacker who can add
+// text of their own whether it matched part of the secret.
+void set_uncompressed(httplib::Response& res, std::string body, const char* type)
+{
+    if (body.empty()) {
+        res.set_content(body, type);
+        return;
+    }
+    auto kept = std::make_shared<const std::string>(std::move(body));
+    res.set_content_provider(kept->size(), type, [kept](size_t offset, size_t length, httplib::DataSink& sink) {
+        return offset <= kept->size() && length <= kept->size() - offset && sink.write(kept->data() + offset, length);
+    });
 }
 
 std::string dump(const nlohmann::ordered_json& body)
@@ -278,8 +493,10 @@ struct Server {
     }
 
     void log_request(const Connection& c, const httplib::Request& req, const std::string& type, int status,
-        const Reply* reply, const std::string& fault, std::chrono::steady_clock::time_point start)
+        const Reply* reply, const std::string& fault, std::chrono::steady_clock::time_point start,
+        std::uint64_t hashes_before = password_hashes_on_this_thread())
     {
+        const std::uint64_t hashes = password_hashes_on_this_thread() - hashes_before;
         const auto ms
             = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start)
                   .count();
@@ -288,6 +505,8 @@ struct Server {
         if (reply && !reply->user.empty())
             line += " user=" + log_safe(reply->user);
         line += " ms=" + std::to_string(ms);
+        if (hashes > 0)
+            line += " hashes=" + std::to_string(hashes);
         if (!fault.empty())
             line += " fault=" + fault;
         if (reply && !reply->note.empty())
@@ -298,6 +517,14 @@ struct Server {
     // Checks what the headers ask before any body is read; false when the request is refused.
     bool screen(const httplib::Request& req, httplib::Response& res)
     {
+        if (announces_too_much(req)) {
+            request_received(req);
+            res.status = 413;
+            log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
+                + log_safe(req.path, 32) + " status=413 note=announced body over 1 MB");
+            answer_and_close(req, 413, "Payload Too Large", kTooLarge);
+            return false;
+        }
         std::size_t header_bytes = req.method.size() + req.target.size() + req.version.size() + 4;
         for (const auto& [name, value] : req.headers)
             header_bytes += name.size() + value.size() + 4;
@@ -323,6 +550,24 @@ struct Server {
         refuse(res, status, refusal);
         log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
             + log_safe(req.path, 32) + " status=" + std::to_string(status) + " note=" + refusal);
+        return false;
+    }
+
+    // A length over the limit is refused before the library reads (and skips) the whole body.
+    static bool announces_too_much(const httplib::Request& req)
+    {
+        const auto lengths = req.headers.equal_range("Content-Length");
+        for (auto it = lengths.first; it != lengths.second; ++it) {
+            std::string digits;
+            for (char c : it->second)
+                if (c != ' ' && c != '\t')
+                    digits += c;
+            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const auto first = digits.find_first_not_of('0');
+            if (first != std::string::npos && (digits.size() - first > 7 || std::stoul(digits) > kBodyLimit))
+                return true;
+        }
         return false;
     }
 
@@ -382,11 +627,13 @@ struct Server {
         });
         if (too_large) {
             request_received(req);
-            refuse(res, 413, "Payload Too Large");
+            res.status = 413;
             log->line("conn=" + std::to_string(connection_of(req).id) + " POST /markdown status=413 note=body over 1 MB");
+            answer_and_close(req, 413, "Payload Too Large", kTooLarge);
             return;
         }
         const auto start = std::chrono::steady_clock::now();
+        const std::uint64_t hashes_before = password_hashes_on_this_thread();
         Connection& c = connection_of(req);
         request_received(req);
         const auto request = nlohmann::json::parse(received, nullptr, false);
@@ -418,8 +665,14 @@ struct Server {
             reply.status = 400;
             reply.body["error"] = "The body must be a JSON object";
         } else {
+            Checkpoint checkpoint;
+            if (fault && fault->kill_at)
+                checkpoint = [point = *fault->kill_at](const char* reached) {
+                    if (point == reached)
+                        ::kill(::getpid(), SIGKILL);
+                };
             try {
-                reply = service->handle(request, c);
+                reply = service->handle(request, c, checkpoint);
             } catch (const std::exception& e) {
                 reply = Reply {};
                 reply.status = 500;
@@ -432,13 +685,16 @@ struct Server {
         const std::string body = fault && fault->body ? *fault->body : dump(reply.body);
         const std::string fault_tag = fault ? "answer" : "";
         if (fault && fault->reason) {
-            log_request(c, req, type, reply.status, &reply, "reason", start);
+            log_request(c, req, type, reply.status, &reply, "reason", start, hashes_before);
             send_raw(req, reply.status, *fault->reason, body);
             return;
         }
         res.status = reply.status;
-        res.set_content(body, "application/json");
-        log_request(c, req, type, reply.status, &reply, fault_tag, start);
+        if (reply.compressible && !(fault && fault->body))
+            res.set_content(body, "application/json");
+        else
+            set_uncompressed(res, body, "application/json");
+        log_request(c, req, type, reply.status, &reply, fault_tag, start, hashes_before);
     }
 };
 
@@ -511,6 +767,14 @@ int run(int argc, char** argv)
     }
 
     g_connection_index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, free_connection);
+    g_connection_bio = make_connection_bio();
+    g_idle_ms = o.idle_timeout * 1000;
+    // A connection holds two descriptors (its socket and the library's stand-in for it).
+    rlimit files {};
+    if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {
+        files.rlim_cur = files.rlim_max;
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
     httplib::SSLServer server([&o](SSL_CTX& ctx) {
         SSL_CTX_set_min_proto_version(&ctx, TLS1_2_VERSION);
         // Forward-secret AEAD suites only, in the server's order (TLS 1.3 suites are all AEAD).

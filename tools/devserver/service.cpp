@@ -68,6 +68,11 @@ Reply error_record(int status, const std::string& code, const std::string& messa
     return r;
 }
 
+Reply code_expired()
+{
+    return error_record(400, "106", "The activation code has expired; request a new one");
+}
+
 Reply success()
 {
     Reply r;
@@ -163,30 +168,26 @@ bool meets_password_policy(const std::string& password)
     return is_acceptable_password(password) && !tv::password_policy_message(password);
 }
 
-bool LoginThrottle::allowed(const std::string& account, Clock::time_point now)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const auto it = m_entries.find(lower_ascii(account));
-    return it == m_entries.end() || it->second.blocked_until <= now;
-}
-
-void LoginThrottle::failed(const std::string& account, Clock::time_point now)
+bool LoginThrottle::begin(const std::string& account, Clock::time_point now)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     if (m_entries.size() > 10000)
         forget_old(now);
     Entry& e = m_entries[lower_ascii(account)];
-    while (!e.failures.empty() && now - e.failures.front() > kWindow)
-        e.failures.pop_front();
-    if (e.failures.empty())
+    while (!e.attempts.empty() && now - e.attempts.front() > kWindow)
+        e.attempts.pop_front();
+    if (e.attempts.empty())
         e.backoff = std::chrono::seconds(0);
-    e.failures.push_back(now);
-    if (e.failures.size() > static_cast<std::size_t>(kFailures))
-        e.failures.pop_front();
-    if (e.failures.size() >= static_cast<std::size_t>(kFailures)) {
+    if (e.blocked_until > now)
+        return false;
+    e.attempts.push_back(now);
+    if (e.attempts.size() > static_cast<std::size_t>(kFailures))
+        e.attempts.pop_front();
+    if (e.attempts.size() >= static_cast<std::size_t>(kFailures)) {
         e.backoff = e.backoff.count() == 0 ? kFirstBackoff : std::min(e.backoff * 2, kWindow);
         e.blocked_until = now + e.backoff;
     }
+    return true;
 }
 
 void LoginThrottle::succeeded(const std::string& account)
@@ -199,7 +200,7 @@ void LoginThrottle::forget_old(Clock::time_point now)
 {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
         const bool old = it->second.blocked_until <= now
-            && (it->second.failures.empty() || now - it->second.failures.back() > kWindow);
+            && (it->second.attempts.empty() || now - it->second.attempts.back() > kWindow);
         it = old ? m_entries.erase(it) : std::next(it);
     }
 }
@@ -229,7 +230,7 @@ Service::Service(ServiceSettings settings, AccountStore& accounts, TokenService&
 {
 }
 
-Reply Service::handle(const nlohmann::json& request, Connection& connection)
+Reply Service::handle(const nlohmann::json& request, Connection& connection, const Checkpoint& checkpoint)
 {
     const auto type = text(request, "request_type");
     if (!type)
@@ -249,7 +250,7 @@ Reply Service::handle(const nlohmann::json& request, Connection& connection)
     if (*type == "resend_activation_code")
         return create_activation_code(request, true);
     if (*type == "register")
-        return register_user(request);
+        return register_user(request, checkpoint);
     if (*type == "login_userdata")
         return login_userdata(request);
     if (*type == "login_token")
@@ -310,7 +311,7 @@ Reply Service::create_activation_code(const nlohmann::json& request, bool resend
     return r;
 }
 
-Reply Service::register_user(const nlohmann::json& request)
+Reply Service::register_user(const nlohmann::json& request, const Checkpoint& checkpoint)
 {
     if (!has_texts(request, { "username", "pw", "email", "code" }))
         return error_text(400, kMissing);
@@ -323,15 +324,25 @@ Reply Service::register_user(const nlohmann::json& request)
         return error_record(400, "105", "The password does not meet the requirements");
     if (m_accounts.name_or_email_taken(username, email))
         return error_record(409, "101", "This user name or e-mail address is already registered");
-    switch (m_accounts.consume_code(email, code_hash(email, *text(request, "code")), unix_now())) {
+    const std::string hash_of_code = code_hash(email, *text(request, "code"));
+    // A wrong or stale code costs no password hash.
+    switch (m_accounts.check_code(email, hash_of_code, unix_now())) {
     case CodeCheck::Accepted: break;
     case CodeCheck::Wrong: return error_record(400, "103", "Wrong activation code");
     case CodeCheck::Expired:
-    case CodeCheck::Missing:
-        return error_record(400, "106", "The activation code has expired; request a new one");
+    case CodeCheck::Missing: return code_expired();
     }
-    if (!m_accounts.create_user(username, email, hash_password(password)))
+    const std::string password_hash = hash_password(password);
+    const auto at_code_used = [&checkpoint] {
+        if (checkpoint)
+            checkpoint("after_code_check");
+    };
+    switch (m_accounts.register_with_code(username, email, password_hash, hash_of_code, unix_now(), at_code_used)) {
+    case Registration::Created: break;
+    case Registration::Taken:
         return error_record(409, "101", "This user name or e-mail address is already registered");
+    case Registration::CodeRefused: return code_expired();
+    }
     Reply r = success();
     r.user = username;
     r.note = "registered";
@@ -347,10 +358,8 @@ Reply Service::login_userdata(const nlohmann::json& request)
     auto user = m_accounts.find_by_name(username);
     if (!user) {
         // Unknown names are throttled too, so the answers tell nothing about who exists.
-        if (m_throttle.allowed(username, LoginThrottle::Clock::now())) {
+        if (m_throttle.begin(username, LoginThrottle::Clock::now()))
             spend_password_check_time(password);
-            m_throttle.failed(username, LoginThrottle::Clock::now());
-        }
         return error_record(401, "201", "Wrong user name or password");
     }
     if (!password_matches(*user, password)) {
@@ -375,8 +384,7 @@ std::string Service::issue(TokenKind kind, const UserRecord& user) const
 
 bool Service::password_matches(const UserRecord& user, const std::string& password)
 {
-    const auto now = LoginThrottle::Clock::now();
-    if (!m_throttle.allowed(user.username, now))
+    if (!m_throttle.begin(user.username, LoginThrottle::Clock::now()))
         return false;
     if (verify_password(password, user.password_hash)) {
         m_throttle.succeeded(user.username);
@@ -388,7 +396,6 @@ bool Service::password_matches(const UserRecord& user, const std::string& passwo
         m_throttle.succeeded(user.username);
         return true;
     }
-    m_throttle.failed(user.username, now);
     return false;
 }
 
@@ -451,22 +458,24 @@ Reply Service::password_forgotten(const nlohmann::json& request)
         return error_text(400, kMissing);
     if (!is_valid_email(*email))
         return error_record(400, "104", "Invalid e-mail address");
-    // The answer is the same whether or not the address has an account.
+    // The answer and its time are the same whether or not the address has an account: every
+    // request pays for a new password's hash, the one part that takes long.
+    const std::string password = generate_password();
+    const std::string password_hash = hash_password(password);
     Reply r = success();
-    if (const auto user = m_accounts.find_by_email(*email)) {
-        if (!m_mail_limit.take("password", user->email)) {
-            r.note = "mail limit reached";
-            return r;
-        }
-        const std::string password = generate_password();
-        if (!m_accounts.set_pending_password(user->id, hash_password(password)))
-            return error_text(500, "Unable to reset the password");
-        m_outbox.write("password", user->email, "Your new Tarnvale password",
-            "Your new password is: " + password
-                + "\r\nPlease log in with it and change it to one of your own.");
-        r.user = user->username;
-        r.note = "new password mailed";
+    const auto user = m_accounts.find_by_email(*email);
+    if (!user)
+        return r;
+    r.user = user->username;
+    if (!m_mail_limit.take("password", user->email)) {
+        r.note = "mail limit reached";
+        return r;
     }
+    if (!m_accounts.set_pending_password(user->id, password_hash))
+        return error_text(500, "Unable to reset the password");
+    m_outbox.write("password", user->email, "Your new Tarnvale password",
+        "Your new password is: " + password + "\r\nPlease log in with it and change it to one of your own.");
+    r.note = "new password mailed";
     return r;
 }
 
@@ -479,10 +488,8 @@ Reply Service::change_password(const nlohmann::json& request)
     const std::string username = *text(request, "username");
     const auto user = m_accounts.find_by_name(username);
     if (!user) {
-        if (m_throttle.allowed(username, LoginThrottle::Clock::now())) {
+        if (m_throttle.begin(username, LoginThrottle::Clock::now()))
             spend_password_check_time(password);
-            m_throttle.failed(username, LoginThrottle::Clock::now());
-        }
         return error_record(401, "201", "Wrong user name or password");
     }
     if (!password_matches(*user, password))
@@ -546,6 +553,7 @@ Reply Service::solver_operation(
         connection.solver = std::make_unique<SolverSession>(user->username);
     r = connection.solver->handle(type, request);
     r.user = user->username;
+    r.compressible = true;
     return r;
 }
 

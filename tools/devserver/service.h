@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -23,6 +24,9 @@ struct Reply {
     // For the request log only: the account the request acted for, and a short note.
     std::string user;
     std::string note;
+    // Solver answers may be compressed for a client that asks; the others may carry a token, a
+    // code or a password, and are small.
+    bool compressible = false;
 };
 
 // What one connection carries between requests.
@@ -34,13 +38,17 @@ struct Connection {
 
 bool is_known_request_type(const std::string& type);
 
+// Called at named points of an operation, so that a fault scenario can stop the server there.
+using Checkpoint = std::function<void(const char* point)>;
+
 struct ServiceSettings {
     std::string software_version;
     std::int64_t code_lifetime = 15 * 60;
 };
 
-// Wrong passwords per account: after kFailures within kWindow the account's logins are refused
-// for a back-off that doubles with each further failure, up to kWindow.
+// Password checks per account: after kFailures checks within kWindow that did not succeed, the
+// account's logins are refused for a back-off that doubles with each further check, up to kWindow.
+// A check counts when it starts, so checks running at once are held to the same number.
 class LoginThrottle {
 public:
     using Clock = std::chrono::steady_clock;
@@ -48,13 +56,14 @@ public:
     static constexpr std::chrono::seconds kWindow { 15 * 60 };
     static constexpr std::chrono::seconds kFirstBackoff { 30 };
 
-    bool allowed(const std::string& account, Clock::time_point now);
-    void failed(const std::string& account, Clock::time_point now);
+    // True when a password check for the account may start now; it counts as failed unless
+    // succeeded() follows.
+    bool begin(const std::string& account, Clock::time_point now);
     void succeeded(const std::string& account);
 
 private:
     struct Entry {
-        std::deque<Clock::time_point> failures;
+        std::deque<Clock::time_point> attempts;
         Clock::time_point blocked_until {};
         std::chrono::seconds backoff { 0 };
     };
@@ -79,7 +88,7 @@ private:
 class Service {
 public:
     Service(ServiceSettings settings, AccountStore& accounts, TokenService& tokens, Outbox& outbox);
-    Reply handle(const nlohmann::json& request, Connection& connection);
+    Reply handle(const nlohmann::json& request, Connection& connection, const Checkpoint& checkpoint = {});
 
     // Creates an account directly, for the demo account of a local run.
     bool seed_account(const std::string& username, const std::string& password, const std::string& email,
@@ -88,7 +97,7 @@ public:
 private:
     Reply check_user_existence(const nlohmann::json& request);
     Reply create_activation_code(const nlohmann::json& request, bool resend);
-    Reply register_user(const nlohmann::json& request);
+    Reply register_user(const nlohmann::json& request, const Checkpoint& checkpoint);
     Reply login_userdata(const nlohmann::json& request);
     Reply login_token(const nlohmann::json& request);
     Reply get_access_token(const nlohmann::json& request);
