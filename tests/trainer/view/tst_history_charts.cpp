@@ -504,6 +504,8 @@ void TestHistoryCharts::labels_fit_any_amount_of_hands_data()
         QTest::newRow(qPrintable("a million hands" + in)) << 1000000 << 2000000 << -1.7 << size;
         QTest::newRow(qPrintable("tiny losses" + in)) << 40 << 40 << -0.001 << size;
     }
+    // The history page's charts in a 1600 x 1000 window.
+    QTest::newRow("25,000 hands, page chart") << 25000 << 15225 << -0.18 << QSize(484, 415);
 }
 
 // Whatever the amount of data, every text of every chart is drawn whole (an axis's labels are its
