@@ -29,8 +29,9 @@ std::string& error_path()
     return path;
 }
 
-void write_console_locked(const std::string& line)
+void write_console_locked(const std::string& raw)
 {
+    const std::string line = console_text(raw);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
@@ -41,8 +42,10 @@ void write_console_locked(const std::string& line)
 std::string without_terminal_codes(const std::string& line)
 {
     constexpr char ESC = '\033';
+    constexpr char BEL = '\007';
     if (line.find(ESC) == std::string::npos)
         return line;
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(line[i]); };
     std::string out;
     out.reserve(line.size());
     for (std::size_t i = 0; i < line.size();) {
@@ -51,23 +54,160 @@ std::string without_terminal_codes(const std::string& line)
             continue;
         }
         ++i;
-        if (i < line.size() && line[i] == '[') {
+        if (i >= line.size())
+            break;
+        const unsigned char kind = byte(i);
+        if (kind == '[') {
             // Control sequence: parameter and intermediate bytes up to one final byte.
             ++i;
-            while (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x20
-                && static_cast<unsigned char>(line[i]) <= 0x3F)
+            while (i < line.size() && byte(i) >= 0x20 && byte(i) <= 0x3F)
                 ++i;
-            while (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x20
-                && static_cast<unsigned char>(line[i]) <= 0x2F)
+            while (i < line.size() && byte(i) >= 0x20 && byte(i) <= 0x2F)
                 ++i;
-            if (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x40
-                && static_cast<unsigned char>(line[i]) <= 0x7E)
+            if (i < line.size() && byte(i) >= 0x40 && byte(i) <= 0x7E)
                 ++i;
-        } else if (i < line.size() && static_cast<unsigned char>(line[i]) >= 0x40
-            && static_cast<unsigned char>(line[i]) <= 0x5F) {
-            ++i; // a two-byte escape
+        } else if (kind == ']' || kind == 'P' || kind == 'X' || kind == '^' || kind == '_') {
+            // Operating-system command and other strings: their text up to BEL or ESC "\\" goes too.
+            ++i;
+            while (i < line.size() && line[i] != BEL && line[i] != ESC)
+                ++i;
+            if (i < line.size() && line[i] == BEL)
+                ++i;
+            else if (i + 1 < line.size() && line[i + 1] == '\\')
+                i += 2;
+        } else if (kind >= 0x20 && kind <= 0x7E) {
+            // A two-byte escape, or one with intermediate bytes before its final byte.
+            while (i < line.size() && byte(i) >= 0x20 && byte(i) <= 0x2F)
+                ++i;
+            if (i < line.size() && byte(i) >= 0x30 && byte(i) <= 0x7E)
+                ++i;
         }
     }
+    return out;
+}
+
+namespace {
+
+constexpr const char* PROGRAM_COLOURS[] = { RED_COLOR, LIGHT_RED_COLOR, GREEN_COLOR, YELLOW_COLOR,
+    LIGHT_YELLOW_COLOR, PURPLE_COLOR, GRAY_COLOR, BOLD };
+
+bool starts_with_at(const std::string& line, std::size_t at, const char* part)
+{
+    return line.compare(at, std::char_traits<char>::length(part), part) == 0;
+}
+
+// Length of a well-formed UTF-8 sequence at `at`, 0 when the bytes there are not one.
+std::size_t utf8_length(const std::string& text, std::size_t at)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    unsigned min = 0;
+    unsigned code = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, code = lead & 0x1Fu, min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, code = lead & 0x0Fu, min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, code = lead & 0x07u, min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(at + k) & 0xC0u) != 0x80u)
+            return 0;
+        code = (code << 6) | (byte(at + k) & 0x3Fu);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+void append_escaped(std::string& out, const char* form, unsigned value)
+{
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, form, value);
+    out += buffer;
+}
+
+// Every control character of `text[from, to)` written out ("\x1b", "\u009b"), line breaks and tabs
+// kept; bytes that are no UTF-8 are written out as well.
+void append_printable(std::string& out, const std::string& text, std::size_t from, std::size_t to)
+{
+    for (std::size_t i = from; i < to;) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+                append_escaped(out, "\\x%02x", c);
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const std::size_t length = utf8_length(text, i);
+        if (length == 0) {
+            append_escaped(out, "\\x%02x", c);
+            ++i;
+        } else if (length == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0) {
+            // C1 controls: some terminals take U+009B as the start of a control sequence.
+            append_escaped(out, "\\u%04x", static_cast<unsigned char>(text[i + 1]));
+            i += 2;
+        } else {
+            out.append(text, i, length);
+            i += length;
+        }
+    }
+}
+
+bool needs_escaping(const std::string& line)
+{
+    for (char ch : line) {
+        const auto c = static_cast<unsigned char>(ch);
+        if ((c < 0x20 && c != '\n' && c != '\t') || c >= 0x7F)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+std::string printable_text(const std::string& text)
+{
+    if (!needs_escaping(text))
+        return text;
+    std::string out;
+    out.reserve(text.size() + 16);
+    append_printable(out, text, 0, text.size());
+    return out;
+}
+
+std::string console_text(const std::string& line)
+{
+    if (!needs_escaping(line))
+        return line;
+    // The program's own wrapper stays: its colour codes before the text and the reset after it.
+    std::size_t begin = 0;
+    bool progress = true;
+    for (int wrappers = 0; progress && wrappers < 2; ++wrappers) {
+        progress = false;
+        for (const char* colour : PROGRAM_COLOURS)
+            if (starts_with_at(line, begin, colour)) {
+                begin += std::char_traits<char>::length(colour);
+                progress = true;
+                break;
+            }
+    }
+    std::size_t end = line.size();
+    const std::size_t reset = std::char_traits<char>::length(END_COLOR);
+    if (end >= begin + reset && line.compare(end - reset, reset, END_COLOR) == 0)
+        end -= reset;
+    std::string out;
+    out.reserve(line.size() + 16);
+    out.append(line, 0, begin);
+    append_printable(out, line, begin, end);
+    out.append(line, end, std::string::npos);
     return out;
 }
 
@@ -83,8 +223,9 @@ void write_line(const std::string& path, const std::string& line)
     std::ofstream file(path, std::ios::app | std::ios::binary);
     if (!file)
         return;
-    // The console keeps its colours; a file is read in editors and viewers.
-    file << stamp << ' ' << without_terminal_codes(line) << '\n';
+    // The console keeps the program's colours; a file is read in editors and viewers, and by terminals
+    // too (tail), so no control sequence reaches it.
+    file << stamp << ' ' << printable_text(without_terminal_codes(line)) << '\n';
 }
 
 } // namespace

@@ -17,8 +17,15 @@ inline constexpr const char* GRAY_COLOR = "\033[90m";
 inline constexpr const char* BOLD = "\033[1m";
 inline constexpr const char* END_COLOR = "\033[0m";
 
-// The line without terminal control sequences (colours, bold, reset), as the log files keep it.
+// The line without terminal control sequences (colours, bold, reset, titles), as the log files keep it.
 std::string without_terminal_codes(const std::string& line);
+
+// Text from outside (files, replies, names) can hold control characters: these write every control
+// character but line breaks and tabs out as "\x1b" or "\u009b", and bytes that are no UTF-8 as "\xff".
+std::string printable_text(const std::string& text);
+// The same for a whole console line, except the program's own colour wrapper: colour codes at its
+// start and the reset at its end. Every console line goes through this.
+std::string console_text(const std::string& line);
 
 // Paths of log.txt and errors.txt; empty until set at start, so earlier lines reach the console only.
 void init_path(const std::string& path);

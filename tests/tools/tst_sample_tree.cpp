@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -227,6 +228,92 @@ private Q_SLOTS:
             }
         }
         QVERIFY(decisions > 200 && dealt > 20 && ends > 20);
+    }
+
+    // The trainer grades an action by the strategy and measures its loss by the EVs: both must tell the
+    // same story. Every action a combination plays is worth the best EV within a small share of the pot,
+    // the most played one the best itself; an action it never plays is worth clearly less than each one
+    // it plays. Checked at the flop's decisions and at the turn's first after the flop was checked
+    // through, for every sample spot on a dry and a wet flop (the streets after follow the same rule).
+    void evs_agree_with_strategies()
+    {
+        const std::vector<std::string> flops = { "AhKd5c", "9h8h6h" };
+        int nodes = 0;
+        long played_checked = 0, unplayed_checked = 0;
+        for (const auto& name : sample_tree_names()) {
+            const std::string spot = name.substr(0, name.size() - 6);
+            for (const auto& flop : flops) {
+                const auto tree = SampleTree::open(spot + flop);
+                QVERIFY2(tree, (spot + flop).c_str());
+                std::vector<std::string> pending { "r:0" };
+                while (!pending.empty()) {
+                    const std::string node = pending.back();
+                    pending.pop_back();
+                    const auto info = tree->node(node);
+                    QVERIFY(info.ok());
+                    const auto children = *tree->children(node).value;
+                    if (info.value->node_type == "SPLIT_NODE") {
+                        // One card after checks on each street is enough: later streets play the same way.
+                        const auto steps = QString::fromStdString(node).split(':').mid(2);
+                        const bool checked_through = std::all_of(
+                            steps.begin(), steps.end(), [](const QString& step) { return step == "c" || step.size() == 2; });
+                        if (!children.empty() && checked_through && info.value->board.size() == 3)
+                            pending.push_back(children.front().node_id);
+                        continue;
+                    }
+                    if (info.value->node_type != "OOP_DEC" && info.value->node_type != "IP_DEC")
+                        continue;
+                    const auto strategy = tree->strategy(node);
+                    const auto evs = tree->child_evs(node);
+                    QVERIFY(strategy.ok() && evs.ok());
+                    const auto& rows = strategy.value->rows;
+                    QCOMPARE(evs.value->size(), rows.size());
+                    const auto& chips = info.value->chips;
+                    const double pot = double(chips[0] + chips[1] + chips[2]);
+                    for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
+                        if (blocked(i, info.value->board))
+                            continue;
+                        // A combination without a matchup has no EV at all, for no action.
+                        if (std::isnan((*evs.value)[0].second[i])) {
+                            for (const auto& [child, values] : *evs.value)
+                                QVERIFY2(std::isnan(values[i]), node.c_str());
+                            continue;
+                        }
+                        double best = -1e300, lowest_played = 1e300, most = -1.0, at_most = 0.0;
+                        for (std::size_t k = 0; k < rows.size(); ++k) {
+                            const double ev = (*evs.value)[k].second[i];
+                            QVERIFY2(std::isfinite(ev), node.c_str());
+                            best = std::max(best, ev);
+                            if (rows[k][i] > 0.0)
+                                lowest_played = std::min(lowest_played, ev);
+                            if (rows[k][i] > most) {
+                                most = rows[k][i];
+                                at_most = ev;
+                            }
+                        }
+                        const QString where = QString("%1 %2 %3").arg(QString::fromStdString(tree->tree_name()),
+                            QString::fromStdString(node), QString::fromLatin1(pio_hand_order[i].data(), int(pio_hand_order[i].size())));
+                        QVERIFY2(at_most == best, qPrintable("most played action not the best: " + where));
+                        QVERIFY2(best - lowest_played <= 0.005 * pot, qPrintable("played action far below: " + where));
+                        ++played_checked;
+                        for (std::size_t k = 0; k < rows.size(); ++k) {
+                            if (rows[k][i] > 0.0)
+                                continue;
+                            QVERIFY2((*evs.value)[k].second[i] < lowest_played - 0.01 * pot,
+                                qPrintable("action never played not lower: " + where));
+                            ++unplayed_checked;
+                        }
+                    }
+                    ++nodes;
+                    // The betting of this street, with a bound on its length.
+                    if (info.value->board.size() == 3 && std::count(node.begin(), node.end(), ':') < 7)
+                        for (const auto& child : children)
+                            pending.push_back(child.node_id);
+                }
+            }
+        }
+        QVERIFY(nodes > 100);
+        QVERIFY(played_checked > 100000 && unplayed_checked > 100000);
     }
 
     // The flop ranges are the preflop line's frequencies as the run files hold them.

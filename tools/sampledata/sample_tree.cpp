@@ -316,11 +316,16 @@ ComboRow percentiles(const BoardEval& eval, const ComboRow& range)
     return out;
 }
 
-// Strategy rows of a decision node: the acting range is cut into bands from check or fold (weakest)
-// to the largest bet (strongest), the band widths set by the bet sizes and varied per node.
-std::vector<ComboRow> decision_rows(const State& s, const std::vector<std::string>& steps,
-    const ComboRow& range, const BoardEval& eval, const std::string& tree, std::string_view node, long pot0,
-    long stack)
+// The acting range of a decision node cut into bands from check or fold (weakest) to the largest bet
+// (strongest), the band widths set by the bet sizes and varied per node: band k runs from bounds[k] to
+// bounds[k + 1] of the percentile of each combination's strength within the range.
+struct DecisionBands {
+    std::vector<double> bounds;
+    ComboRow percentile {};
+};
+
+DecisionBands decision_bands(const State& s, const std::vector<std::string>& steps, const ComboRow& range,
+    const BoardEval& eval, const std::string& tree, std::string_view node, long pot0, long stack)
 {
     const long pot = pot0 + s.in[0] + s.in[1];
     const long own = s.in[static_cast<std::size_t>(s.to_act)];
@@ -349,24 +354,75 @@ std::vector<ComboRow> decision_rows(const State& s, const std::vector<std::strin
         share.push_back(part * (0.75 + 0.5 * node_noise(tree, node, share.size())));
     }
     const double total = std::accumulate(share.begin(), share.end(), 0.0);
-    std::vector<double> bounds { 0.0 };
+    DecisionBands bands;
+    bands.bounds.push_back(0.0);
     for (double part : share)
-        bounds.push_back(bounds.back() + part / total);
+        bands.bounds.push_back(bands.bounds.back() + part / total);
+    bands.percentile = percentiles(eval, range);
+    return bands;
+}
 
-    const ComboRow u = percentiles(eval, range);
-    std::vector<ComboRow> rows(steps.size());
+// Half the width of the blend between two neighbouring bands.
+constexpr double BAND_BLEND = 0.07;
+
+// Strategy rows of a decision node: each combination plays the action of its band, and mixes with the
+// neighbouring band near a boundary.
+std::vector<ComboRow> decision_rows(const DecisionBands& bands, const BoardEval& eval, std::size_t actions)
+{
+    std::vector<ComboRow> rows(actions);
     for (auto& row : rows)
         row.fill(0.0);
-    constexpr double width = 0.07;
     for (int i : eval.by_strength) {
         const auto at = static_cast<std::size_t>(i);
-        for (std::size_t k = 0; k < steps.size(); ++k) {
-            const double lower = k == 0 ? 1.0 : smooth_step(u[at] - bounds[k], width);
-            const double upper = k + 1 == steps.size() ? 0.0 : smooth_step(u[at] - bounds[k + 1], width);
+        const double u = bands.percentile[at];
+        for (std::size_t k = 0; k < actions; ++k) {
+            const double lower = k == 0 ? 1.0 : smooth_step(u - bands.bounds[k], BAND_BLEND);
+            const double upper = k + 1 == actions ? 0.0 : smooth_step(u - bands.bounds[k + 1], BAND_BLEND);
             rows[k][at] = std::max(0.0, lower - upper);
         }
     }
     return rows;
+}
+
+std::vector<ComboRow> decision_rows(const State& s, const std::vector<std::string>& steps,
+    const ComboRow& range, const BoardEval& eval, const std::string& tree, std::string_view node, long pot0,
+    long stack)
+{
+    return decision_rows(decision_bands(s, steps, range, eval, tree, node, pot0, stack), eval, steps.size());
+}
+
+// EVs that agree with the strategy, as a solved tree's do: every action a combination plays is worth
+// its value at the node within a small share of the pot (the rarer in its mix, the nearer the edge),
+// and an action it never plays is worth clearly less, the more the further its band lies from the
+// combination's strength. The value at the node is the strategy's mix of the showdown estimates.
+constexpr double PLAYED_MARGIN = 0.002; // of the pot
+constexpr double UNPLAYED_GAP = 0.03; // of the pot, at the least
+constexpr double UNPLAYED_SLOPE = 0.5; // of the pot per unit of percentile away from the band
+
+void agree_with_strategy(std::vector<ComboRow>& evs, const std::vector<ComboRow>& rows,
+    const DecisionBands& bands, double pot)
+{
+    for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
+        double largest = 0.0;
+        double value = 0.0;
+        bool known = true;
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            known = known && !std::isnan(evs[k][i]);
+            largest = std::max(largest, rows[k][i]);
+            value += rows[k][i] * evs[k][i];
+        }
+        if (!known || largest <= 0.0)
+            continue;
+        const double u = bands.percentile[i];
+        for (std::size_t k = 0; k < rows.size(); ++k) {
+            if (rows[k][i] > 0.0) {
+                evs[k][i] = value - PLAYED_MARGIN * pot * (1.0 - rows[k][i] / largest);
+                continue;
+            }
+            const double away = u < bands.bounds[k] ? bands.bounds[k] - u : std::max(0.0, u - bands.bounds[k + 1]);
+            evs[k][i] = value - pot * (UNPLAYED_GAP + UNPLAYED_SLOPE * away);
+        }
+    }
 }
 
 // A node id split into steps after "r:0", or no value outside the grammar.
@@ -808,14 +864,22 @@ Answer<std::vector<std::pair<std::string, ComboRow>>> SampleTree::child_evs(std:
         return Answer<Result>::failure(NOT_A_DECISION);
     const Position acting = s.to_act == 0 ? Position::OOP : Position::IP;
     const auto steps = decision_steps(s, m_spot->pot, m_spot->stack);
-    Result out;
+    std::vector<ComboRow> evs;
     for (std::size_t k = 0; k < steps.size(); ++k) {
         Walk child = *w;
         apply(child.state, steps[k], m_spot->pot, m_spot->stack, error);
         // The opponent has not acted; the acting range stays whole so that every combination gets a value.
         const auto eq = equity_at(child, acting);
-        out.emplace_back(std::string(node_id) + ":" + steps[k], ev_from(*m_spot, child, acting, eq).evs);
+        evs.push_back(ev_from(*m_spot, child, acting, eq).evs);
     }
+    const auto& eval = *w->evals.back();
+    const auto bands = decision_bands(s, steps, w->range[static_cast<std::size_t>(s.to_act)], eval,
+        m_spot->tree_name, node_id, m_spot->pot, m_spot->stack);
+    agree_with_strategy(evs, decision_rows(bands, eval, steps.size()), bands,
+        static_cast<double>(m_spot->pot + s.in[0] + s.in[1]));
+    Result out;
+    for (std::size_t k = 0; k < steps.size(); ++k)
+        out.emplace_back(std::string(node_id) + ":" + steps[k], std::move(evs[k]));
     return { std::move(out), {} };
 }
 

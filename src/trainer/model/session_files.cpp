@@ -40,6 +40,7 @@ constexpr const char* WRITER_TAG = "[GTOTrainer]";
 
 std::mutex g_sessions_mutex;
 SharedSessionHistories g_sessions;
+std::vector<std::string> g_load_failures;
 // Held while a session file is written, and while one is mended and read, so that a read on the
 // loading thread never sees a rewrite of the interface thread half done, nor mends one under way.
 std::mutex g_file_mutex;
@@ -47,6 +48,8 @@ std::mutex g_file_mutex;
 constexpr int MAX_FOLDER_DEPTH = 32;
 // At most this many threads parse session files at once (one core fewer than there are, when fewer).
 constexpr std::size_t MAX_PARSE_THREADS = 4;
+// A new session takes "<name>-2.txt" ... "<name>-999.txt" when its own name is taken.
+constexpr int MAX_SESSION_NAME_SUFFIX = 999;
 
 std::string two_digits(int value)
 {
@@ -437,7 +440,8 @@ namespace {
 
 // The checked place of a session's file in `folder` (created when missing).
 std::optional<Error> session_target(const std::string& session_name,
-    const std::optional<std::string>& session_begin, const std::string& folder, QString& target)
+    const std::optional<std::string>& session_begin, const std::string& folder, QString& target,
+    bool existing_must_be_plain = true)
 {
     std::string failure;
     const auto name = session_file_name(session_name, session_begin.value_or(""), &failure);
@@ -451,6 +455,8 @@ std::optional<Error> session_target(const std::string& session_name,
             ErrorCases::INVALID_PARAM, "path " + target.toStdString() + " leaves the session folder");
     if (!QDir().mkpath(base))
         return writer_error(ErrorCases::UNREACHABLE, "cannot create the folder " + base.toStdString());
+    if (!existing_must_be_plain)
+        return std::nullopt;
     const QFileInfo existing(target);
     if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
         return writer_error(ErrorCases::INVALID_PARAM, target.toStdString() + " is not a plain file");
@@ -518,6 +524,48 @@ std::optional<std::string> entry_text(int index, const SessionEntry& entry, std:
         failure = error.what();
         return std::nullopt;
     }
+}
+
+// The name a session file takes when `path` is taken: "<name>-2.txt", "<name>-3.txt", ...
+std::string suffixed_session_path(const std::string& path, int number)
+{
+    const std::size_t ending = std::char_traits<char>::length(SESSION_FILE_SUFFIX);
+    return path.substr(0, path.size() - ending) + "-" + std::to_string(number) + SESSION_FILE_SUFFIX;
+}
+
+// Gives `bytes` the first free name of `path`, `path` with "-2", "-3", ...: the file comes into being
+// whole under its name, and never in place of a file that is there already, whoever made it.
+std::optional<Error> create_session_file(const std::string& path, const std::string& bytes, std::string& created)
+{
+    static std::atomic<unsigned> counter { 0 };
+    const std::string temporary = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    if (!write_new_file_synced(temporary, bytes))
+        return writer_error(ErrorCases::UNREACHABLE, "cannot write " + temporary + ": " + std::strerror(errno));
+    for (int number = 1; number <= MAX_SESSION_NAME_SUFFIX; ++number) {
+        const std::string candidate = number == 1 ? path : suffixed_session_path(path, number);
+        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
+            sync_folder_of(candidate);
+            created = candidate;
+            return std::nullopt;
+        }
+        if (errno == EEXIST)
+            continue;
+        // Folders that cannot rename without replacing: a hard link is as exclusive.
+        if ((errno == EINVAL || errno == ENOSYS) && ::link(temporary.c_str(), candidate.c_str()) == 0) {
+            ::unlink(temporary.c_str());
+            sync_folder_of(candidate);
+            created = candidate;
+            return std::nullopt;
+        }
+        if (errno == EEXIST)
+            continue;
+        const std::string why = std::strerror(errno);
+        ::unlink(temporary.c_str());
+        return writer_error(ErrorCases::UNREACHABLE, "cannot create " + candidate + ": " + why);
+    }
+    ::unlink(temporary.c_str());
+    return writer_error(ErrorCases::UNREACHABLE,
+        "no free name for " + path + " after " + std::to_string(MAX_SESSION_NAME_SUFFIX) + " tries");
 }
 
 constexpr const char* DOCUMENT_START = "{\n";
@@ -607,8 +655,16 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
 {
     m_patched = false;
     QString target;
-    if (auto error = session_target(session_name, session_begin, m_folder, target))
+    if (auto error = session_target(session_name, session_begin, m_folder, target, false))
         return error;
+    const std::string named = target.toStdString();
+    // Once this writer has made its file, it writes only that one; before, it makes a new one.
+    const bool made = !m_path.empty() && m_named_path == named;
+    if (made) {
+        const QFileInfo existing(QString::fromStdString(m_path));
+        if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
+            return writer_error(ErrorCases::INVALID_PARAM, m_path + " is not a plain file");
+    }
     const int index = before.empty() ? 0 : before.rbegin()->first + 1;
     std::string failure;
     const auto added_text = entry_text(index, added, failure, &m_action_evs, &m_hand_evs);
@@ -623,12 +679,13 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
             return writer_error(ErrorCases::INVALID_PARAM, failure);
     }
 
-    const std::string path = target.toStdString();
     std::lock_guard<std::mutex> lock(g_file_mutex);
-    restore_interrupted_session_file(path);
-    if (previous_text && m_last_index == before.rbegin()->first && m_path == path) {
-        if (auto patched = patch(path, index, *previous_text, *added_text))
-            return *patched;
+    if (made) {
+        restore_interrupted_session_file(m_path);
+        if (previous_text && m_last_index == before.rbegin()->first) {
+            if (auto patched = patch(m_path, index, *previous_text, *added_text))
+                return *patched;
+        }
     }
 
     std::string text = DOCUMENT_START;
@@ -646,9 +703,16 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
     const std::size_t tail_offset = text.size();
     text += *added_text;
     text += DOCUMENT_END;
-    if (auto error = replace_file(target, text))
-        return error;
-    m_path = path;
+    if (made) {
+        if (auto error = replace_file(QString::fromStdString(m_path), text))
+            return error;
+    } else {
+        std::string created;
+        if (auto error = create_session_file(named, text, created))
+            return error;
+        m_path = created;
+        m_named_path = named;
+    }
     m_size = text.size();
     m_tail_offset = tail_offset;
     m_tail = text.substr(tail_offset);
@@ -939,12 +1003,12 @@ SessionLoadResult load_sessions_from(const std::string& folder)
     std::map<std::string, std::filesystem::path> found;
     collect_session_files(std::filesystem::path(folder), found, result.failures);
     for (const auto& skipped : result.failures)
-        cprint("Loading GTO Trainer sessions failed with:", skipped);
+        oprint("Loading GTO Trainer sessions failed with:", skipped);
     for (const auto& [name, path] : found) {
         std::string failure;
         auto history = read_session_file(path.string(), &failure);
         if (!history) {
-            cprint("Loading GTO Trainer sessions failed with:", failure);
+            oprint("Loading GTO Trainer sessions failed with:", failure);
             result.failures.push_back(failure);
             continue;
         }
@@ -966,7 +1030,7 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
     std::map<std::string, std::filesystem::path> found;
     collect_session_files(std::filesystem::path(folder), found, result.failures);
     for (const auto& skipped : result.failures)
-        cprint("Loading GTO Trainer sessions failed with:", skipped);
+        oprint("Loading GTO Trainer sessions failed with:", skipped);
 
     // Files unchanged since the last load keep their parsed history; the others are parsed below.
     struct Slot {
@@ -1046,7 +1110,7 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
         if (slot.entry->history) {
             result.sessions.emplace(*slot.name, slot.entry->history);
         } else {
-            cprint("Loading GTO Trainer sessions failed with:", slot.entry->failure);
+            oprint("Loading GTO Trainer sessions failed with:", slot.entry->failure);
             result.failures.push_back(slot.entry->failure);
         }
         // A file that could not be stamped is read again next time.
@@ -1074,7 +1138,14 @@ SharedSessionHistories load_gto_trainer_sessions(const SessionLoadProgress& prog
         return SESSION_HISTORIES();
     std::lock_guard<std::mutex> lock(g_sessions_mutex);
     g_sessions = result.sessions;
+    g_load_failures = std::move(result.failures);
     return std::move(result.sessions);
+}
+
+std::vector<std::string> SESSION_LOAD_FAILURES()
+{
+    std::lock_guard<std::mutex> lock(g_sessions_mutex);
+    return g_load_failures;
 }
 
 SharedSessionHistories SESSION_HISTORIES()

@@ -80,7 +80,9 @@ std::string session_restore_text(std::uint64_t offset, std::string_view old_tail
 // unless the file cannot be written. Called before a session file is read or written.
 void restore_interrupted_session_file(const std::string& session_path);
 
-// Keeps one session's file up to date hand by hand. While the file is as this writer left it, adding a
+// Keeps one session's file up to date hand by hand. A session's first write makes a new file: when a file
+// of the session's name is there already (another window begun in the same second), the session takes
+// the name with "-2", "-3", ... before ".txt", and from then on writes only the file it made. While the file is as this writer left it, adding a
 // hand rewrites only the bytes from the last entry on, so the cost follows one entry rather than the
 // whole session, with the old end kept in a restore record until the new one is on disk; otherwise
 // (first write, a file changed or replaced meanwhile) the whole file is replaced atomically. Either
@@ -95,7 +97,7 @@ public:
     std::optional<Error> append(const SessionHistory& before, const SessionEntry& added,
         const std::string& session_name, const std::optional<std::string>& session_begin);
 
-    // The file last written and its size; empty before the first write.
+    // The file this writer made and its size; empty before the first write.
     const std::string& path() const { return m_path; }
     std::uint64_t size() const { return m_size; }
     // Whether the last append rewrote only the file's end, and how many bytes it wrote.
@@ -119,6 +121,7 @@ private:
 
     std::string m_folder;
     std::string m_path;
+    std::string m_named_path; // the path the session's name and begin give, before any suffix
     std::uint64_t m_size = 0;
     // Where the last entry's text starts, and the bytes from there to the end.
     std::uint64_t m_tail_offset = 0;
@@ -161,7 +164,8 @@ struct SessionLoadResult {
 
 // Every ".txt" file of the folder and the folders below, by bare name (a later folder's file of the
 // same name wins). Links, special files and files over MAX_SESSION_FILE_SIZE are skipped; each file
-// that fails prints "Loading GTO Trainer sessions failed with: <reason>" and is left out.
+// that fails logs "Loading GTO Trainer sessions failed with: <reason>" (console and log.txt) and is
+// left out.
 SessionLoadResult load_sessions_from(const std::string& folder);
 
 // Reports files done of files found; false stops the load after the current file.
@@ -194,5 +198,7 @@ private:
 SharedSessionHistories load_gto_trainer_sessions(const SessionLoadProgress& progress = {});
 // The sessions of the last load; empty before the first.
 SharedSessionHistories SESSION_HISTORIES();
+// The files the last load left out, one reason each (also in log.txt); empty before the first.
+std::vector<std::string> SESSION_LOAD_FAILURES();
 
 } // namespace tv

@@ -117,8 +117,8 @@ void GTOTrainerActionErrorView::draw()
             std::count_if(group.counts.begin(), group.counts.end(), [](int c) { return c != 0; })));
         for (int i = 0; i < ACTION_KINDS; ++i) {
             const int count = group.counts[static_cast<std::size_t>(i)];
-            add_value_label(bars, QPointF(i + group.offset, count + group.series_max / 20.0),
-                QString::asprintf("%d", count), label_size, 0.5, 0.0);
+            add_count_label(bars, QPointF(i + group.offset, count + group.series_max / 20.0), count,
+                label_size, 0.5, 0.0);
         }
     }
 

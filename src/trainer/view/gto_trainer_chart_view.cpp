@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 using namespace QtCharts;
@@ -38,7 +39,42 @@ constexpr qreal CATEGORY_NAME_AIR = 1.5;
 // more room, so that the small change of the plot area that turning them causes cannot flip them back.
 constexpr qreal UPRIGHT_HYSTERESIS = 1.1;
 
+// Least air between two axis labels side by side, in word spaces of their font, and one over the other,
+// in line heights.
+constexpr qreal AXIS_LABEL_AIR = 1.5;
+constexpr qreal AXIS_LABEL_LINE_AIR = 0.3;
+// A label of a vertical axis is at most this share of the chart's width: wider ones the chart would cut.
+constexpr qreal VERTICAL_LABEL_SHARE = 0.09;
+// The chart gives each label of a horizontal axis an equal share of the axis, less its padding on both
+// sides, and shortens a longer one.
+constexpr qreal HORIZONTAL_LABEL_PADDING = 10.0;
+// Counts shrink to at most this share of their size before they are left out.
+constexpr qreal SMALLEST_COUNT_SHARE = 0.6;
+constexpr NumberForm FORMS[] = { NumberForm::EXACT, NumberForm::THREE_DIGITS, NumberForm::TWO_DIGITS };
+
 bool g_chart_fonts_registered = false;
+
+QString grouped(long long whole)
+{
+    QString digits = QString::number(whole < 0 ? -whole : whole);
+    if (digits.size() >= 5)
+        for (int at = digits.size() - 3; at > 0; at -= 3)
+            digits.insert(at, QLatin1Char(','));
+    return whole < 0 ? QLatin1Char('-') + digits : digits;
+}
+
+// The numbers of an axis as written in one form: equal texts for different ticks make the form unusable.
+QStringList texts_of(const std::vector<double>& ticks, NumberForm form, int decimals)
+{
+    QStringList texts;
+    for (double tick : ticks) {
+        const QString text = chart_number_text(tick, form, decimals);
+        if (texts.contains(text))
+            return {};
+        texts << text;
+    }
+    return texts;
+}
 
 bool family_known()
 {
@@ -58,6 +94,68 @@ bool register_chart_fonts()
 QString chart_font_family()
 {
     return g_chart_fonts_registered ? QString::fromLatin1(CHART_FAMILY) : QApplication::font().family();
+}
+
+QString chart_number_text(double value, NumberForm form, int decimals)
+{
+    if (!std::isfinite(value))
+        return QString::number(value);
+    if (form == NumberForm::EXACT || std::abs(value) < 1000) {
+        if (decimals > 0) {
+            const QString text = QString::number(value, 'f', decimals);
+            // No "-0.00": a tick at zero reads 0.
+            return text.toDouble() == 0.0 ? QString::number(0.0, 'f', decimals) : text;
+        }
+        const long long whole = std::llround(value);
+        return grouped(whole == 0 ? 0 : whole);
+    }
+    const int significant = form == NumberForm::THREE_DIGITS ? 3 : 2;
+    static const std::pair<double, char> UNITS[] = { { 1e9, 'B' }, { 1e6, 'M' }, { 1e3, 'k' } };
+    for (std::size_t u = 0; u < std::size(UNITS); ++u) {
+        if (std::abs(value) < UNITS[u].first)
+            continue;
+        const double scaled = value / UNITS[u].first;
+        const int before_point = int(std::floor(std::log10(std::abs(scaled)))) + 1;
+        const int places = std::max(0, significant - before_point);
+        QString text = QString::number(scaled, 'f', places);
+        // Rounding up may reach the next unit: 999,999 is "1.00M", not "1000k".
+        if (u > 0 && std::abs(text.toDouble()) >= 1000)
+            return chart_number_text(value >= 0 ? UNITS[u - 1].first : -UNITS[u - 1].first, form, decimals);
+        if (text.contains(QLatin1Char('.'))) {
+            while (text.endsWith(QLatin1Char('0')))
+                text.chop(1);
+            if (text.endsWith(QLatin1Char('.')))
+                text.chop(1);
+        }
+        return text + QLatin1Char(UNITS[u].second);
+    }
+    return grouped(std::llround(value));
+}
+
+std::vector<double> round_ticks(double low, double high, int most, double least_step)
+{
+    if (!(high > low) || most < 1)
+        return { low };
+    const double span = high - low;
+    double power = std::pow(10.0, std::floor(std::log10(span / std::max(1, most))) - 1);
+    for (int guard = 0; guard < 64; ++guard, power *= 10) {
+        for (double factor : { 1.0, 2.0, 5.0 }) {
+            const double step = factor * power;
+            if (step < least_step)
+                continue;
+            const double first = std::ceil(low / step - 1e-9);
+            const double last = std::floor(high / step + 1e-9);
+            if (last - first + 1 > most)
+                continue;
+            std::vector<double> ticks;
+            for (double k = first; k <= last; ++k)
+                ticks.push_back(k * step == 0.0 ? 0.0 : k * step);
+            if (ticks.empty())
+                ticks.push_back(low);
+            return ticks;
+        }
+    }
+    return { low, high };
 }
 
 std::vector<int> count_axis_ticks(int largest, int headroom)
@@ -160,6 +258,8 @@ void GTOTrainerChartView::update_plot()
         delete axis;
     }
     m_category_axis = nullptr;
+    m_fitted_axes.clear();
+    m_count_labels.clear();
     m_upright_categories = false;
     m_rounded_boxes = 0;
     m_chart->legend()->setVisible(false);
@@ -171,6 +271,11 @@ void GTOTrainerChartView::update_plot()
     // labels are placed on it in this same pass.
     if (QGraphicsLayout* layout = m_chart->layout())
         layout->activate();
+    // Labels that fit depend on the plot area, which depends on the labels: a few rounds settle it.
+    for (int round = 0; round < 3 && fit_axes(); ++round)
+        if (QGraphicsLayout* layout = m_chart->layout())
+            layout->activate();
+    fit_count_labels();
     place_overlays();
     m_chart->update();
 }
@@ -242,16 +347,213 @@ void GTOTrainerChartView::set_chart_title(const QString& title)
     m_chart->setTitleBrush(COLOR_UI_BLUE_3);
 }
 
-QCategoryAxis* GTOTrainerChartView::count_axis(const std::vector<int>& ticks) const
+namespace {
+
+void set_categories(QCategoryAxis* axis, const std::vector<double>& ticks, const QStringList& texts)
+{
+    for (const QString& label : axis->categoriesLabels())
+        axis->remove(label);
+    const double span = std::max(1e-12, axis->max() - axis->min());
+    // Labels sit on category ends: a start just below the first tick gives that tick a label too.
+    axis->setStartValue(std::min(axis->min(), ticks.empty() ? axis->min() : ticks.front()) - 1e-6 * span);
+    for (std::size_t i = 0; i < ticks.size(); ++i)
+        axis->append(texts[int(i)], ticks[i]);
+}
+
+} // namespace
+
+QCategoryAxis* GTOTrainerChartView::count_axis(const std::vector<int>& ticks)
 {
     auto* axis = new QCategoryAxis();
     axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
     axis->setRange(ticks.front(), ticks.back());
-    // Labels sit on category ends: a start just below the first tick gives that tick a label too.
-    axis->setStartValue(ticks.front() - 1e-6 * (ticks.back() - ticks.front()));
-    for (int tick : ticks)
-        axis->append(QString::number(tick), tick);
+    const std::vector<double> values(ticks.begin(), ticks.end());
+    set_categories(axis, values, texts_of(values, NumberForm::EXACT, 0));
+    m_fitted_axes.push_back({ axis, values, double(ticks.front()), double(ticks.back()), 0, 1.0 });
     return axis;
+}
+
+QCategoryAxis* GTOTrainerChartView::value_axis(double low, double high, int decimals, double least_step)
+{
+    auto* axis = new QCategoryAxis();
+    axis->setLabelsPosition(QCategoryAxis::AxisLabelsPositionOnValue);
+    axis->setRange(low, high);
+    const auto ticks = round_ticks(low, high, 8, least_step);
+    set_categories(axis, ticks, texts_of(ticks, NumberForm::EXACT, decimals));
+    m_fitted_axes.push_back({ axis, {}, low, high, decimals, least_step });
+    return axis;
+}
+
+bool GTOTrainerChartView::fit_axes()
+{
+    const QRectF plot = m_chart->plotArea();
+    bool changed = false;
+    for (const FittedAxis& fitted : m_fitted_axes) {
+        QCategoryAxis* axis = fitted.axis;
+        const bool horizontal = axis->orientation() == Qt::Horizontal;
+        const double span = fitted.high - fitted.low;
+        const double length = horizontal ? plot.width() : plot.height();
+        if (!(span > 0) || length <= 0)
+            continue;
+        const double per_unit = length / span;
+        const QFontMetricsF metrics(axis->labelsFont());
+        const qreal air = horizontal ? AXIS_LABEL_AIR * metrics.horizontalAdvance(QLatin1Char(' '))
+                                     : AXIS_LABEL_LINE_AIR * metrics.height();
+        const qreal widest_allowed = VERTICAL_LABEL_SHARE * m_chart->size().width();
+        // The labels of an axis right of the plot stay clear of its bottom edge, where the labels under
+        // the plot end.
+        const bool right_of_plot = !horizontal && axis->alignment() == Qt::AlignRight;
+        const auto trimmed = [&](std::vector<double>& ticks, QStringList& texts) {
+            while (right_of_plot && ticks.size() > 2
+                && (ticks.front() - fitted.low) * per_unit < metrics.height() / 2 + air) {
+                ticks.erase(ticks.begin());
+                texts.removeFirst();
+            }
+        };
+        const auto fits = [&](const std::vector<double>& ticks, const QStringList& texts) {
+            if (texts.size() != int(ticks.size()) || ticks.empty())
+                return false;
+            for (std::size_t i = 0; i < ticks.size(); ++i) {
+                const qreal width = metrics.horizontalAdvance(texts[int(i)]);
+                if (!horizontal && width > widest_allowed)
+                    return false;
+                if (horizontal && width > length / double(ticks.size()) - HORIZONTAL_LABEL_PADDING)
+                    return false;
+                if (i == 0)
+                    continue;
+                const qreal gap = std::abs(ticks[i] - ticks[i - 1]) * per_unit;
+                const qreal needed = horizontal
+                    ? (width + metrics.horizontalAdvance(texts[int(i) - 1])) / 2 + air
+                    : metrics.height() + air;
+                if (needed > gap)
+                    return false;
+            }
+            return true;
+        };
+
+        std::vector<double> chosen;
+        QStringList chosen_texts;
+        for (NumberForm form : FORMS) {
+            if (!fitted.ticks.empty()) {
+                // The count axis's own ticks, every one, or every second, third ... and the top.
+                const std::size_t n = fitted.ticks.size();
+                for (std::size_t every = 1; every < n && chosen.empty(); ++every) {
+                    std::vector<double> ticks;
+                    for (std::size_t i = 0; i < n; i += every)
+                        ticks.push_back(fitted.ticks[i]);
+                    if (ticks.back() != fitted.ticks.back()) {
+                        // The top closes the axis; a tick too near it gives way.
+                        if (ticks.size() > 1 && (fitted.ticks.back() - ticks.back()) * 2 < fitted.ticks[every] - fitted.ticks[0])
+                            ticks.pop_back();
+                        ticks.push_back(fitted.ticks.back());
+                    }
+                    QStringList texts = texts_of(ticks, form, 0);
+                    trimmed(ticks, texts);
+                    if (fits(ticks, texts)) {
+                        chosen = ticks;
+                        chosen_texts = texts;
+                    }
+                }
+            } else {
+                for (int most = 8; most >= 2 && chosen.empty(); --most) {
+                    auto ticks = round_ticks(fitted.low, fitted.high, most, fitted.least_step);
+                    const double step = ticks.size() > 1 ? ticks[1] - ticks[0] : 1.0;
+                    const double largest = std::max(std::abs(fitted.low), std::abs(fitted.high));
+                    // Large whole steps need no decimals; small ones keep the axis's.
+                    const int decimals = step >= 1 && largest >= 1000 ? 0 : fitted.decimals;
+                    QStringList texts = texts_of(ticks, form, decimals);
+                    trimmed(ticks, texts);
+                    if (fits(ticks, texts)) {
+                        chosen = ticks;
+                        chosen_texts = texts;
+                    }
+                }
+            }
+            if (!chosen.empty())
+                break;
+        }
+        if (chosen.empty()) {
+            // Nothing fits: the two ends alone, as short as they can be written.
+            chosen = { fitted.low, fitted.high };
+            chosen_texts = texts_of(chosen, NumberForm::TWO_DIGITS, 0);
+            if (chosen_texts.isEmpty()) {
+                chosen = { fitted.high };
+                chosen_texts = texts_of(chosen, NumberForm::TWO_DIGITS, 0);
+            }
+        }
+        if (chosen_texts == axis->categoriesLabels())
+            continue;
+        set_categories(axis, chosen, chosen_texts);
+        changed = true;
+    }
+    // An axis title longer than its axis is set smaller rather than cut short.
+    for (QAbstractAxis* axis : m_chart->axes()) {
+        const qreal length = axis->orientation() == Qt::Horizontal ? plot.width() : plot.height();
+        QFont font = axis->titleFont();
+        const int before = font.pointSize();
+        while (font.pointSize() > 1 && QFontMetricsF(font).horizontalAdvance(axis->titleText()) > length - HORIZONTAL_LABEL_PADDING)
+            font.setPointSize(font.pointSize() - 1);
+        if (font.pointSize() != before) {
+            axis->setTitleFont(font);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
+void GTOTrainerChartView::fit_count_labels()
+{
+    if (m_count_labels.empty())
+        return;
+    // Where the view ends, in the chart's coordinates: a label must end before it, and stay below the
+    // plot's top edge, where the legend and the title are.
+    const QRectF view_area = m_chart->mapRectFromScene(QRectF(mapToScene(QPoint(0, 0)), QSizeF(viewport()->size())));
+    const QRectF plot = m_chart->plotArea();
+    const int nominal = m_count_labels.front().point_size;
+    const int smallest = std::max(1, int(std::ceil(nominal * SMALLEST_COUNT_SHARE)));
+    std::vector<QRectF> boxes(m_count_labels.size());
+    for (int size = nominal; size >= smallest; --size) {
+        const QFont font = chart_font(size, true);
+        const QFontMetricsF metrics(font);
+        const qreal air = metrics.horizontalAdvance(QLatin1Char(' '));
+        for (NumberForm form : FORMS) {
+            // Each count where place_overlays puts it, with half the air on either side; one that would
+            // touch an earlier one goes up above it (the neighbouring bar of the same action).
+            bool all_fit = true;
+            for (std::size_t n = 0; n < m_count_labels.size() && all_fit; ++n) {
+                const ValueLabel& label = m_labels[m_count_labels[n].label];
+                const qreal width = metrics.horizontalAdvance(chart_number_text(double(m_count_labels[n].count), form));
+                const QPointF anchor = m_chart->mapToPosition(label.point, label.series);
+                boxes[n] = QRectF(anchor.x() - label.horizontal * width - air / 2,
+                    anchor.y() - (1.0 - label.vertical) * metrics.height(), width + air, metrics.height());
+                for (std::size_t lifts = 0; lifts <= n; ++lifts) {
+                    const auto touched = std::find_if(boxes.begin(), boxes.begin() + std::ptrdiff_t(n),
+                        [&](const QRectF& earlier) { return earlier.intersects(boxes[n]); });
+                    if (touched == boxes.begin() + std::ptrdiff_t(n))
+                        break;
+                    boxes[n].moveBottom(touched->top());
+                }
+                all_fit = boxes[n].left() >= view_area.left() && boxes[n].right() <= view_area.right()
+                    && boxes[n].top() >= std::max(view_area.top(), plot.top() - metrics.height() / 2)
+                    && std::none_of(boxes.begin(), boxes.begin() + std::ptrdiff_t(n),
+                        [&](const QRectF& earlier) { return earlier.intersects(boxes[n]); });
+            }
+            if (!all_fit)
+                continue;
+            for (std::size_t n = 0; n < m_count_labels.size(); ++n) {
+                ValueLabel& label = m_labels[m_count_labels[n].label];
+                label.item->setText(chart_number_text(double(m_count_labels[n].count), form));
+                label.item->setFont(font);
+                label.item->setVisible(true);
+                const QPointF anchor = m_chart->mapToPosition(label.point, label.series);
+                label.gap = boxes[n].top() - (anchor.y() - (1.0 - label.vertical) * metrics.height());
+            }
+            return;
+        }
+    }
+    // Too narrow for any of them: none rather than counts over each other.
+    for (const CountLabel& count : m_count_labels)
+        m_labels[count.label].item->setVisible(false);
 }
 
 void GTOTrainerChartView::hide_legend_markers(QAbstractSeries* series)
@@ -268,6 +570,13 @@ void GTOTrainerChartView::add_value_label(QAbstractSeries* series, QPointF point
     item->setBrush(COLOR_UI_GRAY_3);
     item->setZValue(10);
     m_labels.push_back({ series, point, item, horizontal, vertical, 0.0, true });
+}
+
+void GTOTrainerChartView::add_count_label(QAbstractSeries* series, QPointF point, long long count,
+    int point_size, qreal horizontal, qreal vertical)
+{
+    add_value_label(series, point, chart_number_text(double(count), NumberForm::EXACT), point_size, horizontal, vertical);
+    m_count_labels.push_back({ m_labels.size() - 1, count, point_size });
 }
 
 void GTOTrainerChartView::add_category_label(

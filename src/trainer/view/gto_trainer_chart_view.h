@@ -41,6 +41,16 @@ QString chart_font_family();
 // ticks 0, step, ... below top, at least 0 and 1, and top itself.
 std::vector<int> count_axis_ticks(int largest, int headroom);
 
+// How a number is written on a chart, from the longest form to the shortest: EXACT with the given
+// decimals (whole numbers from 10,000 on with thousands separators), then with k, M or B after three
+// and after two significant digits (numbers below 1,000 stay exact).
+enum class NumberForm { EXACT, THREE_DIGITS, TWO_DIGITS };
+QString chart_number_text(double value, NumberForm form, int decimals = 0);
+
+// Ticks at whole multiples of a step of 1, 2 or 5 times a power of ten within [low, high], at most
+// `most` of them, 0 among them when it lies within; the step is no smaller than `least_step`.
+std::vector<double> round_ticks(double low, double high, int most, double least_step = 0.0);
+
 // Outline of a box with rounded corners as the two lines of an area: the upper and the lower edge,
 // each a function of x from the box's left to its right. Radii are in data units and kept within
 // half the box's width and height.
@@ -93,14 +103,23 @@ protected:
     // Styles an axis as every chart's axes are: ticks and labels, bold blue title, grid as asked.
     void style_axis(QtCharts::QAbstractAxis* axis, const QString& title, bool grid) const;
     void set_chart_title(const QString& title);
-    // A count axis with exactly the given ticks, each labelled with its number.
-    QtCharts::QCategoryAxis* count_axis(const std::vector<int>& ticks) const;
+    // A count axis with the given ticks, each labelled with its number; when the labels of all of them
+    // would not fit side by side (or one over the other), they are written shorter and fewer are shown.
+    QtCharts::QCategoryAxis* count_axis(const std::vector<int>& ticks);
+    // A numeric axis over [low, high] whose labels are chosen to fit once the plot area is known: round
+    // ticks, written with `decimals` while the step needs them, shorter when they would run together.
+    // `least_step` keeps whole-number axes from fractional ticks.
+    QtCharts::QCategoryAxis* value_axis(double low, double high, int decimals, double least_step);
     void count_rounded_boxes(int boxes) { m_rounded_boxes += boxes; }
     void hide_legend_markers(QtCharts::QAbstractSeries* series);
     // A text whose anchor is the data point of the series; horizontal: 0 left edge, 0.5 centre.
     // vertical: 0 lower edge at the point, 0.5 centred on it.
     void add_value_label(QtCharts::QAbstractSeries* series, QPointF point, const QString& text,
         int point_size, qreal horizontal, qreal vertical);
+    // A count shown at a data point like add_value_label; all counts of a drawing share one form and
+    // size, the longest with which no two of them touch and each ends inside the view.
+    void add_count_label(QtCharts::QAbstractSeries* series, QPointF point, long long count, int point_size,
+        qreal horizontal, qreal vertical);
     // Draws the category names of a horizontal category axis under its ticks, at the data point's y.
     // Names that would run into each other side by side are turned to read upwards.
     void add_category_label(QtCharts::QAbstractSeries* series, QtCharts::QAbstractAxis* axis, QPointF point);
@@ -109,6 +128,22 @@ protected:
     void place_legend(Qt::Alignment side, int point_size);
 
 private:
+    struct FittedAxis {
+        QtCharts::QCategoryAxis* axis;
+        std::vector<double> ticks; // candidate ticks; empty for a value axis
+        double low, high;
+        int decimals;
+        double least_step;
+    };
+    struct CountLabel {
+        std::size_t label; // index into m_labels
+        long long count;
+        int point_size;
+    };
+    // Chooses every fitted axis's labels and every count label's form for the plot area as it is laid
+    // out; true when an axis changed, so the layout must run again.
+    bool fit_axes();
+    void fit_count_labels();
     struct ValueLabel {
         QtCharts::QAbstractSeries* series;
         QPointF point;
@@ -124,6 +159,8 @@ private:
 
     QtCharts::QChart* m_chart = nullptr;
     std::vector<ValueLabel> m_labels;
+    std::vector<FittedAxis> m_fitted_axes;
+    std::vector<CountLabel> m_count_labels;
     QtCharts::QCategoryAxis* m_category_axis = nullptr;
     bool m_upright_categories = false;
     bool m_redraw_pending = false;

@@ -5,7 +5,7 @@
 #include <QtCharts/QAreaSeries>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
-#include <QtCharts/QValueAxis>
+#include <QtCharts/QCategoryAxis>
 #include <QVector>
 
 #include <algorithm>
@@ -17,15 +17,6 @@ using namespace QtCharts;
 namespace tv {
 
 namespace {
-
-// A whole-number tick step of 1, 2 or 5 times a power of ten that gives at most eight steps.
-double hand_tick_step(double span)
-{
-    for (double power = 1;; power *= 10)
-        for (double factor : { 1.0, 2.0, 5.0 })
-            if (span / (factor * power) <= 8)
-                return factor * power;
-}
 
 QColor with_alpha(QColor color, double alpha)
 {
@@ -101,25 +92,17 @@ void GTOTrainerEVLossView::draw()
     const double x_max = points > 1 ? points - 1 : 1;
     const double smallest = *std::min_element(m_series.begin(), m_series.end());
 
-    auto* x_axis = new QValueAxis();
-    x_axis->setRange(0, x_max);
-    x_axis->setTickType(QValueAxis::TicksDynamic);
-    x_axis->setTickAnchor(0);
-    x_axis->setTickInterval(hand_tick_step(x_max));
-    x_axis->setLabelFormat(QStringLiteral("%d"));
+    // Whole hands; the labels are chosen to fit once the chart is laid out.
+    auto* x_axis = value_axis(0, x_max, 0, 1.0);
     style_axis(x_axis, QStringLiteral("Hands"), true);
     chart->addAxis(x_axis, Qt::AlignBottom);
 
-    auto* y_axis = new QValueAxis();
-    y_axis->setRange(smallest < 0 ? smallest : -1.0, 0);
-    y_axis->setLabelFormat(QStringLiteral("%.2f"));
+    auto* y_axis = value_axis(smallest < 0 ? smallest : -1.0, 0, 2, 0.0);
     style_axis(y_axis, QStringLiteral("EV Loss (BB)"), false);
     chart->addAxis(y_axis, Qt::AlignLeft);
 
     const double a = std::min(m_average, 0.0);
-    auto* average_axis = new QValueAxis();
-    average_axis->setRange(a > -3 ? -3.0 : 1.2 * a, 0);
-    average_axis->setLabelFormat(QStringLiteral("%.2f"));
+    auto* average_axis = value_axis(a > -3 ? -3.0 : 1.2 * a, 0, 2, 0.0);
     style_axis(average_axis, QStringLiteral("Ø EV Loss (BB)"), false);
     chart->addAxis(average_axis, Qt::AlignRight);
 

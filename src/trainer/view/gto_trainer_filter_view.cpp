@@ -1,5 +1,6 @@
 #include "trainer/view/gto_trainer_filter_view.h"
 
+#include "foundation/constants.h"
 #include "foundation/localizable.h"
 #include "foundation/palette.h"
 #include "trainer/model/session_files.h"
@@ -185,6 +186,11 @@ GTOTrainerFilterView::GTOTrainerFilterView(
     m_loading_label->setTextFormat(Qt::PlainText);
     m_loading_label->setAlignment(Qt::AlignCenter);
     m_loading_label->hide();
+    m_unread_label = new QLabel(this);
+    m_unread_label->setTextFormat(Qt::PlainText);
+    m_unread_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    m_unread_label->setWordWrap(true);
+    m_unread_label->hide();
     // The hands' counts for the charts are taken on the loader's thread as well.
     m_loader->set_prepare(prepare_hand_tallies);
     connect(m_loader, &SessionLoader::progress_signal, this, &GTOTrainerFilterView::on_load_progress);
@@ -205,7 +211,21 @@ void GTOTrainerFilterView::add_session_entries()
     // Freeing the sessions of removed rows can take long with a large history: not on this thread.
     m_loader->release_on_worker(m_sessions->take_released());
     m_sessions->update_scene();
+    show_unread_files(SESSION_LOAD_FAILURES().size());
     update_scene();
+}
+
+void GTOTrainerFilterView::show_unread_files(std::size_t count)
+{
+    // The reasons are long and name files: they go to the log, the page only says how many and where.
+    const QString log = QString::fromStdString(LOGGER_PATH());
+    m_unread_label->setText(count == 1
+            ? QStringLiteral("1 session file could not be read; the reason is in %1").arg(log)
+            : QStringLiteral("%1 session files could not be read; the reasons are in %2").arg(count).arg(log));
+    m_unread_label->setToolTip(m_unread_label->text());
+    m_unread_count = count;
+    // Under the session list, which the note is about; the filter face needs the room.
+    m_unread_label->setVisible(count > 0 && m_sessions->isVisible());
 }
 
 void GTOTrainerFilterView::show_loading_state()
@@ -262,6 +282,14 @@ void GTOTrainerFilterView::update_scene()
     m_loading_label->setGeometry(m_sessions->geometry().x(), m_sessions->geometry().y(),
         m_sessions->geometry().width(), std::max(1, int(W / 30)));
     m_loading_label->raise();
+
+    // Below the session list, over the whole width of the list and the filter.
+    const int list_bottom = m_sessions->geometry().bottom() + 1;
+    m_unread_label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: %2px;")
+                                      .arg(COLOR_UI_RANKING_BLUNDER.name())
+                                      .arg(std::max(1, int(W / 110))));
+    m_unread_label->setGeometry(int(0.1 * W), list_bottom, int(0.8 * W), std::max(1, int(H) - list_bottom));
+    m_unread_label->raise();
 }
 
 void GTOTrainerFilterView::on_filter_selection_changed(const QString& title)
@@ -282,6 +310,7 @@ void GTOTrainerFilterView::on_filter_selection_changed(const QString& title)
     if (m_loading_label->text().isEmpty())
         m_loading_label->setText(QStringLiteral("Loading sessions\u2026"));
     show_loading_state();
+    show_unread_files(m_unread_count);
 }
 
 void GTOTrainerFilterView::on_selection_confirmed_signal(const QStringList& situations, const QStringList& boards)

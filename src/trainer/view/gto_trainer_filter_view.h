@@ -74,6 +74,8 @@ public:
     // Shown over the list while the session files are being read.
     QLabel* loading_label() const { return m_loading_label; }
     bool is_loading_sessions() const;
+    // Says how many session files the last read left out and that the log has the reasons.
+    QLabel* unread_files_label() const { return m_unread_label; }
 
 public Q_SLOTS:
     void on_filter_selection_changed(const QString& title);
@@ -95,9 +97,12 @@ private:
     void on_sessions_loaded();
     void on_load_progress(int done, int total);
     void show_loading_state();
+    void show_unread_files(std::size_t count);
 
     SessionLoader* m_loader;
     QLabel* m_loading_label;
+    QLabel* m_unread_label = nullptr;
+    std::size_t m_unread_count = 0;
     QCustomGraphicsWidget* m_root;
     GTOTrainerSwitchButton* m_switch;
     GTOTrainerHistoryFilterContainer* m_filter;

@@ -101,8 +101,7 @@ void GTOTrainerRankingsView::draw()
             bar->attachAxis(y_axis);
             count_rounded_boxes(1);
         }
-        add_value_label(
-            anchor, QPointF(count + largest / 20.0, i), QString::number(count), label_size, 0.0, 0.5);
+        add_count_label(anchor, QPointF(count + largest / 20.0, i), count, label_size, 0.0, 0.5);
     }
     set_chart_title(QStringLiteral("Rankings"));
 }

@@ -6,6 +6,7 @@
 #include "trainer/view/gto_trainer_rankings_view.h"
 
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QtCharts/QAbstractSeries>
 #include <QtCharts/QCategoryAxis>
@@ -146,6 +147,11 @@ private Q_SLOTS:
     void ev_loss_series_data();
     void ev_loss_series();
     void ev_loss_drawn();
+
+    void labels_fit_any_amount_of_hands_data();
+    void labels_fit_any_amount_of_hands();
+    void number_texts_data();
+    void number_texts();
 
     void redraw_waits_for_the_event_loop();
     void text_in_program_font();
@@ -439,6 +445,162 @@ void TestHistoryCharts::ev_loss_drawn()
         dashed = std::max(dashed, in_row);
     }
     QVERIFY2(dashed > 10, "the average line is drawn");
+}
+
+namespace {
+
+struct DrawnText {
+    QString text;
+    QRectF ink; // the text's own extent by the font's metrics, in scene coordinates
+    QRectF item; // the item's whole box, in scene coordinates
+};
+
+// Every text a chart shows: the chart's own (title, axis labels and titles, legend) and the program's
+// (category names, counts). See-through texts (the axis's stand-ins for the category names) are left out.
+QList<DrawnText> drawn_texts(GTOTrainerChartView& view)
+{
+    QList<DrawnText> texts;
+    const auto ink_of = [](const QGraphicsItem* item, const QFont& font, const QString& text) {
+        const QFontMetricsF metrics(font);
+        const QRectF box = item->boundingRect();
+        const QSizeF size(metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
+        return item->mapRectToScene(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size));
+    };
+    for (QGraphicsItem* item : view.scene()->items()) {
+        if (!item->isVisible() || !item->isVisibleTo(nullptr))
+            continue;
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
+            const QString plain = text->toPlainText();
+            if (plain.trimmed().isEmpty() || text->defaultTextColor().alpha() == 0)
+                continue;
+            texts << DrawnText { plain, ink_of(text, text->font(), plain), text->sceneBoundingRect() };
+        } else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
+            if (simple->text().trimmed().isEmpty() || simple->brush().color().alpha() == 0)
+                continue;
+            texts << DrawnText { simple->text(), ink_of(simple, simple->font(), simple->text()), simple->sceneBoundingRect() };
+        }
+    }
+    return texts;
+}
+
+} // namespace
+
+void TestHistoryCharts::labels_fit_any_amount_of_hands_data()
+{
+    // How many hands, and the largest count of an action and of a grade they give.
+    QTest::addColumn<int>("hands");
+    QTest::addColumn<int>("largest");
+    QTest::addColumn<double>("loss_per_hand");
+    QTest::addColumn<QSize>("size");
+    const QSize page(600, 450); // a chart of the history page in a large window
+    const QSize small(420, 300); // and in a small one
+    for (const QSize& size : { page, small }) {
+        const QString in = size == page ? QStringLiteral(", large chart") : QStringLiteral(", small chart");
+        QTest::newRow(qPrintable("nothing" + in)) << 0 << 0 << 0.0 << size;
+        QTest::newRow(qPrintable("a few hands" + in)) << 7 << 7 << -0.4 << size;
+        QTest::newRow(qPrintable("hundreds" + in)) << 999 << 999 << -0.05 << size;
+        QTest::newRow(qPrintable("ten thousands" + in)) << 12345 << 12345 << -0.42 << size;
+        QTest::newRow(qPrintable("50,023 hands" + in)) << 50023 << 33943 << -0.42 << size;
+        QTest::newRow(qPrintable("a million hands" + in)) << 1000000 << 2000000 << -1.7 << size;
+        QTest::newRow(qPrintable("tiny losses" + in)) << 40 << 40 << -0.001 << size;
+    }
+    // The history page's charts in a 1600 x 1000 window.
+    QTest::newRow("25,000 hands, page chart") << 25000 << 15225 << -0.18 << QSize(484, 415);
+}
+
+// Whatever the amount of data, every text of every chart is drawn whole (an axis's labels are its
+// own texts, none cut short), inside its chart, and no two texts run into each other.
+void TestHistoryCharts::labels_fit_any_amount_of_hands()
+{
+    QFETCH(int, hands);
+    QFETCH(int, largest);
+    QFETCH(double, loss_per_hand);
+    QFETCH(QSize, size);
+    GTOTrainerActionErrorView action;
+    GTOTrainerRankingsView rankings;
+    GTOTrainerEVLossView ev_loss;
+    // Counts of every length next to each other, as real data gives them.
+    const auto part = [largest](int share) { return int(std::llround(double(largest) * share / 100.0)); };
+    action.set_hero_data(action_counts(part(12), largest, part(65), part(30), part(8), part(1)));
+    action.set_gto_data(action_counts(part(10), part(93), part(48), part(40), part(12), part(3)));
+    rankings.set_rankings(ranking_counts(largest, part(64), part(13), part(1)));
+    std::vector<double> losses(std::size_t(hands), loss_per_hand);
+    for (std::size_t i = 0; i < losses.size(); i += 7)
+        losses[i] = 3 * loss_per_hand;
+    ev_loss.set_ev_loss_data(losses);
+
+    for (GTOTrainerChartView* view : std::initializer_list<GTOTrainerChartView*> { &action, &rankings, &ev_loss }) {
+        auto* frame = new QWidget;
+        frame->setAttribute(Qt::WA_DeleteOnClose);
+        frame->resize(size);
+        QObject::connect(view, &QObject::destroyed, frame, &QWidget::close);
+        view->setParent(frame);
+        view->resize(size);
+        frame->show();
+        view->update_scene();
+        drawn(*view);
+        const QString chart = view->chart()->title();
+        const QList<DrawnText> texts = drawn_texts(*view);
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        QStringList seen;
+        for (int i = 0; i < texts.size(); ++i) {
+            const DrawnText& a = texts[i];
+            seen << a.text;
+            QVERIFY2(!a.text.contains(QStringLiteral("...")) && !a.text.contains(QChar(0x2026)),
+                qPrintable(chart + ": \"" + a.text + "\" is cut short"));
+            QVERIFY2(shown.contains(a.ink), qPrintable(chart + ": \"" + a.text + "\" is cut off by the chart's edge"));
+            QVERIFY2(a.item.adjusted(-1, -1, 1, 1).contains(a.ink),
+                qPrintable(chart + ": \"" + a.text + "\" does not fit its box"));
+            for (int j = i + 1; j < texts.size(); ++j)
+                QVERIFY2(!a.ink.intersects(texts[j].ink),
+                    qPrintable(chart + ": \"" + a.text + "\" runs into \"" + texts[j].text + "\""));
+        }
+        // Every axis label is drawn, as written: none was shortened by the chart.
+        for (QAbstractAxis* axis : view->chart()->axes())
+            for (const QString& label : category_labels(axis)) {
+                if (axis == view->chart()->axes(Qt::Horizontal).value(0) && view == &action)
+                    continue; // the category names are drawn by the view, checked as texts above
+                QVERIFY2(seen.contains(label), qPrintable(chart + ": axis label \"" + label + "\" is not drawn whole"));
+            }
+        // The counts are shown, one per bar, unless the chart is too small for any.
+        if (view != &ev_loss)
+            QCOMPARE(view->value_label_texts().size(), view == &action ? 12 : 4);
+        // An axis has at least its two ends' worth of labels.
+        for (QAbstractAxis* axis : view->chart()->axes())
+            if (axis != view->chart()->axes(Qt::Horizontal).value(0) || view != &action)
+                QVERIFY2(category_labels(axis).size() >= 2, qPrintable(chart + " " + axis->titleText()));
+    }
+}
+
+void TestHistoryCharts::number_texts_data()
+{
+    QTest::addColumn<double>("value");
+    QTest::addColumn<int>("decimals");
+    QTest::addColumn<QString>("exact");
+    QTest::addColumn<QString>("three");
+    QTest::addColumn<QString>("two");
+    QTest::newRow("zero") << 0.0 << 0 << "0" << "0" << "0";
+    QTest::newRow("below a thousand") << 999.0 << 0 << "999" << "999" << "999";
+    QTest::newRow("four digits stay together") << 4229.0 << 0 << "4229" << "4.23k" << "4.2k";
+    QTest::newRow("five digits grouped") << 33943.0 << 0 << "33,943" << "33.9k" << "34k";
+    QTest::newRow("round thousands") << 50000.0 << 0 << "50,000" << "50k" << "50k";
+    QTest::newRow("rounding up to the next unit") << 999999.0 << 0 << "999,999" << "1M" << "1M";
+    QTest::newRow("millions") << 2345678.0 << 0 << "2,345,678" << "2.35M" << "2.3M";
+    QTest::newRow("negative") << -21000.0 << 0 << "-21,000" << "-21k" << "-21k";
+    QTest::newRow("decimals") << -1.5 << 2 << "-1.50" << "-1.50" << "-1.50";
+    QTest::newRow("no minus zero") << -0.001 << 2 << "0.00" << "0.00" << "0.00";
+}
+
+void TestHistoryCharts::number_texts()
+{
+    QFETCH(double, value);
+    QFETCH(int, decimals);
+    QFETCH(QString, exact);
+    QFETCH(QString, three);
+    QFETCH(QString, two);
+    QCOMPARE(chart_number_text(value, NumberForm::EXACT, decimals), exact);
+    QCOMPARE(chart_number_text(value, NumberForm::THREE_DIGITS, decimals), three);
+    QCOMPARE(chart_number_text(value, NumberForm::TWO_DIGITS, decimals), two);
 }
 
 // Setting data asks for a redraw that runs once the current event is handled; the newest data wins.
