@@ -218,6 +218,7 @@ void MatrixContainer::on_draw_mode_changed(MatrixCellDrawMode draw_mode)
 
 void MatrixContainer::lock_detail_cells(bool locked)
 {
+    m_cell_locked = locked;
     Q_EMIT should_lock_detail_cells_signal(locked);
 }
 
@@ -326,8 +327,23 @@ void MatrixContainer::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     update();
 }
 
+void MatrixContainer::hide_detail_view_unless_locked()
+{
+    if (m_detail_view && !m_cell_locked)
+        m_detail_view->setVisible(false);
+}
+
+void MatrixContainer::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    // The panel itself is under the pointer only off the cells; the gaps between cells are the grid's.
+    if (!m_grid->geometry().contains(event->pos()))
+        hide_detail_view_unless_locked();
+    QCustomGraphicsWidget::hoverMoveEvent(event);
+}
+
 void MatrixContainer::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
 {
+    hide_detail_view_unless_locked();
     Q_EMIT is_out_of_focus_signal();
 }
 
