@@ -11,6 +11,7 @@
 #include <QGraphicsTextItem>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tv {
@@ -281,10 +282,20 @@ void MatrixContainer::place_checkbox()
     const qreal w = width();
     const qreal h = height();
     const qreal s = SIDE_MARGIN_FACTOR * w;
-    apply_font(m_checkbox_label, readable_pixel_size(h / 40), QFont::Bold, {}, TextColor(COLOR_UI_GRAY_3), std::nullopt, false);
-    const QRectF label = m_checkbox_label->boundingRect();
+    const qreal size = readable_pixel_size(h / 40);
+    apply_font(m_checkbox_label, size, QFont::Bold, {}, TextColor(COLOR_UI_GRAY_3), std::nullopt, false);
+    QRectF label = m_checkbox_label->boundingRect();
     const qreal side = h / 36;
-    const qreal x = (w - w * GRID_WIDTH_FACTOR - s - label.width()) / 2 + side;
+    // Box and label share the room left of the grid; in the smallest windows the letters move closer
+    // rather than reach under the grid or past the panel's edge.
+    const qreal room = w - w * GRID_WIDTH_FACTOR - s - 2 * side - s / 2;
+    if (label.width() > room && room > 0) {
+        const int letters = std::max(1, int(m_checkbox_label->toPlainText().size()));
+        const qreal spacing = std::max(-size / 6, (room - label.width()) / letters);
+        apply_font(m_checkbox_label, size, QFont::Bold, {}, TextColor(COLOR_UI_GRAY_3), spacing, false);
+        label = m_checkbox_label->boundingRect();
+    }
+    const qreal x = std::max(2 * side + s / 4, (w - w * GRID_WIDTH_FACTOR - s - label.width()) / 2 + side);
     const qreal y = m_grid->pos().y() + m_grid->height() - 1.4 * label.height();
     m_checkbox_label->setPos(x, y);
     m_checkbox_rect = QRectF(x - 2 * side, y, side, side);
