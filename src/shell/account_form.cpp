@@ -143,7 +143,7 @@ void style_subtext(QGraphicsTextItem* item, const QString& text, qreal screen_wi
 {
     item->setPlainText(text);
     item->setTextWidth(0.7 * screen_width);
-    apply_font(item, screen_height / 28.0, QFont::DemiBold, alignment, COLOR_UI_GRAY_1);
+    apply_font(item, screen_height / 28.0, QFont::DemiBold, alignment, COLOR_UI_GRAY_2);
 }
 
 void place_main_and_back(CustomButton* main, CustomButton* back, qreal fields_right, qreal screen_height)

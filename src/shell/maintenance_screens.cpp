@@ -44,7 +44,7 @@ void ServerMaintenanceScreen::layout_elements()
     const qreal title_top = m_title->pos().y();
     const qreal title_height = m_title->boundingRect().height();
     m_subtext->setTextWidth(0.7 * w);
-    style_text(m_subtext, text_of("serverMaintenanceSubtext"), h / 28.0, QFont::DemiBold, COLOR_UI_GRAY_1);
+    style_text(m_subtext, text_of("serverMaintenanceSubtext"), h / 28.0, QFont::DemiBold, COLOR_UI_GRAY_2);
     m_subtext->setPos((w - m_subtext->boundingRect().width()) / 2.0, title_top + 2.0 * title_height);
     m_signature->setTextWidth(0.7 * w);
     style_text(m_signature, text_of("serverMaintenanceTarnvaleTeam"), h / 28.0, QFont::DemiBold, COLOR_UI_GRAY_2);

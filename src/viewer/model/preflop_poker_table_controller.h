@@ -40,8 +40,14 @@ Q_SIGNALS:
     void present_strategy_signal(QString path, bool recorded_step);
     void highlight_cells_signal(QString title);
     void switch_to_postflop_signal(QString situation, QString stack, QString action);
+    // Another situation was chosen: nothing of the old spot is shown until a stack is.
+    void spot_cleared_signal();
 
 private:
+    // The line to an action, as the user reads it ("BTN RAISE 2, SB CALL"), with the action last.
+    std::string line_text(const std::string& last_label) const;
+    void report_line_without_solution(const std::string& label, bool hand_over);
+
     PreflopPokerTableModel* m_model;
 };
 

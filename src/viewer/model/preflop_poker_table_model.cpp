@@ -97,7 +97,13 @@ TV_SEAT_WRITER(set_btn_stack_size, btn_stack_size, stack_sizes_changed, stacks)
 void PreflopPokerTableModel::refresh_seats()
 {
     const Decimal eff(m_state.effective_stack);
-    const GameStatePreflop& s = m_state;
+    GameStatePreflop& s = m_state;
+    if (s.effective_stack <= 0) {
+        // No stack chosen yet: no spot, so no blinds posted and no stacks; the table reads as a new one.
+        s.sb_bet_size = s.bb_bet_size = s.btn_bet_size = s.pot_size = Decimal(0);
+    }
+    // A seat never has less than nothing behind.
+    const auto behind = [](const Decimal& stack) { return stack < Decimal(0) ? Decimal(0) : stack; };
     Decimal sb = eff - s.sb_bet_size;
     Decimal bb = eff - s.bb_bet_size;
     Decimal btn = eff - s.btn_bet_size;
@@ -107,9 +113,9 @@ void PreflopPokerTableModel::refresh_seats()
         bb = eff - Decimal(1);
     else if (s.situation == Situation::BTN_VS_BB)
         sb = eff - *Decimal::from_string("0.5");
-    set_sb_stack_size(sb);
-    set_bb_stack_size(bb);
-    set_btn_stack_size(btn);
+    set_sb_stack_size(behind(sb));
+    set_bb_stack_size(behind(bb));
+    set_btn_stack_size(behind(btn));
     set_sb_bet_size(m_state.sb_bet_size);
     set_sb_stack_size(m_state.sb_stack_size);
     set_bb_bet_size(m_state.bb_bet_size);

@@ -9,6 +9,9 @@
 #include <QGraphicsTextItem>
 #include <QPainter>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tv {
 
 BetInformation::BetInformation(
@@ -80,12 +83,31 @@ void BetInformation::place_labels()
     // White on the action's colour where it reads, else the dark text colour.
     m_text_color = text_color_on(composite_over(m_fill_color, MATRIX_SURFACE));
     apply_font(m_title_label, readable_pixel_size(h / 3), QFont::Bold, {}, TextColor(m_text_color));
-    apply_font(m_frequency_label, readable_pixel_size(h * 0.3), QFont::DemiBold, {}, TextColor(m_text_color));
-    const QRectF title = m_title_label->boundingRect();
-    const QRectF frequency = m_frequency_label->boundingRect();
-    const qreal title_y = (h - title.height()) * 0.25;
-    m_title_label->setPos((w - title.width()) / 2, title_y);
-    m_frequency_label->setPos((w - frequency.width()) / 2, title_y + title.height());
+    const auto style_frequency = [&](const QString& text) {
+        set_label_text(m_frequency_label, text);
+        apply_font(m_frequency_label, readable_pixel_size(h * 0.3), QFont::DemiBold, {}, TextColor(m_text_color));
+    };
+    style_frequency(percentage_text(m_share));
+    QRectF title = m_title_label->boundingRect();
+    QRectF frequency = m_frequency_label->boundingRect();
+    // A box too small for its texts at a readable size keeps what fits: the share before the title,
+    // and the share in whole percent before none at all.
+    const bool title_fits = title.width() <= w && title.height() + frequency.height() <= h;
+    if (frequency.width() > w) {
+        style_frequency(QString::number(std::lround(rounded_percentage(m_share))) + QStringLiteral(" %"));
+        frequency = m_frequency_label->boundingRect();
+    }
+    const bool frequency_fits = frequency.width() <= w && frequency.height() <= h;
+    m_title_label->setVisible(title_fits);
+    m_frequency_label->setVisible(frequency_fits);
+    if (title_fits) {
+        // The pair starts a quarter of the free height down, and ends inside the box.
+        const qreal title_y = std::min((h - title.height()) * 0.25, h - title.height() - frequency.height());
+        m_title_label->setPos((w - title.width()) / 2, title_y);
+        m_frequency_label->setPos((w - frequency.width()) / 2, title_y + title.height());
+    } else {
+        m_frequency_label->setPos((w - frequency.width()) / 2, (h - frequency.height()) / 2);
+    }
 }
 
 void BetInformation::set_fill_color(const QColor& color)

@@ -26,6 +26,32 @@ namespace tv {
 
 namespace {
 
+// A title that is wider than its cell at the readable size (the smallest windows) first moves its
+// letters closer, by at most a sixth of the size, then narrows them, and only then takes a smaller
+// size: it never reaches out of its cell.
+void fit_to_width(QFont& font, const QString& title, qreal width)
+{
+    if (width <= 0 || title.isEmpty())
+        return;
+    const qreal room = width - 0.5;
+    const qreal wide = QFontMetricsF(font).horizontalAdvance(title);
+    if (wide <= room)
+        return;
+    const qreal tightest = -font.pixelSize() / 6.0;
+    font.setLetterSpacing(QFont::AbsoluteSpacing, std::max(tightest, (room - wide) / title.size()));
+    for (const int stretch : { 90, 80 }) {
+        if (QFontMetricsF(font).horizontalAdvance(title) <= room)
+            return;
+        font.setStretch(stretch);
+    }
+    for (int size = font.pixelSize() - 1; size >= 1; --size) {
+        const QFontMetricsF metrics(font);
+        if (metrics.horizontalAdvance(title) <= room)
+            return;
+        font.setPixelSize(size);
+    }
+}
+
 bool contains(const std::string& key, const char* word)
 {
     return key.find(word) != std::string::npos;
@@ -585,14 +611,17 @@ void MatrixCell::style_label(const QColor& color)
     // the same layout, not a new document.
     // The font follows the height and the weight only: made again when one of them changes.
     const bool bold = m_mode != MatrixCellMode::DEFAULT;
-    if (!m_label_font || m_label_font_height != height() || m_label_font_bold != bold) {
+    if (!m_label_font || m_label_font_height != height() || m_label_font_width != width()
+        || m_label_font_bold != bold) {
         QFont made(QStringLiteral("Montserrat"));
         made.setPixelSize(std::max(1, round_half_up(readable_pixel_size(0.4 * height()))));
         made.setWeight(bold ? QFont::Bold : QFont::Normal);
         made.setUnderline(false);
         made.setStyleStrategy(QFont::PreferAntialias);
+        fit_to_width(made, m_title, width());
         m_label_font = made;
         m_label_font_height = height();
+        m_label_font_width = width();
         m_label_font_bold = bold;
     }
     const QFont& font = *m_label_font;

@@ -216,6 +216,7 @@ private:
     QColor m_label_color = COLOR_TEXT_LIGHT;
     std::optional<QFont> m_label_font;
     qreal m_label_font_height = 0;
+    qreal m_label_font_width = 0;
     bool m_label_font_bold = false;
     bool m_label_muted = true;
     // The letters' ink of the title in the label's font, about the baseline.

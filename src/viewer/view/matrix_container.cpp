@@ -11,6 +11,7 @@
 #include <QGraphicsTextItem>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 namespace tv {
@@ -218,6 +219,7 @@ void MatrixContainer::on_draw_mode_changed(MatrixCellDrawMode draw_mode)
 
 void MatrixContainer::lock_detail_cells(bool locked)
 {
+    m_cell_locked = locked;
     Q_EMIT should_lock_detail_cells_signal(locked);
 }
 
@@ -280,10 +282,20 @@ void MatrixContainer::place_checkbox()
     const qreal w = width();
     const qreal h = height();
     const qreal s = SIDE_MARGIN_FACTOR * w;
-    apply_font(m_checkbox_label, readable_pixel_size(h / 40), QFont::Bold, {}, TextColor(COLOR_UI_GRAY_3), std::nullopt, false);
-    const QRectF label = m_checkbox_label->boundingRect();
+    const qreal size = readable_pixel_size(h / 40);
+    apply_font(m_checkbox_label, size, QFont::Bold, {}, TextColor(COLOR_UI_GRAY_3), std::nullopt, false);
+    QRectF label = m_checkbox_label->boundingRect();
     const qreal side = h / 36;
-    const qreal x = (w - w * GRID_WIDTH_FACTOR - s - label.width()) / 2 + side;
+    // Box and label share the room left of the grid; in the smallest windows the letters move closer
+    // rather than reach under the grid or past the panel's edge.
+    const qreal room = w - w * GRID_WIDTH_FACTOR - s - 2 * side - s / 2;
+    if (label.width() > room && room > 0) {
+        const int letters = std::max(1, int(m_checkbox_label->toPlainText().size()));
+        const qreal spacing = std::max(-size / 6, (room - label.width()) / letters);
+        apply_font(m_checkbox_label, size, QFont::Bold, {}, TextColor(COLOR_UI_GRAY_3), spacing, false);
+        label = m_checkbox_label->boundingRect();
+    }
+    const qreal x = std::max(2 * side + s / 4, (w - w * GRID_WIDTH_FACTOR - s - label.width()) / 2 + side);
     const qreal y = m_grid->pos().y() + m_grid->height() - 1.4 * label.height();
     m_checkbox_label->setPos(x, y);
     m_checkbox_rect = QRectF(x - 2 * side, y, side, side);
@@ -326,8 +338,23 @@ void MatrixContainer::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
     update();
 }
 
+void MatrixContainer::hide_detail_view_unless_locked()
+{
+    if (m_detail_view && !m_cell_locked)
+        m_detail_view->setVisible(false);
+}
+
+void MatrixContainer::hoverMoveEvent(QGraphicsSceneHoverEvent* event)
+{
+    // The panel itself is under the pointer only off the cells; the gaps between cells are the grid's.
+    if (!m_grid->geometry().contains(event->pos()))
+        hide_detail_view_unless_locked();
+    QCustomGraphicsWidget::hoverMoveEvent(event);
+}
+
 void MatrixContainer::hoverLeaveEvent(QGraphicsSceneHoverEvent*)
 {
+    hide_detail_view_unless_locked();
     Q_EMIT is_out_of_focus_signal();
 }
 

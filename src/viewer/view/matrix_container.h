@@ -79,10 +79,14 @@ protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+    void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
     void place_children();
+    // The pop-up tells about the hand type under the pointer: with none there it goes, unless a
+    // locked cell holds it.
+    void hide_detail_view_unless_locked();
     void place_checkbox();
     void place_detail_view();
 
@@ -91,6 +95,7 @@ private:
     std::optional<PostflopNavigationMode> m_current_selection_mode;
     qreal m_scene_margin_factor = 0.0;
     bool m_weighted_on = true;
+    bool m_cell_locked = false;
     QRectF m_checkbox_rect;
     QGraphicsTextItem* m_checkbox_label = nullptr;
     MatrixCellContainer* m_grid = nullptr;

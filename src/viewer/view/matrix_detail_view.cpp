@@ -71,9 +71,12 @@ MatrixDetailView::MatrixDetailView(
     if (auto* controller = qobject_cast<PostflopPokerTableController*>(table_controller))
         connect(controller, &PostflopPokerTableController::highlight_cells_signal, this,
             &MatrixDetailView::highlight_cells);
-    else if (auto* controller = qobject_cast<PreflopPokerTableController*>(table_controller))
+    else if (auto* controller = qobject_cast<PreflopPokerTableController*>(table_controller)) {
         connect(controller, &PreflopPokerTableController::highlight_cells_signal, this,
             &MatrixDetailView::highlight_cells);
+        connect(controller, &PreflopPokerTableController::spot_cleared_signal, this,
+            &MatrixDetailView::on_preflop_spot_cleared);
+    }
     if (table_type == TableType::POSTFLOP_T)
         if (auto* model = qobject_cast<PostflopPokerTableModel*>(table_model))
             connect(model, &PostflopPokerTableModel::current_node_changed, this,
@@ -218,6 +221,14 @@ void MatrixDetailView::present_preflop_situation(const std::optional<HandDict>& 
     const bool has_range = h_range && !h_range->empty();
     update_matrix_container(
         hand_dict, hand_type_dict, MatrixCellMode::STRATEGY, has_range ? h_range : std::nullopt);
+}
+
+void MatrixDetailView::on_preflop_spot_cleared()
+{
+    update_matrix_container(std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
+    // Cells dimmed for one of the old spot's actions are lit again.
+    if (m_panel)
+        m_panel->highlight_cells(QStringLiteral("NONE"));
 }
 
 void MatrixDetailView::on_mode_changed_signal(PostflopNavigationMode mode)

@@ -44,6 +44,8 @@ public:
     MatrixDetailCellContainer* strip() const;
 
 public Q_SLOTS:
+    // A preflop situation change: the matrix, the bar and the boxes show no strategy until a stack is chosen.
+    void on_preflop_spot_cleared();
     // An empty error text shows the tables; any other is printed and greys the matrix.
     void present_preflop_situation(const std::optional<tv::HandDict>& hand_dict,
         const std::optional<tv::HandTypeDict>& hand_type_dict,

@@ -97,6 +97,18 @@ TableNavigationView::TableNavigationView(
     if (type == TableType::POSTFLOP_T && m_postflop_controller)
         connect(m_postflop_controller, &PostflopPokerTableController::spot_cleared_signal, this,
             [this] { on_table_info_changed(false); });
+    if (type == TableType::PREFLOP_T && m_preflop_controller)
+        connect(m_preflop_controller, &PreflopPokerTableController::spot_cleared_signal, this,
+            &TableNavigationView::on_preflop_spot_cleared);
+}
+
+void TableNavigationView::on_preflop_spot_cleared()
+{
+    // The old spot's buttons and steps would act on a state that is gone.
+    populate_betting_buttons_container({}, {});
+    populate_previous_actions_container();
+    update_scene();
+    viewport()->update();
 }
 
 QRectF TableNavigationView::view_rect() const

@@ -62,6 +62,8 @@ public Q_SLOTS:
         const std::optional<tv::HandTypeDict>& hand_type_dict, const std::optional<tv::CombinationValues>& weights,
         const QString& error_text);
     void on_table_info_changed(bool new_tree);
+    // A preflop situation change: no buttons and no steps until a stack is chosen.
+    void on_preflop_spot_cleared();
     void fetch_data();
 
 Q_SIGNALS:

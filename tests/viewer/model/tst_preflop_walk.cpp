@@ -1,5 +1,8 @@
+#include "../../support/recording_controller.h"
+
 #include "foundation/constants.h"
 #include "foundation/poker_notation.h"
+#include "sources/error_handler.h"
 #include "sources/preflop_files.h"
 #include "viewer/model/preflop_poker_table_controller.h"
 
@@ -34,6 +37,7 @@ private Q_SLOTS:
         QVERIFY(get_selector_dict(monker_conversion_path()));
         QVERIFY(get_selector_dict_preflop(monker_conversion_path()));
         QVERIFY(get_preflop_to_postflop_map(monker_conversion_path()));
+        init_error_handler(&m_reporter);
     }
 
     void opening_file_names_data()
@@ -123,6 +127,8 @@ private Q_SLOTS:
     }
 
 private:
+    test::RecordingController m_reporter;
+
     void walk_from(PreflopPokerTableController& controller, PreflopPokerTableModel& model, int index, Walk& walk,
         std::vector<QStringList>& hand_overs, const std::string& label, int stack)
     {
@@ -135,7 +141,10 @@ private:
             QVERIFY(controller.present_step(index, entry.path, entry.label));
             const std::size_t steps = model.historical_game_states().size();
             const std::size_t switches = hand_overs.size();
+            QCoreApplication::processEvents();
+            const std::size_t messages = m_reporter.messages.size();
             controller.apply_action(action == "ALLIN" ? "ALL-IN" : action);
+            QCoreApplication::processEvents();
             // a called all-in has no postflop play
             const bool ended_in_call
                 = (action == "CALL" || action == "CHECK") && file.find("Allin") == std::string::npos;
@@ -165,6 +174,11 @@ private:
                 ++walk.lines;
                 QVERIFY2(!ended_in_call || label == "3H", ("call without a hand-over: " + file).c_str());
                 QCOMPARE(model.historical_game_states().size(), steps); // an ended line records nothing
+                // and says why: a three-way call reaches a flop nobody solved, every other end is the
+                // end of the hand
+                QCOMPARE(m_reporter.messages.size(), messages + 1);
+                const std::string expected = ended_in_call ? "NO SOLUTION" : "HAND OVER";
+                QCOMPARE(m_reporter.messages.back().title, expected);
             }
         }
     }

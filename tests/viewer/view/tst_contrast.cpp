@@ -13,10 +13,16 @@
 #include "viewer/view/matrix_detail_cell.h"
 #include "viewer/view/navigation_cell.h"
 #include "trainer/view/session_history_cell.h"
+#include "server/credential_store.h"
+#include "shell/login_view.h"
+#include "shell/my_app_controller.h"
+#include "shell/my_app_model.h"
 #include "widgets/error_message_widget.h"
 
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGraphicsTextItem>
+#include <QHash>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -140,6 +146,81 @@ QColor markup_color(const QGraphicsTextItem* item)
     return at < 0 ? QColor() : QColor(html.mid(at + 6, 7));
 }
 
+
+// The colour most pixels of the area have, leaving out those within reach of the text's own colour
+// (its glyphs where they are drawn into the same picture).
+QColor ground_under(const QImage& image, const QRect& area, const QColor& text)
+{
+    QHash<QRgb, int> counts;
+    const QRect inside = area.intersected(image.rect());
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            const int apart
+                = std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) + std::abs(c.blue() - text.blue());
+            if (apart < 90)
+                continue;
+            ++counts[c.rgb()];
+        }
+    QRgb best = 0;
+    int most = -1;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > most) {
+            most = it.value();
+            best = it.key();
+        }
+    return most < 0 ? QColor() : QColor(best);
+}
+
+// Every text of a scene as shown: text items with the colour of their markup, and texts an item
+// paints itself with its pen colour, each against what is drawn under it.
+std::vector<Seen> texts_of_scene(QGraphicsScene& scene, const QRectF& area)
+{
+    std::vector<QGraphicsTextItem*> labels;
+    std::vector<QGraphicsItem*> painters;
+    for (QGraphicsItem* item : scene.items(area)) {
+        if (!item->isVisible() || item->effectiveOpacity() < 0.5)
+            continue;
+        if (auto* label = dynamic_cast<QGraphicsTextItem*>(item)) {
+            if (!label->toPlainText().trimmed().isEmpty())
+                labels.push_back(label);
+        } else {
+            painters.push_back(item);
+        }
+    }
+    // The ground: the scene with its text items hidden.
+    for (QGraphicsTextItem* label : labels)
+        label->setVisible(false);
+    QImage ground(area.size().toSize(), QImage::Format_ARGB32);
+    ground.fill(COLOR_UI_PAGE_GROUND);
+    {
+        QPainter painter(&ground);
+        scene.render(&painter, QRectF(QPointF(), area.size()), area);
+    }
+    for (QGraphicsTextItem* label : labels)
+        label->setVisible(true);
+    const auto in_image
+        = [&](const QRectF& scene_rect) { return scene_rect.translated(-area.topLeft()).toAlignedRect(); };
+
+    std::vector<Seen> seen;
+    for (QGraphicsTextItem* label : labels) {
+        QColor color = markup_color(label);
+        if (!color.isValid())
+            color = label->defaultTextColor();
+        const QColor under = ground_under(ground, in_image(label->sceneBoundingRect()), color);
+        seen.push_back({ label->toPlainText().left(40), color, under });
+    }
+    for (QGraphicsItem* item : painters)
+        for (const auto& drawn : test::record_texts(item).texts) {
+            if (drawn.text.trimmed().isEmpty())
+                continue;
+            const QRectF box = QFontMetricsF(drawn.font).boundingRect(drawn.text).translated(drawn.baseline);
+            seen.push_back({ drawn.text.left(40), drawn.color,
+                ground_under(ground, in_image(item->mapRectToScene(box)), drawn.color) });
+        }
+    return seen;
+}
+
 } // namespace
 
 class TestContrast : public QObject {
@@ -160,6 +241,8 @@ private Q_SLOTS:
     void fixed_texts_read();
     void recoloured_suit_is_drawn_data();
     void recoloured_suit_is_drawn();
+    void account_screen_texts_read_data();
+    void account_screen_texts_read();
 
 private:
     QTemporaryDir m_dir;
@@ -504,6 +587,51 @@ void TestContrast::recoloured_suit_is_drawn()
     const int drawn = test::count_pixels(
         image, suit->area.toAlignedRect(), [&](QColor c) { return test::same_rgb(c, suit->color, 24); });
     QVERIFY2(drawn > 4, qPrintable(QString::number(drawn)));
+}
+
+void TestContrast::account_screen_texts_read_data()
+{
+    QTest::addColumn<int>("screen");
+    QTest::newRow("login") << int(LoginView::LOGIN);
+    QTest::newRow("registration") << int(LoginView::REGISTRATION);
+    QTest::newRow("verification") << int(LoginView::VERIFICATION);
+    QTest::newRow("verification success") << int(LoginView::VERIFICATION_SUCCESS);
+    QTest::newRow("maintenance") << int(LoginView::MAINTENANCE);
+    QTest::newRow("password change") << int(LoginView::PASSWORD_CHANGE);
+    QTest::newRow("password forgotten") << int(LoginView::PASSWORD_FORGOTTEN);
+    QTest::newRow("updater") << int(LoginView::UPDATER);
+}
+
+// Every text of each screen of the login area, its error line included, as the login area draws it.
+void TestContrast::account_screen_texts_read()
+{
+    QFETCH(int, screen);
+    MemoryCredentialStore store;
+    MyAppModel model(store);
+    MyAppController controller(&model);
+    LoginView view(&model, &controller, nullptr);
+    view.resize(1280, 720);
+    view.populate_scene();
+    view.show_screen(LoginView::Screen(screen));
+    view.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&view));
+    AccountScreen* shown = view.screen(LoginView::Screen(screen));
+    QVERIFY(shown && shown->isVisible());
+    shown->error_message_changed(QStringLiteral("Wrong user name or password"));
+    if (screen == LoginView::UPDATER) {
+        auto* updater = static_cast<UpdaterScreen*>(shown);
+        updater->message_changed(QStringLiteral("To install update pls restart program"));
+        updater->set_progress_value(42.5);
+    }
+    QCoreApplication::processEvents();
+    const std::vector<Seen> seen = texts_of_scene(*view.scene(), shown->sceneBoundingRect());
+    QVERIFY(seen.size() >= 3);
+    for (const Seen& one : seen) {
+        QVERIFY2(one.text.isValid() && one.surface.isValid(), qPrintable(one.what));
+        const double ratio = tv::contrast_ratio(one.text, one.surface);
+        QVERIFY2(ratio >= MIN_TEXT_CONTRAST,
+            qPrintable(QString("%1: %2 on %3 is %4").arg(one.what, one.text.name(), one.surface.name()).arg(ratio)));
+    }
 }
 
 QTEST_MAIN(TestContrast)

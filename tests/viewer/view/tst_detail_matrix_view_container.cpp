@@ -114,7 +114,7 @@ private Q_SLOTS:
     void ev_rows_data();
     void ev_rows();
     void combination_from_the_strip();
-    void stays_until_the_node_changes();
+    void goes_with_the_pointer_and_the_node();
 };
 
 void TestDetailMatrixViewContainer::strategy_ring_and_rows()
@@ -342,7 +342,9 @@ void TestDetailMatrixViewContainer::combination_from_the_strip()
     QCOMPARE(row_strings(p.card()->rows().back()), (QStringList { "10.0 %", "CHECK" }));
 }
 
-void TestDetailMatrixViewContainer::stays_until_the_node_changes()
+// The card tells about the hand type under the pointer: it goes when the pointer leaves the panel or the
+// node changes, and a locked cell keeps it.
+void TestDetailMatrixViewContainer::goes_with_the_pointer_and_the_node()
 {
     Panel p;
     p.show_strategy({ { "CHECK", 1.0 } });
@@ -351,6 +353,8 @@ void TestDetailMatrixViewContainer::stays_until_the_node_changes()
     DetailMatrixViewContainer* card = p.card();
     QVERIFY(card->isVisible());
     test::hover_leave(p.panel);
+    QVERIFY(!card->isVisible());
+    p.hover("AA");
     QVERIFY(card->isVisible());
     p.show_strategy({ { "FOLD", 1.0 } });
     QVERIFY(!card->isVisible());
@@ -364,6 +368,8 @@ void TestDetailMatrixViewContainer::stays_until_the_node_changes()
     p.show_strategy({ { "CALL", 1.0 } });
     QVERIFY(card->isVisible());
     QCOMPARE(row_strings(card->rows().front()), (QStringList { "100.0 %", "CALL" }));
+    test::hover_leave(p.panel);
+    QVERIFY(card->isVisible());
 }
 
 void TestDetailMatrixViewContainer::narrow_card_keeps_readable_rows_data()

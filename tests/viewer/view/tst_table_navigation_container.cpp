@@ -176,11 +176,9 @@ void TestTableNavigationContainer::preflop_situation_then_stack()
     QCOMPARE(s.section("situation")->selection_text(), QString("Heads-Up"));
     QCOMPARE(s.section("eff_stack_size")->selection_text(), QString());
     QCOMPARE(titles(s.section("eff_stack_size")), (QStringList { "10", "15", "20", "25" }));
-    // Stack 0 has no run file: the page's reader logs it and nothing is read.
-    QVERIFY(!presented.isEmpty());
-    const QString opening_of_zero = presented.last().at(0).toString();
-    QVERIFY(!QFile::exists(opening_of_zero));
-    QVERIFY(!convert_file_to_matrix_input(opening_of_zero.toStdString()).ok());
+    // Before a stack is chosen there is no spot: nothing is presented, no missing file is looked for.
+    QVERIFY(presented.isEmpty());
+    QVERIFY(model.historical_game_states().empty());
 
     QVERIFY(s.choose("eff_stack_size", "20"));
     QCOMPARE(model.effective_stack_size(), 20);

@@ -14,8 +14,11 @@
 #include "trainer/view/gto_trainer_settings_container.h"
 #include "trainer/view/gto_trainer_settings_view.h"
 #include "trainer/view/gto_trainer_window.h"
+#include "viewer/view/action_frequency_overview_container.h"
+#include "viewer/view/bet_information_container.h"
 #include "viewer/view/betting_button.h"
 #include "viewer/view/betting_button_container.h"
+#include "viewer/view/button_detail_view.h"
 #include "viewer/view/drop_down_section.h"
 #include "viewer/view/matrix_cell.h"
 #include "viewer/view/matrix_cell_container.h"
@@ -27,9 +30,11 @@
 #include "viewer/view/postflop_navigation_container.h"
 #include "viewer/view/postflop_tab.h"
 #include "viewer/view/preflop_tab.h"
+#include "viewer/view/previous_actions_container.h"
 #include "viewer/view/table_navigation_container.h"
 #include "viewer/view/table_navigation_view.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QLabel>
@@ -184,6 +189,82 @@ bool readable(const Smallest& smallest, const QString& element, QString& problem
     return found->second.first >= 9.0;
 }
 
+
+// Texts that leave their boxes, by element: what the text is and where it and its box lie.
+using Spills = std::map<QString, QStringList>;
+
+void check_inside(
+    Spills& spills, const QString& element, const QString& text, const QRectF& drawn, const QRectF& box)
+{
+    spills[element];
+    // Half a pixel for the rounding of positions.
+    if (box.adjusted(-0.5, -0.5, 0.5, 0.5).contains(drawn))
+        return;
+    spills[element] << QString("\"%1\" at (%2, %3 %4x%5) outside (%6, %7 %8x%9)")
+                           .arg(text)
+                           .arg(drawn.x(), 0, 'f', 1)
+                           .arg(drawn.y(), 0, 'f', 1)
+                           .arg(drawn.width(), 0, 'f', 1)
+                           .arg(drawn.height(), 0, 'f', 1)
+                           .arg(box.x(), 0, 'f', 1)
+                           .arg(box.y(), 0, 'f', 1)
+                           .arg(box.width(), 0, 'f', 1)
+                           .arg(box.height(), 0, 'f', 1);
+}
+
+void check_label(Spills& spills, const QString& element, const QGraphicsTextItem* label, const QRectF& box)
+{
+    if (label && label->isVisible() && !label->toPlainText().trimmed().isEmpty())
+        check_inside(spills, element, label->toPlainText(), label->sceneBoundingRect(), box);
+}
+
+// The texts of the matrix panel and the betting buttons of a preflop page against their boxes: a
+// share over the bar stays in the panel above the row of boxes, a box's texts in the box, a cell's in
+// the cell, a button's in the button and a share under a button in its own box.
+Spills panel_and_button_spills(PreflopTab& page)
+{
+    Spills spills;
+    MatrixContainer* panel = page.matrix_view()->panel();
+    const QRectF panel_box = panel->sceneBoundingRect();
+    BetInformationContainer* row = panel->bet_informations();
+    const qreal bar_floor
+        = row->isVisible() ? row->sceneBoundingRect().top() : panel->grid()->sceneBoundingRect().top();
+    const QRectF bar_box(panel_box.left(), panel_box.top(), panel_box.width(), bar_floor - panel_box.top());
+    for (const auto& label : panel->bar()->labels())
+        check_label(spills, "bar", label.item, bar_box);
+    for (BetInformation* box : row->boxes()) {
+        check_label(spills, "share boxes", box->title_label(), box->sceneBoundingRect());
+        check_label(spills, "share boxes", box->frequency_label(), box->sceneBoundingRect());
+    }
+    // The checkbox's label stands left of the grid, inside the panel.
+    const QRectF grid = panel->grid()->sceneBoundingRect();
+    check_label(spills, "matrix cells", panel->checkbox_label(),
+        QRectF(panel_box.left(), panel_box.top(), grid.left() - panel_box.left(), panel_box.height()));
+    for (MatrixCell* cell : panel->grid()->cells()) {
+        const QRectF box = cell->sceneBoundingRect();
+        check_label(spills, "matrix cells", cell->label(), box);
+        if (const auto value = cell->value_text()) {
+            const QRectF drawn(value->top_left, QFontMetricsF(value->font).size(0, value->text));
+            check_inside(spills, "matrix cells", value->text, cell->mapRectToScene(drawn), box);
+        }
+    }
+    const qreal timeline_top = page.table_view()->timeline()->sceneBoundingRect().top();
+    for (BettingButton* button : page.table_view()->betting_buttons()->buttons()) {
+        if (!button->isVisible())
+            continue;
+        const QRectF box = button->sceneBoundingRect();
+        for (const QGraphicsTextItem* label : { button->text_label(), button->frequency_label(), button->ev_label() })
+            check_label(spills, "betting buttons", label, box);
+        // A button's share stands under its track, in the button's column above the timeline.
+        if (ButtonDetailView* detail = button->detail_view(); detail && detail->isVisible()) {
+            const QRectF track = detail->sceneBoundingRect();
+            check_label(spills, "betting buttons", detail->label(),
+                QRectF(box.left(), track.top(), box.width(), timeline_top - track.top()));
+        }
+    }
+    return spills;
+}
+
 } // namespace
 
 class TestTextSizes : public QObject {
@@ -193,6 +274,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void no_text_under_nine_pixels_data();
     void no_text_under_nine_pixels();
+    void texts_stay_in_their_boxes_data();
+    void texts_stay_in_their_boxes();
     void trainer_settings_page_data();
     void trainer_settings_page();
     void postflop_mode_bar_data();
@@ -213,6 +296,7 @@ private:
 
     test::RecordingController m_controller;
     std::map<std::pair<int, int>, Smallest> m_preflop;
+    std::map<std::pair<int, int>, Spills> m_spills;
     std::map<std::pair<int, int>, Smallest> m_trainer;
     std::map<std::pair<int, int>, Smallest> m_postflop;
     std::map<std::pair<int, int>, Smallest> m_trainer_window;
@@ -278,6 +362,7 @@ const Smallest& TestTextSizes::preflop_smallest(QSize window)
         if (view->isVisible() && view->scene())
             collect(view->scene(), smallest);
     report(QStringLiteral("preflop page"), smallest);
+    m_spills[key] = panel_and_button_spills(*page);
     return smallest;
 }
 
@@ -300,6 +385,28 @@ void TestTextSizes::no_text_under_nine_pixels()
     QFETCH(QString, element);
     QString problem;
     QVERIFY2(readable(preflop_smallest(window), element, problem), qPrintable(problem));
+}
+
+void TestTextSizes::texts_stay_in_their_boxes_data()
+{
+    add_window_column();
+    QTest::addColumn<QString>("element");
+    for (const auto& [name, window] : window_sizes())
+        for (const char* element : { "bar", "share boxes", "matrix cells", "betting buttons" })
+            QTest::addRow("%s %s", qPrintable(name), element) << window << QString(element);
+}
+
+// The same page: no text of the bar, the share boxes, the matrix cells and the betting buttons
+// reaches out of its box, down to the smallest window.
+void TestTextSizes::texts_stay_in_their_boxes()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, element);
+    preflop_smallest(window);
+    const Spills& spills = m_spills[std::make_pair(window.width(), window.height())];
+    const auto found = spills.find(element);
+    QVERIFY2(found != spills.end(), "no text of this element was checked");
+    QVERIFY2(found->second.isEmpty(), qPrintable(found->second.mid(0, 6).join(QLatin1Char('\n'))));
 }
 
 // The trainer's settings page at the same page size, laid out once per window size for all rows.

@@ -1,5 +1,6 @@
 #include "viewer_server_env.h"
 #include "navigation_test_support.h"
+#include "preflop_page_support.h"
 
 #include "foundation/constants.h"
 #include "foundation/strategy.h"
@@ -45,63 +46,6 @@ namespace {
 const std::string MONKER = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
 const std::string RUNS = MONKER + "/MonkerSolves/ConvertedRuns/";
 constexpr int LOAD_WAIT_MS = 60000;
-
-DropDownSection* section(TableNavigationView* view, const char* role)
-{
-    return view->chooser()->section(QString::fromLatin1(role));
-}
-
-BettingButton* button_titled(TableNavigationView* view, const QString& title)
-{
-    for (BettingButton* button : view->betting_buttons()->buttons())
-        if (button->text() == title)
-            return button;
-    return nullptr;
-}
-
-QStringList button_titles(TableNavigationView* view)
-{
-    QStringList out;
-    for (BettingButton* button : view->betting_buttons()->buttons())
-        out << button->text();
-    return out;
-}
-
-// What the page last handed to its panels.
-struct Opened {
-    int count = 0;
-    std::optional<CombinationValues> weights;
-};
-
-// A preflop page of a page's size, shown, recording what it opens.
-struct PreflopPage {
-    std::unique_ptr<PreflopTab> page = std::make_unique<PreflopTab>(0, 0, 1440, 900);
-    Opened opened;
-
-    PreflopPage()
-    {
-        page->resize(1440, 900);
-        page->show();
-        QVERIFY(QTest::qWaitForWindowExposed(page.get()));
-        QObject::connect(page.get(), &PreflopTab::preflop_file_opened_signal, page.get(),
-            [this](const std::optional<HandDict>&, const std::optional<HandTypeDict>&,
-                const std::optional<CombinationValues>& weights, const QString&) {
-                ++opened.count;
-                opened.weights = weights;
-            });
-    }
-    TableNavigationView* table() const { return page->table_view(); }
-    // Clicks the first-layer button of that title; false when there is none or nothing was opened.
-    bool act(const QString& title)
-    {
-        BettingButton* button = button_titled(table(), title);
-        if (!button)
-            return false;
-        const int before = opened.count;
-        click_item(button);
-        return QTest::qWaitFor([&] { return opened.count > before; }, 5000);
-    }
-};
 
 // Waits until every job queued so far has run and its signals have arrived.
 bool drain(SolverWorker* queue)
