@@ -42,6 +42,8 @@ public:
     ~Client() { curl_easy_cleanup(m_handle); }
     long get() { return perform("/", nullptr); }
     long post(const std::string& body) { return perform("/markdown", &body); }
+    // Connections opened so far: a figure and its floor must each keep theirs.
+    long connects() const { return m_connects; }
     std::string last;
 
 private:
@@ -61,13 +63,18 @@ private:
             curl_easy_setopt(m_handle, CURLOPT_HTTPGET, 1L);
         }
         long status = 0;
-        if (curl_easy_perform(m_handle) == CURLE_OK)
+        if (curl_easy_perform(m_handle) == CURLE_OK) {
             curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
+            long opened = 0;
+            curl_easy_getinfo(m_handle, CURLINFO_NUM_CONNECTS, &opened);
+            m_connects += opened;
+        }
         return status;
     }
     std::string m_base;
     std::string m_ca;
     CURL* m_handle;
+    long m_connects = 0;
 };
 
 struct Servers {
@@ -85,17 +92,29 @@ struct Servers {
         Client c(devserver.port(), devserver.ca_file().toStdString());
         c.post(R"({"request_type": "login_userdata", "username": "demo", "pw": "Tarnvale-demo-1", "software_version": "1.6.5"})");
         access = nlohmann::json::parse(c.last, nullptr, false).value("token", nlohmann::json::object()).value("access-token", "");
+        c.post(R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN_2x_AhKd5c", "token": ")" + access + "\"}");
+        if (c.post(R"({"request_type": "show_strategy", "node": "r:0", "token": ")" + access + "\"}") == 200)
+            strategy_reply = c.last;
     }
-    // The bare echo shares the stand-in's certificate: same library, same TLS, no work.
+    // The bare echo shares the stand-in's certificate and keep-alive: same library, same TLS, no work.
+    // Its show_strategy answer is the stand-in's own bytes, taken once.
+    std::string strategy_reply;
     void start_echo(const std::string& cert, const std::string& key)
     {
         echo = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
         echo->set_tcp_nodelay(true);
+        // As the stand-in: a kept connection serves every request of its client, not the default five.
+        echo->set_keep_alive_max_count(1000000000);
+        echo->set_keep_alive_timeout(3600);
+        echo->set_read_timeout(10, 0);
         // Enough threads for the idle connections, or the library's pool locks new clients out.
         echo->new_task_queue = [] { return new httplib::ThreadPool(600); };
         echo->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
-        echo->Post("/markdown", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.body, "application/json");
+        echo->Post("/markdown", [this](const httplib::Request& req, httplib::Response& res) {
+            if (req.body.find(R"("show_strategy")") != std::string::npos)
+                res.set_content(strategy_reply, "application/json");
+            else
+                res.set_content(req.body, "application/json");
         });
         int listen_socket = -1;
         echo->set_socket_options([&listen_socket](socket_t sock) {
@@ -143,11 +162,18 @@ long rss_kb(qint64 pid)
 void BM_liveness(benchmark::State& state)
 {
     Client c(port_of(state.range(0)), ca());
-    c.get();
+    if (c.get() != 200 || c.last.empty()) {
+        state.SkipWithError("liveness failed");
+        return;
+    }
+    const long before = c.connects();
     for (auto _ : state)
         if (c.get() != 200)
             state.SkipWithError("liveness failed");
-    state.SetLabel(state.range(0) ? "bare TLS echo" : "stand-in; target 2 ms");
+    if (c.connects() != before)
+        state.SkipWithError("the connection was not kept");
+    state.SetLabel(state.range(0) ? "floor of \"BM_liveness/0\"; bare TLS echo, one kept connection"
+                                  : "stand-in; target 2 ms");
 }
 BENCHMARK(BM_liveness)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
 
@@ -157,10 +183,20 @@ void BM_show_strategy(benchmark::State& state)
     const std::string token = g_servers->access;
     c.post(R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN_2x_AhKd5c", "token": ")" + token + "\"}");
     const std::string show = R"({"request_type": "show_strategy", "node": "r:0", "token": ")" + token + "\"}";
+    // The floor sends the very bytes the stand-in answers with.
+    if (c.post(show) != 200 || c.last.empty() || c.last != g_servers->strategy_reply) {
+        state.SkipWithError("the answer differs from the stand-in's show_strategy bytes");
+        return;
+    }
+    const long before = c.connects();
     for (auto _ : state)
         if (c.post(show) != 200)
             state.SkipWithError("show_strategy failed");
-    state.SetLabel(state.range(0) ? "bare TLS echo" : "stand-in; target 5 ms");
+    if (c.connects() != before)
+        state.SkipWithError("the connection was not kept");
+    state.SetLabel(state.range(0) ? "floor of \"BM_show_strategy/0\"; bare TLS echo of the stand-in's "
+                + std::to_string(g_servers->strategy_reply.size()) + " bytes"
+                                  : "stand-in; target 5 ms");
 }
 BENCHMARK(BM_show_strategy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
 
@@ -404,7 +440,7 @@ int main(int argc, char** argv)
     curl_global_init(CURL_GLOBAL_DEFAULT);
     benchmark::Initialize(&argc, argv);
     Servers servers;
-    if (servers.access.empty())
+    if (servers.access.empty() || servers.strategy_reply.empty())
         return 1;
     g_servers = &servers;
     const QString dir = servers.devserver.ca_file().section('/', 0, -2);

@@ -176,13 +176,13 @@ void bare_read(benchmark::State& state)
     state.SetLabel("reference: read + parse; " + page().size_label());
 }
 
-// The bytes alone: open, read and close of every file.
+// The bytes alone: open, read and close of every file; the Sessions click with every file changed
+// reads these bytes and no others.
 void bare_bytes(benchmark::State& state)
 {
     if (!ready(state))
         return;
-    for (auto _ : state) {
-        const auto start = Clock::now();
+    const auto read_all = [] {
         std::size_t total = 0;
         std::string text;
         for (const auto& file : page().files) {
@@ -193,10 +193,18 @@ void bare_bytes(benchmark::State& state)
             in.read(text.data(), std::streamsize(text.size()));
             total += std::size_t(in.gcount());
         }
-        benchmark::DoNotOptimize(total);
+        return total;
+    };
+    if (page().files.size() != std::size_t(page().history.files) || read_all() != std::size_t(page().history.bytes)) {
+        state.SkipWithError("the floor does not read the history's bytes");
+        return;
+    }
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        benchmark::DoNotOptimize(read_all());
         state.SetIterationTime(seconds_since(start));
     }
-    state.SetLabel("reference: read only");
+    state.SetLabel("floor of \"history: Sessions click, every file changed\"; read only, " + page().size_label());
 }
 
 // A click on Sessions until the list shows the files: the read on the loader, the summaries and the

@@ -1,6 +1,6 @@
 // The hand matrix on a content change: new tables for the 169 cells, then one full repaint.
 #include "gui_bench_main.h"
-#include "grid_floor.h"
+#include "same_pixels.h"
 
 #include "foundation/constants.h"
 #include "foundation/hand_tables.h"
@@ -9,13 +9,20 @@
 #include "widgets/q_custom_graphics_widget.h"
 
 #include <QApplication>
+#include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QImage>
 #include <QPainter>
+#include <QPixmap>
+#include <QStyleOptionGraphicsItem>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace tv;
@@ -138,40 +145,189 @@ public:
     void update_geometry() override { Q_EMIT geometry_changed_signal(); }
 };
 
-// The 13 by 13 grid alone, 780 px wide, with a five-action strategy in every cell.
-void repaint_grid(benchmark::State& state)
+// The scene onto the painter one to one in scene units, at any device pixel ratio.
+void render_scene(QGraphicsScene& scene, QPainter& painter)
 {
-    QGraphicsScene scene;
-    auto* root = new SizedRoot;
-    scene.addItem(root);
-    auto* grid = new MatrixCellContainer(1.0, root);
-    QObject::connect(root, &QCustomGraphicsWidget::geometry_changed_signal, grid,
-        &MatrixCellContainer::update_geometry);
-    grid->update_geometry();
-    grid->add_cells();
-    scene.setSceneRect(0, 0, GRID_WIDTH, GRID_HEIGHT);
-    const Strategy& tables = strategy();
-    grid->update_cell_content(HandDict(tables.by_combination), HandTypeDict(tables.by_hand_type), tables.range,
-        MatrixCellMode::STRATEGY);
-    QImage image(GRID_WIDTH, GRID_HEIGHT, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        scene.render(&painter);
-    }
-    state.SetLabel("target <= 3 ms and <= 1.3x the floor below");
+    scene.render(&painter, QRectF(QPointF(), scene.sceneRect().size()), scene.sceneRect());
 }
 
-// The floor: the same 169 antialiased rounded cells, five bars, outline and label each, drawn
-// straight onto the image from shapes and texts prepared once.
-void repaint_grid_floor(benchmark::State& state)
-{
-    const GridFloor floor(QSizeF(GRID_WIDTH, GRID_HEIGHT));
-    QImage image(GRID_WIDTH, GRID_HEIGHT, QImage::Format_ARGB32_Premultiplied);
-    for (auto _ : state) {
-        QPainter painter(&image);
-        floor.draw(painter);
+// The 13 by 13 grid alone, 780 px wide, with a five-action strategy in every cell, at a device pixel
+// ratio and a scene position.
+struct Grid {
+    QGraphicsScene scene;
+    SizedRoot* root = new SizedRoot;
+    MatrixCellContainer* cells = nullptr;
+    qreal ratio;
+    QPointF at;
+
+    explicit Grid(qreal device_ratio = 1.0, QPointF position = QPointF())
+        : ratio(device_ratio)
+        , at(position)
+    {
+        scene.addItem(root);
+        root->setPos(at);
+        cells = new MatrixCellContainer(1.0, root);
+        QObject::connect(root, &QCustomGraphicsWidget::geometry_changed_signal, cells,
+            &MatrixCellContainer::update_geometry);
+        cells->update_geometry();
+        cells->add_cells();
+        scene.setSceneRect(0, 0, GRID_WIDTH + 1, GRID_HEIGHT + 1);
+        const Strategy& tables = strategy();
+        cells->update_cell_content(HandDict(tables.by_combination), HandTypeDict(tables.by_hand_type),
+            tables.range, MatrixCellMode::STRATEGY);
     }
-    state.SetLabel("floor: shapes and texts prepared once, drawn straight");
+    QImage canvas() const
+    {
+        QImage image(QSize(GRID_WIDTH + 1, GRID_HEIGHT + 1) * ratio, QImage::Format_ARGB32_Premultiplied);
+        image.setDevicePixelRatio(ratio);
+        image.fill(Qt::transparent);
+        return image;
+    }
+    void render(QImage& image)
+    {
+        QPainter painter(&image);
+        render_scene(scene, painter);
+    }
+};
+
+// A picture of items as the program keeps one: drawn by their own paint into a clear image at their
+// fraction of a pixel, laid on at whole pixels.
+struct KeptPicture {
+    QPointF at; // in scene units, on whole device pixels
+    QImage image;
+};
+
+void paint_item(QPainter& painter, QGraphicsItem* item, const QTransform& to_image, bool children)
+{
+    if (!item->isVisible())
+        return;
+    painter.save();
+    painter.setWorldTransform(item->sceneTransform() * to_image);
+    QStyleOptionGraphicsItem option;
+    option.exposedRect = item->boundingRect();
+    option.rect = option.exposedRect.toAlignedRect();
+    item->paint(&painter, &option, nullptr);
+    painter.restore();
+    if (children)
+        for (QGraphicsItem* child : item->childItems())
+            paint_item(painter, child, to_image, true);
+}
+
+KeptPicture picture_of(QGraphicsItem* item, bool children, qreal ratio)
+{
+    QRectF bounds = item->sceneBoundingRect();
+    if (children)
+        bounds |= item->mapRectToScene(item->childrenBoundingRect());
+    const QRectF device(bounds.topLeft() * ratio, bounds.size() * ratio);
+    const QPoint corner(int(std::floor(device.left())) - 1, int(std::floor(device.top())) - 1);
+    const QSize size(int(std::ceil(device.right())) + 1 - corner.x(), int(std::ceil(device.bottom())) + 1 - corner.y());
+    KeptPicture picture { QPointF(corner) / ratio, QImage(size, QImage::Format_ARGB32_Premultiplied) };
+    picture.image.setDevicePixelRatio(ratio);
+    picture.image.fill(Qt::transparent);
+    QPainter painter(&picture.image);
+    paint_item(painter, item, QTransform::fromTranslate(-picture.at.x(), -picture.at.y()), children);
+    return picture;
+}
+
+std::string grid_name(qreal ratio, QPointF at)
+{
+    std::string name = "grid repaint 780x557, 169 strategy cells";
+    if (ratio != 1.0)
+        name += ", device pixel ratio " + std::to_string(int(ratio));
+    if (at != QPointF())
+        name += ", at a fractional scene position";
+    return name;
+}
+
+const QPointF FRACTIONAL(0.37, 0.61);
+
+void repaint_grid(benchmark::State& state, qreal ratio, QPointF at)
+{
+    Grid grid(ratio, at);
+    QImage image = grid.canvas();
+    for (auto _ : state)
+        grid.render(image);
+    state.SetLabel(ratio == 1.0 && at == QPointF() ? "target <= 3 ms and <= 3x the kept pictures below"
+                                                    : "target <= 3x its kept pictures below");
+}
+
+// The floors: the same cells' pictures, made once by the cells' own paint, laid on again. The grid's
+// own rounded backing is one picture more.
+void kept_pictures_floor(benchmark::State& state, qreal ratio, QPointF at)
+{
+    Grid grid(ratio, at);
+    const KeptPicture backing = picture_of(grid.cells, false, ratio);
+    std::vector<KeptPicture> pictures;
+    for (MatrixCell* cell : grid.cells->cells())
+        pictures.push_back(picture_of(cell, true, ratio));
+    QImage figure = grid.canvas();
+    grid.render(figure);
+    QImage image = grid.canvas();
+    const auto lay_on = [&] {
+        QPainter painter(&image);
+        painter.drawImage(backing.at, backing.image);
+        for (const KeptPicture& picture : pictures)
+            painter.drawImage(picture.at, picture.image);
+    };
+    lay_on();
+    std::string note;
+    if (!same_pixels(state, figure, image, note))
+        return;
+    for (auto _ : state)
+        lay_on();
+    state.SetLabel("floor of \"" + grid_name(ratio, at) + "\"; " + std::to_string(pictures.size())
+        + " cell pictures with their labels, drawImage; " + note);
+}
+
+void pixmap_items_floor(benchmark::State& state, qreal ratio, QPointF at)
+{
+    Grid grid(ratio, at);
+    QImage figure = grid.canvas();
+    grid.render(figure);
+    QGraphicsScene scene;
+    scene.setSceneRect(grid.scene.sceneRect());
+    const auto add = [&](const KeptPicture& picture) {
+        QPixmap pixmap = QPixmap::fromImage(picture.image);
+        pixmap.setDevicePixelRatio(ratio);
+        scene.addPixmap(pixmap)->setPos(picture.at);
+    };
+    add(picture_of(grid.cells, false, ratio));
+    int items = 0;
+    for (MatrixCell* cell : grid.cells->cells()) {
+        add(picture_of(cell, false, ratio));
+        ++items;
+        for (QGraphicsItem* child : cell->childItems())
+            if (child->isVisible()) {
+                add(picture_of(child, true, ratio));
+                ++items;
+            }
+    }
+    QImage image = grid.canvas();
+    const auto render = [&] {
+        QPainter painter(&image);
+        render_scene(scene, painter);
+    };
+    render();
+    std::string note;
+    if (!same_pixels(state, figure, image, note))
+        return;
+    for (auto _ : state)
+        render();
+    state.SetLabel("floor of \"" + grid_name(ratio, at) + "\"; " + std::to_string(items)
+        + " pixmap items of the cells and labels in a scene; " + note);
+}
+
+void register_grid(qreal ratio, QPointF at)
+{
+    const std::string name = grid_name(ratio, at);
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { repaint_grid(s, ratio, at); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("floor: kept pictures, " + name).c_str(),
+        [=](benchmark::State& s) { kept_pictures_floor(s, ratio, at); })
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("floor: pixmap items, " + name).c_str(),
+        [=](benchmark::State& s) { pixmap_items_floor(s, ratio, at); })
+        ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
@@ -179,10 +335,12 @@ void repaint_grid_floor(benchmark::State& state)
 BENCHMARK(update_strategy)->Unit(benchmark::kMillisecond);
 BENCHMARK(repaint_strategy)->Unit(benchmark::kMillisecond);
 BENCHMARK(step_and_paint)->Name("node step: new content and first paint")->Unit(benchmark::kMillisecond);
-BENCHMARK(repaint_grid)->Name("grid repaint 780x557, 169 strategy cells")->Unit(benchmark::kMillisecond);
-BENCHMARK(repaint_grid_floor)->Name("floor: 169 rounded cells, five bars and text")->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
+    // Every HiDPI screen draws at ratio 2; a grid laid out by its page may start between pixels.
+    register_grid(1.0, QPointF());
+    register_grid(2.0, QPointF());
+    register_grid(1.0, FRACTIONAL);
     return run_gui_benchmarks(argc, argv);
 }

@@ -2,6 +2,7 @@
 // the program's own CPU time for the click, and the time until the screen is still.
 #include "gui_bench_main.h"
 #include "grid_floor.h"
+#include "same_pixels.h"
 #include "../tests/viewer/view/viewer_server_env.h"
 #include "../tests/viewer/view/navigation_test_support.h"
 
@@ -372,11 +373,13 @@ void pulse_floor(benchmark::State& state)
         QCoreApplication::processEvents();
         state.SetIterationTime(process_cpu_seconds() - before);
     }
-    state.SetLabel("floor of pulse_ms: the same pulse on one plain button alone");
+    state.SetLabel("part of the floor of \"node step click, client CPU\" (its pulse_ms): the same pulse on one "
+                   "plain button alone");
 }
 
-// The least a step's new content costs the grid: the page's 169 cells drawn straight with new bars,
-// at the size the page shows them.
+// The least a step's new content costs the grid: the page's 169 cells drawn with new bars as plain
+// rectangles and kept pictures, at the size the page shows them; checked first against the same look
+// drawn from shapes.
 void new_grid_floor(benchmark::State& state)
 {
     Setup* ready = shared_setup<Setup>(state);
@@ -384,7 +387,17 @@ void new_grid_floor(benchmark::State& state)
         return;
     const QSizeF size = ready->page->matrix_view()->panel()->grid()->size();
     const GridFloor floor(size);
-    QImage image(size.toSize(), QImage::Format_ARGB32_Premultiplied);
+    QImage image(floor.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage shapes(floor.size(), QImage::Format_ARGB32_Premultiplied);
+    {
+        QPainter painter(&image);
+        floor.draw_new_content(painter, 1);
+        QPainter shape_painter(&shapes);
+        floor.draw_new_content_from_shapes(shape_painter, 1);
+    }
+    std::string note;
+    if (!same_pixels(state, shapes, image, note))
+        return;
     int turn = 0;
     for (auto _ : state) {
         const double before = process_cpu_seconds();
@@ -393,8 +406,10 @@ void new_grid_floor(benchmark::State& state)
         painter.end();
         state.SetIterationTime(process_cpu_seconds() - before);
     }
-    state.SetLabel("floor of the grid's part of click_to_drawn_ms: "
-        + std::to_string(int(size.width())) + "x" + std::to_string(int(size.height())) + " px");
+    state.SetLabel("part of the floor of \"node step click, client CPU\" (the grid's part of click_to_drawn_ms): "
+                   "five rectangles and two kept pictures a cell, "
+        + std::to_string(floor.size().width()) + "x" + std::to_string(floor.size().height())
+        + " px; against shapes: " + note);
 }
 
 } // namespace

@@ -180,7 +180,7 @@ void aggregation_floor(benchmark::State& state)
             means[cell] = counts[cell] ? sums[cell] / counts[cell] : 0.0;
         benchmark::DoNotOptimize(means);
     }
-    state.SetLabel("floor: a minimal loop over arrays");
+    state.SetLabel("floor of \"1326 combinations into 169 hand types\": a minimal loop over arrays");
 }
 BENCHMARK(aggregation_floor)->Name("floor: the same means, a minimal loop")->Unit(benchmark::kMicrosecond);
 

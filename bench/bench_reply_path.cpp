@@ -125,7 +125,7 @@ void reader_alone(benchmark::State& state)
         }
         benchmark::DoNotOptimize(document);
     }
-    state.SetLabel("reference; " + size_label(body));
+    state.SetLabel("reference for \"strategy reply: client reading to answer layout\"; " + size_label(body));
 }
 BENCHMARK(reader_alone)->Name("strategy reply: fast JSON reader alone")->Unit(benchmark::kMillisecond);
 

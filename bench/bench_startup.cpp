@@ -180,7 +180,7 @@ void startup_with_history(benchmark::State& state)
 void bare_window_process(benchmark::State& state)
 {
     if (time_process_starts(state, TARNVALE_BARE_WINDOW, QDir::tempPath()))
-        state.SetLabel("reference: a bare Qt window");
+        state.SetLabel("reference for \"process start to login screen drawn\": a bare Qt window");
 }
 
 BENCHMARK(startup_to_login_screen)

@@ -267,7 +267,7 @@ void bare_window_drawn(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.SetLabel("reference: an empty window shown and drawn");
+    state.SetLabel("reference for \"trainer: Start pressed to the first hand's table drawn\": an empty window shown and drawn");
 }
 
 } // namespace

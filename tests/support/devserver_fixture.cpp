@@ -18,6 +18,10 @@
 
 #include <sqlite3.h>
 
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <ctime>
 #include <mutex>
@@ -183,6 +187,28 @@ const Material& material()
     });
     return m;
 }
+
+// The server ends with the process that started it, even one that aborts. The signal comes when the
+// starting thread ends: fixtures are started and stopped on one thread.
+class ServerProcess : public QProcess {
+public:
+    ServerProcess()
+        : m_parent(::getpid())
+    {
+    }
+
+protected:
+    void setupChildProcess() override
+    {
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // The parent may have gone before the line above.
+        if (::getppid() != m_parent)
+            ::_exit(1);
+    }
+
+private:
+    pid_t m_parent;
+};
 
 const char* certificate_name(ServerCertificate which)
 {
@@ -411,7 +437,7 @@ bool DevServerFixture::launch(quint16 port)
         args << QStringLiteral("--seed-demo")
              << demo_user() + QLatin1Char(':') + demo_password() + QLatin1Char(':') + demo_email();
 
-    m_process = std::make_unique<QProcess>();
+    m_process = std::make_unique<ServerProcess>();
     // Files, not pipes: a test that never runs an event loop must not stall the server's output.
     m_process->setStandardOutputFile(output);
     m_process->setStandardErrorFile(output, QIODevice::Append);

@@ -1,5 +1,7 @@
 #include "viewer/view/matrix_cell.h"
 
+#include "viewer/view/matrix_cell_container.h"
+
 #include "foundation/logger.h"
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"
@@ -957,16 +959,19 @@ void MatrixCell::draw_shapes(QPainter* painter) const
     }
 }
 
-const QImage& MatrixCell::outline_image(const QPointF& offset)
+const QImage& MatrixCell::outline_image(const QPointF& offset, qreal ratio)
 {
-    if (m_outline_image.image.isNull() || m_outline_image.size != size() || m_outline_image.offset != offset) {
+    if (m_outline_image.image.isNull() || m_outline_image.size != size() || m_outline_image.offset != offset
+        || m_outline_image.ratio != ratio) {
         m_outline_image.size = size();
         m_outline_image.offset = offset;
-        m_outline_image.image = QImage(int(std::ceil(width())) + 2, int(std::ceil(height())) + 2,
+        m_outline_image.ratio = ratio;
+        m_outline_image.image = QImage(int(std::ceil(width() * ratio)) + 2, int(std::ceil(height() * ratio)) + 2,
             QImage::Format_ARGB32_Premultiplied);
         m_outline_image.image.fill(Qt::transparent);
         QPainter image_painter(&m_outline_image.image);
         image_painter.translate(offset);
+        image_painter.scale(ratio, ratio);
         image_painter.setRenderHint(QPainter::Antialiasing);
         image_painter.setPen(Qt::NoPen);
         image_painter.fillPath(shapes_for(size()).outline, matrix_default_color());
@@ -974,32 +979,37 @@ const QImage& MatrixCell::outline_image(const QPointF& offset)
     return m_outline_image.image;
 }
 
-void MatrixCell::draw_image(const QPointF& offset)
+void MatrixCell::draw_image(const QPointF& offset, qreal ratio)
 {
     m_paint.has_image = true;
     m_paint.image_offset = offset;
+    m_paint.image_ratio = ratio;
     const bool outline = !m_paint.outline.isEmpty();
     // A cell with nothing but its outline is the outline's picture.
     if (outline && m_paint.rects.empty() && m_paint.shapes.empty() && !m_paint.has_text) {
-        m_paint.image = outline_image(offset);
+        m_paint.image = outline_image(offset, ratio);
         m_last_image_size = size();
         m_last_image_offset = offset;
+        m_last_image_ratio = ratio;
         return;
     }
     // Source-over of the outline's own pixels adds what filling the ring in place would: the same
     // premultiplied colour at each pixel's coverage over what lies below. Worth it only where the cell
     // stood before (new content in place); a new size or place draws the ring with the fills.
     const bool ring_made = !m_outline_image.image.isNull() && m_outline_image.size == size()
-        && m_outline_image.offset == offset;
-    const bool in_place = ring_made || (m_last_image_size == size() && m_last_image_offset == offset);
+        && m_outline_image.offset == offset && m_outline_image.ratio == ratio;
+    const bool in_place = ring_made
+        || (m_last_image_size == size() && m_last_image_offset == offset && m_last_image_ratio == ratio);
     m_last_image_size = size();
     m_last_image_offset = offset;
-    const QImage* ring = outline && in_place ? &outline_image(offset) : nullptr;
+    m_last_image_ratio = ratio;
+    const QImage* ring = outline && in_place ? &outline_image(offset, ratio) : nullptr;
     // The picture at another pixel fraction is replaced: its pixels take the new one.
     recycle(m_paint.image);
-    m_paint.image = blank_image();
+    m_paint.image = blank_image(ratio);
     QPainter image_painter(&m_paint.image);
-    image_painter.translate(offset);
+    const QTransform to_image = QTransform::fromTranslate(offset.x(), offset.y()).scale(ratio, ratio);
+    image_painter.setTransform(to_image);
     image_painter.setRenderHint(QPainter::Antialiasing);
     image_painter.setPen(Qt::NoPen);
     for (const auto& [rect, color] : m_paint.rects)
@@ -1009,7 +1019,7 @@ void MatrixCell::draw_image(const QPointF& offset)
     if (ring) {
         image_painter.resetTransform();
         image_painter.drawImage(0, 0, *ring);
-        image_painter.translate(offset);
+        image_painter.setTransform(to_image);
     } else if (outline) {
         image_painter.fillPath(m_paint.outline, matrix_default_color());
     }
@@ -1028,9 +1038,9 @@ void MatrixCell::recycle(QImage& image)
     image = QImage();
 }
 
-QImage MatrixCell::blank_image()
+QImage MatrixCell::blank_image(qreal ratio)
 {
-    const QSize wanted(int(std::ceil(width())) + 2, int(std::ceil(height())) + 2);
+    const QSize wanted(int(std::ceil(width() * ratio)) + 2, int(std::ceil(height() * ratio)) + 2);
     QImage image;
     if (m_spare_image.size() == wanted && m_spare_image.format() == QImage::Format_ARGB32_Premultiplied
         && m_spare_image.isDetached())
@@ -1042,12 +1052,25 @@ QImage MatrixCell::blank_image()
     return image;
 }
 
+std::uint64_t MatrixCell::paint_settings_generation(const QPainter* painter)
+{
+    // A cell painted alone (or again in the same paint of the grid) looks for itself.
+    if (const auto* grid = qobject_cast<const MatrixCellContainer*>(parentWidget())) {
+        const MatrixCellContainer::PaintPass& pass = grid->paint_pass();
+        if (pass.serial != m_seen_paint_pass && pass.painter == painter) {
+            m_seen_paint_pass = pass.serial;
+            return pass.settings_generation;
+        }
+    }
+    return config_generation();
+}
+
 void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     if (width() <= 0 || height() <= 0)
         return;
     // Strategy colours follow the settings file: a changed file makes the next paint build anew.
-    const std::uint64_t generation = m_mode == MatrixCellMode::STRATEGY ? config_generation() : 0;
+    const std::uint64_t generation = m_mode == MatrixCellMode::STRATEGY ? paint_settings_generation(painter) : 0;
     if (!m_paint.valid || m_paint.size != size() || m_paint.settings_generation != generation) {
         // A new settings file can turn a fill from dark to light: the label follows (a restyle only
         // when its colour changes, so at most once per settings change).
@@ -1056,19 +1079,31 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         build_paint_cache(generation);
     }
 
-    // Pixels pay off on the raster engine at whole-pixel scale; any other device gets the shapes.
-    if (!paints_whole_pixels(painter)) {
+    // Pixels pay off on the raster engine when the painter only moves and scales by the device's pixel
+    // ratio; any other device or transform gets the shapes.
+    const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    const QTransform device = painter->deviceTransform();
+    if (!painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster
+        || device.type() > QTransform::TxScale || !qFuzzyCompare(device.m11(), ratio)
+        || !qFuzzyCompare(device.m22(), ratio)) {
         painter->save();
         draw_shapes(painter);
         painter->restore();
         return;
     }
-    // Copying the picture changes nothing of the painter's state: no save and restore for it.
-    const QTransform device = painter->deviceTransform();
     const QPointF offset = pixel_fraction(QPointF(device.dx(), device.dy()));
-    if (!m_paint.has_image || m_paint.image_offset != offset)
-        draw_image(offset);
-    painter->drawImage(-offset, m_paint.image);
+    if (!m_paint.has_image || m_paint.image_offset != offset || m_paint.image_ratio != ratio)
+        draw_image(offset, ratio);
+    // Copying the picture changes nothing of the painter's state: no save and restore for it.
+    if (ratio == 1.0) {
+        painter->drawImage(-offset, m_paint.image);
+        return;
+    }
+    // The picture is in device pixels: laid on one to one at the whole pixel below the cell's corner.
+    const QTransform world = painter->worldTransform();
+    painter->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    painter->drawImage(QPointF(device.dx() - offset.x(), device.dy() - offset.y()), m_paint.image);
+    painter->setWorldTransform(world);
 }
 
 } // namespace tv

@@ -165,24 +165,30 @@ private:
         // pixel the cell stands at, so the picture matches drawing in place.
         bool has_image = false;
         QPointF image_offset;
+        qreal image_ratio = 1.0; // device pixels per unit
         QImage image;
     };
     // The outline alone as pixels, for one size and pixel fraction: it stays while the content changes.
     struct OutlineImage {
         QSizeF size;
         QPointF offset;
+        qreal ratio = 1.0;
         QImage image;
     };
     void invalidate_paint();
+    // The settings version for this paint: the grid's look-up when the grid painted just before with
+    // the same painter, the settings file's otherwise.
+    std::uint64_t paint_settings_generation(const QPainter* painter);
     void build_paint_cache(std::uint64_t settings_generation);
     void draw_shapes(QPainter* painter) const;
-    // The picture of the current shapes at the given pixel fraction, the outline laid on from its own picture.
-    void draw_image(const QPointF& offset);
+    // The picture of the current shapes at the given pixel fraction and device pixel ratio, the outline
+    // laid on from its own picture.
+    void draw_image(const QPointF& offset, qreal ratio);
     // Keeps the pixels of a picture that is no longer shown, for the next picture to draw into.
     void recycle(QImage& image);
-    // A clear picture of the cell's size, made from the kept pixels where they fit.
-    QImage blank_image();
-    const QImage& outline_image(const QPointF& offset);
+    // A clear picture of the cell's size in device pixels, made from the kept pixels where they fit.
+    QImage blank_image(qreal ratio);
+    const QImage& outline_image(const QPointF& offset, qreal ratio);
     void add_fill(const QRectF& fill, const QColor& color, const QPainterPath& rounded, qreal radius);
     // Every fill of the current content, before the corners round it.
     std::vector<std::pair<QRectF, QColor>> fill_areas() const;
@@ -235,6 +241,7 @@ private:
     // Where the last picture was drawn: a new picture there is a content change in place.
     QSizeF m_last_image_size;
     QPointF m_last_image_offset;
+    qreal m_last_image_ratio = 1.0;
     struct Fills {
         bool valid = false;
         QSizeF size;
@@ -242,6 +249,7 @@ private:
         std::vector<std::pair<QRectF, QColor>> areas;
     };
     Fills m_fills;
+    std::uint64_t m_seen_paint_pass = 0;
 };
 
 } // namespace tv

@@ -3,6 +3,7 @@
 #include "foundation/hand_tables.h"
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"
+#include "foundation/settings.h"
 
 #include <QPainter>
 
@@ -268,6 +269,8 @@ void MatrixCellContainer::update_cell_positions()
 
 void MatrixCellContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    // The scene paints the grid before its cells: one look at the settings file serves them all.
+    m_paint_pass = PaintPass { m_paint_pass.serial + 1, painter, config_generation() };
     const qreal radius = width() / 80;
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <cstdint>
+
 #include <memory>
 #include <optional>
 #include <vector>
@@ -44,6 +46,15 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    // The settings version a paint of the grid looked up, once, before its cells paint: a cell painted
+    // with that painter after it takes it instead of looking at the settings file again.
+    struct PaintPass {
+        std::uint64_t serial = 0;
+        const QPainter* painter = nullptr;
+        std::uint64_t settings_generation = 0;
+    };
+    const PaintPass& paint_pass() const { return m_paint_pass; }
+
 public Q_SLOTS:
     void lock_cell(const QString& title);
     void update_geometry() override;
@@ -64,6 +75,7 @@ private:
     qreal m_relative_width_factor = 1.0;
     std::vector<MatrixCell*> m_cells;
     std::optional<QString> m_last_highlight_title;
+    PaintPass m_paint_pass;
 };
 
 } // namespace tv

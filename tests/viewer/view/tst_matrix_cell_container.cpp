@@ -7,6 +7,7 @@
 #include "viewer/view/matrix_cell_container.h"
 
 #include <QGraphicsTextItem>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QSignalSpy>
 #include <QTest>
@@ -93,6 +94,8 @@ private Q_SLOTS:
     void layout_change_ends_zoom();
     void colour_setting_shows_at_next_paint_data();
     void colour_setting_shows_at_next_paint();
+    void kept_pictures_at_any_pixel_ratio_data();
+    void kept_pictures_at_any_pixel_ratio();
     void entries_found_by_exact_title_data();
     void entries_found_by_exact_title();
     void picture_follows_each_new_content_data();
@@ -499,17 +502,22 @@ void TestMatrixCellContainer::layout_change_ends_zoom()
 }
 
 // A colour changed in the settings file between two paints shows at the second one, whether a
-// hand edited the file or the program rewrote it.
+// hand edited the file or the program rewrote it, and whether the cell paints alone or with the
+// whole grid (which looks at the file once for all its cells).
 void TestMatrixCellContainer::colour_setting_shows_at_next_paint_data()
 {
     QTest::addColumn<bool>("own_rewrite");
-    QTest::newRow("hand edit") << false;
-    QTest::newRow("the program's own rewrite") << true;
+    QTest::addColumn<bool>("whole_grid");
+    QTest::newRow("hand edit, the cell alone") << false << false;
+    QTest::newRow("the program's own rewrite, the cell alone") << true << false;
+    QTest::newRow("hand edit, the whole grid") << false << true;
+    QTest::newRow("the program's own rewrite, the whole grid") << true << true;
 }
 
 void TestMatrixCellContainer::colour_setting_shows_at_next_paint()
 {
     QFETCH(bool, own_rewrite);
+    QFETCH(bool, whole_grid);
     QTemporaryDir dir;
     const std::string path = dir.filePath("config.txt").toStdString();
     const std::string saved_path = config_file_path();
@@ -525,7 +533,18 @@ void TestMatrixCellContainer::colour_setting_shows_at_next_paint()
     table.insert_or_assign("AKs", { { "CHECK", 1.0 } });
     g.show_strategy(table);
     MatrixCell* cell = g.cell("AKs");
-    QVERIFY(test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0x20, 0x40, 0x60)));
+    const auto body = [&] {
+        if (!whole_grid)
+            return pixel(test::paint_only(cell), 0.5, 0.85);
+        QImage image(1400, 1000, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        g.scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
+        painter.end();
+        const QRectF at = cell->sceneBoundingRect();
+        return image.pixelColor(QPointF(at.left() + 0.5 * at.width(), at.top() + 0.85 * at.height()).toPoint());
+    };
+    QVERIFY(test::same_rgb(body(), QColor(0x20, 0x40, 0x60)));
     // Light text on the dark check colour.
     QCOMPARE(cell->label_color(), COLOR_TEXT_LIGHT);
 
@@ -533,12 +552,69 @@ void TestMatrixCellContainer::colour_setting_shows_at_next_paint()
         QVERIFY(rewrite_config_value(CONFIG_KEY_CHECK_CALL_COLOR, "#a0c0e0"));
     else
         write("#a0c0e0");
-    const bool seen = test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0xa0, 0xc0, 0xe0));
+    const bool seen = test::same_rgb(body(), QColor(0xa0, 0xc0, 0xe0));
     const QColor label = cell->label_color();
     set_config_file_path(saved_path);
     QVERIFY(seen);
     // The label follows the light colour to dark text.
     QCOMPARE(label, COLOR_TEXT_DARK);
+}
+
+void TestMatrixCellContainer::kept_pictures_at_any_pixel_ratio_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPointF>("place");
+    QTest::newRow("ratio 2") << qreal(2) << QPointF();
+    QTest::newRow("ratio 2 between pixels") << qreal(2) << QPointF(0.3, 0.7);
+    QTest::newRow("ratio 1 between pixels") << qreal(1) << QPointF(0.6, 0.35);
+}
+
+// On a screen of any pixel ratio, and with the grid between pixels, the cells' kept pictures show what
+// drawing their shapes in place shows: the same grid drawn as many device pixels per unit by a
+// painter's scale, which draws the shapes.
+void TestMatrixCellContainer::kept_pictures_at_any_pixel_ratio()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QPointF, place);
+    Grid g;
+    g.root->setPos(place);
+    KeyedHandTypeValues table;
+    table.insert_or_assign("AKs", { { "CHECK", 0.3 }, { "BET 3.0", 0.7 } });
+    table.insert_or_assign("AA", { { "FOLD", 0.25 }, { "CALL", 0.5 }, { "RAISE 9.0", 0.25 } });
+    table.insert_or_assign("72o", { { "FOLD", 1.0 } });
+    g.show_strategy(table);
+    const QRectF area(0, 0, 300, 120);
+    const QSize pixels = (area.size() * ratio).toSize();
+    const auto drawn = [&](bool as_device_ratio) {
+        QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        if (as_device_ratio)
+            image.setDevicePixelRatio(ratio);
+        QPainter painter(&image);
+        if (!as_device_ratio)
+            painter.scale(ratio, ratio);
+        g.scene.render(&painter, area, area);
+        painter.end();
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    // Twice: the second paint lays on the pictures the first one kept.
+    drawn(true);
+    const QImage kept = drawn(true);
+    const QImage shapes = drawn(false);
+    int largest = 0;
+    for (int y = 0; y < kept.height(); ++y)
+        for (int x = 0; x < kept.width(); ++x) {
+            const QColor a = kept.pixelColor(x, y), b = shapes.pixelColor(x, y);
+            largest = std::max({ largest, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                std::abs(a.blue() - b.blue()) });
+        }
+    // The same pixels, give or take the rounding of a picture blended once more.
+    QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
+    // The cells do show their bars.
+    const QRectF aks = g.cell("AKs")->sceneBoundingRect();
+    QVERIFY(!test::same_rgb(kept.pixelColor((QPointF(aks.center().x(), aks.top() + 0.85 * aks.height()) * ratio).toPoint()),
+        Qt::white));
 }
 
 void TestMatrixCellContainer::entries_found_by_exact_title_data()
