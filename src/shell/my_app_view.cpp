@@ -242,7 +242,6 @@ MyAppView::~MyAppView()
 {
     if (!m_closed) {
         m_closed = true;
-        m_trainer_windows.exit_all();
         exit_solver(m_model->solver_controller());
         m_model->client()->disconnect();
     }
@@ -462,6 +461,7 @@ void MyAppView::closeEvent(QCloseEvent* event)
 {
     if (!m_closed) {
         m_closed = true;
+        m_trainer_windows.exit_all();
         exit_solver(m_model->solver_controller());
         m_model->client()->disconnect();
     }
