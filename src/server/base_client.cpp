@@ -16,6 +16,7 @@
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -169,6 +170,8 @@ struct BaseClient::Connection {
     // opening may make one; any other attempt is refused and reported here.
     bool may_open_socket = false;
     bool refused_socket = false;
+    // The client's record of the open socket, which abort_requests shuts down from another thread.
+    SocketSlot* slot = nullptr;
 
     // Makes the socket of a new connection, when the connection may make one.
     static curl_socket_t open_socket(void* user, curlsocktype purpose, curl_sockaddr* address)
@@ -178,7 +181,32 @@ struct BaseClient::Connection {
             connection->refused_socket = true;
             return CURL_SOCKET_BAD;
         }
-        return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        std::lock_guard<std::mutex> lock(connection->slot->mutex);
+        if (connection->slot->aborted)
+            return CURL_SOCKET_BAD;
+        const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        connection->slot->socket = socket;
+        return socket;
+    }
+
+    // The record goes before the number is closed, so a shutdown never reaches a reused number.
+    static int close_socket(void* user, curl_socket_t socket)
+    {
+        auto* connection = static_cast<Connection*>(user);
+        {
+            std::lock_guard<std::mutex> lock(connection->slot->mutex);
+            if (connection->slot->socket == socket)
+                connection->slot->socket = CURL_SOCKET_BAD;
+        }
+        return ::close(socket);
+    }
+
+    // Also ends a transfer that is still connecting when the requests are aborted.
+    static int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t)
+    {
+        auto* connection = static_cast<Connection*>(user);
+        std::lock_guard<std::mutex> lock(connection->slot->mutex);
+        return connection->slot->aborted ? 1 : 0;
     }
 
     ~Connection()
@@ -255,9 +283,26 @@ bool BaseClient::is_connected() const
 
 void BaseClient::init_connection()
 {
+    if (requests_aborted())
+        return;
     std::lock_guard<std::mutex> lock(m_mutex);
     m_connection_lost = false;
     open_locked();
+}
+
+void BaseClient::abort_requests()
+{
+    std::lock_guard<std::mutex> lock(m_socket_slot.mutex);
+    m_socket_slot.aborted = true;
+    // The transfer's wait on the socket ends at once; curl closes the socket itself.
+    if (m_socket_slot.socket != CURL_SOCKET_BAD)
+        ::shutdown(m_socket_slot.socket, SHUT_RDWR);
+}
+
+bool BaseClient::requests_aborted() const
+{
+    std::lock_guard<std::mutex> lock(m_socket_slot.mutex);
+    return m_socket_slot.aborted;
 }
 
 void BaseClient::open_again_on_next_request()
@@ -345,8 +390,14 @@ void BaseClient::open_locked()
     curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, collect_body);
     curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, collect_status_line);
     set_connection_lifetime(h);
+    c.slot = &m_socket_slot;
     curl_easy_setopt(h, CURLOPT_OPENSOCKETFUNCTION, &Connection::open_socket);
     curl_easy_setopt(h, CURLOPT_OPENSOCKETDATA, &c);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETFUNCTION, &Connection::close_socket);
+    curl_easy_setopt(h, CURLOPT_CLOSESOCKETDATA, &c);
+    curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, &Connection::progress);
+    curl_easy_setopt(h, CURLOPT_XFERINFODATA, &c);
+    curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
     use_trusted_authorities(h, c.extra_authorities);
     m_connection = connection.release();
 
@@ -381,7 +432,11 @@ RequestResult BaseClient::send_request(const nlohmann::ordered_json& request)
 
 RequestResult BaseClient::send_request(const std::string& request)
 {
+    if (requests_aborted())
+        return {};
     std::unique_lock<std::mutex> lock(m_mutex);
+    if (requests_aborted())
+        return {};
     if (m_connection_established && !t_restoring_connection && idle_connection_closed_locked()) {
         oprint("[BASECLIENT] The server has closed the idle connection; opening a new one.");
         close_locked();

@@ -69,6 +69,10 @@ public:
     // Frames the object first.
     RequestResult send_request(const nlohmann::ordered_json& request);
     void disconnect();
+    // Any thread: ends the request in flight at once and refuses every later request and opening;
+    // for an owner that is going and must not wait for the server.
+    void abort_requests();
+    bool requests_aborted() const;
 
     // Longest reply body read; a longer one fails with an error naming the limit.
     static constexpr std::size_t DEFAULT_REPLY_SIZE_LIMIT = 16 * 1024 * 1024;
@@ -94,6 +98,11 @@ public:
 
 private:
     struct Connection;
+    struct SocketSlot {
+        mutable std::mutex mutex;
+        int socket = -1;
+        bool aborted = false;
+    };
 
     void open_locked();
     void close_locked();
@@ -115,6 +124,7 @@ private:
 
     mutable std::mutex m_mutex;
     Connection* m_connection = nullptr;
+    SocketSlot m_socket_slot;
     bool m_connection_established = false;
     // Set by a transport failure, a closed idle connection or open_again_on_next_request; the next
     // request re-opens the connection once.

@@ -461,6 +461,7 @@ void MyAppView::closeEvent(QCloseEvent* event)
 {
     if (!m_closed) {
         m_closed = true;
+        m_trainer_windows.exit_all();
         exit_solver(m_model->solver_controller());
         m_model->client()->disconnect();
     }
@@ -697,6 +698,11 @@ void MyAppView::on_error_message_active_changed(bool value)
     if (value) {
         m_message_view->show();
         m_message_view->update_scene();
+        // A trainer window's failure comes here too: the card is not left behind that window.
+        if (isVisible() && !isActiveWindow()) {
+            raise();
+            activateWindow();
+        }
     } else {
         m_message_view->hide();
     }

@@ -45,8 +45,8 @@ void TrainerWindows::exit_all()
     // A window's exit emits its close request, which may come back here; walk a copy.
     const auto windows = m_windows;
     for (const auto& [index, window] : windows) {
-        // A closed window has ended already.
-        if (!window || !window->isVisible())
+        // A window hidden or closed earlier is asked too: its exit does nothing twice.
+        if (!window)
             continue;
         try {
             if (!QMetaObject::invokeMethod(window.data(), "exit", Qt::DirectConnection))

@@ -37,14 +37,19 @@ public:
 Q_SIGNALS:
     void close_signal(int index);
 public Q_SLOTS:
+    // Like a trainer window's: a second exit does nothing.
     void exit()
     {
+        if (m_exited)
+            return;
+        m_exited = true;
         ++exits;
         Q_EMIT close_signal(m_index);
     }
 
 private:
     int m_index;
+    bool m_exited = false;
 };
 
 class TestMainWindow : public QObject {
@@ -384,9 +389,10 @@ void TestMainWindow::exit_ends_every_trainer_window()
             return trainer;
         });
     made[0]->exit();
+    // Hidden without its exit: program exit still asks it.
+    made[1]->hide();
     window->exit();
     QVERIFY(!window->isVisible());
-    // The one already closed is not asked again.
     for (const auto& trainer : made) {
         QCOMPARE(trainer->exits, 1);
         QVERIFY(!trainer->isVisible());
@@ -395,6 +401,17 @@ void TestMainWindow::exit_ends_every_trainer_window()
     window.reset();
     for (const auto& trainer : made)
         QVERIFY(trainer.isNull());
+
+    // The window manager's close of the main window ends them too.
+    auto closed = std::make_unique<MyAppView>(m_store);
+    closed->show();
+    QPointer<FakeTrainerWindow> open;
+    closed->open_trainer_window([&](int index, const QRect&) {
+        open = new FakeTrainerWindow(index);
+        return open.data();
+    });
+    closed->close();
+    QCOMPARE(open->exits, 1);
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -104,6 +104,9 @@ void free_connection(void*, void* ptr, CRYPTO_EX_DATA*, int, long, void*)
     auto* slot = static_cast<ConnectionSlot*>(ptr);
     if (!slot)
         return;
+    // On the console only: the request log keeps one line per request.
+    std::printf("conn=%u closed\n", slot->connection.id);
+    std::fflush(stdout);
     {
         std::lock_guard<std::mutex> lock(g_connections.mutex);
         g_connections.slots.erase(slot);

@@ -4,6 +4,7 @@
 #include "foundation/poker_notation.h"
 #include "foundation/strategy.h"
 #include "trainer/model/gto_trainer_keys.h"
+#include "server/user_client.h"
 #include "trainer/model/hand_infos.h"
 
 #include <QMetaObject>
@@ -58,7 +59,68 @@ GTOTrainerController::GTOTrainerController(std::uint64_t seed, std::string sessi
     SolverWorker::Owner owner;
     owner.show_loading_indicator = [this] { show_loading_indicator(); };
     owner.hide_loading_indicator = [this] { hide_loading_indicator(); };
+    // Runs on the queue's thread, where the window's requests go out one at a time.
+    owner.reconnect = [this] {
+        std::function<void()> reconnect;
+        {
+            std::lock_guard<std::mutex> lock(m_reconnect_mutex);
+            reconnect = m_reconnect;
+        }
+        if (reconnect)
+            reconnect();
+        else
+            client()->init_connection();
+    };
+    // A queue that goes cuts the window's request short, so its job ends before the objects it uses.
+    owner.abort = [this] { client()->abort_requests(); };
     m_worker = std::make_unique<SolverWorker>(std::move(owner), true);
+}
+
+void GTOTrainerController::set_reconnect(std::function<void()> reconnect)
+{
+    std::lock_guard<std::mutex> lock(m_reconnect_mutex);
+    m_reconnect = std::move(reconnect);
+}
+
+void GTOTrainerController::abandon_hand()
+{
+    ++m_generation;
+    m_phase = HandPhase::NONE;
+}
+
+SessionRecorder::Result GTOTrainerController::record_hand()
+{
+    // Only cells of the hand in progress are recorded: after a load that brought nothing, the cells
+    // on show belong to a hand recorded (or left) before.
+    if (!m_table_model || m_hand_info_generation != m_generation)
+        return {};
+    PostflopHistory history;
+    {
+        std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
+        history = m_table_model->historical_game_states();
+    }
+    TableHistory steps;
+    for (const auto& [index, entry] : history)
+        steps[index] = table_step_of(entry.label, entry.state);
+    return m_recorder.update_hand_history(*m_model, without_tables(steps));
+}
+
+void GTOTrainerController::record_finished_hand()
+{
+    if (m_phase != HandPhase::ENDED || !m_record_at_end)
+        return;
+    const auto result = record_hand();
+    // The next hand's start tries again; the hand is recorded once.
+    if (result.outcome == SessionRecorder::Outcome::FAILED)
+        eprint("[GTOTrainer] The finished hand could not be recorded yet:",
+            result.error ? result.error->description : std::string("session not written"));
+}
+
+void GTOTrainerController::end_hand()
+{
+    m_phase = HandPhase::ENDED;
+    record_finished_hand();
+    Q_EMIT end_of_hand_reached_signal();
 }
 
 // The queue's thread must end before the table controller and this object go.
@@ -219,18 +281,8 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
 {
     const TrainerSettings settings = get_settings();
     try {
-        // Only cells of the hand in progress are recorded: after a load that brought nothing, the cells
-        // on show belong to a hand recorded (or left) before.
-        if (train_mode && m_table_model && m_hand_info_generation == m_generation) {
-            PostflopHistory history;
-            {
-                std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
-                history = m_table_model->historical_game_states();
-            }
-            TableHistory steps;
-            for (const auto& [index, entry] : history)
-                steps[index] = table_step_of(entry.label, entry.state);
-            const auto result = m_recorder.update_hand_history(*m_model, without_tables(steps));
+        if (train_mode) {
+            const auto result = record_hand();
             if (result.outcome == SessionRecorder::Outcome::FAILED)
                 throw std::runtime_error(result.error ? result.error->description : std::string("session not written"));
         }
@@ -326,12 +378,11 @@ void GTOTrainerController::end_hand_with_message(
     const std::string& message, const CurrentSituationProperties& properties)
 {
     m_deal_problem = message;
-    m_phase = HandPhase::ENDED;
     eprint("[GTOTrainer]", message);
     set_current_situation_properties(properties);
     Q_EMIT hide_loading_indicator_signal();
     Q_EMIT hand_message_signal(QString::fromStdString(message));
-    Q_EMIT end_of_hand_reached_signal();
+    end_hand();
 }
 
 void GTOTrainerController::read_decision(bool hero, const MatrixTable& strategy, CurrentSituationProperties& properties)
@@ -391,9 +442,8 @@ void GTOTrainerController::handle_table_change(bool new_tree)
     if (stop == STOP_FIRST_ACTION && ((steps == 2 && hero_pos == "OOP") || (steps == 3 && hero_pos == "IP"))) {
         if (!properties.villain_hand && !deal_hole_cards(false, strategy, properties))
             return;
-        m_phase = HandPhase::ENDED;
         set_current_situation_properties(properties);
-        Q_EMIT end_of_hand_reached_signal();
+        end_hand();
         return;
     }
 
@@ -410,9 +460,8 @@ void GTOTrainerController::handle_table_change(bool new_tree)
         villain_to_act = true;
     } else if (node_type == "SPLIT_NODE") {
         if (stop == STOP_STREET_END) {
-            m_phase = HandPhase::ENDED;
             set_current_situation_properties(properties);
-            Q_EMIT end_of_hand_reached_signal();
+            end_hand();
             return;
         }
         set_current_situation_properties(properties);
@@ -424,9 +473,11 @@ void GTOTrainerController::handle_table_change(bool new_tree)
         queue_step(*card, false);
         return;
     } else if (node_type == "END_NODE") {
-        m_phase = HandPhase::ENDED;
+        // The state goes out first: the record takes the hand from it.
+        set_current_situation_properties(properties);
         Q_EMIT hide_loading_indicator_signal();
-        Q_EMIT end_of_hand_reached_signal();
+        end_hand();
+        return;
     }
     set_current_situation_properties(properties);
     if (villain_to_act)

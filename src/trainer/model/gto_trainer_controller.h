@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -58,6 +59,16 @@ public:
     // next one. False, with one log line, when no hand could be started.
     bool start_hand(bool replay, bool train_mode = true);
 
+    // How the queue's Reconnect opens the window's connection again and restores what the server
+    // keeps on it; without one it only opens the connection.
+    void set_reconnect(std::function<void()> reconnect);
+    // The hand in progress is given up: what its jobs still bring is ignored from now on.
+    void abandon_hand();
+    // Records a hand that has ended (once); for a window that closes before the next hand starts.
+    void record_finished_hand();
+    // Whether a hand is recorded as soon as it ends (a review window records nothing).
+    void set_record_at_end(bool on) { m_record_at_end = on; }
+
     // Whether the last hand ended because nothing could be dealt.
     const std::string& last_deal_problem() const { return m_deal_problem; }
 
@@ -100,6 +111,8 @@ private:
     void on_history_of(JobTag tag, const PostflopHistory& history);
     void on_job_finished(JobTag tag, bool hero);
     void handle_table_change(bool new_tree);
+    SessionRecorder::Result record_hand();
+    void end_hand();
     Cards dead_cards_of(const CurrentSituationProperties& properties) const;
     bool deal_hole_cards(bool hero, const MatrixTable& strategy, CurrentSituationProperties& properties);
     void end_hand_with_message(const std::string& message, const CurrentSituationProperties& properties);
@@ -111,6 +124,9 @@ private:
     PostflopPokerTableController* m_table_controller = nullptr;
     PostflopPokerTableModel* m_table_model = nullptr;
     std::string m_deal_problem;
+    bool m_record_at_end = true;
+    std::mutex m_reconnect_mutex;
+    std::function<void()> m_reconnect;
 
     HandPhase m_phase = HandPhase::NONE;
     std::uint64_t m_generation = 0;

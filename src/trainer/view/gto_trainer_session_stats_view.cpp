@@ -90,6 +90,19 @@ void GTOTrainerSessionStatsView::stop_timer()
     m_clock_timer.stop();
 }
 
+void GTOTrainerSessionStatsView::show_stored_duration(const QString& duration)
+{
+    m_clock_timer.stop();
+    m_time_text->setPlainText(QString::fromLatin1(TIME_TITLE) + duration);
+    update_scene();
+}
+
+void GTOTrainerSessionStatsView::clear_current_hand()
+{
+    m_ev_loss_cell->set_current_hand_value(0.0);
+    update_scene();
+}
+
 void GTOTrainerSessionStatsView::update_duration()
 {
     m_duration = m_start.msecsTo(m_clock()) / 1000;

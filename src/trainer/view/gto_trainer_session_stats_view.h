@@ -38,12 +38,17 @@ public:
     void populate_scene();
     void start_timer();
     void stop_timer();
+    // A review: the clock stops and the time text shows how long the stored session ran.
+    void show_stored_duration(const QString& duration);
+    // A new hand has started: its EV loss so far is none, whatever the last hand lost.
+    void clear_current_hand();
     void set_hand_count(int count);
     void set_session_stats(const tv::SessionStats& stats);
 
     RankingCell* ranking_cell() const { return m_ranking_cell; }
     EVLossCell* ev_loss_cell() const { return m_ev_loss_cell; }
     QGraphicsTextItem* time_text() const { return m_time_text; }
+    bool clock_running() const { return m_clock_timer.isActive(); }
     QGraphicsTextItem* hands_text() const { return m_hands_text; }
     const QTimer& session_clock() const { return m_clock_timer; }
     long long duration() const { return m_duration; }

@@ -8,6 +8,7 @@
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"
 #include "sources/error_handler.h"
+#include "server/user_client.h"
 #include "sources/solver_worker.h"
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
@@ -31,6 +32,7 @@
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
@@ -57,33 +59,32 @@ std::optional<Situation> situation_of_label(const std::string& label)
     return std::nullopt;
 }
 
-// A recorded step back as a table state; the seat amounts go in as (out of position, in position).
-GameStatePostflop game_state_of(const TrainerGameState& stored)
+// A recorded step back as a table state. The seats in the hand are the situation's, never guessed
+// from the amounts: the seat out of the hand may hold more chips than either player.
+GameStatePostflop game_state_of(const TrainerGameState& stored, const Decimal& starting_stack)
 {
     GameStatePostflop state(stored.situation);
     state.set_current_node(stored.current_node);
     state.set_current_node_type(stored.current_node_type);
     state.set_eff_stack_size(stored.eff_stack_size);
+    state.set_starting_stack(starting_stack);
     state.set_player_to_act(stored.player_to_act);
     state.set_preflop_pot_size(stored.preflop_pot_size);
     state.set_pot_size(stored.pot_size);
     state.set_board(stored.board);
     state.set_betting_actions(stored.betting_actions);
-    const Player oop = out_of_position_seat(stored.situation);
-    const std::map<Player, std::pair<Decimal, Decimal>> seats = {
+    const auto seats = PostflopPokerTableController::ip_oop_players(stored.situation);
+    if (seats.empty())
+        return state;
+    const std::map<Player, std::pair<Decimal, Decimal>> amounts = {
         { Player::SB, { stored.sb_stack_size, stored.sb_bet_size } },
         { Player::BB, { stored.bb_stack_size, stored.bb_bet_size } },
         { Player::BTN, { stored.btn_stack_size, stored.btn_bet_size } },
     };
-    const Decimal zero;
-    std::optional<Player> ip;
-    for (const auto& [seat, amounts] : seats)
-        if (seat != oop && (!ip || (!(amounts.first == zero) && seats.at(*ip).first == zero)))
-            ip = seat;
-    if (ip) {
-        state.set_stack_sizes({ seats.at(oop).first, seats.at(*ip).first });
-        state.set_bet_sizes({ seats.at(oop).second, seats.at(*ip).second });
-    }
+    const auto& oop = amounts.at(seats.at("OOP_DEC"));
+    const auto& ip = amounts.at(seats.at("IP_DEC"));
+    state.set_stack_sizes({ oop.first, ip.first });
+    state.set_bet_sizes({ oop.second, ip.second });
     return state;
 }
 
@@ -130,6 +131,20 @@ GTOTrainerWindow::GTOTrainerWindow(int left, int top, int width, int height, int
     m_solver_controller = new SolverController(m_solver_model, m_trainer_controller->worker(), this);
     start_server_solver();
 
+    // Reconnect (the queue's own, after its job failed) opens this window's connection again and
+    // gives the server back the solver and tree it keeps per connection.
+    UserClient* client = m_trainer_controller->client();
+    SolverModel* solver_model = m_solver_model;
+    m_trainer_controller->set_reconnect([client, solver_model] {
+        client->init_connection();
+        if (!client->is_connected()) {
+            client->open_again_on_next_request();
+            return;
+        }
+        solver_model->restore_server_state();
+    });
+    m_trainer_controller->set_record_at_end(mode == GTOTrainerModes::TRAIN);
+
     m_table_model = std::make_unique<PostflopPokerTableModel>();
     m_table_controller = std::make_unique<PostflopPokerTableController>(m_table_model.get(), m_solver_controller);
     m_trainer_controller->set_table_controller(m_table_controller.get());
@@ -151,12 +166,21 @@ GTOTrainerWindow::GTOTrainerWindow(int left, int top, int width, int height, int
     connect(model, &GTOTrainerModel::current_hand_info_changed_signal, this,
         &GTOTrainerWindow::on_current_hand_info_changed);
     connect(model, &GTOTrainerModel::session_stats_changed_signal, this, &GTOTrainerWindow::on_session_stats_changed);
+    connect(m_trainer_controller.get(), &GTOTrainerController::situation_changed_signal, this,
+        [this] { m_session_stats_view->clear_current_hand(); });
 }
 
 GTOTrainerWindow::~GTOTrainerWindow()
 {
-    if (m_session_stats_view)
-        m_session_stats_view->stop_timer();
+    // A window deleted without its exit (the program ends) still tells the server; nobody listens
+    // for its close signal any more.
+    finish_session();
+    // The server's goodbye gets a bounded wait; then the queue cuts the request in flight short and
+    // its thread is joined, so no job outlives what it uses.
+    if (m_exit_job) {
+        std::unique_lock<std::mutex> lock(m_exit_job->mutex);
+        m_exit_job->ended.wait_for(lock, EXIT_WAIT, [this] { return m_exit_job->done; });
+    }
     // The panels read the engine and the table; they go first, then the queue's thread is joined
     // before the table and the solver it works on.
     delete m_range_strat_window;
@@ -336,8 +360,12 @@ void GTOTrainerWindow::prepare_for_review(const SessionReviewInfo& info)
     if (unread)
         cprint("[GTOTrainerWindow] Steps of", unread, "stored hands could not be read:", failure);
     on_hands_played_changed(summaries, records);
-    if (info.session_stats)
+    if (info.session_stats) {
         on_session_stats_changed(*info.session_stats);
+        // A review shows how long the session ran, not how long the review is open.
+        if (info.session_stats->session_duration)
+            m_session_stats_view->show_stored_duration(QString::fromStdString(*info.session_stats->session_duration));
+    }
 }
 
 void GTOTrainerWindow::load_initial_hand()
@@ -362,21 +390,53 @@ void GTOTrainerWindow::maximize()
 
 void GTOTrainerWindow::exit()
 {
-    Q_EMIT close_signal(m_index);
-    m_session_stats_view->stop_timer();
+    if (!m_exited) {
+        finish_session();
+        Q_EMIT close_signal(m_index);
+    }
+    // Hidden through the dialog's own road, which now ends here too.
+    if (isVisible())
+        QDialog::reject();
+}
+
+void GTOTrainerWindow::finish_session()
+{
+    if (m_exited)
+        return;
+    m_exited = true;
+    if (m_session_stats_view)
+        m_session_stats_view->stop_timer();
+    // A hand that has ended is kept; only a hand still in progress goes with the window.
+    m_trainer_controller->record_finished_hand();
     // The server keeps a solver per connection: end it and the connection with the window.
     SolverController* solver = m_solver_controller;
     UserClient* client = m_trainer_controller->client();
-    if (m_solver_running)
-        m_trainer_controller->worker()->add_work(
-            [solver, client]() -> JobReply {
+    auto exit_job = std::make_shared<ExitJob>();
+    m_exit_job = exit_job;
+    m_trainer_controller->worker()->add_work(
+        [solver, client, running = m_solver_running]() -> JobReply {
+            if (running)
                 solver->exit_solver();
-                disconnect_client(client);
-                return std::nullopt;
-            },
-            "exit trainer solver");
+            disconnect_client(client);
+            return std::nullopt;
+        },
+        "exit trainer solver",
+        [exit_job] {
+            std::lock_guard<std::mutex> lock(exit_job->mutex);
+            exit_job->done = true;
+            exit_job->ended.notify_all();
+        });
     m_solver_running = false;
-    m_range_strat_window->exit();
+    if (m_range_strat_window)
+        m_range_strat_window->exit();
+}
+
+void GTOTrainerWindow::reject() { exit(); }
+
+void GTOTrainerWindow::closeEvent(QCloseEvent* event)
+{
+    exit();
+    event->accept();
 }
 
 void GTOTrainerWindow::custom_resize_event(QPoint size)
@@ -505,6 +565,7 @@ void GTOTrainerWindow::on_present_hand_signal(
     // The hand in progress is given up: the engine lets go of the table, so answers still due for it
     // find no one, and nothing of it is recorded.
     m_trainer_controller->set_table_controller(nullptr);
+    m_trainer_controller->abandon_hand();
     m_trainer_controller->model()->set_current_hand_info({});
     m_trainer_controller->set_current_situation_properties({});
 
@@ -524,6 +585,7 @@ void GTOTrainerWindow::on_present_hand_signal(
         cards[seat] = texts;
     }
     m_stored_cards = cards;
+    m_stored_starting_stack = situation.eff_stack > 0 ? Decimal(situation.eff_stack) : Decimal();
     show_stored_cells(record);
     if (!tree_name) {
         m_trainer_controller->set_table_controller(m_table_controller.get());
@@ -591,7 +653,7 @@ void GTOTrainerWindow::on_present_game_state_signal(int position, const StoredSt
     m_hand_info_view->unselect_cells();
     m_hand_info_view->select_cell(position);
     if (step)
-        m_table_view->present_game_state(game_state_of(step->second));
+        m_table_view->present_game_state(game_state_of(step->second, m_stored_starting_stack));
 }
 
 void GTOTrainerWindow::paintEvent(QPaintEvent*)

@@ -2,6 +2,7 @@
 
 #include "trainer/view/dialog_chrome.h"
 
+#include "foundation/decimal.h"
 #include "foundation/enums.h"
 #include "trainer/model/gto_trainer_keys.h"
 #include "trainer/model/trainer_records.h"
@@ -13,8 +14,11 @@
 #include <QPointer>
 #include <QStringList>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -114,7 +118,12 @@ Q_SIGNALS:
     void geometry_changed_signal();
     void close_signal(int index);
 
+public Q_SLOTS:
+    // Esc and the dialog's own roads close through exit.
+    void reject() override;
+
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -122,6 +131,15 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    // The bounded wait for the server's goodbye when the window is deleted; the queue's own stop
+    // wait comes after it, so deleting a window holds the interface thread at most the sum.
+    static constexpr std::chrono::milliseconds EXIT_WAIT { 1000 };
+    struct ExitJob {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+    };
+    void finish_session();
     void build();
     void start_server_solver();
     void show_solver_start_failure();
@@ -148,6 +166,8 @@ private:
     // Counts stored-hand presentations, so that a load's answer for an older one is dropped.
     int m_stored_generation = 0;
     std::map<Player, QStringList> m_stored_cards;
+    // The presented hand's stack before the preflop action (zero when not known).
+    Decimal m_stored_starting_stack;
 
     QFrame* m_main_frame = nullptr;
     QSplitter* m_rows = nullptr;
@@ -169,6 +189,8 @@ private:
     GTORangeStratWindow* m_range_strat_window = nullptr;
 
     bool m_built = false;
+    bool m_exited = false;
+    std::shared_ptr<ExitJob> m_exit_job;
     bool m_full_screen = false;
     bool m_focus_mode = false;
     HeadlineDrag m_drag;

@@ -384,6 +384,11 @@ SessionReviewInfo review_info_of(const SessionSummary& summary)
     stats.avg_hand_ev_loss = summary.avg_hand_ev_loss;
     stats.avg_action_ev_loss = summary.avg_action_ev_loss;
     stats.total_ev_loss = summary.total_ev_loss;
+    // The review shows how long the session ran.
+    if (!summary.session_begin.empty())
+        stats.session_begin = summary.session_begin;
+    if (!summary.session_duration.empty())
+        stats.session_duration = summary.session_duration;
     info.session_stats = stats;
     return info;
 }

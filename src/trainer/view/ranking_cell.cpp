@@ -66,14 +66,20 @@ void RankingCell::set_blunder_value(int count)
     set_count(3, count);
 }
 
+// Without a graded decision there is no share to show; even halves would read as a result.
 QString RankingCell::correct_share_text() const
 {
-    return share_text(m_correct_share);
+    return has_decisions() ? share_text(m_correct_share) : QString(NO_SHARE);
 }
 
 QString RankingCell::wrong_share_text() const
 {
-    return share_text(m_wrong_share);
+    return has_decisions() ? share_text(m_wrong_share) : QString(NO_SHARE);
+}
+
+bool RankingCell::has_decisions() const
+{
+    return m_counts[0] + m_counts[1] + m_counts[2] + m_counts[3] != 0;
 }
 
 void RankingCell::set_count(int row, int count)

@@ -15,6 +15,8 @@ public:
     void set_mistake_value(int count);
     void set_blunder_value(int count);
 
+    // What the share texts show before the first graded decision.
+    static constexpr QChar NO_SHARE { 0x2013 };
     double correct_share() const { return m_correct_share; }
     double wrong_share() const { return m_wrong_share; }
     // The shares as drawn, "75.0%".
@@ -29,6 +31,7 @@ private:
     void set_count(int row, int count);
 
     int m_counts[4] = { 0, 0, 0, 0 };
+    bool has_decisions() const;
     double m_correct_share = 50.0;
     double m_wrong_share = 50.0;
     QGraphicsTextItem* m_correct_text;

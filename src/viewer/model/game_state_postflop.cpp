@@ -81,24 +81,26 @@ bool GameStatePostflop::set_stack_sizes(const std::vector<Decimal>& oop_ip)
         return false;
     const Decimal& oop = oop_ip[0];
     const Decimal& ip = oop_ip[1];
+    // The seat out of the hand put in at most its blind, from the stack it started with.
+    const Decimal& start = m_starting_stack > Decimal(0) ? m_starting_stack : m_eff_stack_size;
     switch (m_situation) {
     case Situation::HU:
         m_sb_stack_size = ip;
         m_bb_stack_size = oop;
-        m_btn_stack_size = m_eff_stack_size;
+        m_btn_stack_size = start;
         break;
     case Situation::SB_VS_BB:
         m_sb_stack_size = oop;
         m_bb_stack_size = ip;
-        m_btn_stack_size = m_eff_stack_size;
+        m_btn_stack_size = start;
         break;
     case Situation::BTN_VS_SB:
         m_sb_stack_size = oop;
-        m_bb_stack_size = m_eff_stack_size - Decimal(1);
+        m_bb_stack_size = start - Decimal(1);
         m_btn_stack_size = ip;
         break;
     case Situation::BTN_VS_BB:
-        m_sb_stack_size = m_eff_stack_size - *Decimal::from_string("0.5");
+        m_sb_stack_size = start - *Decimal::from_string("0.5");
         m_bb_stack_size = oop;
         m_btn_stack_size = ip;
         break;
@@ -144,6 +146,7 @@ bool GameStatePostflop::operator==(const GameStatePostflop& other) const
 {
     return m_current_node == other.m_current_node && m_current_node_type == other.m_current_node_type
         && m_situation == other.m_situation && m_eff_stack_size == other.m_eff_stack_size
+        && m_starting_stack == other.m_starting_stack
         && m_player_to_act == other.m_player_to_act && m_preflop_pot_size == other.m_preflop_pot_size
         && m_pot_size == other.m_pot_size && m_board == other.m_board && m_sb_bet_size == other.m_sb_bet_size
         && m_sb_stack_size == other.m_sb_stack_size && m_bb_bet_size == other.m_bb_bet_size

@@ -35,6 +35,11 @@ public:
     void set_situation(Situation situation) { m_situation = situation; }
     const Decimal& eff_stack_size() const { return m_eff_stack_size; }
     void set_eff_stack_size(const Decimal& stack) { m_eff_stack_size = stack; }
+    // The stack every seat had before the preflop action (the spot's chosen stack); zero when not
+    // known. The solver's effective stack is what is left at the flop, so a seat that folded preflop
+    // is measured from this one.
+    const Decimal& starting_stack() const { return m_starting_stack; }
+    void set_starting_stack(const Decimal& stack) { m_starting_stack = stack; }
     Player player_to_act() const { return m_player_to_act; }
     void set_player_to_act(Player player) { m_player_to_act = player; }
     const Decimal& preflop_pot_size() const { return m_preflop_pot_size; }
@@ -72,6 +77,7 @@ private:
     std::string m_current_node_type;
     Situation m_situation;
     Decimal m_eff_stack_size;
+    Decimal m_starting_stack;
     Player m_player_to_act;
     Decimal m_preflop_pot_size;
     Decimal m_pot_size;

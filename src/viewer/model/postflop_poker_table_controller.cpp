@@ -191,6 +191,7 @@ nlohmann::ordered_json PostflopPokerTableController::load_initial_situation(std:
     m_model->set_pot_size(node.betpotsizes[0] + node.betpotsizes[1] + node.betpotsizes[2]);
     if (answer->eff_stack)
         m_model->set_effective_stack_size(*answer->eff_stack);
+    m_model->set_starting_stack(eff_stack ? Decimal(*eff_stack) : Decimal());
     const Decimal& eff = m_model->game_state().eff_stack_size();
     m_model->set_stack_sizes({eff - node.betpotsizes[0], eff - node.betpotsizes[1]});
     write_bets(node, "load_initial_situation");

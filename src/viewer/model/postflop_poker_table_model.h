@@ -47,6 +47,8 @@ public:
     void set_current_node_type(const std::string& type);
     void set_situation(Situation situation);
     void set_effective_stack_size(const Decimal& stack);
+    // No signal of its own: the next stack write announces what it changes.
+    void set_starting_stack(const Decimal& stack) { m_state.set_starting_stack(stack); }
     void set_pot_size(const Decimal& pot);
     void set_board(const std::vector<std::string>& board);
     void set_player_to_act(Player player);

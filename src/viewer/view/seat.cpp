@@ -60,21 +60,27 @@ void Seat::set_hole_cards(const QStringList& cards)
         m_hole_cards = PLACEHOLDER_CARDS;
         m_hide_hole_cards = true;
     }
+    make_card_items();
+    place_cards();
+}
+
+void Seat::make_card_items()
+{
     for (Card* card : m_card_items) {
         card->hide();
         card->deleteLater();
     }
     m_card_items.clear();
-    if (!m_disabled) {
-        for (const QString& text : m_hole_cards) {
-            auto* card = new Card(HOLE_CARD_HEIGHT, suit_word_of_card(text), this);
-            card->set_show_half_card(true);
-            card->set_id(text);
-            card->set_is_selectable(false);
-            m_card_items.push_back(card);
-        }
+    // A seat out of the hand holds no cards; its cards come back when it is in a hand again.
+    if (m_disabled)
+        return;
+    for (const QString& text : m_hole_cards) {
+        auto* card = new Card(HOLE_CARD_HEIGHT, suit_word_of_card(text), this);
+        card->set_show_half_card(true);
+        card->set_id(text);
+        card->set_is_selectable(false);
+        m_card_items.push_back(card);
     }
-    place_cards();
 }
 
 void Seat::set_active(bool value)
@@ -83,15 +89,21 @@ void Seat::set_active(bool value)
     if (value == m_active && !m_disabled)
         return;
     m_active = value;
+    const bool was_disabled = m_disabled;
     m_disabled = false;
+    if (was_disabled)
+        make_card_items();
     place_cards();
     place_label();
 }
 
 void Seat::set_disabled(bool value)
 {
+    const bool changed = value != m_disabled;
     m_disabled = value;
     m_active = false;
+    if (changed)
+        make_card_items();
     place_cards();
     place_label();
 }

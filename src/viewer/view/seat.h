@@ -41,6 +41,7 @@ protected:
 private:
     void place_label();
     void place_cards();
+    void make_card_items();
 
     QString m_name;
     QString m_stack;

@@ -331,6 +331,8 @@ void TestHistoryPage::summaries()
     const SessionReviewInfo info = review_info_of(result[0]);
     QVERIFY(info.session_stats);
     QCOMPARE(info.session_stats->best_actions, result[0].rankings[0]);
+    // A review shows the stored session time.
+    QCOMPARE(info.session_stats->session_duration.value_or(""), result[0].session_duration);
 }
 
 void TestHistoryPage::sessions_face_reads_the_files_again()

@@ -202,8 +202,9 @@ void TestSessionStatsView::shares_data()
     QTest::addColumn<QString>("wrong");
     QTest::newRow("2 1 1 0") << QList<int> { 2, 1, 1, 0 } << "75.0%"
                              << "25.0%";
-    QTest::newRow("all 0 keeps halves") << QList<int> { 0, 0, 0, 0 } << "50.0%"
-                                        << "50.0%";
+    // No graded decision: no share is shown (even halves would read as a result).
+    QTest::newRow("all 0 shows no share") << QList<int> { 0, 0, 0, 0 } << QString(RankingCell::NO_SHARE)
+                                          << QString(RankingCell::NO_SHARE);
     QTest::newRow("only wrongs") << QList<int> { 0, 0, 1, 2 } << "0.0%"
                                  << "100.0%";
     QTest::newRow("one in three") << QList<int> { 0, 1, 2, 0 } << "33.3%"

@@ -52,6 +52,8 @@ private Q_SLOTS:
     void cleanupTestCase();
     void whole_hand_and_history_data();
     void whole_hand_and_history();
+    void folded_seat_keeps_its_starting_stack_data();
+    void folded_seat_keeps_its_starting_stack();
     void unknown_label_is_refused();
     void amount_with_other_zeros_steps();
     void failed_load_leaves_table_data();
@@ -207,6 +209,52 @@ void TestPostflopWalk::whole_hand_and_history()
     expected.set_solver_state({});
     QVERIFY(again == expected);
     QVERIFY(m_solver_model.strategy() == seen[1].strategy);
+}
+
+void TestPostflopWalk::folded_seat_keeps_its_starting_stack_data()
+{
+    QTest::addColumn<int>("situation");
+    QTest::addColumn<int>("stack");
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<int>("folded");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("BTN vs SB 25, BB folds its blind")
+        << int(Situation::BTN_VS_SB) << 25 << "Open-2x" << int(Player::BB) << "24";
+    QTest::newRow("BTN vs BB 25 3bet, SB folds its blind")
+        << int(Situation::BTN_VS_BB) << 25 << "3bet-6x" << int(Player::SB) << "24.5";
+    QTest::newRow("Blind vs Blind 25 raised, BTN folds")
+        << int(Situation::SB_VS_BB) << 25 << "Open-3x" << int(Player::BTN) << "25";
+    QTest::newRow("BTN vs BB 10, SB folds its blind")
+        << int(Situation::BTN_VS_BB) << 10 << "Open-2x" << int(Player::SB) << "9.5";
+    QTest::newRow("Blind vs Blind 20 raised, BTN folds")
+        << int(Situation::SB_VS_BB) << 20 << "Open-3x" << int(Player::BTN) << "20";
+}
+
+void TestPostflopWalk::folded_seat_keeps_its_starting_stack()
+{
+    QFETCH(int, situation);
+    QFETCH(int, stack);
+    QFETCH(QString, action);
+    QFETCH(int, folded);
+    QFETCH(QString, expected);
+    const Situation spot = static_cast<Situation>(situation);
+    const Player seat = static_cast<Player>(folded);
+    const Decimal wanted = *Decimal::from_string(expected.toStdString());
+
+    PostflopPokerTableModel model;
+    PostflopPokerTableController table(&model, m_setup.solver.get());
+    const std::vector<std::string> flop {"Ah", "Kd", "5c"};
+    QVERIFY(table.load_initial_situation(spot, stack, action.toStdString(), flop).empty());
+    // The solver's effective stack is what is left at the flop, below the stack the spot began with.
+    QVERIFY(model.game_state().eff_stack_size() < Decimal(stack));
+    QCOMPARE(model.game_state().stack_sizes().at(seat).to_string(), wanted.to_string());
+    QCOMPARE(model.game_state().bet_sizes().at(seat).to_string(), Decimal(-1).to_string());
+    // A step and the way back keep it.
+    const std::string first = model.game_state().betting_actions().front().first;
+    QVERIFY(table.fetch_table_information(first).empty());
+    QCOMPARE(model.game_state().stack_sizes().at(seat).to_string(), wanted.to_string());
+    table.fetch_table_information_for_index(0);
+    QCOMPARE(model.game_state().stack_sizes().at(seat).to_string(), wanted.to_string());
 }
 
 void TestPostflopWalk::unknown_label_is_refused()

@@ -96,6 +96,8 @@ private Q_SLOTS:
     void preflop_game_state();
     void postflop_player_to_act_skips_disabled_seat();
     void amounts_from_model();
+    void folded_seat_data();
+    void folded_seat();
 
     void board_cards_and_clicks();
     void board_replaced_in_answer_to_its_click();
@@ -495,6 +497,52 @@ void TestDrawnTable::amounts_from_model()
     preflop.set_effective_stack_size(8);
     QCOMPARE(table->seat_layout(), SeatLayout::HU);
     QVERIFY(table->seat(Player::SB)->is_active());
+}
+
+void TestDrawnTable::folded_seat_data()
+{
+    // What the solver reports at the flop: the effective stack that is left and the pot.
+    QTest::addColumn<Situation>("situation");
+    QTest::addColumn<int>("starting_stack");
+    QTest::addColumn<QString>("eff_at_flop");
+    QTest::addColumn<Player>("folded");
+    QTest::addColumn<QString>("label");
+
+    QTest::newRow("BTN vs SB 25, BTN raise 2, SB call, BB folds its blind")
+        << Situation::BTN_VS_SB << 25 << "23" << Player::BB << "BB 24.0";
+    QTest::newRow("BTN vs BB 25, 3bet to 6, SB folds its blind")
+        << Situation::BTN_VS_BB << 25 << "19" << Player::SB << "SB 24.5";
+    QTest::newRow("Blind vs Blind 25, raised 3, BTN folds without a blind")
+        << Situation::SB_VS_BB << 25 << "22" << Player::BTN << "BTN 25.0";
+}
+
+void TestDrawnTable::folded_seat()
+{
+    QFETCH(Situation, situation);
+    QFETCH(int, starting_stack);
+    QFETCH(QString, eff_at_flop);
+    QFETCH(Player, folded);
+    QFETCH(QString, label);
+
+    TableScene s(TableType::POSTFLOP_T);
+    PostflopPokerTableModel* model = s.postflop();
+    // A new hand empties every seat before the spot is known: all three hold card backs.
+    s.table->set_hole_cards({ { Player::BTN, {} }, { Player::SB, {} }, { Player::BB, {} } });
+    model->set_situation(situation);
+    const Decimal eff = *Decimal::from_string(eff_at_flop.toStdString());
+    model->set_effective_stack_size(eff);
+    model->set_starting_stack(Decimal(starting_stack));
+    QVERIFY(model->set_stack_sizes({ eff, eff }));
+    QVERIFY(model->set_bet_sizes({ Decimal(0), Decimal(0) }));
+    QCOMPARE(s.table->seat(folded)->label_text(), label);
+    QVERIFY(s.table->seat(folded)->is_disabled());
+    QVERIFY(s.table->seat(folded)->hole_card_items().empty());
+    // The two players keep their backs, and cards dealt to the folded seat do not show.
+    for (const Player seat : { Player::BTN, Player::SB, Player::BB })
+        if (seat != folded)
+            QCOMPARE(int(s.table->seat(seat)->hole_card_items().size()), 2);
+    s.table->set_hole_cards({ { folded, {} } });
+    QVERIFY(s.table->seat(folded)->hole_card_items().empty());
 }
 
 void TestDrawnTable::board_cards_and_clicks()
