@@ -376,6 +376,10 @@ void LoginView::show_screen(Screen which)
             m_screens[i]->setVisible(false);
     }
     m_screens[which]->setVisible(true);
+    // Nobody has typed into a screen that was hidden: a focus it takes back is left over.
+    QGraphicsItem* focused = m_scene->focusItem();
+    if (left != which && focused && m_screens[which]->isAncestorOf(focused))
+        focused->clearFocus();
     if (left != SCREEN_COUNT && left != which) {
         AccountScreen* screen = m_screens[left];
         screen->forget_passwords();
