@@ -288,6 +288,8 @@ void BaseClient::init_connection()
     std::lock_guard<std::mutex> lock(m_mutex);
     m_connection_lost = false;
     open_locked();
+    // A server that is down now may be back for the next request.
+    m_connection_lost = !m_connection_established;
 }
 
 void BaseClient::abort_requests()
@@ -532,10 +534,11 @@ bool BaseClient::reopen_if_lost_locked(std::unique_lock<std::mutex>& lock)
 {
     if (m_connection_established || !m_connection_lost || t_restoring_connection)
         return false;
-    m_connection_lost = false;
     open_locked();
+    // Still down: the flag stays, so every later request tries once more before it gives up.
     if (!m_connection_established)
         return false;
+    m_connection_lost = false;
     restore_connection_state(lock);
     return m_connection_established;
 }

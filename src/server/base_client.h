@@ -56,15 +56,17 @@ public:
     void set_app_controller(AppController* controller);
     AppController* app_controller() const;
 
-    // Opens a new connection (replacing any previous one) and sends the liveness request.
+    // Opens a new connection (replacing any previous one) and sends the liveness request. When that
+    // fails, the next request tries to open it once more.
     void init_connection();
     bool is_connected() const;
     // After a failed opening (a Reconnect while the server is still down): the next request tries to
     // open the connection once more, as after a transport failure.
     void open_again_on_next_request();
-    // POSTs the request text to "/markdown". On a connection lost by a transport failure, or one the
-    // server has closed while it was idle, the connection is opened again once, and the connection
-    // restorer runs there, before the request goes out. curl never opens a connection by itself.
+    // POSTs the request text to "/markdown". On a connection lost by a transport failure or a failed
+    // opening, or one the server has closed while it was idle, the connection is opened again once
+    // for this request, and the connection restorer runs there, before the request goes out. curl
+    // never opens a connection by itself.
     virtual RequestResult send_request(const std::string& request);
     // Frames the object first.
     RequestResult send_request(const nlohmann::ordered_json& request);
@@ -126,8 +128,8 @@ private:
     Connection* m_connection = nullptr;
     SocketSlot m_socket_slot;
     bool m_connection_established = false;
-    // Set by a transport failure, a closed idle connection or open_again_on_next_request; the next
-    // request re-opens the connection once.
+    // Set by a transport failure, a failed opening, a closed idle connection or
+    // open_again_on_next_request; each request re-opens the connection once until one succeeds.
     bool m_connection_lost = false;
     std::function<void()> m_connection_restorer;
 };

@@ -16,6 +16,7 @@
 #include <QFont>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QHideEvent>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -97,6 +98,12 @@ void AccountScreen::error_message_changed(const QString& text)
     place_title_and_error();
 }
 
+void AccountScreen::clear_inputs()
+{
+    if (!m_error_text.isEmpty())
+        error_message_changed(QString());
+}
+
 void AccountScreen::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     painter->setRenderHint(QPainter::Antialiasing);
@@ -140,6 +147,13 @@ LoginScreen::LoginScreen(qreal relative_height_factor, qreal aspect_ratio, MyApp
     connect(m_forgot, &CustomButton::clicked, this, &LoginScreen::password_forgotten_clicked);
     connect(m_change, &CustomButton::clicked, this, &LoginScreen::change_password_clicked);
     connect(this, &LoginScreen::error_for_login, this, &LoginScreen::on_error_for_login, Qt::QueuedConnection);
+}
+
+void LoginScreen::forget_passwords()
+{
+    m_password->clear();
+    m_password_valid = false;
+    update_login_button();
 }
 
 void LoginScreen::update_login_button()
@@ -349,9 +363,32 @@ void LoginView::update_scene()
 void LoginView::show_screen(Screen which)
 {
     make_screen(which);
+    const Screen left = visible_screen();
+    // A screen shown again gives the focus back to the field that last had it, even when a click
+    // elsewhere has taken it off since. Focused while its screen is hidden, that field is forgotten.
+    if (left != SCREEN_COUNT && left != which) {
+        QGraphicsItem* remembered = m_screens[left]->focusItem();
+        if (remembered && !remembered->hasFocus())
+            remembered->setFocus(Qt::OtherFocusReason);
+    }
     for (int i = 0; i < SCREEN_COUNT; ++i) {
-        if (m_screens[i])
-            m_screens[i]->setVisible(i == which);
+        if (m_screens[i] && i != which)
+            m_screens[i]->setVisible(false);
+    }
+    m_screens[which]->setVisible(true);
+    // Nobody has typed into a screen that was hidden: a focus it takes back is left over.
+    QGraphicsItem* focused = m_scene->focusItem();
+    if (left != which && focused && m_screens[which]->isAncestorOf(focused))
+        focused->clearFocus();
+    if (left != SCREEN_COUNT && left != which) {
+        AccountScreen* screen = m_screens[left];
+        screen->forget_passwords();
+        // Back from the code step returns to the form as it was filled, less its passwords; once
+        // the code step is left any other way, the form's turn is over too.
+        if (!(left == REGISTRATION && which == VERIFICATION))
+            screen->clear_inputs();
+        if (left == VERIFICATION && which != REGISTRATION && m_screens[REGISTRATION])
+            m_screens[REGISTRATION]->clear_inputs();
     }
     update_scene();
 }
@@ -388,6 +425,18 @@ LoginView::Screen LoginView::visible_screen() const
             return static_cast<Screen>(i);
     }
     return SCREEN_COUNT;
+}
+
+// Hidden after a login: the password typed there does not stay behind in the field. A minimised
+// window hides nothing of its own.
+void LoginView::hideEvent(QHideEvent* event)
+{
+    QGraphicsView::hideEvent(event);
+    if (event->spontaneous())
+        return;
+    const Screen shown = visible_screen();
+    if (shown != SCREEN_COUNT)
+        m_screens[shown]->forget_passwords();
 }
 
 void LoginView::resizeEvent(QResizeEvent* event)

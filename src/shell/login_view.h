@@ -38,6 +38,12 @@ public Q_SLOTS:
     void error_message_changed(const QString& text);
     void on_error_present_signal(const QString& message) { error_message_changed(message); }
 
+public:
+    // The screen is no longer shown: no password stays in one of its fields.
+    virtual void forget_passwords() { }
+    // The screen starts empty when it is shown again; what a screen keeps between visits stays.
+    virtual void clear_inputs();
+
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     virtual void layout_elements();
@@ -61,9 +67,13 @@ public:
     TextEdit* username_field() const { return m_username; }
     TextEdit* password_field() const { return m_password; }
     CustomButton* login_button() const { return m_login_button; }
+    CustomButton* change_password_link() const { return m_change; }
+    CustomButton* register_link() const { return m_register; }
     bool keep_flag() const { return m_keep; }
     bool is_waiting() const { return m_waiting; }
     QRectF box_rect() const { return m_box_rect; }
+    // The user name and the box stay for the next visit.
+    void forget_passwords() override;
     QGraphicsTextItem* box_label() const { return m_box_label; }
     void login();
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -138,6 +148,7 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private:
     AccountScreen* make_screen(Screen which);

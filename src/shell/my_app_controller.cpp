@@ -1,5 +1,6 @@
 #include "shell/my_app_controller.h"
 
+#include "foundation/localizable.h"
 #include "foundation/logger.h"
 #include "foundation/redaction.h"
 #include "foundation/settings.h"
@@ -8,8 +9,10 @@
 #include "server/user_client.h"
 #include "shell/my_app_model.h"
 #include "shell/solver_glue.h"
+#include "sources/solver_worker.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include <cerrno>
 #include <cstring>
@@ -55,14 +58,25 @@ void MyAppController::reconnect_to_solver_and_server()
 {
     UserClient* client = m_model->client();
     client->init_connection();
+    if (!client->is_connected()) {
+        // Still down: the message names the connection, and the solver keeps its state for the
+        // next request, which tries to open the connection again.
+        QPointer<SolverWorker> queue(m_model->worker());
+        client->show_error_message(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, "init_connection", {},
+            ActionDict::button(Localizable::string("buttonReconnectTitle"), [queue] {
+                if (queue)
+                    queue->queue_reconnect();
+            }));
+        return;
+    }
+    // Logged out there is no token to start the server's solver with; the first login starts it.
+    if (!m_model->user_logged_in().value_or(false))
+        return;
     // The server keeps its solver per connection: a running server source gets its solver and tree
     // back on the new connection, so the spot on display stays usable.
-    if (client->is_connected() && restore_server_solver(m_model->solver_controller()))
+    if (restore_server_solver(m_model->solver_controller()))
         return;
     start_server_solver(m_model->solver_controller());
-    // The server is still down: the solver start has said so, and the next request tries again.
-    if (!client->is_connected())
-        client->open_again_on_next_request();
 }
 
 MyAppController::Reply MyAppController::get_access_token(const std::string& refresh_token)

@@ -58,6 +58,23 @@ PasswordChangeScreen::PasswordChangeScreen(
     connect(m_back, &CustomButton::clicked, this, &PasswordChangeScreen::show_login_screen);
 }
 
+void PasswordChangeScreen::forget_passwords()
+{
+    for (TextEdit* field : { m_old_password, m_new_password, m_repetition })
+        field->clear();
+    m_new_password_valid = false;
+    m_repetition_valid = false;
+    inputs_changed();
+}
+
+void PasswordChangeScreen::clear_inputs()
+{
+    AccountFormScreen::clear_inputs();
+    m_username->clear();
+    m_username_valid = false;
+    inputs_changed();
+}
+
 // The old password takes no part: the server judges it.
 void PasswordChangeScreen::inputs_changed()
 {
@@ -139,6 +156,13 @@ PasswordForgottenScreen::PasswordForgottenScreen(
     connect(m_email, &TextEdit::error_present_signal, this, &AccountScreen::on_error_present_signal);
     connect(m_confirm, &CustomButton::clicked, this, &PasswordForgottenScreen::request_new_password);
     connect(m_back, &CustomButton::clicked, this, &PasswordForgottenScreen::show_login_screen);
+}
+
+void PasswordForgottenScreen::clear_inputs()
+{
+    AccountFormScreen::clear_inputs();
+    m_email->clear();
+    m_confirm->set_disabled(true);
 }
 
 void PasswordForgottenScreen::request_new_password()

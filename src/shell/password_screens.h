@@ -19,6 +19,8 @@ public:
     CustomButton* back_button() const { return m_back; }
     bool is_waiting() const { return m_waiting; }
     void change_password();
+    void forget_passwords() override;
+    void clear_inputs() override;
 
 Q_SIGNALS:
     void show_login_screen();
@@ -55,6 +57,7 @@ public:
     QGraphicsTextItem* subtext_item() const { return m_subtext; }
     bool is_waiting() const { return m_waiting; }
     void request_new_password();
+    void clear_inputs() override;
 
 Q_SIGNALS:
     void show_login_screen();

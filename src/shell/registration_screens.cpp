@@ -63,6 +63,25 @@ RegistrationScreen::RegistrationScreen(
     connect(m_back, &CustomButton::clicked, this, &RegistrationScreen::show_login_screen);
 }
 
+void RegistrationScreen::forget_passwords()
+{
+    m_password->clear();
+    m_repetition->clear();
+    m_password_valid = false;
+    m_repetition_valid = false;
+    inputs_changed();
+}
+
+void RegistrationScreen::clear_inputs()
+{
+    AccountFormScreen::clear_inputs();
+    m_username->clear();
+    m_email->clear();
+    m_username_valid = false;
+    m_email_valid = false;
+    inputs_changed();
+}
+
 void RegistrationScreen::inputs_changed()
 {
     m_next->set_disabled(!(m_username_valid && m_email_valid && m_password_valid && m_repetition_valid));
@@ -181,6 +200,22 @@ void VerificationScreen::set_data(const QString& email, const QString& username,
     m_email = email;
     m_username = username;
     m_password = pw;
+}
+
+void VerificationScreen::forget_passwords()
+{
+    m_password.reset();
+}
+
+void VerificationScreen::clear_inputs()
+{
+    AccountFormScreen::clear_inputs();
+    m_email.reset();
+    m_username.reset();
+    m_code->clear();
+    m_code_valid = false;
+    m_register->set_disabled(true);
+    reset_resend_link();
 }
 
 void VerificationScreen::on_code_left(const QString& text)

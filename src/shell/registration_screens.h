@@ -22,6 +22,8 @@ public:
     CustomButton* back_button() const { return m_back; }
     bool is_waiting() const { return m_waiting; }
     void next();
+    void forget_passwords() override;
+    void clear_inputs() override;
 
 Q_SIGNALS:
     void show_login_screen();
@@ -64,6 +66,9 @@ public:
     bool is_waiting() const { return m_waiting; }
     void register_user();
     void resend_code();
+    // The held password goes with the screen.
+    void forget_passwords() override;
+    void clear_inputs() override;
 
 Q_SIGNALS:
     void show_registration_screen();

@@ -27,6 +27,24 @@ bool is_printable_ascii(const QString& text)
         text.begin(), text.end(), [](QChar ch) { return ch.unicode() >= 0x20 && ch.unicode() < 0x7f; });
 }
 
+// The text split into whole characters (code points). Half of a surrogate pair is no character:
+// it would reach the server as a "?" the user never saw.
+std::vector<QString> split_characters(const QString& text)
+{
+    std::vector<QString> out;
+    out.reserve(std::size_t(text.size()));
+    for (int i = 0; i < text.size(); ++i) {
+        const QChar ch = text[i];
+        if (ch.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            out.emplace_back(text.mid(i, 2));
+            ++i;
+        } else if (!ch.isSurrogate()) {
+            out.emplace_back(ch);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 LineEdit::LineEdit(const QString& placeholder, LineEditOwner* owner, QGraphicsItem* parent)
@@ -42,11 +60,9 @@ LineEdit::LineEdit(const QString& placeholder, LineEditOwner* owner, QGraphicsIt
 
 void LineEdit::set_text(const QString& value)
 {
-    m_characters.clear();
-    for (const QChar ch : value)
-        m_characters.emplace_back(ch);
+    m_characters = split_characters(value);
     rebuild_text();
-    m_mask = QString(m_text.size(), MASK_CHARACTER);
+    m_mask = QString(int(m_characters.size()), MASK_CHARACTER);
     if (m_text.isEmpty() && !hasFocus()) {
         m_showing_placeholder = true;
         show(m_placeholder);
@@ -98,7 +114,41 @@ void LineEdit::set_max_char_count(int count)
 
 void LineEdit::move_cursor_to_end()
 {
-    place_cursor(int(toPlainText().size()));
+    set_shown_cursor(int(toPlainText().size()));
+}
+
+int LineEdit::cursor_position() const
+{
+    return character_index(textCursor().position(), false);
+}
+
+int LineEdit::shown_position(int index) const
+{
+    index = std::clamp(index, 0, int(m_characters.size()));
+    if (m_hide_text || m_showing_placeholder)
+        return index;
+    int units = 0;
+    for (int i = 0; i < index; ++i)
+        units += int(m_characters[std::size_t(i)].size());
+    return units;
+}
+
+int LineEdit::character_index(int position, bool round_up) const
+{
+    const int n = int(m_characters.size());
+    if (m_hide_text || m_showing_placeholder)
+        return std::clamp(position, 0, n);
+    int units = 0;
+    for (int i = 0; i < n; ++i) {
+        if (units >= position)
+            return i;
+        const int next = units + int(m_characters[std::size_t(i)].size());
+        // Inside a character: a selection takes all of it, a cursor goes before it.
+        if (next > position)
+            return round_up ? i + 1 : i;
+        units = next;
+    }
+    return n;
 }
 
 void LineEdit::paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget)
@@ -133,8 +183,8 @@ void LineEdit::handle_key(QKeyEvent* event)
 {
     const int key = event->key();
     const QString key_text = event->text();
-    const int n = int(m_text.size());
-    int c = textCursor().position();
+    const int n = int(m_characters.size());
+    int c = cursor_position();
 
     if (key == Qt::Key_Tab || key == Qt::Key_Backtab) {
         Q_EMIT changed_focus_input_signal(m_text);
@@ -175,10 +225,9 @@ void LineEdit::handle_key(QKeyEvent* event)
     }
     if (ctrl && key == Qt::Key_V) {
         // Pasted text bypasses the key filters and the length limit.
-        const QString pasted = QGuiApplication::clipboard()->text();
-        int at = c;
-        for (const QChar ch : pasted)
-            m_characters.insert(m_characters.begin() + at++, QString(ch));
+        const std::vector<QString> pasted = split_characters(QGuiApplication::clipboard()->text());
+        c = std::clamp(c, 0, n);
+        m_characters.insert(m_characters.begin() + c, pasted.begin(), pasted.end());
         rebuild_text();
         Q_EMIT user_input_changed_signal(m_text);
         redisplay(c + int(pasted.size()));
@@ -245,8 +294,8 @@ bool LineEdit::remove_selection(int& c)
     QTextCursor cursor = textCursor();
     if (!cursor.hasSelection())
         return false;
-    const int start = std::clamp(cursor.selectionStart(), 0, int(m_characters.size()));
-    const int end = std::clamp(cursor.selectionEnd(), start, int(m_characters.size()));
+    const int start = character_index(cursor.selectionStart(), false);
+    const int end = std::max(start, character_index(cursor.selectionEnd(), true));
     m_characters.erase(m_characters.begin() + start, m_characters.begin() + end);
     cursor.clearSelection();
     setTextCursor(cursor);
@@ -254,14 +303,17 @@ bool LineEdit::remove_selection(int& c)
     return true;
 }
 
-void LineEdit::insert(const QString& character, int& c)
+void LineEdit::insert(const QString& text, int& c)
 {
+    const std::vector<QString> characters = split_characters(text);
+    if (characters.empty())
+        return;
     remove_selection(c);
     c = std::clamp(c, 0, int(m_characters.size()));
-    m_characters.insert(m_characters.begin() + c, character);
+    m_characters.insert(m_characters.begin() + c, characters.begin(), characters.end());
     rebuild_text();
     Q_EMIT user_input_changed_signal(m_text);
-    c += 1;
+    c += int(characters.size());
 }
 
 void LineEdit::rebuild_text()
@@ -281,7 +333,7 @@ void LineEdit::show(const QString& shown)
 
 void LineEdit::redisplay(int cursor)
 {
-    m_mask = QString(m_text.size(), MASK_CHARACTER);
+    m_mask = QString(int(m_characters.size()), MASK_CHARACTER);
     m_showing_placeholder = false;
     show(m_hide_text ? m_mask : m_text);
     Q_EMIT is_editing_signal();
@@ -290,10 +342,25 @@ void LineEdit::redisplay(int cursor)
 
 QString LineEdit::selected_shown_text() const
 {
-    return textCursor().selectedText();
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return QString();
+    const int start = character_index(cursor.selectionStart(), false);
+    const int end = std::max(start, character_index(cursor.selectionEnd(), true));
+    if (m_hide_text)
+        return QString(end - start, MASK_CHARACTER);
+    QString out;
+    for (int i = start; i < end; ++i)
+        out += m_characters[std::size_t(i)];
+    return out;
 }
 
-void LineEdit::place_cursor(int position)
+void LineEdit::place_cursor(int index)
+{
+    set_shown_cursor(shown_position(index));
+}
+
+void LineEdit::set_shown_cursor(int position)
 {
     QTextCursor cursor(document());
     m_cursor = std::clamp(position, 0, int(toPlainText().size()));
@@ -369,11 +436,11 @@ namespace tv {
 // character, and the item's own menu and drops, which would edit only the shown text, are not offered.
 void LineEdit::inputMethodEvent(QInputMethodEvent* event)
 {
-    const QString committed = event->commitString();
-    for (const QChar ch : committed) {
+    for (const QString& character : split_characters(event->commitString())) {
         // Printable ASCII key codes are the upper-case characters themselves.
-        const int code = ch.unicode() < 0x80 ? int(ch.toUpper().unicode()) : 0;
-        QKeyEvent key(QEvent::KeyPress, code, Qt::NoModifier, QString(ch));
+        const QChar first = character[0];
+        const int code = character.size() == 1 && first.unicode() < 0x80 ? int(first.toUpper().unicode()) : 0;
+        QKeyEvent key(QEvent::KeyPress, code, Qt::NoModifier, character);
         handle_key(&key);
     }
     event->accept();

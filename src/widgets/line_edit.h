@@ -21,7 +21,8 @@ public:
 };
 
 // The editing core of the input fields: keeps the entered text in a character list of its own,
-// shows it in clear or masked, filters keys, limits the length and reports every change.
+// shows it in clear or masked, filters keys, limits the length and reports every change. A character
+// is a whole code point: no edit, cursor move or limit ever splits one.
 class LineEdit : public QGraphicsTextItem {
     Q_OBJECT
 public:
@@ -42,6 +43,8 @@ public:
     void set_max_char_count(int count);
     int max_char_count() const { return m_max_char_count; }
     void move_cursor_to_end();
+    // The cursor as a count of whole characters before it.
+    int cursor_position() const;
     // True while the placeholder stands in for an empty text.
     bool is_showing_placeholder() const { return m_showing_placeholder; }
     // Where the cursor was last placed, in item coordinates. Restyling the shown text resets the
@@ -81,7 +84,13 @@ private:
     void show(const QString& shown);
     void redisplay(int cursor);
     QString selected_shown_text() const;
-    void place_cursor(int position);
+    // Between a character index and a position in the shown text, which counts UTF-16 units; a
+    // position inside a character rounds to its start, or to its end with round_up.
+    int shown_position(int index) const;
+    int character_index(int position, bool round_up) const;
+    // index counts characters.
+    void place_cursor(int index);
+    void set_shown_cursor(int position);
     void cursor_placed_by_mouse();
 
     LineEditOwner* m_owner;

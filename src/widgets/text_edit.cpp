@@ -104,8 +104,21 @@ void TextEdit::set_text(const QString& value)
     m_editor->set_text(value);
 }
 
+void TextEdit::clear()
+{
+    // A new field has no focus either.
+    m_editor->clearFocus();
+    m_text.reset();
+    m_right_icon_selected = false;
+    m_editor->set_should_hide_text(m_masked);
+    m_editor->set_text(QString());
+    m_scroll = 0;
+    set_no_error();
+}
+
 void TextEdit::hide_text(bool flag)
 {
+    m_masked = flag;
     m_editor->set_should_hide_text(flag);
 }
 
@@ -322,12 +335,12 @@ void TextEdit::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
         }
         m_right_icon_selected = !m_right_icon_selected;
         if (m_right_icon_selected) {
-            hide_text(false);
+            m_editor->set_should_hide_text(false);
             update();
             Q_EMIT right_icon_clicked_signal();
             return;
         }
-        hide_text(true);
+        m_editor->set_should_hide_text(true);
     }
     update();
 }

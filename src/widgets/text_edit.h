@@ -26,6 +26,9 @@ public:
     ~TextEdit() override;
 
     void set_text(const QString& value);
+    // Back to the state of a new field: no text and no value, no error, and masked again when the
+    // owner asked for a mask (the eye's clear view ends).
+    void clear();
     void hide_text(bool flag);
     void set_confirm_on_return(bool flag);
     void set_allow_space_bar(bool flag);
@@ -92,6 +95,8 @@ private:
     std::optional<QRectF> m_left_icon_rect;
     std::optional<QRectF> m_right_icon_rect;
     bool m_right_icon_selected = false;
+    // The mask the owner asked for; the eye only shows the text for a while.
+    bool m_masked = false;
     std::optional<QString> m_text;
     bool m_editing = false;
     bool m_error = false;

@@ -129,11 +129,15 @@ void TestBaseClient::liveness()
     BaseClient client = make_client();
     client.init_connection();
     QCOMPARE(client.is_connected(), connects);
-    // Unconnected, a request goes nowhere.
-    QVERIFY(m_server->clear_faults());
+    // While the liveness answer stays wrong, a request tries the opening once and is not sent.
     const int requests_before = m_server->request_count("version_num");
     QCOMPARE(client.send_request(kVersionRequest).has_reply(), connects);
     QCOMPARE(m_server->request_count("version_num") - requests_before, connects ? 1 : 0);
+    QCOMPARE(m_server->request_count("liveness"), connects ? 1 : 2);
+    // Once the server answers it, the next request opens the connection and goes out.
+    QVERIFY(m_server->clear_faults());
+    QVERIFY(client.send_request(kVersionRequest).has_reply());
+    QVERIFY(client.is_connected());
 }
 
 void TestBaseClient::reopens_once_after_transport_failure()
@@ -158,15 +162,17 @@ void TestBaseClient::reopens_once_after_transport_failure()
     QVERIFY(client.is_connected());
     QCOMPARE(m_server->request_count("liveness"), 2);
 
-    // With the server gone, the re-opening is tried once only; later requests fail at once.
+    // With the server gone, every request tries the re-opening once and fails; back on the same
+    // port, the next request opens the connection and goes through without init_connection.
     QVERIFY(m_server->stop());
     QVERIFY(!client.send_request(kVersionRequest).has_reply()); // lost
-    QVERIFY(!client.send_request(kVersionRequest).has_reply()); // the one re-opening fails
+    QVERIFY(!client.send_request(kVersionRequest).has_reply()); // its re-opening fails
+    QVERIFY(!client.send_request(kVersionRequest).has_reply()); // and so does this one's
     QVERIFY(m_server->restart());
-    QVERIFY(!client.send_request(kVersionRequest).has_reply()); // no further attempt
-    QVERIFY(m_server->request_log().isEmpty());
-    client.init_connection();
+    QVERIFY(client.send_request(kVersionRequest).has_reply());
     QVERIFY(client.is_connected());
+    QCOMPARE(m_server->request_count("liveness"), 1);
+    QCOMPARE(m_server->request_count("version_num"), 1);
 }
 
 void TestBaseClient::new_connection_gets_its_state_back_data()

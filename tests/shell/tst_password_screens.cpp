@@ -15,6 +15,7 @@ private Q_SLOTS:
     void change_local_checks();
     void change_on_server_data();
     void change_on_server();
+    void change_twice_through_the_screen();
     void forgotten_confirm_stays_enabled();
     void forgotten_on_server_data();
     void forgotten_on_server();
@@ -183,13 +184,71 @@ void TestPasswordScreens::change_on_server()
     const auto login = m_env.controller->login_user(DevServerFixture::demo_user().toStdString(),
         (changed ? new_password : DevServerFixture::demo_password()).toStdString());
     QVERIFY2(login.value("success", false), login.dump().c_str());
-    // The fields keep what was typed.
+    // Left and shown again, the screen starts empty.
+    view->show_login_screen();
     view->show_password_change_screen();
-    QCOMPARE(screen->new_password_field()->get_text().value_or(QString()), new_password);
+    QVERIFY(!screen->new_password_field()->get_text().has_value());
     if (changed) {
         const auto back = m_env.controller->change_password(DevServerFixture::demo_user().toStdString(),
             new_password.toStdString(), DevServerFixture::demo_password().toStdString());
         QVERIFY2(back.value("success", false), back.dump().c_str());
+    }
+}
+
+// The screen is opened twice from the login screen's link and used with the keyboard each time: the
+// second opening shows none of the first one's entries, and its change goes through too.
+void TestPasswordScreens::change_twice_through_the_screen()
+{
+    auto view = m_env.make_view(LoginView::LOGIN);
+    QVERIFY(view);
+    LoginScreen* login = view->login_screen();
+    PasswordChangeScreen* screen = view->password_change_screen();
+    type_into(*view, login->username_field(), DevServerFixture::demo_user());
+    type_into(*view, login->password_field(), "Typed-on-login-1");
+    const QString passwords[] = { DevServerFixture::demo_password(), "Changed-pass-2", DevServerFixture::demo_password() };
+
+    for (int round = 0; round < 2; ++round) {
+        QVERIFY(click(*view, login->change_password_link()));
+        QCOMPARE(view->visible_screen(), LoginView::PASSWORD_CHANGE);
+        // The login screen keeps its user name, never a password.
+        QCOMPARE(login->username_field()->get_text().value_or(QString()), DevServerFixture::demo_user());
+        QCOMPARE(login->password_field()->editor()->text(), QString());
+        QVERIFY(!login->login_button()->is_enabled());
+
+        // Every field empty and showing its placeholder, masked again, nothing marked, Confirm off.
+        for (int i = USERNAME; i <= REPETITION; ++i) {
+            TextEdit* field = field_of(screen, i);
+            QVERIFY2(!field->get_text().has_value(), qPrintable(QString::number(i)));
+            QCOMPARE(field->editor()->toPlainText(), field->editor()->placeholder());
+            QVERIFY(!field->editor()->hasFocus());
+            QVERIFY(!field->is_error());
+            QVERIFY(!field->is_right_icon_selected());
+        }
+        QVERIFY(!screen->confirm_button()->is_enabled());
+        QCOMPARE(screen->error_text(), QString());
+        QCOMPARE(pixels_near(view->grab().toImage(), *view, screen->confirm_button(), COLOR_UI_BLUE_3), 0);
+
+        const QString old_password = passwords[round];
+        const QString new_password = passwords[round + 1];
+        fill(*view, screen, { DevServerFixture::demo_user(), old_password, new_password, new_password });
+        // The eye shows the old password in clear: exactly what was typed, nothing before it.
+        TextEdit* old_field = screen->old_password_field();
+        QVERIFY(old_field->right_icon_rect());
+        QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+            view_point(*view, old_field, old_field->right_icon_rect()->center()));
+        QVERIFY(old_field->is_right_icon_selected());
+        QCOMPARE(old_field->editor()->toPlainText(), old_password);
+        QVERIFY(click(*view, screen->confirm_button()));
+
+        QTRY_COMPARE(m_env.overlay_title(), QStringLiteral("Change password"));
+        m_env.clear_overlay();
+        QCOMPARE(view->visible_screen(), LoginView::LOGIN);
+        // Left behind, the screen holds no password.
+        for (TextEdit* field : { screen->old_password_field(), screen->new_password_field(), screen->repetition_field() })
+            QCOMPARE(field->editor()->text(), QString());
+        const auto logged_in = m_env.controller->login_user(
+            DevServerFixture::demo_user().toStdString(), new_password.toStdString());
+        QVERIFY2(logged_in.value("success", false), logged_in.dump().c_str());
     }
 }
 

@@ -196,11 +196,20 @@ void TestRegistrationScreens::register_new_account()
     const QString first_mail = m_env.server->latest_mail_to(email);
     QVERIFY(!DevServerFixture::activation_code_in(first_mail).isEmpty());
 
-    // Back keeps the form; Next again finds the code already sent and still goes on.
+    // Back keeps the form but not its passwords, which are typed again; Next again finds the code
+    // already sent and still goes on.
     QVERIFY(click(*view, verification->back_button()));
     QCOMPARE(view->visible_screen(), LoginView::REGISTRATION);
     QCOMPARE(registration->username_field()->get_text().value_or(QString()), username);
-    QCOMPARE(registration->repetition_field()->get_text().value_or(QString()), password);
+    QCOMPARE(registration->email_field()->get_text().value_or(QString()), email);
+    for (TextEdit* field : { registration->password_field(), registration->repetition_field() }) {
+        QVERIFY(!field->get_text().has_value());
+        QCOMPARE(field->editor()->toPlainText(), field->editor()->placeholder());
+    }
+    QVERIFY(!registration->next_button()->is_enabled());
+    type_into(*view, registration->password_field(), password);
+    type_into(*view, registration->repetition_field(), password);
+    QVERIFY(registration->next_button()->is_enabled());
     const int code_requests = m_env.server->request_count("create_activation_code");
     QVERIFY(click(*view, registration->next_button()));
     QCOMPARE(view->visible_screen(), LoginView::VERIFICATION);
@@ -218,6 +227,12 @@ void TestRegistrationScreens::register_new_account()
     QVERIFY(pixels_near(image, *view, notice->title_item(), COLOR_UI_GRAY_3) > 0);
     QVERIFY(click(*view, notice->ok_button()));
     QCOMPARE(view->visible_screen(), LoginView::LOGIN);
+    // A new registration starts from an empty form.
+    QVERIFY(click(*view, view->login_screen()->register_link()));
+    QCOMPARE(view->visible_screen(), LoginView::REGISTRATION);
+    for (int i = USERNAME; i <= REPETITION; ++i)
+        QVERIFY(!field_of(registration, i)->get_text().has_value());
+    QVERIFY(click(*view, registration->back_button()));
 
     const auto login = m_env.controller->login_user(username.toStdString(), password.toStdString());
     QVERIFY2(login.value("success", false), login.dump().c_str());
@@ -367,6 +382,11 @@ void TestRegistrationScreens::resend_link()
     QCOMPARE(link->text(), QStringLiteral("Send again"));
     QVERIFY(link->is_enabled());
     QVERIFY(pixels_near(view->grab().toImage(), *view, link, COLOR_UI_BLUE_3) > 0);
+    // The new visit starts with an empty code field.
+    QVERIFY(!screen->code_field()->get_text().has_value());
+    QVERIFY(!screen->register_button()->is_enabled());
+    type_into(*view, screen->code_field(),
+        DevServerFixture::activation_code_in(m_env.server->latest_mail_to(email)));
     QVERIFY(click(*view, screen->register_button()));
     QCOMPARE(view->visible_screen(), LoginView::VERIFICATION_SUCCESS);
     m_env.clear_overlay();

@@ -60,6 +60,9 @@ private Q_SLOTS:
     void composed_input_goes_through_the_filters();
     void long_text_stays_inside_data();
     void long_text_stays_inside();
+    void whole_characters_data();
+    void whole_characters();
+    void clear_returns_to_a_new_field();
 };
 
 void TestTextInputs::keys_data()
@@ -473,6 +476,235 @@ void TestTextInputs::long_text_stays_inside()
         type_key(scene, editor, Qt::Key_Left, QString());
     QCOMPARE(editor->textCursor().position(), 0);
     QCOMPARE(editor->pos().x(), area.left());
+}
+
+namespace {
+
+// Characters outside the Basic Multilingual Plane take two UTF-16 units, a combining mark is a
+// character of its own.
+const QString GRIN = QString::fromUtf8("\xF0\x9F\x98\x80"); // U+1F600
+const QString PILE = QString::fromUtf8("\xF0\x9F\x92\xA9"); // U+1F4A9
+const QString ACUTE = QString(QChar(0x0301));
+const QString HIGH_HALF = QString(QChar(0xD83D));
+
+// The UTF-16 length of the first `characters` code points of a text.
+int units(const QString& text, int characters)
+{
+    int at = 0;
+    for (int i = 0; i < characters && at < text.size(); ++i)
+        at += text[at].isHighSurrogate() && at + 1 < text.size() ? 2 : 1;
+    return at;
+}
+
+bool valid_utf8_round_trip(const QString& text)
+{
+    const QByteArray bytes = text.toUtf8();
+    return QString::fromUtf8(bytes) == text && !bytes.contains('?');
+}
+
+// One step of a row, as a user makes it: "paste", "left", "right", "backspace", "delete", "cut",
+// "copy", "type:<text>" (one key per character, typed as the keyboard sends it), "commit:<text>"
+// (composed input), "cursor:<n>" and "select:<a>:<b>" (in characters), "select_units:<a>:<b>" (in
+// positions of the shown text, as the item's own mouse selection gives them).
+void run_step(QGraphicsScene& scene, LineEdit* editor, const QString& step)
+{
+    const auto key = [&](int code, const QString& text, Qt::KeyboardModifiers modifiers = {}) {
+        QKeyEvent press(QEvent::KeyPress, code, modifiers, text);
+        scene.sendEvent(editor, &press);
+    };
+    const QString shown = editor->toPlainText();
+    const auto select = [&](int from, int to) {
+        QTextCursor place(editor->document());
+        place.setPosition(from);
+        place.setPosition(to, QTextCursor::KeepAnchor);
+        editor->setTextCursor(place);
+    };
+    const QStringList parts = step.split(':');
+    const QString verb = parts[0];
+    if (verb == "paste")
+        key(Qt::Key_V, "\x16", Qt::ControlModifier);
+    else if (verb == "cut")
+        key(Qt::Key_X, "\x18", Qt::ControlModifier);
+    else if (verb == "copy")
+        key(Qt::Key_C, "\x03", Qt::ControlModifier);
+    else if (verb == "left")
+        key(Qt::Key_Left, QString());
+    else if (verb == "right")
+        key(Qt::Key_Right, QString());
+    else if (verb == "backspace")
+        key(Qt::Key_Backspace, "\b");
+    else if (verb == "delete")
+        key(Qt::Key_Delete, "\x7f");
+    else if (verb == "type") {
+        const QVector<uint> points = step.mid(5).toUcs4();
+        for (uint point : points) {
+            const QString text = QString::fromUcs4(&point, 1);
+            key(point < 0x80 ? int(QChar(point).toUpper().unicode()) : 0, text);
+        }
+    } else if (verb == "commit") {
+        QInputMethodEvent composed(QString(), {});
+        composed.setCommitString(step.mid(7));
+        scene.sendEvent(editor, &composed);
+    } else if (verb == "cursor") {
+        select(units(shown, parts[1].toInt()), units(shown, parts[1].toInt()));
+    } else if (verb == "select") {
+        select(units(shown, parts[1].toInt()), units(shown, parts[2].toInt()));
+    } else if (verb == "select_units") {
+        select(parts[1].toInt(), parts[2].toInt());
+    }
+}
+
+struct FieldKind {
+    bool masked = false;
+    bool all_characters = false;
+    int limit = LineEdit::DEFAULT_MAX_CHAR_COUNT;
+};
+
+} // namespace
+
+Q_DECLARE_METATYPE(FieldKind)
+
+void TestTextInputs::whole_characters_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<FieldKind>("kind");
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QString>("expected_text");
+    QTest::addColumn<int>("expected_cursor"); // in characters
+    QTest::addColumn<QString>("expected_clipboard");
+
+    const FieldKind plain;
+    FieldKind masked;
+    masked.masked = true;
+    FieldKind any;
+    any.all_characters = true;
+    FieldKind three;
+    three.limit = 3;
+    FieldKind two;
+    two.limit = 2;
+    const QString emoji_word = "emo" + GRIN + "ji";
+
+    // clang-format off
+    QTest::newRow("paste, Left twice, Backspace removes the whole emoji")
+        << "" << plain << emoji_word << QStringList { "paste", "left", "left", "backspace" }
+        << "emoji" << 3 << emoji_word;
+    QTest::newRow("Right steps over an emoji, typing goes after it")
+        << "a" + GRIN + "b" << plain << "" << QStringList { "cursor:1", "right", "type:x" }
+        << "a" + GRIN + "xb" << 3 << "";
+    QTest::newRow("Left steps over an emoji, Delete removes it whole")
+        << GRIN + GRIN << plain << "" << QStringList { "cursor:2", "left", "delete" }
+        << GRIN << 0 << "";
+    QTest::newRow("selected emoji is cut whole")
+        << "a" + GRIN + PILE + "b" << plain << "" << QStringList { "select:1:3", "cut" }
+        << "ab" << 1 << GRIN + PILE;
+    QTest::newRow("selection ending inside an emoji takes all of it")
+        << "a" + GRIN + "b" << plain << "" << QStringList { "select_units:1:2", "backspace" }
+        << "ab" << 1 << "";
+    QTest::newRow("selection starting inside an emoji takes all of it")
+        << "a" + GRIN + "b" << plain << "" << QStringList { "select_units:2:4", "type:x" }
+        << "ax" << 2 << "";
+    QTest::newRow("paste into an emoji text lands between characters")
+        << GRIN + GRIN << plain << PILE << QStringList { "cursor:1", "paste" }
+        << GRIN + PILE + GRIN << 2 << PILE;
+    QTest::newRow("masked field: one bullet per emoji, copy gives one bullet")
+        << "" << masked << GRIN + "a" << QStringList { "paste", "select:0:1", "copy" }
+        << GRIN + "a" << 1 << BULLET;
+    QTest::newRow("masked field: Backspace removes the whole emoji")
+        << "" << masked << "x" + GRIN << QStringList { "paste", "backspace" } << "x" << 1 << "x" + GRIN;
+    QTest::newRow("length limit counts an emoji once")
+        << GRIN + GRIN << three << "" << QStringList { "type:a", "type:b" } << GRIN + GRIN + "a" << 3 << "";
+    QTest::newRow("combining mark counts as a character of its own")
+        << "e" + ACUTE << two << "" << QStringList { "type:a", "backspace" } << "e" << 1 << "";
+    QTest::newRow("Backspace after a combining mark removes the mark only")
+        << "e" + ACUTE + "x" << plain << "" << QStringList { "left", "backspace" } << "ex" << 1 << "";
+    QTest::newRow("emoji typed where only ASCII is accepted is refused whole")
+        << "a" << plain << "" << QStringList { "type:" + GRIN, "commit:" + GRIN } << "a" << 1 << "";
+    QTest::newRow("emoji typed where every character is accepted is one character")
+        << "a" << any << "" << QStringList { "type:" + GRIN, "commit:" + PILE, "left", "backspace" }
+        << "a" + PILE << 1 << "";
+    QTest::newRow("half of a surrogate pair in composed input is dropped")
+        << "a" << any << "" << QStringList { "commit:b" + HIGH_HALF + "c" } << "abc" << 3 << "";
+    QTest::newRow("set text drops a half surrogate")
+        << "x" + HIGH_HALF + "y" << plain << "" << QStringList { "cursor:2", "backspace" } << "x" << 1 << "";
+    // clang-format on
+}
+
+void TestTextInputs::whole_characters()
+{
+    QFETCH(QString, text);
+    QFETCH(FieldKind, kind);
+    QFETCH(QString, clipboard);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, expected_text);
+    QFETCH(int, expected_cursor);
+    QFETCH(QString, expected_clipboard);
+
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(500, 400));
+    scene.addItem(root);
+    auto* field = new TextEdit("Username", 0.1, 0.8, {}, root);
+    root->resize_to(QSizeF(500, 400));
+    field->set_max_char_count(kind.limit);
+    field->hide_text(kind.masked);
+    LineEdit* editor = field->editor();
+    editor->set_allow_all_characters(kind.all_characters);
+    QFocusEvent in(QEvent::FocusIn);
+    scene.sendEvent(editor, &in);
+    field->set_text(text);
+    editor->move_cursor_to_end();
+    QGuiApplication::clipboard()->setText(clipboard);
+    QStringList reported;
+    connect(editor, &LineEdit::user_input_changed_signal, this, [&](const QString& t) { reported << t; });
+
+    for (const QString& step : steps)
+        run_step(scene, editor, step);
+
+    QCOMPARE(editor->text(), expected_text);
+    QCOMPARE(editor->cursor_position(), expected_cursor);
+    const QString shown = kind.masked ? QString(expected_text.toUcs4().size(), BULLET[0]) : expected_text;
+    QCOMPARE(editor->toPlainText(), shown);
+    // The cursor of the shown text never sits inside a character.
+    QCOMPARE(editor->textCursor().position(), units(shown, expected_cursor));
+    QCOMPARE(QGuiApplication::clipboard()->text(), expected_clipboard);
+    // Everything the field reported, and so everything it can send, is whole UTF-8.
+    QVERIFY(valid_utf8_round_trip(editor->text()));
+    for (const QString& t : reported)
+        QVERIFY2(valid_utf8_round_trip(t), qPrintable(t.toUtf8().toHex(' ')));
+    if (!reported.isEmpty())
+        QCOMPARE(field->get_text().value_or(QString()), expected_text);
+}
+
+void TestTextInputs::clear_returns_to_a_new_field()
+{
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(500, 400));
+    scene.addItem(root);
+    auto* field = new TextEdit("Password", 0.1, 0.8, { "login_lock", "login_eye" }, root);
+    root->resize_to(QSizeF(500, 400));
+    field->hide_text(true);
+    LineEdit* editor = field->editor();
+    QFocusEvent in(QEvent::FocusIn);
+    scene.sendEvent(editor, &in);
+    type_key(scene, editor, Qt::Key_A, "a");
+    type_key(scene, editor, Qt::Key_B, "b");
+    click_at(scene, field, field->right_icon_rect()->center());
+    QCOMPARE(editor->toPlainText(), QStringLiteral("ab"));
+    field->set_error("Too short");
+    QFocusEvent out(QEvent::FocusOut);
+    scene.sendEvent(editor, &out);
+
+    field->clear();
+    QVERIFY(!field->get_text().has_value());
+    QCOMPARE(editor->text(), QString());
+    QCOMPARE(editor->toPlainText(), QStringLiteral("Password"));
+    QVERIFY(!field->is_error());
+    QVERIFY(!field->is_right_icon_selected());
+    // Typed again, the field masks as it was made to.
+    scene.sendEvent(editor, &in);
+    type_key(scene, editor, Qt::Key_C, "c");
+    QCOMPARE(editor->toPlainText(), BULLET);
+    QCOMPARE(field->get_text().value_or(QString()), QStringLiteral("c"));
 }
 
 QTEST_MAIN(TestTextInputs)
