@@ -1,5 +1,6 @@
 #include "../../shell/shell_test_env.h"
 #include "../../support/recording_controller.h"
+#include "trainer_window_support.h"
 
 #include "foundation/constants.h"
 #include "server/server_settings.h"
@@ -45,37 +46,7 @@ using namespace tv::test;
 
 namespace {
 
-constexpr int SERVER_WAIT_MS = 60000;
-
-// Hands out the stand-in's access token, so the window's own connection can start its solver.
-class TokenController : public RecordingController {
-public:
-    std::string token;
-    std::string access_token() const override { return token; }
-};
-
-TrainerSettings one_spot()
-{
-    TrainerSettings settings;
-    settings.session_name = "Window";
-    settings.pre_post = PRE_POST_POSTFLOP;
-    settings.hero_pos = POS_OOP;
-    settings.situation = { "HU_20_Open-2x" };
-    settings.board = { "AhKd5c" };
-    settings.mixing_threshold = 10;
-    settings.stop_hand_after = STOP_FIRST_ACTION;
-    return settings;
-}
-
-bool wait_for_hero(GTOTrainerWindow& window)
-{
-    return QTest::qWaitFor(
-        [&window] {
-            BettingButtonContainer* row = window.table_view()->betting_row();
-            return row->isVisible() && !row->buttons().isEmpty() && !window.busy_overlay()->isVisible();
-        },
-        SERVER_WAIT_MS);
-}
+constexpr int SERVER_WAIT_MS = TRAINER_SERVER_WAIT_MS;
 
 bool wait_for_end(GTOTrainerWindow& window)
 {
@@ -196,7 +167,7 @@ void TestGTOTrainerWindow::maximize_and_grip_keep_the_ratio()
     auto window = make_window();
     QVERIFY(window->solver_running());
     QCOMPARE(window->headline(), QString("GTO Trainer"));
-    window->set_settings(one_spot());
+    window->set_settings(one_spot("Window"));
     QCOMPARE(window->headline(), QString("Window"));
 
     // 1200 x 900 on a 1080-pixel screen: 1440 x 1080, centred at the top; again: back where it was.
@@ -275,7 +246,7 @@ void TestGTOTrainerWindow::unstartable_solver_offers_reconnect()
     m_controller.messages.clear();
     auto window = make_window();
     QVERIFY(!window->solver_running());
-    window->set_settings(one_spot());
+    window->set_settings(one_spot("Window"));
     m_controller.messages.clear();
     window->load_initial_hand();
     QTRY_VERIFY(!m_controller.messages.empty());
@@ -294,7 +265,7 @@ void TestGTOTrainerWindow::stored_hand_waits_for_queued_jobs()
 {
     m_controller.messages.clear();
     auto window = make_window();
-    window->set_settings(one_spot());
+    window->set_settings(one_spot("Window"));
     window->load_initial_hand();
     QVERIFY(wait_for_hero(*window));
     window->trainer_controller()->execute_action(
@@ -405,7 +376,7 @@ void TestGTOTrainerWindow::stored_step_shows_every_seat()
 void TestGTOTrainerWindow::stored_hand_starts_a_new_hand()
 {
     // The hero in position: the load's table change hands the first decision to the villain.
-    TrainerSettings settings = one_spot();
+    TrainerSettings settings = one_spot("Window");
     settings.hero_pos = POS_IP;
     auto window = make_window();
     window->set_settings(settings);
@@ -458,7 +429,7 @@ void TestGTOTrainerWindow::folded_seat_in_the_first_hand()
     QFETCH(QString, situation);
     QFETCH(Player, folded);
     QFETCH(QString, label);
-    TrainerSettings settings = one_spot();
+    TrainerSettings settings = one_spot("Window");
     settings.situation = { situation.toStdString() };
     settings.board = { "Qh9d2s" };
     auto window = make_window();
@@ -482,7 +453,7 @@ void TestGTOTrainerWindow::every_close_goes_through_exit()
 {
     QFETCH(QString, road);
     auto window = make_window();
-    window->set_settings(one_spot());
+    window->set_settings(one_spot("Window"));
     window->load_initial_hand();
     QVERIFY(wait_for_hero(*window));
     const QString connection = connection_of_last(*m_server, "show_strategy");
@@ -511,7 +482,7 @@ void TestGTOTrainerWindow::every_close_goes_through_exit()
 void TestGTOTrainerWindow::deleting_a_window_while_its_request_is_out()
 {
     auto window = make_window();
-    window->set_settings(one_spot());
+    window->set_settings(one_spot("Window"));
     window->load_initial_hand();
     QVERIFY(wait_for_hero(*window));
     // The stand-in holds every answer; the hero's step is out when the window goes.
@@ -538,7 +509,7 @@ void TestGTOTrainerWindow::finished_hand_is_kept_when_the_window_closes()
 {
     QTemporaryDir folder;
     auto window = make_window(GTOTrainerModes::TRAIN, folder.path());
-    window->set_settings(one_spot());
+    window->set_settings(one_spot("Window"));
     window->load_initial_hand();
     QVERIFY(wait_for_hero(*window));
     QVERIFY(click_first_action(*window));
@@ -550,7 +521,7 @@ void TestGTOTrainerWindow::finished_hand_is_kept_when_the_window_closes()
 
     // A hand still in progress goes with its window; the ended one before it stays.
     auto second = make_window(GTOTrainerModes::TRAIN, folder.path());
-    TrainerSettings settings = one_spot();
+    TrainerSettings settings = one_spot("Window");
     settings.session_name = "Second";
     second->set_settings(settings);
     second->load_initial_hand();
@@ -567,7 +538,7 @@ void TestGTOTrainerWindow::finished_hand_is_kept_when_the_window_closes()
 void TestGTOTrainerWindow::current_hand_loss_starts_again_with_the_next_hand()
 {
     auto window = make_window();
-    window->set_settings(one_spot());
+    window->set_settings(one_spot("Window"));
     window->load_initial_hand();
     QVERIFY(wait_for_hero(*window));
     // The action of the lowest EV loses something, unless every action is worth the same.
@@ -619,7 +590,7 @@ void TestGTOTrainerWindow::next_hand_plays_after_an_outage()
 {
     m_controller.messages.clear();
     auto window = make_window();
-    window->set_settings(one_spot());
+    window->set_settings(one_spot("Window"));
     window->load_initial_hand();
     QVERIFY(wait_for_hero(*window));
 

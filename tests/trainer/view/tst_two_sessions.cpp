@@ -1,5 +1,6 @@
 #include "../../shell/shell_test_env.h"
 #include "../../support/recording_controller.h"
+#include "trainer_window_support.h"
 
 #include "foundation/constants.h"
 #include "trainer/model/gto_trainer_controller.h"
@@ -28,36 +29,7 @@ using namespace tv::test;
 
 namespace {
 
-constexpr int SERVER_WAIT_MS = 60000;
-
-class TokenController : public RecordingController {
-public:
-    std::string token;
-    std::string access_token() const override { return token; }
-};
-
-TrainerSettings settings()
-{
-    TrainerSettings settings;
-    settings.session_name = "Twins";
-    settings.pre_post = PRE_POST_POSTFLOP;
-    settings.hero_pos = POS_OOP;
-    settings.situation = { "HU_20_Open-2x" };
-    settings.board = { "AhKd5c" };
-    settings.mixing_threshold = 10;
-    settings.stop_hand_after = STOP_FIRST_ACTION;
-    return settings;
-}
-
-bool wait_for_hero(GTOTrainerWindow& window)
-{
-    return QTest::qWaitFor(
-        [&window] {
-            BettingButtonContainer* row = window.table_view()->betting_row();
-            return row->isVisible() && !row->buttons().isEmpty() && !window.busy_overlay()->isVisible();
-        },
-        SERVER_WAIT_MS);
-}
+constexpr int SERVER_WAIT_MS = TRAINER_SERVER_WAIT_MS;
 
 // The hero acts once, which ends the hand, and Next Hand records it.
 bool play_hand(GTOTrainerWindow& window)
@@ -127,7 +99,7 @@ void TestTwoSessions::sessions_begun_in_one_second_keep_their_hands()
         windows.push_back(std::make_unique<GTOTrainerWindow>(
             100 * index, 50, 1200, 900, index, &m_controller, GTOTrainerModes::TRAIN, options));
         windows.back()->show();
-        windows.back()->set_settings(settings());
+        windows.back()->set_settings(one_spot("Twins"));
     }
     // The clock starts with each window; on a slow machine the second one may have begun a second
     // later, so it is set to the first one's second, as two quick starts give.

@@ -28,6 +28,8 @@
 #include <QWindow>
 #include <QtTest>
 
+#include "support/picture_difference.h"
+
 #include <memory>
 
 using namespace tv;
@@ -551,10 +553,12 @@ void TestTableNavigationView::screen_follows_each_step()
         QTRY_VERIFY_WITH_TIMEOUT(changed.count() > before, LOAD_WAIT_MS);
         // Past every fade and move the step started, however long a loaded machine takes for them.
         QTest::qWait(600);
+        // A kept face laid on and the same face drawn afresh may round an edge pixel a level apart;
+        // anything left of the node before differs far more.
         const auto settled = [&] {
             const QImage shown = on_screen(*p.view);
             const QImage fresh = p.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
-            return shown.size() == fresh.size() && shown == fresh;
+            return tv::test::picture_difference(shown, fresh).within_cpu_noise();
         };
         QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(step), LOAD_WAIT_MS);
     }

@@ -1,0 +1,50 @@
+#pragma once
+
+// Shared set-up of the tests that drive real trainer windows against the stand-in server.
+#include "../../support/recording_controller.h"
+
+#include "trainer/model/gto_trainer_keys.h"
+#include "trainer/view/gto_trainer_table_view.h"
+#include "trainer/view/gto_trainer_window.h"
+#include "viewer/view/betting_button_container.h"
+
+#include <QtTest>
+
+#include <string>
+
+namespace tv::test {
+
+constexpr int TRAINER_SERVER_WAIT_MS = 60000;
+
+// Hands out the stand-in's access token, so the window's own connection can start its solver.
+class TokenController : public RecordingController {
+public:
+    std::string token;
+    std::string access_token() const override { return token; }
+};
+
+// One postflop spot on one flop; a hand ends at the hero's first action.
+inline TrainerSettings one_spot(const std::string& session_name)
+{
+    TrainerSettings settings;
+    settings.session_name = session_name;
+    settings.pre_post = PRE_POST_POSTFLOP;
+    settings.hero_pos = POS_OOP;
+    settings.situation = { "HU_20_Open-2x" };
+    settings.board = { "AhKd5c" };
+    settings.mixing_threshold = 10;
+    settings.stop_hand_after = STOP_FIRST_ACTION;
+    return settings;
+}
+
+inline bool wait_for_hero(GTOTrainerWindow& window)
+{
+    return QTest::qWaitFor(
+        [&window] {
+            BettingButtonContainer* row = window.table_view()->betting_row();
+            return row->isVisible() && !row->buttons().isEmpty() && !window.busy_overlay()->isVisible();
+        },
+        TRAINER_SERVER_WAIT_MS);
+}
+
+} // namespace tv::test
