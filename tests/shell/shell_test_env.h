@@ -7,6 +7,7 @@
 #include "foundation/settings.h"
 #include "server/server_settings.h"
 #include "sources/error_handler.h"
+#include "sources/preflop_files.h"
 #include "support/devserver_fixture.h"
 
 #include <QDir>
@@ -87,6 +88,18 @@ inline std::string start_window_tests(
     init_device_constants(1920, 1080, 1.0, REF_DPI);
     init_error_handler(reporter);
     return {};
+}
+
+// The viewer pages need the run files, the table image and the suit icons of the built program in
+// the test's program folder; then the preflop catalogues are read from there.
+inline bool link_viewer_data()
+{
+    const QString base = QString::fromStdString(basedir());
+    if (!QFile::link(QStringLiteral(TARNVALE_PROGRAM_DIR "/MonkerConversion"), base + "/MonkerConversion"))
+        return false;
+    for (const char* folder : { "Table", "CardIcons" })
+        QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + folder, base + "/ViewerGUI/GFX/" + folder);
+    return read_preflop_catalogues();
 }
 
 } // namespace tv::test

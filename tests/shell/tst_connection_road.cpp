@@ -119,12 +119,7 @@ void TestConnectionRoad::initTestCase()
     QVERIFY(load_fonts() > 0);
     init_device_constants(1920, 1080, 1.0, REF_DPI);
     m_errors_file = QFileInfo(m_env.log_file()).dir().filePath("errors.txt");
-    const QString base = QString::fromStdString(basedir());
-    QVERIFY(QFile::link(QStringLiteral(TARNVALE_PROGRAM_DIR "/MonkerConversion"), base + "/MonkerConversion"));
-    for (const char* folder : { "Table", "CardIcons" })
-        QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + folder,
-            base + "/ViewerGUI/GFX/" + folder);
-    QVERIFY(read_preflop_catalogues());
+    QVERIFY(link_viewer_data());
 
     // The window's own controller shows what the error reporter is given.
     m_window = std::make_unique<MyAppView>(m_store);

@@ -128,12 +128,7 @@ void TestOfflineRoad::initTestCase()
 {
     const std::string failure = start_window_tests(m_server, m_env, &m_reporter);
     QVERIFY2(failure.empty(), failure.c_str());
-    const QString base = QString::fromStdString(basedir());
-    QVERIFY(QFile::link(QStringLiteral(TARNVALE_PROGRAM_DIR "/MonkerConversion"), base + "/MonkerConversion"));
-    for (const char* folder : { "Table", "CardIcons" })
-        QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + folder,
-            base + "/ViewerGUI/GFX/" + folder);
-    QVERIFY(read_preflop_catalogues());
+    QVERIFY(link_viewer_data());
 }
 
 void TestOfflineRoad::init()

@@ -57,13 +57,7 @@ void TestViewerPagesWindow::initTestCase()
 {
     const std::string failure = start_window_tests(m_server, m_env, &m_reporter);
     QVERIFY2(failure.empty(), failure.c_str());
-    // The pages need the run files, the table image and the suit icons of the built program.
-    const QString base = QString::fromStdString(basedir());
-    QVERIFY(QFile::link(QStringLiteral(TARNVALE_PROGRAM_DIR "/MonkerConversion"), base + "/MonkerConversion"));
-    for (const char* folder : { "Table", "CardIcons" })
-        QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + folder,
-            base + "/ViewerGUI/GFX/" + folder);
-    QVERIFY(read_preflop_catalogues());
+    QVERIFY(link_viewer_data());
 }
 
 void TestViewerPagesWindow::logged_in_window_shows_the_preflop_page()
