@@ -1,5 +1,7 @@
 #include "foundation/logger.h"
 
+#include "foundation/json_text.h"
+
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -96,35 +98,6 @@ bool starts_with_at(const std::string& line, std::size_t at, const char* part)
     return line.compare(at, std::char_traits<char>::length(part), part) == 0;
 }
 
-// Length of a well-formed UTF-8 sequence at `at`, 0 when the bytes there are not one.
-std::size_t utf8_length(const std::string& text, std::size_t at)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    unsigned min = 0;
-    unsigned code = 0;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, code = lead & 0x1Fu, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, code = lead & 0x0Fu, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, code = lead & 0x07u, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size())
-        return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(at + k) & 0xC0u) != 0x80u)
-            return 0;
-        code = (code << 6) | (byte(at + k) & 0x3Fu);
-    }
-    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 void append_escaped(std::string& out, const char* form, unsigned value)
 {
     char buffer[16];
@@ -146,7 +119,7 @@ void append_printable(std::string& out, const std::string& text, std::size_t fro
             ++i;
             continue;
         }
-        const std::size_t length = utf8_length(text, i);
+        const std::size_t length = json_text::utf8_sequence(text.data() + i, text.data() + text.size());
         if (length == 0) {
             append_escaped(out, "\\x%02x", c);
             ++i;

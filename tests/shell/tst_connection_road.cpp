@@ -2,6 +2,7 @@
 // per connection: a pause long enough for the server to close the idle connection, then a step; and
 // a solver failure in an answer, which the user is shown.
 #include "../server/client_test_env.h"
+#include "support/queue_drain.h"
 #include "foundation/constants.h"
 #include "server/credential_store.h"
 #include "shell/login_view.h"
@@ -65,18 +66,6 @@ BettingButton* first_button_starting(TableNavigationView* view, const QString& s
         if (button->text().startsWith(start))
             return button;
     return nullptr;
-}
-
-// Waits until every job queued so far has run and its signals have arrived.
-bool drain(SolverWorker* queue)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
-    if (!QTest::qWaitFor([&]() { return done->load(); }, WAIT_MS))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    return true;
 }
 
 void click_scene_point(QGraphicsView* view, const QPointF& scene_point)

@@ -2,6 +2,7 @@
 // failed request the next login, registration step and viewer step reach the server without the
 // user pressing Reconnect; and a Reconnect that succeeds shows nothing, one that fails names what.
 #include "foundation/constants.h"
+#include "support/queue_drain.h"
 #include "login_typing.h"
 #include "server/credential_store.h"
 #include "shell/login_view.h"
@@ -59,18 +60,6 @@ public:
     }
     MyAppController* target = nullptr;
 };
-
-// Waits until every job queued so far has run and its messages have arrived.
-bool drain(SolverWorker* queue)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
-    if (!QTest::qWaitFor([&]() { return done->load(); }, WAIT_MS))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    return true;
-}
 
 void click_scene_point(QGraphicsView* view, const QPointF& scene_point)
 {

@@ -1,4 +1,5 @@
 #include "../../solver/server_solver_setup.h"
+#include "support/queue_drain.h"
 #include "../../viewer/view/view_test_support.h"
 
 #include "foundation/constants.h"
@@ -61,19 +62,6 @@ struct Rig {
             "fetch " + label);
     }
 };
-
-// Waits until every job queued so far has run and its table signals have arrived.
-bool drain(SolverWorker* queue)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    queue->add_work(
-        []() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
-    if (!QTest::qWaitFor([&]() { return done->load(); }))
-        return false;
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return true;
-}
 
 QImage grid_image(GTORangeStratView* view)
 {

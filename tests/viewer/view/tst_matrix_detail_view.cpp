@@ -1,4 +1,5 @@
 #include "../../solver/server_solver_setup.h"
+#include "support/queue_drain.h"
 #include "matrix_test_support.h"
 
 #include "foundation/constants.h"
@@ -81,19 +82,6 @@ struct PostflopPage {
     }
     void select(Mode mode) { view.mode_bar()->set_selected_mode(mode); }
 };
-
-// Waits until every job queued so far has run and its table signals have arrived.
-bool drain(SolverWorker* queue)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    queue->add_work(
-        []() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
-    if (!QTest::qWaitFor([&]() { return done->load(); }))
-        return false;
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-    return true;
-}
 
 // Keeps the queue's thread busy until released (at the latest after 10 s), so that the jobs queued
 // meanwhile cannot answer while the interface is still acting.

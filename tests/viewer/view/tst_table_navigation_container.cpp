@@ -1,4 +1,5 @@
 #include "navigation_test_support.h"
+#include "support/queue_drain.h"
 #include "viewer_server_env.h"
 #include "view_test_support.h"
 
@@ -389,17 +390,6 @@ void TestTableNavigationContainer::flop_then_turn_through_the_server()
 }
 
 namespace {
-
-bool drain(SolverWorker* queue)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
-    if (!QTest::qWaitFor([&]() { return done->load(); }, LOAD_WAIT_MS))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    return true;
-}
 
 } // namespace
 

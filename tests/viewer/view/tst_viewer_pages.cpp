@@ -1,4 +1,5 @@
 #include "viewer_server_env.h"
+#include "support/queue_drain.h"
 #include "navigation_test_support.h"
 #include "preflop_page_support.h"
 
@@ -46,18 +47,6 @@ namespace {
 const std::string MONKER = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
 const std::string RUNS = MONKER + "/MonkerSolves/ConvertedRuns/";
 constexpr int LOAD_WAIT_MS = 60000;
-
-// Waits until every job queued so far has run and its signals have arrived.
-bool drain(SolverWorker* queue)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
-    if (!QTest::qWaitFor([&]() { return done->load(); }, LOAD_WAIT_MS))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    return true;
-}
 
 // A postflop page of a page's size, shown, with a tree loaded through the chooser and one step taken.
 struct PostflopPage {
