@@ -53,11 +53,13 @@ SystemAuthorities read_system_authorities(std::string ca_file)
 // A store of the extra authorities; the system's come in from their own reader the first time a
 // chain has an issuer the store does not hold yet, so a server signed by an extra authority never
 // waits for the system's file. The verdict is the same as with every authority loaded at once.
-TrustedStore make_store(X509_LOOKUP_METHOD* system_lookup, const std::string& ca_path, const std::string& extra_pem)
+TrustedStore make_store(
+    X509_LOOKUP_METHOD* system_lookup, const std::string& ca_path, const std::string& extra_pem)
 {
     TrustedStore out;
     X509_STORE* store = X509_STORE_new();
-    if (store == nullptr || system_lookup == nullptr || X509_STORE_add_lookup(store, system_lookup) == nullptr) {
+    if (store == nullptr || system_lookup == nullptr
+        || X509_STORE_add_lookup(store, system_lookup) == nullptr) {
         X509_STORE_free(store);
         out.problem = CURLE_OUT_OF_MEMORY;
         return out;
@@ -206,8 +208,8 @@ int system_by_subject(X509_LOOKUP* lookup, X509_LOOKUP_TYPE type, const X509_NAM
     if (!X509_STORE_lock(store))
         return 0;
     X509* found = nullptr;
-    if (X509_OBJECT* object
-        = X509_OBJECT_retrieve_by_subject(X509_STORE_get0_objects(store), X509_LU_X509, const_cast<X509_NAME*>(name)))
+    if (X509_OBJECT* object = X509_OBJECT_retrieve_by_subject(
+            X509_STORE_get0_objects(store), X509_LU_X509, const_cast<X509_NAME*>(name)))
         found = X509_OBJECT_get0_X509(object);
     const bool set = found != nullptr && X509_OBJECT_set1_X509(ret, found) == 1;
     X509_STORE_unlock(store);

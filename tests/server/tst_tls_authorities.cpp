@@ -47,7 +47,8 @@ void TestTlsAuthorities::either_store_data()
     QTest::newRow("the file's authority") << ServerCertificate::UntrustedAuthority << "rogue-ca.pem" << true;
     QTest::newRow("system's authority in the file too") << ServerCertificate::Trusted << "ca.pem" << true;
     QTest::newRow("system's authority, expired") << ServerCertificate::Expired << "rogue-ca.pem" << false;
-    QTest::newRow("system's authority, other host") << ServerCertificate::OtherHost << "rogue-ca.pem" << false;
+    QTest::newRow("system's authority, other host")
+        << ServerCertificate::OtherHost << "rogue-ca.pem" << false;
     QTest::newRow("the file's authority, expired") << ServerCertificate::Expired << "ca.pem" << false;
 }
 
