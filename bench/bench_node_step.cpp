@@ -385,6 +385,11 @@ void pulse_floor(benchmark::State& state)
     Setup* ready = shared_setup<Setup>(state);
     if (!ready)
         return;
+    // The root's CHECK, whatever node the benchmarks before left the page at.
+    if (!ready->back_to_root()) {
+        state.SkipWithError("could not return to the root");
+        return;
+    }
     BettingButton* check = button_titled(ready->page->table_view(), QStringLiteral("CHECK"));
     if (!check || !check->text_label()) {
         state.SkipWithError("the page has no CHECK button with a label");
@@ -411,7 +416,7 @@ void pulse_floor(benchmark::State& state)
     }
     std::string cost;
     const bool cheaper = floor_no_dearer(
-        state, [&] { return pulse_cpu(check); }, [&] { return pulse_cpu(button); }, cost);
+        state, [&] { return pulse_cpu(check); }, [&] { return pulse_cpu(button); }, cost, 5);
     ready->settle();
     if (!cheaper)
         return;
