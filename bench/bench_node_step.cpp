@@ -1,6 +1,7 @@
 // One step in a postflop tree, clicked on the drawn page against the stand-in server on loopback:
 // the program's own CPU time for the click, and the time until the screen is still.
 #include "gui_bench_main.h"
+#include "floor_check.h"
 #include "grid_floor.h"
 #include "same_pixels.h"
 #include "../tests/viewer/view/viewer_server_env.h"
@@ -42,10 +43,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace tv;
 using namespace tv::test;
@@ -343,13 +347,58 @@ public:
     void update_geometry() override {}
 };
 
+// A pulse's frames: the button's geometry and its label's place at every sixteenth of the pulse.
+using PulseFrames = std::vector<std::pair<QRectF, QPointF>>;
+
+PulseFrames pulse_frames(QCustomGraphicsWidget* button)
+{
+    PulseFrames frames;
+    std::unique_ptr<QParallelAnimationGroup> pulse(button_click_animation(button));
+    // A stopped animation writes no property: paused, it is stepped by hand.
+    pulse->start();
+    pulse->pause();
+    const int duration = pulse->duration();
+    for (int k = 0; k <= 16; ++k) {
+        pulse->setCurrentTime(duration * k / 16);
+        frames.emplace_back(button->geometry(), button->text_label() ? button->text_label()->pos() : QPointF());
+    }
+    pulse->stop();
+    return frames;
+}
+
+// The process CPU of one whole pulse on `button`, drawn by its view as the frames come.
+double pulse_cpu(QCustomGraphicsWidget* button)
+{
+    bool done = false;
+    QParallelAnimationGroup* pulse = button_click_animation(button);
+    QObject::connect(pulse, &QAbstractAnimation::finished, [&done] { done = true; });
+    const double before = process_cpu_seconds();
+    pulse->start(QAbstractAnimation::DeleteWhenStopped);
+    if (!wait_for([&] { return done; }, LOAD_WAIT_MS))
+        return -1;
+    QCoreApplication::processEvents();
+    return process_cpu_seconds() - before;
+}
+
 void pulse_floor(benchmark::State& state)
 {
-    if (!shared_setup<Setup>(state))
+    Setup* ready = shared_setup<Setup>(state);
+    if (!ready)
         return;
+    // The root's CHECK, whatever node the benchmarks before left the page at.
+    if (!ready->back_to_root()) {
+        state.SkipWithError("could not return to the root");
+        return;
+    }
+    BettingButton* check = button_titled(ready->page->table_view(), QStringLiteral("CHECK"));
+    if (!check || !check->text_label()) {
+        state.SkipWithError("the page has no CHECK button with a label");
+        return;
+    }
     QGraphicsScene scene(0, 0, 580, 868);
     auto* button = new PlainButton;
-    button->setGeometry(QRectF(225, 680, 133, 42));
+    button->setGeometry(check->geometry());
+    button->text_label()->setPos(check->text_label()->pos());
     scene.addItem(button);
     QGraphicsView view(&scene);
     view.setFrameShape(QFrame::NoFrame);
@@ -360,21 +409,28 @@ void pulse_floor(benchmark::State& state)
         return;
     }
     QCoreApplication::processEvents();
+    // The floor's pulse is the page's: the same frames of the same geometry, and no dearer.
+    if (pulse_frames(button) != pulse_frames(check)) {
+        state.SkipWithError("the plain button's pulse has other frames than the page's CHECK button");
+        return;
+    }
+    std::string cost;
+    const bool cheaper = floor_no_dearer(
+        state, [&] { return pulse_cpu(check); }, [&] { return pulse_cpu(button); }, cost, 5);
+    ready->settle();
+    if (!cheaper)
+        return;
     for (auto _ : state) {
-        bool done = false;
-        QParallelAnimationGroup* pulse = button_click_animation(button);
-        QObject::connect(pulse, &QAbstractAnimation::finished, [&done] { done = true; });
-        const double before = process_cpu_seconds();
-        pulse->start(QAbstractAnimation::DeleteWhenStopped);
-        if (!wait_for([&] { return done; }, LOAD_WAIT_MS)) {
+        const double cpu = pulse_cpu(button);
+        if (cpu < 0) {
             state.SkipWithError("the pulse did not end");
             return;
         }
-        QCoreApplication::processEvents();
-        state.SetIterationTime(process_cpu_seconds() - before);
+        state.SetIterationTime(cpu);
     }
     state.SetLabel("part of the floor of \"node step click, client CPU\" (its pulse_ms): the same pulse on one "
-                   "plain button alone");
+                   "plain button alone, frame for frame as the page's CHECK; "
+        + cost);
 }
 
 // The least a step's new content costs the grid: the page's 169 cells drawn with new bars as plain

@@ -1,4 +1,6 @@
 // Parsing solver answers (console text and server JSON) and aggregating combinations into hand types.
+#include "floor_check.h"
+
 #include "foundation/poker_notation.h"
 #include "sources/answer_parser.h"
 #include "sources/solver_response.h"
@@ -7,8 +9,12 @@
 
 #include <array>
 #include <charconv>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace tv;
 
@@ -157,6 +163,32 @@ void aggregation(benchmark::State& state)
 BENCHMARK(aggregation)->Name("1326 combinations into 169 hand types")->Unit(benchmark::kMicrosecond);
 
 // The floor: the same sums and means over plain arrays, the combination to cell table given.
+std::array<double, NUM_HAND_TYPES> floor_means(const std::vector<double>& values)
+{
+    std::array<double, NUM_HAND_TYPES> sums {};
+    std::array<int, NUM_HAND_TYPES> counts {};
+    for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
+        const double value = values[i];
+        if (value == 0.0)
+            continue;
+        const auto cell = static_cast<std::size_t>(COMBINATION_MATRIX_CELL[i]);
+        sums[cell] += value;
+        ++counts[cell];
+    }
+    std::array<double, NUM_HAND_TYPES> means {};
+    for (std::size_t cell = 0; cell < NUM_HAND_TYPES; ++cell)
+        means[cell] = counts[cell] ? sums[cell] / counts[cell] : 0.0;
+    return means;
+}
+
+template <typename Run> double seconds_of(Run run)
+{
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 200; ++i)
+        benchmark::DoNotOptimize(run());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 200;
+}
+
 void aggregation_floor(benchmark::State& state)
 {
     const auto lines = strategy_answer();
@@ -164,23 +196,25 @@ void aggregation_floor(benchmark::State& state)
     std::vector<double> values(NUM_COMBINATIONS, 0.0);
     for (const auto& [combination, value] : rows[0])
         values[static_cast<std::size_t>(combination_index(combination))] = value;
-    for (auto _ : state) {
-        std::array<double, NUM_HAND_TYPES> sums {};
-        std::array<int, NUM_HAND_TYPES> counts {};
-        for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
-            const double value = values[i];
-            if (value == 0.0)
-                continue;
-            const auto cell = static_cast<std::size_t>(COMBINATION_MATRIX_CELL[i]);
-            sums[cell] += value;
-            ++counts[cell];
+    // The same means as the program's, cell by cell, and no dearer.
+    const auto types = convert_hands_to_hand_types(rows[0]);
+    const auto means = floor_means(values);
+    for (const auto& [type, value] : types) {
+        const int cell = matrix_cell_index(type);
+        if (cell < 0 || std::abs(means[static_cast<std::size_t>(cell)] - value) > 1e-12) {
+            state.SkipWithError(("the floor's mean of " + std::string(type) + " differs from the program's").c_str());
+            return;
         }
-        std::array<double, NUM_HAND_TYPES> means {};
-        for (std::size_t cell = 0; cell < NUM_HAND_TYPES; ++cell)
-            means[cell] = counts[cell] ? sums[cell] / counts[cell] : 0.0;
-        benchmark::DoNotOptimize(means);
     }
-    state.SetLabel("floor of \"1326 combinations into 169 hand types\": a minimal loop over arrays");
+    std::string cost;
+    if (!floor_no_dearer(
+            state, [&] { return seconds_of([&] { return convert_hands_to_hand_types(rows[0]); }); },
+            [&] { return seconds_of([&] { return floor_means(values); }); }, cost))
+        return;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(floor_means(values));
+    state.SetLabel("floor of \"1326 combinations into 169 hand types\": a minimal loop over arrays, the same "
+        + std::to_string(types.size()) + " means; " + cost);
 }
 BENCHMARK(aggregation_floor)->Name("floor: the same means, a minimal loop")->Unit(benchmark::kMicrosecond);
 

@@ -1,5 +1,7 @@
 // A solver reply on the road the program takes (the client's reply reading, the reply checks of the
 // remote solver, the answer layout) beside the JSON reader alone, on the same bytes in the same run.
+#include "floor_check.h"
+
 #include "sampledata/sample_answers.h"
 #include "sampledata/sample_tree.h"
 #include "foundation/heap_policy.h"
@@ -9,6 +11,7 @@
 #include <benchmark/benchmark.h>
 
 #include <ctime>
+#include <functional>
 
 using namespace tv;
 
@@ -114,9 +117,28 @@ void program_reply_path(benchmark::State& state)
 }
 BENCHMARK(program_reply_path)->Name("strategy reply: client reading to answer layout")->Unit(benchmark::kMillisecond);
 
+double seconds_of(const std::function<bool()>& run)
+{
+    const double start = thread_seconds();
+    const bool ok = run();
+    return ok ? thread_seconds() - start : -1.0;
+}
+
 void reader_alone(benchmark::State& state)
 {
     const std::string& body = strategy_reply();
+    // The reference reads the very document that the program's road reads, and costs no more.
+    const RequestResult program = BaseClient::read_reply(HttpResponse { 200, "OK", body });
+    const auto read = read_ordered_json(body);
+    if (!program.reply || !read || *read != *program.reply) {
+        state.SkipWithError("the reader alone reads another document than the program's road");
+        return;
+    }
+    std::string cost;
+    if (!floor_no_dearer(
+            state, [&] { return seconds_of([&] { return read_as_the_program_does(body).has_value(); }); },
+            [&] { return seconds_of([&] { return read_ordered_json(body).has_value(); }); }, cost, 5))
+        return;
     for (auto _ : state) {
         auto document = read_ordered_json(body);
         if (!document) {
@@ -125,7 +147,8 @@ void reader_alone(benchmark::State& state)
         }
         benchmark::DoNotOptimize(document);
     }
-    state.SetLabel("reference for \"strategy reply: client reading to answer layout\"; " + size_label(body));
+    state.SetLabel("reference for \"strategy reply: client reading to answer layout\"; the same document; "
+        + size_label(body) + "; " + cost);
 }
 BENCHMARK(reader_alone)->Name("strategy reply: fast JSON reader alone")->Unit(benchmark::kMillisecond);
 

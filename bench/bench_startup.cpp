@@ -1,5 +1,6 @@
 // From process start to the login screen drawn, offscreen, against the stand-in server on loopback;
 // once with no stored trainer history and once with 500 stored sessions of 100 hands each.
+#include "floor_check.h"
 #include "history_fixture.h"
 #include "support/devserver_fixture.h"
 
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -149,6 +151,8 @@ bool time_process_starts(
     return true;
 }
 
+// Every start runs beside a bare window's start, in changing order, so that a busy machine slows both
+// alike; over_bare_window is the median of the one over the median of the other.
 void startup_to_login_screen(benchmark::State& state)
 {
     StartupSetup& s = setup();
@@ -156,8 +160,32 @@ void startup_to_login_screen(benchmark::State& state)
         state.SkipWithError(s.error.toStdString().c_str());
         return;
     }
-    if (time_process_starts(state, s.dir.path() + "/tarnvale", s.dir.path(), &times_without_history()))
-        state.SetLabel("target <= 200 ms");
+    const QString program = s.dir.path() + "/tarnvale";
+    std::vector<double> bare_times;
+    bool bare_first = true;
+    for (auto _ : state) {
+        double bare = -1;
+        double start = -1;
+        if (bare_first) {
+            bare = run_until_line(TARNVALE_BARE_WINDOW, QDir::tempPath(), "[MAIN] Login screen drawn");
+            start = run_until_line(program, s.dir.path(), "[MAIN] Login screen drawn");
+        } else {
+            start = run_until_line(program, s.dir.path(), "[MAIN] Login screen drawn");
+            bare = run_until_line(TARNVALE_BARE_WINDOW, QDir::tempPath(), "[MAIN] Login screen drawn");
+        }
+        bare_first = !bare_first;
+        if (start < 0 || bare < 0) {
+            state.SkipWithError("a process did not report its first paint");
+            return;
+        }
+        state.SetIterationTime(start);
+        times_without_history().push_back(start);
+        bare_times.push_back(bare);
+    }
+    const double bare = median_of(bare_times);
+    state.counters["bare_window_ms"] = bare * 1e3;
+    state.counters["over_bare_window"] = bare > 0 ? median_of(times_without_history()) / bare : 0.0;
+    state.SetLabel("target <= 200 ms and over_bare_window <= 3, each start paired with a bare window's");
 }
 
 void startup_with_history(benchmark::State& state)
@@ -179,14 +207,27 @@ void startup_with_history(benchmark::State& state)
 
 void bare_window_process(benchmark::State& state)
 {
+    StartupSetup& s = setup();
+    if (!s.error.isEmpty()) {
+        state.SkipWithError(s.error.toStdString().c_str());
+        return;
+    }
+    // Both report the same first paint; the bare window must not start slower than the program.
+    std::string cost;
+    if (!floor_no_dearer(
+            state,
+            [&] { return run_until_line(s.dir.path() + "/tarnvale", s.dir.path(), "[MAIN] Login screen drawn"); },
+            [&] { return run_until_line(TARNVALE_BARE_WINDOW, QDir::tempPath(), "[MAIN] Login screen drawn"); },
+            cost))
+        return;
     if (time_process_starts(state, TARNVALE_BARE_WINDOW, QDir::tempPath()))
-        state.SetLabel("reference for \"process start to login screen drawn\": a bare Qt window");
+        state.SetLabel("reference for \"process start to login screen drawn\": a bare Qt window; " + cost);
 }
 
 BENCHMARK(startup_to_login_screen)
     ->Name("process start to login screen drawn")
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(startup_with_history)
     ->Name("process start to login screen drawn, 500 sessions stored")

@@ -254,8 +254,10 @@ BaseClient::BaseClient(
     , m_ca_file(std::move(ca_file))
 {
     init_curl_once();
-    // Read while the window is built, not when the first connection opens.
-    preload_trusted_authorities();
+    // With no authorities of its own the first connection needs the system's: read while the window
+    // is built. A server signed by the extra authorities never needs them.
+    if (m_ca_file.empty())
+        preload_trusted_authorities();
 }
 
 BaseClient::~BaseClient()
