@@ -4,6 +4,8 @@
 
 #include <QMetaObject>
 
+#include <pthread.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -17,7 +19,18 @@ namespace {
 
 // Progress is reported at most this often, so a large folder does not flood the interface thread.
 constexpr auto PROGRESS_INTERVAL = std::chrono::milliseconds(50);
-constexpr int LOADER_NICENESS = 10;
+
+// Batch work never preempts the interface thread when it wakes; a mild niceness keeps the interface
+// thread ahead while a read runs. Niceness 10 alone left a read on a busy machine with a tenth of the
+// share of every other program's thread, and a click waited for seconds.
+constexpr int LOADER_NICENESS = 5;
+
+void run_as_background_work()
+{
+    sched_param none {};
+    ::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
+    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOADER_NICENESS);
+}
 
 } // namespace
 
@@ -62,7 +75,7 @@ void SessionLoader::release_on_worker(std::vector<std::shared_ptr<const void>> h
 
 void SessionLoader::run_release()
 {
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOADER_NICENESS);
+    run_as_background_work();
     for (;;) {
         std::vector<std::shared_ptr<const void>> released;
         {
@@ -85,9 +98,8 @@ void SessionLoader::report_progress(std::size_t done, std::size_t total)
 
 void SessionLoader::run()
 {
-    // Background work: when the processors are busy, the interface thread goes first. The threads
-    // that help parse are started from this one and inherit its priority.
-    ::setpriority(PRIO_PROCESS, static_cast<id_t>(::syscall(SYS_gettid)), LOADER_NICENESS);
+    // The threads that help parse are started from this one and inherit its policy.
+    run_as_background_work();
     for (;;) {
         unsigned long answers = 0;
         {
