@@ -1,4 +1,5 @@
 #include "foundation/enums.h"
+#include "foundation/palette.h"
 
 #include <QtTest>
 
@@ -9,6 +10,8 @@ class TestEnums : public QObject {
 private Q_SLOTS:
     void texts_data();
     void texts();
+    void hex_colours_data();
+    void hex_colours();
     void queued_signal_values();
 };
 
@@ -40,6 +43,25 @@ void TestEnums::texts()
     QFETCH(bool, reads_back);
     QCOMPARE(text, expected);
     QVERIFY(reads_back);
+}
+
+// The palette's compile-time reading of "#rrggbb" agrees with Qt's, in either case of the digits.
+void TestEnums::hex_colours_data()
+{
+    QTest::addColumn<QColor>("read");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lower case") << palette_detail::hex("#2684fe") << "#2684fe";
+    QTest::newRow("upper case") << palette_detail::hex("#BA2727") << "#BA2727";
+    QTest::newRow("mixed case") << palette_detail::hex("#0a0B0c") << "#0a0B0c";
+    QTest::newRow("black") << palette_detail::hex("#000000") << "#000000";
+    QTest::newRow("white") << palette_detail::hex("#ffffff") << "#ffffff";
+}
+
+void TestEnums::hex_colours()
+{
+    QFETCH(QColor, read);
+    QFETCH(QString, text);
+    QCOMPARE(read, QColor(text));
 }
 
 class EnumEmitter : public QObject {
