@@ -6,6 +6,7 @@
 #include "same_pixels.h"
 #include "../tests/viewer/view/viewer_server_env.h"
 #include "../tests/viewer/view/navigation_test_support.h"
+#include "support/betting_button_lookup.h"
 
 #include "foundation/constants.h"
 #include "foundation/heap_policy.h"
@@ -97,14 +98,6 @@ bool wait_for(Condition condition, int timeout_ms)
     while (!condition() && timer.elapsed() < timeout_ms)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return condition();
-}
-
-BettingButton* button_titled(TableNavigationView* view, const QString& title)
-{
-    for (BettingButton* button : view->betting_buttons()->buttons())
-        if (button->text() == title)
-            return button;
-    return nullptr;
 }
 
 // Every job queued so far has run and its answers have been handled.

@@ -1,6 +1,7 @@
 // Recording hand 1,000 and hand 5,000 of one training session (the session file brought up to date),
 // beside a bare write of the same bytes and a bare write of the whole file, in the same run.
 #include "server/server_settings.h"
+#include "support/decimals.h"
 #include "trainer/model/canonical_flops.h"
 #include "trainer/model/grading.h"
 #include "trainer/model/gto_trainer_keys.h"
@@ -27,12 +28,8 @@
 namespace {
 
 using namespace tv;
+using tv::test::dec;
 using Clock = std::chrono::steady_clock;
-
-Decimal dec(const char* text)
-{
-    return *Decimal::from_string(text);
-}
 
 TrainerGameState step_state(const std::string& node, const char* type, Cards board, const char* pot)
 {

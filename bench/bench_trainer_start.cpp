@@ -1,6 +1,7 @@
 // Start pressed on the trainer's settings page, until the new training window has drawn the first
 // hand's table with the hero to act: the real main window, logged in to the stand-in server on loopback.
 #include "gui_bench_main.h"
+#include "support/scene_clicks.h"
 #include "../tests/shell/login_typing.h"
 #include "../tests/shell/shell_test_env.h"
 #include "support/recording_controller.h"
@@ -69,15 +70,6 @@ template <typename Condition> bool wait_for(Condition condition, int timeout_ms)
     loop.exec();
     return condition();
 }
-
-void click(QGraphicsView* view, const QGraphicsItem* item, QPointF local)
-{
-    const QPoint at = view->mapFromScene(item->mapToScene(local));
-    QTest::mouseMove(view->viewport(), at);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-}
-
-void click_centre(QGraphicsView* view, const QGraphicsItem* item) { click(view, item, item->boundingRect().center()); }
 
 // Counts the paints of one widget.
 class PaintCount : public QObject {

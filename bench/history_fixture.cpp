@@ -1,4 +1,5 @@
 #include "history_fixture.h"
+#include "support/decimals.h"
 
 #include "trainer/model/canonical_flops.h"
 #include "trainer/model/grading.h"
@@ -14,6 +15,8 @@
 
 namespace tv::bench {
 
+using test::dec;
+
 namespace {
 
 struct Spot {
@@ -28,8 +31,6 @@ constexpr std::array<int, 6> STACKS { 8, 10, 15, 20, 25, 40 };
 constexpr std::array<const char*, 4> PREFLOP { "Limp", "Open-2x", "Iso-3x", "3bet-7x" };
 constexpr const char* RANKS = "23456789TJQKA";
 constexpr const char* SUITS = "cdhs";
-
-Decimal dec(const char* text) { return *Decimal::from_string(text); }
 
 // One played hand, built step by step as the table model's history and the trainer's cells are.
 class HandDealer {

@@ -22,15 +22,23 @@ function(tarnvale_add_layer name)
     target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
 endfunction()
 
-# tarnvale_add_test(NAME SOURCES ... LIBS ... [GUI] [TIMEOUT seconds] [RUNNER program])
+# tarnvale_add_test(NAME SOURCES ... LIBS ... [GUI] [PROGRAM] [SAMPLE_DATA] [TIMEOUT seconds] [RUNNER program])
+# PROGRAM: the test reads the laid-out program folder (the program, its data folder, the sample
+# solutions), which is then built first. SAMPLE_DATA: it reads only the generated sample solutions.
+# A test that starts the stand-in server links tv_devserver_fixture, which builds the stand-in first.
+# Otherwise building a test builds only the libraries it links.
 # RUNNER: a program that is given the test executable and runs it (for tests that set up a session).
 # One Qt Test executable per unit, registered with CTest and run on the offscreen platform.
 function(tarnvale_add_test name)
-    cmake_parse_arguments(ARG "GUI" "TIMEOUT;RUNNER" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;PROGRAM;SAMPLE_DATA" "TIMEOUT;RUNNER" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
     if(TARGET tv_testsupport)
         target_link_libraries(${name} PRIVATE tv_testsupport)
+    endif()
+    # The shell takes its update key from the executable; tests sign with a key of their own.
+    if("tv_shell" IN_LIST ARG_LIBS AND TARGET tv_test_update_key)
+        target_link_libraries(${name} PRIVATE tv_test_update_key)
     endif()
     target_compile_definitions(${name} PRIVATE
         TARNVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
@@ -60,8 +68,9 @@ function(tarnvale_add_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "${environment}")
-    # Tests may need the stand-ins, generators and the laid-out program folder.
-    if(TARGET program_folder)
+    if(ARG_PROGRAM)
         add_dependencies(${name} program_folder)
+    elseif(ARG_SAMPLE_DATA)
+        add_dependencies(${name} sample_data)
     endif()
 endfunction()

@@ -62,7 +62,6 @@ void TestConstants::display_constants()
     QCOMPARE(static_cast<int>(MIN_MAIN_WINDOW_WIDTH()), window_width);
     QCOMPARE(MIN_MAIN_WINDOW_HEIGHT(), min_height);
     QCOMPARE(DEVICE_PIXEL_RATIO(), pixel_ratio);
-    QCOMPARE(REF_DPI, 144);
 }
 
 void TestConstants::folders_and_paths_data()

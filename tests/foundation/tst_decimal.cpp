@@ -1,4 +1,5 @@
 #include "foundation/decimal.h"
+#include "support/decimals.h"
 
 #include <QtTest>
 
@@ -7,18 +8,11 @@
 #include <utility>
 
 using namespace tv;
+using tv::test::dec;
 
 Q_DECLARE_METATYPE(tv::Decimal)
 
 namespace {
-
-Decimal dec(const QString& text)
-{
-    const auto value = Decimal::from_string(text.toStdString());
-    if (!value)
-        qFatal("bad decimal in test table: %s", qPrintable(text));
-    return *value;
-}
 
 QString text(const Decimal& value) { return QString::fromStdString(value.to_string()); }
 

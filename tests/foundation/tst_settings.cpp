@@ -1,4 +1,5 @@
 #include "foundation/logger.h"
+#include "support/file_contents.h"
 #include "foundation/settings.h"
 
 #include <QTemporaryDir>
@@ -15,6 +16,7 @@
 #include <utime.h>
 
 using namespace tv;
+using tv::test::read_file;
 
 namespace {
 
@@ -22,14 +24,6 @@ void write_file(const QString& path, const std::string& text)
 {
     std::ofstream file(path.toStdString(), std::ios::binary | std::ios::trunc);
     file << text;
-}
-
-std::string read_file(const QString& path)
-{
-    std::ifstream file(path.toStdString(), std::ios::binary);
-    std::ostringstream out;
-    out << file.rdbuf();
-    return out.str();
 }
 
 const QString kNone = QStringLiteral("<none>");
@@ -206,7 +200,7 @@ void TestSettings::file_rules()
         else if (operation == "migrate")
             ok = update_config_values();
         QVERIFY(ok);
-        result = QByteArray::fromStdString(read_file(m_config));
+        result = read_file(m_config);
     }
     QCOMPARE(result, expected);
 }
@@ -218,7 +212,7 @@ void TestSettings::missing_file()
     QVERIFY(!set_keep_me_logged_in_flag(true));
     QVERIFY(!QFile::exists(m_config));
     QVERIFY(
-        QString::fromStdString(read_file(m_errors)).contains("[SETTINGS] Could not read the settings file"));
+        QString::fromUtf8(read_file(m_errors)).contains("[SETTINGS] Could not read the settings file"));
 }
 
 // Root ignores folder permissions but not the file-size limit, so the write of the temporary file
@@ -242,8 +236,8 @@ void TestSettings::failed_rewrite_keeps_old_file()
     std::signal(SIGXFSZ, previous_handler);
 
     QVERIFY(!ok);
-    QCOMPARE(read_file(m_config), old_text);
-    const QString errors = QString::fromStdString(read_file(m_errors));
+    QCOMPARE(read_file(m_config).toStdString(), old_text);
+    const QString errors = QString::fromUtf8(read_file(m_errors));
     QVERIFY2(errors.contains(
                  "Error Code: 0x010003, Error description: [SETTINGS] Could not rewrite the settings file"),
         qPrintable(errors));
@@ -263,7 +257,7 @@ void TestSettings::concurrent_rewrites_lose_nothing()
     std::thread b(writer, "second_key");
     a.join();
     b.join();
-    QCOMPARE(read_file(m_config), std::string("first_key=40\nsecond_key=40\n"));
+    QCOMPARE(read_file(m_config).toStdString(), std::string("first_key=40\nsecond_key=40\n"));
 }
 
 // Every way the file can change between two lookups shows in the second one, also an edit of the
@@ -308,7 +302,7 @@ void TestSettings::change_between_lookups_is_seen()
     QCOMPARE(read_config_value(CONFIG_KEY_FOLD_COLOR).value_or("<none>"), expected);
     QVERIFY(config_generation() != generation);
     if (change != "remove")
-        QCOMPARE(QString::fromStdString(read_file(m_config)), QString::fromStdString(edited));
+        QCOMPARE(QString::fromUtf8(read_file(m_config)), QString::fromStdString(edited));
 }
 
 // What a repaint of the matrix asks: hundreds of lookups, one read of an unchanged file.

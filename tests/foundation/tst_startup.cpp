@@ -1,3 +1,5 @@
+#include "support/file_contents.h"
+
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QProcess>
@@ -5,6 +7,8 @@
 #include <QtTest>
 
 #include <sys/stat.h>
+
+using tv::test::read_file;
 
 namespace {
 
@@ -19,12 +23,6 @@ void write_text(const QString& path, const QByteArray& text)
     file.write(text);
 }
 
-QByteArray read_text(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // Every file below the folder with a hash of its content: what "nothing written" compares.
 QMap<QString, QByteArray> snapshot(const QString& root)
 {
@@ -36,7 +34,7 @@ QMap<QString, QByteArray> snapshot(const QString& root)
         const QString relative = QDir(root).relativeFilePath(path);
         files[relative] = it.fileInfo().isDir()
             ? QByteArray("<dir>")
-            : QCryptographicHash::hash(read_text(path), QCryptographicHash::Sha256);
+            : QCryptographicHash::hash(read_file(path), QCryptographicHash::Sha256);
     }
     return files;
 }
@@ -94,7 +92,7 @@ void TestStartup::init()
     QVERIFY(
         QFile::setPermissions(exe, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner));
 
-    QByteArray config = read_text(TARNVALE_SOURCE_DIR "/data/Resources/config.txt");
+    QByteArray config = read_file(TARNVALE_SOURCE_DIR "/data/Resources/config.txt");
     QVERIFY(!config.isEmpty());
     config.replace("betting_option_bet_start_color=#ffee2b", "betting_option_bet_start_color=#f58175");
     write_text(m_folder + "/Resources/config.txt", config);
@@ -104,7 +102,7 @@ void TestStartup::init()
     for (const char* name : kCatalogues) {
         const QString built = QString(TARNVALE_PROGRAM_DIR "/MonkerConversion/") + name;
         write_text(
-            m_folder + "/MonkerConversion/" + name, QFile::exists(built) ? read_text(built) : QByteArray());
+            m_folder + "/MonkerConversion/" + name, QFile::exists(built) ? read_file(built) : QByteArray());
     }
     write_text(m_folder + "/Build/update_client_log.txt", "left over from the last run\n");
     write_text(m_folder + "/ViewerGUI/GFX/style-sheet.txt", "QWidget { }\n");
@@ -184,20 +182,20 @@ void TestStartup::good_folder_runs_steps_in_order()
 
         // log.txt got the ROOT_DIR line after its path was set; stdout.txt only what came later.
         const QStringList log_lines
-            = QString::fromUtf8(read_text(logs + "log.txt")).split('\n', Qt::SkipEmptyParts);
+            = QString::fromUtf8(read_file(logs + "log.txt")).split('\n', Qt::SkipEmptyParts);
         QCOMPARE(log_lines.size(), round);
         QVERIFY2(QRegularExpression("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ROOT_DIR: "
                      + QRegularExpression::escape(m_folder) + "$")
                      .match(log_lines.last())
                      .hasMatch(),
             qPrintable(log_lines.last()));
-        const QString stdout_file = QString::fromUtf8(read_text(logs + "stdout.txt"));
+        const QString stdout_file = QString::fromUtf8(read_file(logs + "stdout.txt"));
         QVERIFY(!stdout_file.contains("ROOT_DIR:"));
         QCOMPARE(stdout_file.count("the interface is not started in this run"), round);
 
         // The update client's log is emptied at every start; the settings migration ran.
         QCOMPARE(QFileInfo(m_folder + "/Build/update_client_log.txt").size(), 0);
-        const QByteArray config = read_text(m_folder + "/Resources/config.txt");
+        const QByteArray config = read_file(m_folder + "/Resources/config.txt");
         QVERIFY(config.contains("betting_option_bet_start_color=#e9967a\n"));
         QVERIFY(config.contains("keep_me_logged_in=False\n"));
         QVERIFY(!QFile::exists(logs + "errors.txt"));
@@ -215,7 +213,7 @@ void TestStartup::unusable_update_client_log_is_no_reason_to_stop()
     QVERIFY2(run.out.contains("[STARTUP] Could not empty the update client's log, going on:"),
         qPrintable(run.out));
     QVERIFY(run.out.contains("ROOT_DIR: " + m_folder));
-    QCOMPARE(read_text(m_folder + "/Build"), QByteArray("a file, not a folder"));
+    QCOMPARE(read_file(m_folder + "/Build"), QByteArray("a file, not a folder"));
 }
 
 QTEST_GUILESS_MAIN(TestStartup)

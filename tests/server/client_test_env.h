@@ -4,6 +4,7 @@
 // keep_me_logged_in, log files, and the message overlay routed to a recording controller.
 
 #include "foundation/constants.h"
+#include "support/file_contents.h"
 #include "foundation/logger.h"
 #include "foundation/settings.h"
 #include "renewing_controller.h"
@@ -18,12 +19,6 @@
 #include <unistd.h>
 
 namespace tv::test {
-
-inline QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class ClientTestEnv {
 public:
@@ -58,7 +53,7 @@ public:
 
     QString log_file() const { return m_dir.filePath("Resources/Logs/log.txt"); }
     QString error_file() const { return m_dir.filePath("Resources/Logs/errors.txt"); }
-    QByteArray settings_text() const { return read_all(QString::fromStdString(settings_file_path())); }
+    QByteArray settings_text() const { return read_file(QString::fromStdString(settings_file_path())); }
 
     RenewingController controller;
 
@@ -71,10 +66,10 @@ class FileMark {
 public:
     explicit FileMark(QString path)
         : m_path(std::move(path))
-        , m_size(read_all(m_path).size())
+        , m_size(read_file(m_path).size())
     {
     }
-    QByteArray added() const { return read_all(m_path).mid(m_size); }
+    QByteArray added() const { return read_file(m_path).mid(m_size); }
 
 private:
     QString m_path;

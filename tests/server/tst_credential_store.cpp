@@ -1,4 +1,5 @@
 #include "server/credential_store.h"
+#include "support/file_contents.h"
 
 #include "foundation/logger.h"
 
@@ -9,18 +10,7 @@
 #include <sstream>
 
 using namespace tv;
-
-namespace {
-
-std::string read_file(const QString& path)
-{
-    std::ifstream file(path.toStdString());
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
-} // namespace
+using tv::test::read_file;
 
 class TestCredentialStore : public QObject {
     Q_OBJECT
@@ -76,7 +66,7 @@ void TestCredentialStore::replace_entry()
 
     store.set_unavailable(false);
     QCOMPARE(read_stored_refresh_token(store), kept ? std::string("new-refresh-secret") : std::string());
-    const std::string log = read_file(m_log);
+    const std::string log = read_file(m_log).toStdString();
     for (const QString& line : lines)
         QVERIFY2(log.find(line.toStdString()) != std::string::npos, qPrintable(line));
     QVERIFY(log.find("refresh-secret") == std::string::npos);
@@ -88,11 +78,9 @@ void TestCredentialStore::unreadable_store_gives_no_token()
     store.write(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER, "stored-secret");
     store.set_unavailable(true);
     QCOMPARE(read_stored_refresh_token(store), std::string());
-    QVERIFY(
-        read_file(m_log).find("[MyAppModel] Could not retrieve credential from the system keyring.") != std::string::npos);
-    QVERIFY(
-        read_file(m_dir->filePath("errors.txt")).find("[MyAppModel] Could not retrieve credential from the system keyring")
-        != std::string::npos);
+    QVERIFY(read_file(m_log).contains("[MyAppModel] Could not retrieve credential from the system keyring."));
+    QVERIFY(read_file(m_dir->filePath("errors.txt"))
+                .contains("[MyAppModel] Could not retrieve credential from the system keyring"));
 }
 
 // Without a desktop keyring there is nowhere to keep the secret: every operation fails and nothing

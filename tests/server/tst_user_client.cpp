@@ -510,7 +510,7 @@ void TestUserClient::no_secret_in_logs()
     QVERIFY(!access.empty() && !refresh.empty());
     QVERIFY(features.contains("feature_models"));
     QVERIFY(renewed != access);
-    const QByteArray written = log.added() + errors.added() + read_all(console.fileName());
+    const QByteArray written = log.added() + errors.added() + read_file(console.fileName());
     QVERIFY(written.contains("[SolverClient] Refreshing access token..."));
     for (const std::string& token : { access, refresh, renewed })
         for (const QString& segment : QString::fromStdString(token).split('.'))

@@ -3,6 +3,7 @@
 // What the account-screen tests share: a login area over the stand-in server, typing and clicking as a
 // user does, and looks at what was drawn.
 #include "server/credential_store.h"
+#include "support/scene_clicks.h"
 #include "server/user_client.h"
 #include "shell/login_view.h"
 #include "shell/my_app_controller.h"
@@ -75,15 +76,6 @@ inline void type_into(LoginView& view, TextEdit* field, const QString& text)
 inline QPoint view_point(const LoginView& view, const QGraphicsItem* item, QPointF local)
 {
     return view.mapFromScene(item->mapToScene(local));
-}
-
-// A click as a user makes it; a button reports it when its press pulse ends, and what it starts has
-// run by the time this returns.
-inline bool click(LoginView& view, CustomButton* button)
-{
-    QTest::mouseClick(
-        view.viewport(), Qt::LeftButton, {}, view_point(view, button, button->boundingRect().center()));
-    return QTest::qWaitFor([button] { return !button->is_pulsing(); });
 }
 
 // Clicking a marked field's error icon puts its message into the screen's error line.

@@ -3,6 +3,7 @@
 // A program folder for shell tests pointed at the stand-in server: its token key installed, a
 // settings file, log files, and the server settings of the run.
 #include "foundation/constants.h"
+#include "support/file_contents.h"
 #include "foundation/logger.h"
 #include "foundation/settings.h"
 #include "server/server_settings.h"
@@ -18,12 +19,6 @@
 #include <string>
 
 namespace tv::test {
-
-inline QByteArray read_file(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 class ShellTestEnv {
 public:

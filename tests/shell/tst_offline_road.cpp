@@ -2,6 +2,7 @@
 // failed request the next login, registration step and viewer step reach the server without the
 // user pressing Reconnect; and a Reconnect that succeeds shows nothing, one that fails names what.
 #include "foundation/constants.h"
+#include "support/scene_clicks.h"
 #include "support/queue_drain.h"
 #include "login_typing.h"
 #include "server/credential_store.h"
@@ -64,13 +65,6 @@ public:
 void click_scene_point(QGraphicsView* view, const QPointF& scene_point)
 {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(scene_point));
-}
-
-// A click as a user makes it; a button reports it when its press pulse ends.
-bool click(QGraphicsView* view, CustomButton* button)
-{
-    click_scene_point(view, button->mapToScene(button->boundingRect().center()));
-    return QTest::qWaitFor([button] { return !button->is_pulsing(); }, WAIT_MS);
 }
 
 DropDownSection* section(TableNavigationView* view, const char* role)
@@ -155,7 +149,7 @@ bool TestOfflineRoad::log_in(MyAppView& window)
     }
     screen->password_field()->focus();
     QTest::keyClicks(view, DevServerFixture::demo_password());
-    return click(view, screen->login_button())
+    return click(*view, screen->login_button(), WAIT_MS)
         && QTest::qWaitFor([&] { return window.model()->user_logged_in().value_or(false); }, WAIT_MS);
 }
 
@@ -181,14 +175,14 @@ void TestOfflineRoad::requests_after_the_server_is_back()
     // The server goes away: a login fails after the queue's retry, and the user takes the message away.
     QVERIFY(m_server->stop());
     type_login(view, login, DevServerFixture::demo_password());
-    QVERIFY(click(view, login->login_button()));
+    QVERIFY(click(*view, login->login_button(), WAIT_MS));
     QTRY_COMPARE_WITH_TIMEOUT(login->error_text(), QStringLiteral("Connection couldn't be established"), WAIT_MS);
     QVERIFY(drain(window->model()->worker()));
     QVERIFY(click_card(*window, false));
 
     // Back on the same port. A registration step reaches it on a connection opened for it.
     QVERIFY(m_server->restart());
-    QVERIFY(click(view, login->register_link()));
+    QVERIFY(click(*view, login->register_link(), WAIT_MS));
     RegistrationScreen* registration = view->registration_screen();
     const QString texts[] = { "comeback", "comeback@example.com", "Comeback-pass-1", "Comeback-pass-1" };
     TextEdit* fields[] = { registration->username_field(), registration->email_field(),
@@ -197,7 +191,7 @@ void TestOfflineRoad::requests_after_the_server_is_back()
         fields[i]->focus();
         QTest::keyClicks(view, texts[i]);
     }
-    QVERIFY(click(view, registration->next_button()));
+    QVERIFY(click(*view, registration->next_button(), WAIT_MS));
     QTRY_COMPARE_WITH_TIMEOUT(view->visible_screen(), LoginView::VERIFICATION, WAIT_MS);
     QCOMPARE(m_server->request_count("liveness"), 1);
     QCOMPARE(m_server->request_count("check_user_existence"), 1);
@@ -206,8 +200,8 @@ void TestOfflineRoad::requests_after_the_server_is_back()
     QVERIFY(!message_shown(*window));
 
     // The login goes through the same way: no Reconnect was ever pressed.
-    QVERIFY(click(view, view->verification_screen()->back_button()));
-    QVERIFY(click(view, registration->back_button()));
+    QVERIFY(click(*view, view->verification_screen()->back_button(), WAIT_MS));
+    QVERIFY(click(*view, registration->back_button(), WAIT_MS));
     QCOMPARE(view->visible_screen(), LoginView::LOGIN);
     QVERIFY(log_in(*window));
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request_count("start_solver"), 1, WAIT_MS);

@@ -1,4 +1,5 @@
 #include "foundation/constants.h"
+#include "support/scene_clicks.h"
 #include "server/credential_store.h"
 #include "shell/login_view.h"
 #include "shell/my_app_model.h"
@@ -50,16 +51,6 @@ namespace {
 
 constexpr int SERVER_WAIT_MS = 60000;
 constexpr int HANDS = 5;
-
-void click(QGraphicsView* view, const QGraphicsItem* item, QPointF local)
-{
-    const QPoint at = view->mapFromScene(item->mapToScene(local));
-    QTest::mouseMove(view->viewport(), at);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    QCoreApplication::processEvents();
-}
-
-void click_centre(QGraphicsView* view, const QGraphicsItem* item) { click(view, item, item->boundingRect().center()); }
 
 void double_click(QGraphicsView* view, const QGraphicsItem* item)
 {

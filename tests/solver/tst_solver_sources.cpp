@@ -1,4 +1,5 @@
 #include "server_source.h"
+#include "support/near.h"
 #include "support/devserver_fixture.h"
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
@@ -15,8 +16,6 @@ using namespace tv::test;
 using json = nlohmann::ordered_json;
 
 namespace {
-
-bool near(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); }
 
 // Value-by-value comparison; the first difference is described in `where`. Maps keyed by combination or
 // hand type are compared by key (their order follows the solver's suits); action and child maps in order.

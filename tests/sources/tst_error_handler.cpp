@@ -23,13 +23,7 @@ namespace {
 using test::ConsoleCapture;
 using test::RecordingController;
 using test::ShownMessage;
-
-void press(RecordingController& controller, const ActionDict& button)
-{
-    controller.hide_error_message();
-    if (button.action)
-        button.action();
-}
+using test::press;
 
 QString text(const std::optional<std::string>& value)
 {

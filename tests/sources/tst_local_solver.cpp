@@ -1,4 +1,5 @@
 #include "sampledata/sample_answers.h"
+#include "support/near.h"
 #include "sampledata/sample_tree.h"
 #include "foundation/settings.h"
 #include "sources/local_solver.h"
@@ -16,6 +17,7 @@
 #include <unistd.h>
 
 using namespace tv;
+using tv::test::near;
 using json = nlohmann::ordered_json;
 
 namespace {
@@ -64,8 +66,6 @@ SolverWaitLimits short_limits(int timeout_ms)
     limits.timeout = std::chrono::milliseconds(timeout_ms);
     return limits;
 }
-
-bool near(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); }
 
 std::string solver_combination(const std::string& real, const SuitMap& map)
 {

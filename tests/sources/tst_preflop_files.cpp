@@ -1,4 +1,5 @@
 #include "sources/preflop_files.h"
+#include "support/file_contents.h"
 
 #include "foundation/decimal.h"
 #include "foundation/error.h"
@@ -17,6 +18,7 @@
 #include <vector>
 
 using namespace tv;
+using tv::test::read_file;
 
 using Texts = std::vector<std::string>;
 Q_DECLARE_METATYPE(Texts)
@@ -25,12 +27,6 @@ namespace {
 
 const std::string FIXTURES = std::string(TARNVALE_FIXTURES_DIR) + "/preflop";
 const std::string GENERATED = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
-
-std::string read_all(const std::string& path)
-{
-    QFile file(QString::fromStdString(path));
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-}
 
 // "action=frequency ..." of one combination, in the table's order.
 std::string row_text(const PreflopMatrixInput& matrix, const std::string& combination)
@@ -103,7 +99,7 @@ private:
 
     std::string take_errors()
     {
-        std::string text = read_all(m_errors);
+        std::string text = read_file(QString::fromStdString(m_errors)).toStdString();
         QFile::remove(QString::fromStdString(m_errors));
         return text;
     }

@@ -24,14 +24,7 @@ namespace {
 using test::ConsoleCapture;
 using test::RecordingController;
 using test::ShownMessage;
-
-// What the message card does on a press: close, then run the action.
-void press(RecordingController& controller, const ActionDict& button)
-{
-    controller.hide_error_message();
-    if (button.action)
-        button.action();
-}
+using test::press;
 
 // Holds a job until the test lets it go.
 class Gate {

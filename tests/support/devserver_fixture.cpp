@@ -1,4 +1,5 @@
 #include "support/devserver_fixture.h"
+#include "support/file_contents.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -50,12 +51,6 @@ bool write_text(const QString& path, const QByteArray& data)
     if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         return false;
     return f.write(data) == data.size();
-}
-
-QByteArray read_text(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 bool write_key(const QString& path, EVP_PKEY* key, bool private_part)
@@ -344,7 +339,7 @@ QString DevServerFixture::request_log_file() const
 
 QByteArray DevServerFixture::server_output() const
 {
-    return read_text(m_dir.filePath(QStringLiteral("output.txt")));
+    return read_file(m_dir.filePath(QStringLiteral("output.txt")));
 }
 
 bool DevServerFixture::start()
@@ -468,7 +463,7 @@ bool DevServerFixture::launch(quint16 port)
         stop();
         return false;
     }
-    m_log_mark = QString::fromUtf8(read_text(request_log_file()))
+    m_log_mark = QString::fromUtf8(read_file(request_log_file()))
                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                      .size();
     return true;
@@ -528,7 +523,7 @@ QStringList DevServerFixture::mails() const
     QDir dir(outbox_dir());
     QStringList out;
     for (const QString& name : dir.entryList({ QStringLiteral("*.eml") }, QDir::Files, QDir::Name))
-        out << QString::fromUtf8(read_text(dir.filePath(name)));
+        out << QString::fromUtf8(read_file(dir.filePath(name)));
     return out;
 }
 
@@ -556,7 +551,7 @@ QString DevServerFixture::new_password_in(const QString& mail)
 QStringList DevServerFixture::request_log() const
 {
     const QStringList lines
-        = QString::fromUtf8(read_text(request_log_file())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        = QString::fromUtf8(read_file(request_log_file())).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     return lines.mid(m_log_mark);
 }
 
@@ -594,7 +589,7 @@ std::string DevServerFixture::mint_token(
         signature = rsa_sign(keys.path(key == TokenKey::Server ? "token.key" : "foreign.key"), input);
     else if (alg == "HS256")
         signature
-            = hmac_sha256(read_text(keys.path(key == TokenKey::Server ? "token.pub" : "foreign.pub")), input);
+            = hmac_sha256(read_file(keys.path(key == TokenKey::Server ? "token.pub" : "foreign.pub")), input);
     return input + "." + base64url(signature);
 }
 

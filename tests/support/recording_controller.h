@@ -38,4 +38,12 @@ public:
     std::atomic<int> reconnects { 0 };
 };
 
+// What the message card does on a press: close, then run the action.
+inline void press(RecordingController& controller, const ActionDict& button)
+{
+    controller.hide_error_message();
+    if (button.action)
+        button.action();
+}
+
 } // namespace tv::test

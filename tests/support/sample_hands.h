@@ -7,6 +7,17 @@
 
 namespace tv::test {
 
+// Session counts of graded decisions, in the order the statistics panel shows them.
+inline SessionStats counts(int best, int correct, int mistake, int blunder)
+{
+    SessionStats stats;
+    stats.best_actions = best;
+    stats.correct_actions = correct;
+    stats.mistake_actions = mistake;
+    stats.blunder_actions = blunder;
+    return stats;
+}
+
 // One recorded hand as the hand history shows it: the hero out of position in the big blind with
 // AhKd against QsJh on 7c5s2d.
 inline HandSummary sample_hand_summary(

@@ -1,16 +1,12 @@
 #pragma once
 
+#include "support/decimals.h"
 #include "trainer/model/grading.h"
 #include "trainer/model/trainer_records.h"
 
 #include <limits>
 
 namespace tv::test {
-
-inline Decimal dec(const char* text)
-{
-    return *Decimal::from_string(text);
-}
 
 inline TrainerSettings sample_settings(const std::string& name = "Session-Default")
 {

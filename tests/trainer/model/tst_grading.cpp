@@ -1,4 +1,5 @@
 #include "trainer/model/grading.h"
+#include "support/sample_hands.h"
 
 #include <QtTest>
 
@@ -8,6 +9,7 @@
 Q_DECLARE_METATYPE(tv::ActionValues)
 
 using namespace tv;
+using tv::test::counts;
 
 namespace {
 
@@ -39,16 +41,6 @@ HandInfoCell hero_cell(const ActionValues& frequencies, const ActionValues& evs,
     cell.ev_diffs = get_ev_diffs_from_evs(evs);
     cell.used_action = used;
     return HandInfoCell::hero(cell);
-}
-
-SessionStats counts(int best, int correct, int mistake, int blunder)
-{
-    SessionStats stats;
-    stats.best_actions = best;
-    stats.correct_actions = correct;
-    stats.mistake_actions = mistake;
-    stats.blunder_actions = blunder;
-    return stats;
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "session_fixture.h"
+#include "support/file_contents.h"
 #include "trainer/model/session_files.h"
 
 #include <QtTest>
@@ -12,12 +13,6 @@ using namespace tv;
 using namespace tv::test;
 
 namespace {
-
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 void write_all(const QString& path, const QByteArray& bytes)
 {
@@ -112,7 +107,7 @@ void TestSessionFiles::round_trip_keeps_values_and_key_order()
     const auto history = sample_history(3);
     QVERIFY(!write_session_file(history, "Session-Default", std::string(BEGIN), folder.toStdString()));
     const QString path = folder + "/Session-Default_12_14_26-10_40_09.txt";
-    const QByteArray bytes = read_all(path);
+    const QByteArray bytes = read_file(path);
     QVERIFY(!bytes.isEmpty());
 
     std::string failure;
@@ -210,7 +205,7 @@ void TestSessionFiles::refused_files()
     // Neither loading nor another session's write touches the refused file.
     QVERIFY(
         !write_session_file(sample_history(3), "Session-Default", std::string(BEGIN), folder.toStdString()));
-    QCOMPARE(read_all(bad), content);
+    QCOMPARE(read_file(bad), content);
 }
 
 void TestSessionFiles::writer_refuses_bad_names_data()
@@ -243,14 +238,14 @@ void TestSessionFiles::failed_write_keeps_the_old_file()
     const std::string folder = root.path().toStdString();
     const QString path = root.path() + "/Session-Default_12_14_26-10_40_09.txt";
     QVERIFY(!write_session_file(sample_history(2), "Session-Default", std::string(BEGIN), folder));
-    const QByteArray before = read_all(path);
+    const QByteArray before = read_file(path);
 
     auto broken = sample_history(3);
     broken[2].session_stats.avg_action_ev_loss = std::numeric_limits<double>::quiet_NaN();
     const auto error = write_session_file(broken, "Session-Default", std::string(BEGIN), folder);
     QVERIFY(error);
     QVERIFY(text(error->description).contains("not finite"));
-    QCOMPARE(read_all(path), before);
+    QCOMPARE(read_file(path), before);
 
     // The target taken by a folder is refused too, and nothing else is written.
     QDir(root.path()).mkpath("Other_12_14_26-10_40_09.txt");
@@ -317,7 +312,7 @@ void TestSessionFiles::appending_writer()
         QVERIFY(!QFileInfo::exists(path + ".restore"));
         append_session_entry(history, sample_entry(hand));
     }
-    QCOMPARE(read_all(path), QByteArray::fromStdString(session_file_text(history).value_or("")));
+    QCOMPARE(read_file(path), QByteArray::fromStdString(session_file_text(history).value_or("")));
 
     if (meanwhile == "replaced") {
         QVERIFY(!write_session_file(
@@ -325,11 +320,11 @@ void TestSessionFiles::appending_writer()
     } else if (meanwhile == "removed") {
         QVERIFY(QFile::remove(path));
     } else if (meanwhile == "edited") {
-        QByteArray bytes = read_all(path);
+        QByteArray bytes = read_file(path);
         bytes.replace("\"hero_hand\"", "\"hero_hanD\"");
         write_all(path, bytes);
     } else if (meanwhile == "grown") {
-        write_all(path, read_all(path) + " ");
+        write_all(path, read_file(path) + " ");
     }
 
     // The file ends up as the whole session written at once, whatever happened to it.
@@ -337,10 +332,10 @@ void TestSessionFiles::appending_writer()
     QCOMPARE(writer.last_write_patched(), patched);
     QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QFileInfo(path).fileName() });
     append_session_entry(history, sample_entry(3));
-    QCOMPARE(read_all(path), QByteArray::fromStdString(session_file_text(history).value_or("")));
+    QCOMPARE(read_file(path), QByteArray::fromStdString(session_file_text(history).value_or("")));
     const auto read = read_session_file(path.toStdString());
     QVERIFY(read && *read == history);
-    QVERIFY(*parse_json_strictly(read_all(path).toStdString()) == to_json(history));
+    QVERIFY(*parse_json_strictly(read_file(path).toStdString()) == to_json(history));
     // Only the last entry keeps the lists the history page reads.
     QCOMPARE(read->at(3).session_stats.hand_evs.size(), std::size_t(4));
     QVERIFY(read->at(2).session_stats.hand_evs.empty() && read->at(2).session_settings.board.empty());
@@ -390,7 +385,7 @@ void TestSessionFiles::interrupted_tail_rewrite()
     }
     SessionHistory four = three;
     append_session_entry(four, sample_entry(3));
-    const QByteArray old_file = read_all(path);
+    const QByteArray old_file = read_file(path);
     const QByteArray new_file = QByteArray::fromStdString(session_file_text(four).value_or(""));
     // The rewrite starts at the last entry's line; everything before it stays.
     const int offset = old_file.indexOf("\n\"2\": ") + 1;
@@ -450,7 +445,7 @@ void TestSessionFiles::interrupted_tail_rewrite()
         QCOMPARE(writer.last_write_patched(), record == "valid");
     }
 
-    const QByteArray after = read_all(path);
+    const QByteArray after = read_file(path);
     if (expected == "three hands")
         QCOMPARE(after, old_file);
     else if (expected == "four hands")
@@ -508,7 +503,7 @@ void TestSessionFiles::cache_reads_only_changed_files()
         QVERIFY(writer.last_write_patched());
     } else if (meanwhile == "edited") {
         // The hero's first card, "Ah" to "Ac": same size, same inode.
-        const QByteArray bytes = read_all(a_path);
+        const QByteArray bytes = read_file(a_path);
         const int at = bytes.indexOf("\"Ah\"", bytes.indexOf("\"hero_hand\""));
         QVERIFY(at > 0);
         QFile file(a_path);
@@ -631,7 +626,7 @@ void TestSessionFiles::review_reads_the_steps_the_list_left_out()
         changed.erase(2);
         QVERIFY(!write_session_file(changed, "A", std::string(BEGIN), folder));
     } else if (meanwhile == "broken step") {
-        QByteArray bytes = read_all(QString::fromStdString(path));
+        QByteArray bytes = read_file(QString::fromStdString(path));
         const int at = bytes.indexOf("\"BTN_VS_BB\"");
         QVERIFY(at > 0);
         write_all(QString::fromStdString(path), bytes.replace(at, 11, "\"BTN_VS_XX\""));

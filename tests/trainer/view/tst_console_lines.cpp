@@ -1,4 +1,5 @@
 #include "../../shell/shell_test_env.h"
+#include "support/file_contents.h"
 #include "../../support/console_capture.h"
 #include "../../support/recording_controller.h"
 #include "../model/session_fixture.h"
@@ -47,12 +48,6 @@ QString first_control(QByteArray bytes)
             return QString::fromUtf8(bytes.mid(std::max(0, i - 30), 60).toPercentEncoding());
     }
     return {};
-}
-
-QByteArray read_bytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 HandSet hand_set(const std::string& situation, const std::string& used_action)
@@ -129,7 +124,7 @@ void TestConsoleLines::outside_text_is_written_out()
     {
         ConsoleCapture console(console_path);
         const auto shown = [&] {
-            const QByteArray bytes = read_bytes(console_path);
+            const QByteArray bytes = read_file(console_path);
             return bytes.contains(line.toUtf8()) && bytes.contains(SHOWN.toUtf8());
         };
         if (road == "situation") {
@@ -147,7 +142,7 @@ void TestConsoleLines::outside_text_is_written_out()
                 QVERIFY(!write_session_file(sample_history(1), "Session-Default", std::string("Dec-14-2026 10:40:09"),
                     folder.toStdString()));
                 const QString path = folder + "/Session-Default_12_14_26-10_40_09.txt";
-                QByteArray bytes = read_bytes(path);
+                QByteArray bytes = read_file(path);
                 bytes.replace("\"session_name\": \"Session-Default\"",
                     "\"session_name\": \"" + QByteArray("\\u001b]0;owned\\u0007\\u001b[2J\\u009b2J3Handed") + "\"");
                 bytes.replace("\"session_name\":\"Session-Default\"",
@@ -177,13 +172,13 @@ void TestConsoleLines::outside_text_is_written_out()
         const bool reached = QTest::qWaitFor(shown, SERVER_WAIT_MS);
         // The capture ends before any check, so that a failure's message is not captured too.
         console.finish();
-        QVERIFY2(reached, read_bytes(console_path).right(2000).constData());
+        QVERIFY2(reached, read_file(console_path).right(2000).constData());
     }
-    const QByteArray console = read_bytes(console_path);
+    const QByteArray console = read_file(console_path);
     const QString control = first_control(console);
     QVERIFY2(control.isEmpty(), qPrintable("a control character reached the console: " + control));
     // The log file keeps the text without them too.
-    const QString logged = first_control(read_bytes(m_env.log_file()));
+    const QString logged = first_control(read_file(m_env.log_file()));
     QVERIFY2(logged.isEmpty(), qPrintable("a control character reached log.txt: " + logged));
     window.reset();
 }

@@ -1,4 +1,5 @@
 #include "../../widgets/widget_test_support.h"
+#include "support/near.h"
 
 #include "foundation/palette.h"
 #include "trainer/model/canonical_flops.h"
@@ -13,6 +14,7 @@
 #include <set>
 
 using namespace tv;
+using tv::test::near;
 
 namespace {
 
@@ -80,13 +82,6 @@ struct Grid {
         return flops;
     }
 };
-
-bool near(QColor drawn, QColor wanted, int tolerance = 4)
-{
-    return std::abs(drawn.red() - wanted.red()) <= tolerance
-        && std::abs(drawn.green() - wanted.green()) <= tolerance
-        && std::abs(drawn.blue() - wanted.blue()) <= tolerance;
-}
 
 } // namespace
 
@@ -328,9 +323,9 @@ void TestFlopGrid::cells_drawn()
     const BoardCell* on = grid.view->cell(flops[0]);
     const BoardCell* off = grid.view->cell(flops[1]);
     const QColor on_fill = image.pixelColor(grid.in_frame(on, QPointF(3, on->size().height() / 2)));
-    QVERIFY2(near(on_fill, COLOR_UI_GRAY_0), qPrintable(on_fill.name()));
+    QVERIFY2(near(on_fill, COLOR_UI_GRAY_0, 4), qPrintable(on_fill.name()));
     const QColor off_fill = image.pixelColor(grid.in_frame(off, QPointF(5, off->size().height() / 2)));
-    QVERIFY2(near(off_fill, COLOR_WHITE), qPrintable(off_fill.name()));
+    QVERIFY2(near(off_fill, COLOR_WHITE, 4), qPrintable(off_fill.name()));
     // The outline is h/10 wide across the edge: its inner half shows at the top of the cell.
     const qreal pen = off->size().height() / 10;
     const QColor outline = image.pixelColor(grid.in_frame(off, QPointF(off->size().width() / 2, pen / 4)));
@@ -338,7 +333,7 @@ void TestFlopGrid::cells_drawn()
     // Between two cells the frame's white shows through the transparent view.
     const qreal gap_x = on->size().width() + 2;
     const QColor gap = image.pixelColor(grid.in_frame(on, QPointF(gap_x, on->size().height() / 2)));
-    QVERIFY2(near(gap, COLOR_WHITE), qPrintable(gap.name()));
+    QVERIFY2(near(gap, COLOR_WHITE, 4), qPrintable(gap.name()));
     // The scroll bar: blue handle at the top of a grey track.
     const QScrollBar* bar = grid.view->verticalScrollBar();
     const QPoint handle = bar->mapTo(&grid.frame, QPoint(bar->width() / 2, 2));

@@ -1,4 +1,5 @@
 #include "../../solver/server_solver_setup.h"
+#include "support/near.h"
 #include "../../widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
@@ -53,13 +54,6 @@ TrainerSettings one_spot(const std::string& hero_pos)
     return settings;
 }
 
-bool near(QColor drawn, QColor wanted, int tolerance = 8)
-{
-    return std::abs(drawn.red() - wanted.red()) <= tolerance
-        && std::abs(drawn.green() - wanted.green()) <= tolerance
-        && std::abs(drawn.blue() - wanted.blue()) <= tolerance;
-}
-
 // Share of the item's drawn area (in the frame's picture) that has the colour.
 double share_of(const QImage& image, QRect area, QColor color)
 {
@@ -69,7 +63,7 @@ double share_of(const QImage& image, QRect area, QColor color)
     int hits = 0;
     for (int y = area.top(); y <= area.bottom(); ++y)
         for (int x = area.left(); x <= area.right(); ++x)
-            hits += near(image.pixelColor(x, y), color) ? 1 : 0;
+            hits += near(image.pixelColor(x, y), color, 8) ? 1 : 0;
     return double(hits) / (area.width() * area.height());
 }
 

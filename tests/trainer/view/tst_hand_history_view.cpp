@@ -1,4 +1,5 @@
 #include "../../support/sample_hands.h"
+#include "support/near.h"
 #include "../../widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
@@ -13,6 +14,7 @@
 #include <QtTest>
 
 using namespace tv;
+using tv::test::near;
 
 namespace {
 
@@ -71,13 +73,6 @@ struct Panel {
         return drawn().pixelColor(in_view(cell, { 0.55 * cell->size().width(), cell->size().height() / 2 }));
     }
 };
-
-bool near(QColor drawn, QColor wanted, int tolerance = 6)
-{
-    return std::abs(drawn.red() - wanted.red()) <= tolerance
-        && std::abs(drawn.green() - wanted.green()) <= tolerance
-        && std::abs(drawn.blue() - wanted.blue()) <= tolerance;
-}
 
 QStringList ids(const std::vector<Card*>& cards)
 {
@@ -248,21 +243,21 @@ void TestHandHistoryView::selection_by_press()
 {
     Panel panel;
     panel.fill(3);
-    QVERIFY(near(panel.inside(panel.row(2)), COLOR_UI_GRAY_0));
+    QVERIFY(near(panel.inside(panel.row(2)), COLOR_UI_GRAY_0, 6));
     QSignalSpy clicks(panel.row(2), &HandHistoryCell::clicked_signal);
     QTest::mouseClick(panel.view->viewport(), Qt::LeftButton, {}, panel.centre_of(panel.row(2)));
     QCOMPARE(selection(panel), (QList<bool> { false, false, true }));
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(clicks.at(0).at(0).toInt(), 2);
-    QVERIFY(near(panel.inside(panel.row(2)), COLOR_UI_BLUE_2));
+    QVERIFY(near(panel.inside(panel.row(2)), COLOR_UI_BLUE_2, 6));
     QVERIFY(panel.row(2)->text_item(0)->toHtml().contains(COLOR_UI_GRAY_4.name()));
     QVERIFY(panel.row(1)->text_item(0)->toHtml().contains(COLOR_UI_GRAY_2.name()));
 
     QTest::mouseClick(
         panel.view->viewport(), Qt::LeftButton, {}, panel.centre_of(panel.row(0)->flop_cards()[1]));
     QCOMPARE(selection(panel), (QList<bool> { true, false, false }));
-    QVERIFY(near(panel.inside(panel.row(2)), COLOR_UI_GRAY_0));
-    QVERIFY(near(panel.inside(panel.row(0)), COLOR_UI_BLUE_2));
+    QVERIFY(near(panel.inside(panel.row(2)), COLOR_UI_GRAY_0, 6));
+    QVERIFY(near(panel.inside(panel.row(0)), COLOR_UI_BLUE_2, 6));
     QVERIFY(!panel.row(0)->flop_cards()[1]->is_selected());
 
     QSignalSpy again(panel.row(0), &HandHistoryCell::clicked_signal);
@@ -319,7 +314,7 @@ void TestHandHistoryView::refill_leaves_no_row_selected()
     QCOMPARE(selection(panel), (QList<bool> { false, false, false, false }));
     for (int i = 0; i < 4; ++i)
         QCOMPARE(panel.row(i)->position(), i);
-    QVERIFY(near(panel.inside(panel.row(1)), COLOR_UI_GRAY_0));
+    QVERIFY(near(panel.inside(panel.row(1)), COLOR_UI_GRAY_0, 6));
 }
 
 void TestHandHistoryView::long_list_scrolls_with_the_wheel()
@@ -480,7 +475,8 @@ void TestHandHistoryView::changed_hands()
         selected_rows << (stays_selected && position == selected);
     QCOMPARE(selection(panel), selected_rows);
     if (selected < after.size())
-        QVERIFY(near(panel.inside(panel.row(selected)), stays_selected ? COLOR_UI_BLUE_2 : COLOR_UI_GRAY_0));
+        QVERIFY(
+            near(panel.inside(panel.row(selected)), stays_selected ? COLOR_UI_BLUE_2 : COLOR_UI_GRAY_0, 6));
     qreal height = 0;
     if (!after.isEmpty()) {
         const HandHistoryCell* last = panel.view->get_cells().back();

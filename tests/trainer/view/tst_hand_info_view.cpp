@@ -1,4 +1,6 @@
 #include "../../widgets/widget_test_support.h"
+#include "support/decimals.h"
+#include "support/near.h"
 
 #include "foundation/palette.h"
 #include "trainer/view/action_cell.h"
@@ -16,15 +18,12 @@
 Q_DECLARE_METATYPE(tv::HandInfoCell)
 
 using namespace tv;
+using tv::test::dec;
+using tv::test::near;
 
 namespace {
 
 constexpr QSize PANEL_SIZE(260, 520);
-
-Decimal amount(const char* text)
-{
-    return *Decimal::from_string(text);
-}
 
 DecisionCell check_or_bet()
 {
@@ -41,7 +40,7 @@ DecisionCell check_or_bet()
 
 HandInfoCell street(const char* name, const char* pot, Cards cards)
 {
-    return HandInfoCell::street({ amount(pot), std::move(cards), name });
+    return HandInfoCell::street({ dec(pot), std::move(cards), name });
 }
 
 GameStateStep step(const char* label)
@@ -102,13 +101,6 @@ struct Panel {
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, in_view(item, local));
     }
 };
-
-bool near(QColor drawn, QColor wanted, int tolerance = 6)
-{
-    return std::abs(drawn.red() - wanted.red()) <= tolerance
-        && std::abs(drawn.green() - wanted.green()) <= tolerance
-        && std::abs(drawn.blue() - wanted.blue()) <= tolerance;
-}
 
 QStringList row_texts(const SingleActionRow* row)
 {
@@ -254,7 +246,7 @@ void TestHandInfoView::mismatched_type_adds_nothing()
 {
     Panel panel;
     panel.view->add_cell({ HandInfoCellType::STREET, check_or_bet() });
-    panel.view->add_cell({ HandInfoCellType::HERO, StreetCell { amount("1"), { "7c" }, "TURN" } });
+    panel.view->add_cell({ HandInfoCellType::HERO, StreetCell { dec("1"), { "7c" }, "TURN" } });
     QVERIFY(panel.view->cells().empty());
 }
 
@@ -306,28 +298,28 @@ void TestHandInfoView::cells_drawn()
     const qreal w = decision->size().width();
     const qreal h = decision->size().height();
     const qreal band = w / 16 + w / 30;
-    QVERIFY(near(panel.color_at(decision, { 0.97 * w, band / 2 }), COLOR_UI_BLUE_3));
-    QVERIFY(near(panel.color_at(decision, { w - 1.5, 0.5 * h }), COLOR_UI_BLUE_3));
-    QVERIFY(near(panel.color_at(decision, { 0.97 * w, h - w / 60 }), COLOR_UI_GRAY_0));
+    QVERIFY(near(panel.color_at(decision, { 0.97 * w, band / 2 }), COLOR_UI_BLUE_3, 6));
+    QVERIFY(near(panel.color_at(decision, { w - 1.5, 0.5 * h }), COLOR_UI_BLUE_3, 6));
+    QVERIFY(near(panel.color_at(decision, { 0.97 * w, h - w / 60 }), COLOR_UI_GRAY_0, 6));
     const SingleActionRow* taken = decision->rows()[1];
     const QPointF in_taken
         = taken->mapToParent(QPointF(0.95 * taken->size().width(), taken->size().height() / 2));
-    QVERIFY(near(panel.color_at(decision, in_taken), COLOR_UI_BLUE_2));
+    QVERIFY(near(panel.color_at(decision, in_taken), COLOR_UI_BLUE_2, 6));
     const SingleActionRow* other = decision->rows()[2];
     const QPointF in_other
         = other->mapToParent(QPointF(0.95 * other->size().width(), other->size().height() / 2));
-    QVERIFY(near(panel.color_at(decision, in_other), COLOR_UI_GRAY_0));
+    QVERIFY(near(panel.color_at(decision, in_other), COLOR_UI_GRAY_0, 6));
 
     panel.view->select_cell(1);
-    QVERIFY(near(panel.color_at(decision, { 0.97 * w, h - w / 60 }), COLOR_UI_BLUE_1));
-    QVERIFY(near(panel.color_at(decision, in_other), COLOR_UI_BLUE_1));
-    QVERIFY(near(panel.color_at(decision, in_taken), COLOR_UI_BLUE_2));
+    QVERIFY(near(panel.color_at(decision, { 0.97 * w, h - w / 60 }), COLOR_UI_BLUE_1, 6));
+    QVERIFY(near(panel.color_at(decision, in_other), COLOR_UI_BLUE_1, 6));
+    QVERIFY(near(panel.color_at(decision, in_taken), COLOR_UI_BLUE_2, 6));
 
     // The card is drawn where the street cell put it.
     auto* turn = qobject_cast<hand_info::BoardCell*>(panel.view->cells()[2]);
     const Card* card = turn->cards().front();
     const QPointF card_corner = card->mapToParent(QPointF(0.2 * card->width(), 0.5 * card->height()));
-    QVERIFY(near(panel.color_at(turn, card_corner), COLOR_WHITE));
+    QVERIFY(near(panel.color_at(turn, card_corner), COLOR_WHITE, 6));
 }
 
 // Without stored steps no cell reacts to a press.
@@ -380,7 +372,7 @@ void TestHandInfoView::stored_hand_clicks()
         QCOMPARE(cell->is_selected(), cell == turn);
     const QSizeF size = turn->size();
     QVERIFY(near(
-        panel.color_at(turn, { 0.2 * size.width(), size.height() - size.width() / 60 }), COLOR_UI_BLUE_1));
+        panel.color_at(turn, { 0.2 * size.width(), size.height() - size.width() / 60 }), COLOR_UI_BLUE_1, 6));
 }
 
 void TestHandInfoView::clear_empties_the_panel()

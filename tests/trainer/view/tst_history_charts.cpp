@@ -1,4 +1,5 @@
 #include "../../widgets/widget_test_support.h"
+#include "support/near.h"
 
 #include "foundation/palette.h"
 #include "trainer/view/gto_trainer_action_error_view.h"
@@ -17,6 +18,7 @@
 #include <QtTest>
 
 using namespace tv;
+using tv::test::near;
 using namespace QtCharts;
 
 using IntList = std::vector<int>;
@@ -83,13 +85,6 @@ QPointF at_exact(GTOTrainerChartView& view, QPointF value, int series = 0)
     QChart* chart = view.chart();
     const QPointF local = chart->mapToPosition(value, chart->series().at(series));
     return view.viewportTransform().map(chart->mapToScene(local));
-}
-
-bool near(QColor drawn, QColor wanted, int tolerance = 12)
-{
-    return std::abs(drawn.red() - wanted.red()) <= tolerance
-        && std::abs(drawn.green() - wanted.green()) <= tolerance
-        && std::abs(drawn.blue() - wanted.blue()) <= tolerance;
 }
 
 int pixels_of(const QImage& image, QColor color, QRect area)
@@ -274,13 +269,13 @@ void TestHistoryCharts::action_bars_drawn()
             const double centre = i + 0.4 * group;
             const QPoint middle = at(view, { centre, count / 2.0 }, group);
             if (count > 0) {
-                QVERIFY2(near(image.pixelColor(middle), color),
+                QVERIFY2(near(image.pixelColor(middle), color, 12),
                     qPrintable(QStringLiteral("%1 %2").arg(words[i]).arg(image.pixelColor(middle).name())));
                 // The corner of the box is cut away: the first pixel wholly inside the box's upper left
                 // corner is not filled.
                 const QPointF exact = at_exact(view, { centre - 0.2, double(count) }, group);
                 const QPoint corner(int(std::ceil(exact.x())), int(std::ceil(exact.y())));
-                QVERIFY2(!near(image.pixelColor(corner), color), words[i]);
+                QVERIFY2(!near(image.pixelColor(corner), color, 12), words[i]);
             } else {
                 const QPoint base = at(view, { centre, 0.0 }, group);
                 QCOMPARE(pixels_of(image, color, QRect(base.x() - 3, base.y() - 6, 7, 5)), 0);
@@ -348,9 +343,10 @@ void TestHistoryCharts::rankings_drawn()
         QVERIFY2(middle.y() > previous_row, "rows run from Best at the top down to Blunder");
         previous_row = middle.y();
         if (count > 0) {
-            QVERIFY2(near(image.pixelColor(middle), colors[i]), qPrintable(image.pixelColor(middle).name()));
+            QVERIFY2(
+                near(image.pixelColor(middle), colors[i], 12), qPrintable(image.pixelColor(middle).name()));
             const QPoint corner = at(view, { double(count), i - 0.35 }) + QPoint(-1, 1);
-            QVERIFY(!near(image.pixelColor(corner), colors[i]));
+            QVERIFY(!near(image.pixelColor(corner), colors[i], 12));
         } else {
             QCOMPARE(pixels_of(image, colors[i], QRect(middle.x(), middle.y() - 3, 6, 7)), 0);
         }

@@ -1,4 +1,5 @@
 #include "../../support/recording_controller.h"
+#include "support/file_contents.h"
 #include "../model/session_fixture.h"
 
 #include "foundation/constants.h"
@@ -22,14 +23,9 @@
 #include <unistd.h>
 
 using namespace tv;
+using tv::test::read_file;
 
 namespace {
-
-QByteArray read_all(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool write_all(const QString& path, const QByteArray& bytes)
 {
@@ -76,7 +72,7 @@ void TestHistoryDamagedFiles::damaged_files_are_counted_on_the_page()
     QVERIFY(!write_session_file(test::sample_history(3, "Whole"), "Whole", std::string("Dec-14-2026 10:40:09")));
     QVERIFY(!write_session_file(test::sample_history(3, "Cut"), "Cut", std::string("Dec-14-2026 10:41:09")));
     const QString cut = folder + "/Cut_12_14_26-10_41_09.txt";
-    const QByteArray whole = read_all(cut);
+    const QByteArray whole = read_file(cut);
     QVERIFY(write_all(cut, whole.left(whole.size() / 2)));
     QByteArray noise(4096, '\0');
     QRandomGenerator random(32);
@@ -90,7 +86,7 @@ void TestHistoryDamagedFiles::damaged_files_are_counted_on_the_page()
         QVERIFY(large.open(QIODevice::WriteOnly));
         QVERIFY(large.resize(73ll * 1000 * 1000));
     }
-    const QByteArray log_before = read_all(QString::fromStdString(LOGGER_PATH()));
+    const QByteArray log_before = read_file(QString::fromStdString(LOGGER_PATH()));
 
     QWidget page;
     page.resize(1400, 900);
@@ -123,14 +119,14 @@ void TestHistoryDamagedFiles::damaged_files_are_counted_on_the_page()
     QVERIFY(unread->fontMetrics().boundingRect(label, Qt::TextWordWrap, unread->text()).height() <= label.height());
 
     // Each reason is in the log, one line a file.
-    const QByteArray log = read_all(QString::fromStdString(LOGGER_PATH())).mid(log_before.size());
+    const QByteArray log = read_file(QString::fromStdString(LOGGER_PATH())).mid(log_before.size());
     for (const char* name : { "Cut_12_14_26-10_41_09.txt", "Noise_12_14_26-10_42_09.txt",
              "Empty_12_14_26-10_43_09.txt", "Large_12_14_26-10_44_09.txt" }) {
         const QByteArray line = QByteArray("Loading GTO Trainer sessions failed with: ") + name;
         QVERIFY2(log.contains(line), name);
     }
     // The files are left as they were.
-    QCOMPARE(read_all(cut), whole.left(whole.size() / 2));
+    QCOMPARE(read_file(cut), whole.left(whole.size() / 2));
     QCOMPARE(QFileInfo(folder + "/Large_12_14_26-10_44_09.txt").size(), 73ll * 1000 * 1000);
 
     // With the damaged files gone, the note goes too.

@@ -1,4 +1,5 @@
 #include "../../support/console_capture.h"
+#include "support/scene_clicks.h"
 #include "../../support/recording_controller.h"
 
 #include "foundation/constants.h"
@@ -32,6 +33,7 @@
 #include <QtTest>
 
 using namespace tv;
+using tv::test::click;
 
 
 namespace {
@@ -97,12 +99,6 @@ test::RecordingController& controller()
 {
     static test::RecordingController instance;
     return instance;
-}
-
-void click(QGraphicsView* view, const QGraphicsItem* item, QPointF local)
-{
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(item->mapToScene(local)));
-    QCoreApplication::processEvents();
 }
 
 // Shows the history face of `tab` at `size` with `hands` in its charts and draws it once they are

@@ -293,7 +293,7 @@ void TestRangeStratWindow::chrome_is_drawn_and_placed()
 
     const int band = HEIGHT / 24;
     const QImage image = window.grab().toImage();
-    QVERIFY(near_color(image.pixelColor(WIDTH / 10, band / 2), COLOR_UI_BLUE_3, 2));
+    QVERIFY(near(image.pixelColor(WIDTH / 10, band / 2), COLOR_UI_BLUE_3, 2));
     QCOMPARE(window.headline_label()->text(), QString("GTO Trainer: Range/Strategy Viewer"));
     QCOMPARE(window.main_frame()->geometry(), QRect(0, band, WIDTH, HEIGHT - band));
 
@@ -316,7 +316,7 @@ void TestRangeStratWindow::chrome_is_drawn_and_placed()
         const QImage drawn = view->grab().toImage();
         const QPointF range_segment
             = button->mapToScene(button->segment_rect(1).center() + QPointF(0, button->height() / 4));
-        QVERIFY(near_color(drawn.pixelColor(range_segment.toPoint()), COLOR_UI_BLUE_3, 8));
+        QVERIFY(near(drawn.pixelColor(range_segment.toPoint()), COLOR_UI_BLUE_3, 8));
         QVERIFY(view->title_label()->pos().x() < button->pos().x());
     }
 }

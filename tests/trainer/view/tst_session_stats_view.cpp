@@ -1,4 +1,6 @@
 #include "../../widgets/widget_test_support.h"
+#include "support/sample_hands.h"
+#include "support/near.h"
 
 #include "foundation/palette.h"
 #include "server/server_settings.h"
@@ -13,6 +15,8 @@
 #include <QtTest>
 
 using namespace tv;
+using tv::test::counts;
+using tv::test::near;
 
 namespace {
 
@@ -52,23 +56,6 @@ struct Panel {
         return view->mapFromScene(item->mapToScene(local));
     }
 };
-
-SessionStats counts(int best, int ok, int mistake, int blunder)
-{
-    SessionStats stats;
-    stats.best_actions = best;
-    stats.correct_actions = ok;
-    stats.mistake_actions = mistake;
-    stats.blunder_actions = blunder;
-    return stats;
-}
-
-bool near(QColor drawn, QColor wanted, int tolerance = 6)
-{
-    return std::abs(drawn.red() - wanted.red()) <= tolerance
-        && std::abs(drawn.green() - wanted.green()) <= tolerance
-        && std::abs(drawn.blue() - wanted.blue()) <= tolerance;
-}
 
 // A colour at the given alpha over the card's grey.
 QColor over_grey(QColor color, int alpha)
@@ -295,29 +282,29 @@ void TestSessionStatsView::cards_drawn()
     const qreal h = ranking->size().height();
     const qreal s = 0.05 * w;
 
-    QVERIFY(
-        near(image.pixelColor(panel.in_view(ranking, { 0.5 * w, (w / 11 + 1.5 * s) / 2 })), COLOR_UI_BLUE_3));
-    QVERIFY(near(image.pixelColor(panel.in_view(ranking, { w - 1.5, 0.5 * h })), COLOR_UI_BLUE_3));
-    QVERIFY(near(image.pixelColor(panel.in_view(ranking, { 0.45 * w, 0.5 * h })), COLOR_UI_GRAY_0));
+    QVERIFY(near(
+        image.pixelColor(panel.in_view(ranking, { 0.5 * w, (w / 11 + 1.5 * s) / 2 })), COLOR_UI_BLUE_3, 6));
+    QVERIFY(near(image.pixelColor(panel.in_view(ranking, { w - 1.5, 0.5 * h })), COLOR_UI_BLUE_3, 6));
+    QVERIFY(near(image.pixelColor(panel.in_view(ranking, { 0.45 * w, 0.5 * h })), COLOR_UI_GRAY_0, 6));
     const qreal band_y = h - int(w / 60) - 2;
     QVERIFY2(near(image.pixelColor(panel.in_view(ranking, { 0.1 * w, band_y })),
-                 over_grey(COLOR_UI_RANKING_BEST, 100)),
+                 over_grey(COLOR_UI_RANKING_BEST, 100), 6),
         qPrintable(image.pixelColor(panel.in_view(ranking, { 0.1 * w, band_y })).name()));
     QVERIFY(near(image.pixelColor(panel.in_view(ranking, { 0.49 * w, band_y })),
-        over_grey(COLOR_UI_RANKING_BEST, 100)));
+        over_grey(COLOR_UI_RANKING_BEST, 100), 6));
     QVERIFY(near(image.pixelColor(panel.in_view(ranking, { 0.51 * w, band_y })),
-        over_grey(COLOR_UI_RANKING_BLUNDER, 100)));
+        over_grey(COLOR_UI_RANKING_BLUNDER, 100), 6));
     QVERIFY(near(image.pixelColor(panel.in_view(ranking, { 0.9 * w, band_y })),
-        over_grey(COLOR_UI_RANKING_BLUNDER, 100)));
+        over_grey(COLOR_UI_RANKING_BLUNDER, 100), 6));
     QCOMPARE(ranking->correct_share_text(), QStringLiteral("90.0%"));
 
     EVLossCell* ev = panel.view->ev_loss_cell();
     const qreal ev_w = ev->size().width();
     const qreal ev_h = ev->size().height();
     QVERIFY(near(
-        image.pixelColor(panel.in_view(ev, { 0.5 * ev_w, (ev_w / 11 + 1.5 * s) / 2 })), COLOR_UI_BLUE_3));
+        image.pixelColor(panel.in_view(ev, { 0.5 * ev_w, (ev_w / 11 + 1.5 * s) / 2 })), COLOR_UI_BLUE_3, 6));
     QVERIFY(near(
-        image.pixelColor(panel.in_view(ev, { 0.45 * ev_w, ev_h - int(ev_w / 60) - 2 })), COLOR_UI_GRAY_0));
+        image.pixelColor(panel.in_view(ev, { 0.45 * ev_w, ev_h - int(ev_w / 60) - 2 })), COLOR_UI_GRAY_0, 6));
 }
 
 QTEST_MAIN(TestSessionStatsView)

@@ -1,4 +1,5 @@
 #include "../../widgets/widget_test_support.h"
+#include "support/near.h"
 
 #include "foundation/palette.h"
 #include "trainer/view/board_cell.h"
@@ -19,6 +20,7 @@
 #include <QtTest>
 
 using namespace tv;
+using tv::test::near;
 
 namespace {
 
@@ -67,13 +69,6 @@ struct Page {
         return image.pixelColor(view.mapFromScene(item->mapToScene(local)));
     }
 };
-
-bool near(QColor drawn, QColor wanted, int tolerance = 8)
-{
-    return std::abs(drawn.red() - wanted.red()) <= tolerance
-        && std::abs(drawn.green() - wanted.green()) <= tolerance
-        && std::abs(drawn.blue() - wanted.blue()) <= tolerance;
-}
 
 QString describe(QColor color)
 {
@@ -287,9 +282,9 @@ void TestSettingsControls::box_and_switches_drawn()
 
     // The headline stands on no background; the grey box begins under it.
     const qreal headline_h = box->headline_item()->boundingRect().height();
-    QVERIFY(!near(page.pixel(image, box, QPointF(box->size().width() - 2, headline_h)), COLOR_UI_GRAY_0));
-    QVERIFY(near(
-        page.pixel(image, box, QPointF(box->size().width() - 2, box->size().height() - 4)), COLOR_UI_GRAY_0));
+    QVERIFY(!near(page.pixel(image, box, QPointF(box->size().width() - 2, headline_h)), COLOR_UI_GRAY_0, 8));
+    QVERIFY(near(page.pixel(image, box, QPointF(box->size().width() - 2, box->size().height() - 4)),
+        COLOR_UI_GRAY_0, 8));
     QVERIFY(
         count_pixels(image,
             page.view.mapFromScene(box->mapRectToScene(box->headline_item()->boundingRect())).boundingRect(),
@@ -302,7 +297,7 @@ void TestSettingsControls::box_and_switches_drawn()
         const QColor track
             = page.pixel(image, toggle, QPointF(toggle->width() * 0.5, toggle->height() * 0.15));
         const QColor wanted = toggle->is_activated() ? COLOR_UI_BLUE_3 : COLOR_UI_GRAY_DISABLED;
-        QVERIFY2(near(track, wanted), qPrintable(toggle->index() + " " + describe(track)));
+        QVERIFY2(near(track, wanted, 8), qPrintable(toggle->index() + " " + describe(track)));
         // Each label is drawn in dark grey to the right of its switch.
         const QRect label
             = page.view.mapFromScene(entry.label->mapRectToScene(entry.label->boundingRect())).boundingRect();
@@ -477,10 +472,10 @@ void TestSettingsControls::spin_label_drawn()
     QVERIFY(minus_white > 5);
     QVERIFY2(plus_white > minus_white, qPrintable(QString("%1 %2").arg(plus_white).arg(minus_white)));
     // Separators at 18 % and 80 %, the box in light grey between them, nothing above the box.
-    QVERIFY(near(page.pixel(image, spin, QPointF(0.19 * w, h - 3)), COLOR_UI_GRAY_2));
-    QVERIFY(near(page.pixel(image, spin, QPointF(0.81 * w, h - 3)), COLOR_UI_GRAY_2));
-    QVERIFY(near(page.pixel(image, spin, QPointF(0.25 * w, h - 3)), COLOR_UI_GRAY_0));
-    QVERIFY(!near(page.pixel(image, spin, QPointF(0.05 * w, top - 2)), COLOR_UI_GRAY_1));
+    QVERIFY(near(page.pixel(image, spin, QPointF(0.19 * w, h - 3)), COLOR_UI_GRAY_2, 8));
+    QVERIFY(near(page.pixel(image, spin, QPointF(0.81 * w, h - 3)), COLOR_UI_GRAY_2, 8));
+    QVERIFY(near(page.pixel(image, spin, QPointF(0.25 * w, h - 3)), COLOR_UI_GRAY_0, 8));
+    QVERIFY(!near(page.pixel(image, spin, QPointF(0.05 * w, top - 2)), COLOR_UI_GRAY_1, 8));
     // The field shows the selected entry in blue, centred.
     TextEdit* field = spin->text_field();
     QCOMPARE(field->editor()->toPlainText(), QStringLiteral("01"));
@@ -561,7 +556,7 @@ void TestSettingsControls::segmented_switch_drawn()
     for (int i = 0; i < 3; ++i) {
         const QRectF area = segmented->segment_rect(i);
         const QColor fill = page.pixel(image, segmented, QPointF(area.center().x(), area.top() + 3));
-        QVERIFY2(near(fill, i == 2 ? COLOR_UI_BLUE_3 : COLOR_UI_GRAY_0), qPrintable(describe(fill)));
+        QVERIFY2(near(fill, i == 2 ? COLOR_UI_BLUE_3 : COLOR_UI_GRAY_0, 8), qPrintable(describe(fill)));
         // Titles: white on the active segment, dark grey on the others; each inside its segment.
         const auto* title = segmented->segments()[std::size_t(i)].title;
         const QRectF title_area = title->mapRectToParent(title->boundingRect());

@@ -1,17 +1,15 @@
 #include "../../server/renewing_controller.h"
+#include "support/decimals.h"
 #include "sources/error_handler.h"
 #include "viewer/model/game_state_postflop.h"
 
 #include <QtTest>
 
 using namespace tv;
+using tv::test::dec;
 
 
 namespace {
-Decimal d(const char* text)
-{
-    return *Decimal::from_string(text);
-}
 test::RenewingController g_controller;
 } // namespace
 
@@ -57,8 +55,8 @@ private Q_SLOTS:
         QFETCH(QString, bets);
         GameStatePostflop state(situation);
         state.set_eff_stack_size(Decimal(20));
-        QVERIFY(state.set_stack_sizes({Decimal(20), d("17.5")}));
-        QVERIFY(state.set_bet_sizes({Decimal(0), d("2.5")}));
+        QVERIFY(state.set_stack_sizes({Decimal(20), dec("17.5")}));
+        QVERIFY(state.set_bet_sizes({Decimal(0), dec("2.5")}));
         const auto text = [](const SeatAmounts& amounts) {
             return QString::fromStdString(amounts.at(Player::SB).to_string() + " "
                 + amounts.at(Player::BB).to_string() + " " + amounts.at(Player::BTN).to_string());
@@ -73,7 +71,7 @@ private Q_SLOTS:
     {
         GameStatePostflop state(Situation::BTN_VS_BB);
         QVERIFY(state.set_stack_sizes({Decimal(20), Decimal(20)}));
-        QCOMPARE(state.sb_stack_size(), d("-0.5"));
+        QCOMPARE(state.sb_stack_size(), dec("-0.5"));
     }
 
     void bad_pairs_change_nothing_data()

@@ -1,4 +1,5 @@
 #include "../../support/recording_controller.h"
+#include "support/decimals.h"
 
 #include "foundation/constants.h"
 #include "foundation/poker_notation.h"
@@ -10,6 +11,7 @@
 #include <QtTest>
 
 using namespace tv;
+using tv::test::dec;
 
 namespace {
 
@@ -20,11 +22,6 @@ struct Walk {
     int hand_overs = 0;
     int call_or_check_ends = 0;
 };
-
-Decimal dec(const char* text)
-{
-    return *Decimal::from_string(text);
-}
 
 } // namespace
 

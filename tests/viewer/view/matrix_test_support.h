@@ -2,6 +2,7 @@
 
 // Shared set-up of the matrix tests: fonts, rendering an item, and recording the texts a paint writes.
 #include "../../widgets/widget_test_support.h"
+#include "support/near.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>
@@ -48,12 +49,6 @@ inline int count_pixels(const QImage& image, const QRect& area, const std::funct
             if (test(image.pixelColor(x, y)))
                 ++count;
     return count;
-}
-
-inline bool same_rgb(QColor a, QColor b, int tolerance = 2)
-{
-    return std::abs(a.red() - b.red()) <= tolerance && std::abs(a.green() - b.green()) <= tolerance
-        && std::abs(a.blue() - b.blue()) <= tolerance;
 }
 
 struct DrawnText {

@@ -3,6 +3,7 @@
 // The preflop page as the viewer tests drive it: its chooser's sections, its betting buttons by title,
 // and a shown page that counts what it hands to its panels.
 #include "navigation_test_support.h"
+#include "support/betting_button_lookup.h"
 
 #include "viewer/view/betting_button.h"
 #include "viewer/view/betting_button_container.h"
@@ -21,14 +22,6 @@ namespace tv::test {
 inline DropDownSection* section(TableNavigationView* view, const char* role)
 {
     return view->chooser()->section(QString::fromLatin1(role));
-}
-
-inline BettingButton* button_titled(TableNavigationView* view, const QString& title)
-{
-    for (BettingButton* button : view->betting_buttons()->buttons())
-        if (button->text() == title)
-            return button;
-    return nullptr;
 }
 
 inline QStringList button_titles(TableNavigationView* view)

@@ -108,7 +108,7 @@ void TestActionTimeline::single_start_step()
 
     const QImage image = s.picture();
     QCOMPARE(image.pixelColor(450, 75), QColor(COLOR_WHITE));
-    QVERIFY(test::near_color(image.pixelColor(450 - 11, 75), COLOR_UI_BLUE_3, 40));
+    QVERIFY(test::near(image.pixelColor(450 - 11, 75), COLOR_UI_BLUE_3, 40));
     // The title hangs below the circle in the active blue.
     QVERIFY(test::count_color(image, QRect(400, 108, 100, 30), COLOR_UI_BLUE_3, 20) > 20);
 }

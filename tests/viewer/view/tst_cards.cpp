@@ -152,7 +152,7 @@ void TestCards::card_looks()
     if (shows_back) {
         QCOMPARE(rank_pixels, 0);
         QCOMPARE(suit_pixels, 0);
-        QVERIFY(test::near_color(image.pixelColor(50, 40), COLOR_UI_BLUE_2, 2));
+        QVERIFY(test::near(image.pixelColor(50, 40), COLOR_UI_BLUE_2, 2));
     } else {
         QVERIFY2(rank_pixels > 20, qPrintable(QString::number(rank_pixels)));
         QVERIFY2(suit_pixels > 50, qPrintable(QString::number(suit_pixels)));
@@ -267,7 +267,7 @@ void TestCards::card_click()
         QCOMPARE(spy.first().first().toString(), QStringLiteral("9c"));
     const QImage after = s.picture();
     // Inside the border stroke on the left edge.
-    QCOMPARE(test::near_color(after.pixelColor(2, 78), COLOR_UI_BLUE_3, 4), blue_border);
+    QCOMPARE(test::near(after.pixelColor(2, 78), COLOR_UI_BLUE_3, 4), blue_border);
     if (!blue_border)
         QCOMPARE(after, before);
 }
@@ -437,9 +437,9 @@ void TestCards::blocked_cards_take_no_clicks()
     auto icon_centre = [&](Card* card) {
         return card->mapToScene(card->suit_icon_rect().center()).toPoint() - panel_origin;
     };
-    QVERIFY(test::near_color(image.pixelColor(icon_centre(open)), HEART, 6));
+    QVERIFY(test::near(image.pixelColor(icon_centre(open)), HEART, 6));
     QVERIFY(
-        test::near_color(image.pixelColor(icon_centre(blocked)), test::blend(HEART, COLOR_WHITE, 0.6), 6));
+        test::near(image.pixelColor(icon_centre(blocked)), test::blend(HEART, COLOR_WHITE, 0.6), 6));
 
     s.panel->reset_selector();
     QVERIFY(!blocked->is_disabled());

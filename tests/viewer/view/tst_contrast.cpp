@@ -585,7 +585,7 @@ void TestContrast::recoloured_suit_is_drawn()
     QCOMPARE(suit->color == suit_color(suit->suit), own_colour);
     const QImage image = test::render_item(cell);
     const int drawn = test::count_pixels(
-        image, suit->area.toAlignedRect(), [&](QColor c) { return test::same_rgb(c, suit->color, 24); });
+        image, suit->area.toAlignedRect(), [&](QColor c) { return test::near(c, suit->color, 24); });
     QVERIFY2(drawn > 4, qPrintable(QString::number(drawn)));
 }
 

@@ -140,14 +140,14 @@ void TestDetailMatrixViewContainer::strategy_ring_and_rows()
     QVERIFY(qFuzzyCompare(ring->pos().x(), (w - ring->width()) / 2));
     QVERIFY(qFuzzyCompare(ring->pos().y(), (0.75 * w - ring->width()) / 2));
     const QImage image = test::paint_only(ring);
-    QVERIFY(test::same_rgb(ring_pixel(image, ring, 45), bet, 8));
-    QVERIFY(test::same_rgb(ring_pixel(image, ring, 135), check, 8));
-    QVERIFY(test::same_rgb(ring_pixel(image, ring, 300), check, 8));
+    QVERIFY(test::near(ring_pixel(image, ring, 45), bet, 8));
+    QVERIFY(test::near(ring_pixel(image, ring, 135), check, 8));
+    QVERIFY(test::near(ring_pixel(image, ring, 300), check, 8));
     // Hollow inside the ring's thickness, above the title.
     QCOMPARE(image.pixelColor(int(ring->width() / 2), int(2 * ring->ring_thickness())).alpha(), 0);
     const test::RecordedTexts title = test::record_texts(ring);
     QCOMPARE(title.strings().join(QString()), QStringLiteral("AKs"));
-    QVERIFY(test::same_rgb(title.texts.front().color, COLOR_UI_GRAY_3));
+    QVERIFY(test::near(title.texts.front().color, COLOR_UI_GRAY_3, 2));
     QCOMPARE(title.texts.front().font.pixelSize(), int(ring->width() / 4));
 
     // Rows in announced order, each in its action's colour as far as that reads on the white card,
@@ -159,7 +159,7 @@ void TestDetailMatrixViewContainer::strategy_ring_and_rows()
         DetailMatrixViewCell* row = card->rows()[std::size_t(i)];
         QCOMPARE(row_strings(row), expected[i]);
         for (const auto& text : row_texts(row))
-            QVERIFY(test::same_rgb(text.color, expected_colors[i]));
+            QVERIFY(test::near(text.color, expected_colors[i], 2));
         QVERIFY(qFuzzyCompare(row->pos().y(), 0.75 * w + i * (0.1 + 0.1 / 3) * w));
         QVERIFY(qFuzzyCompare(row->height(), 0.1 * w));
         const auto texts = row_texts(row);
@@ -193,8 +193,8 @@ void TestDetailMatrixViewContainer::card_ground_and_place()
     const QImage image = test::paint_only(ground);
     QCOMPARE(image.pixelColor(0, 0).alpha(), 0);
     QCOMPARE(image.pixelColor(0, image.height() - 1).alpha(), 0);
-    QVERIFY(test::same_rgb(image.pixelColor(image.width() - 1, 0), COLOR_WHITE));
-    QVERIFY(test::same_rgb(image.pixelColor(image.width() - 1, image.height() - 1), COLOR_WHITE));
+    QVERIFY(test::near(image.pixelColor(image.width() - 1, 0), COLOR_WHITE, 2));
+    QVERIFY(test::near(image.pixelColor(image.width() - 1, image.height() - 1), COLOR_WHITE, 2));
 
     // A new panel width makes the card anew at its new size.
     p.scene.setSceneRect(0, 0, 700, 1000);

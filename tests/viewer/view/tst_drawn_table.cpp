@@ -294,7 +294,7 @@ void TestDrawnTable::seat_drawing()
     const QImage plate = test::render_scene(s.scene, seat->sceneBoundingRect(), BACKGROUND);
     // The shadow under the plate shows a little through the disabled fill.
     QVERIFY2(
-        test::near_color(plate.pixelColor(20, 25), fill, 8), qPrintable(plate.pixelColor(20, 25).name()));
+        test::near(plate.pixelColor(20, 25), fill, 8), qPrintable(plate.pixelColor(20, 25).name()));
     QVERIFY(test::count_color(plate, QRect(30, 5, 175, 40), text, 6) > 40);
 }
 

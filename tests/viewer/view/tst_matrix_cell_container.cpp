@@ -65,7 +65,7 @@ int label_pixels(MatrixCell* cell, QColor color)
 {
     const QImage image = test::render_item(cell);
     const QRect area = cell->label()->mapRectToParent(cell->label()->boundingRect()).toRect();
-    return test::count_pixels(image, area, [&](QColor c) { return test::same_rgb(c, color, 40); });
+    return test::count_pixels(image, area, [&](QColor c) { return test::near(c, color, 40); });
 }
 
 } // namespace
@@ -162,16 +162,16 @@ void TestMatrixCellContainer::strategy_bars_in_reverse_action_order()
     const auto betting = get_betting_colors({ "ALLIN", "BET 5.0", "BET 2.5", "CHECK" });
     const QImage image = test::paint_only(cell);
     // Segment middles, sampled near the bottom edge, below the label.
-    QVERIFY(test::same_rgb(pixel(image, 0.05, 0.85), get_all_in_color()));
-    QVERIFY(test::same_rgb(pixel(image, 0.20, 0.85), betting[1]));
-    QVERIFY(test::same_rgb(pixel(image, 0.45, 0.85), betting[0]));
-    QVERIFY(test::same_rgb(pixel(image, 0.80, 0.85), get_check_call_color()));
+    QVERIFY(test::near(pixel(image, 0.05, 0.85), get_all_in_color(), 2));
+    QVERIFY(test::near(pixel(image, 0.20, 0.85), betting[1], 2));
+    QVERIFY(test::near(pixel(image, 0.45, 0.85), betting[0], 2));
+    QVERIFY(test::near(pixel(image, 0.80, 0.85), get_check_call_color(), 2));
     // Boundaries: all-in ends at 0.1 of the width (+1 pixel), the second bet starts at 0.3.
     const int w = image.width();
-    QVERIFY(test::same_rgb(image.pixelColor(int(0.1 * w) - 1, image.height() / 2 + 10), get_all_in_color()));
-    QVERIFY(test::same_rgb(image.pixelColor(int(0.3 * w) + 2, image.height() / 2 + 10), betting[0]));
+    QVERIFY(test::near(image.pixelColor(int(0.1 * w) - 1, image.height() / 2 + 10), get_all_in_color(), 2));
+    QVERIFY(test::near(image.pixelColor(int(0.3 * w) + 2, image.height() / 2 + 10), betting[0], 2));
     // Full height without outline in DEFAULT draw mode: the top rows are coloured too.
-    QVERIFY(test::same_rgb(pixel(image, 0.80, 0.2), get_check_call_color()));
+    QVERIFY(test::near(pixel(image, 0.80, 0.2), get_check_call_color(), 2));
     // The label lies over the smaller bet and the check colour, both light: dark text.
     QCOMPARE(cell->label_color(), COLOR_TEXT_DARK);
     QVERIFY(label_pixels(cell, COLOR_TEXT_DARK) > 10);
@@ -216,7 +216,7 @@ void TestMatrixCellContainer::weighted_fill_and_label()
     // Above the fill top nothing is filled; below it the fill colour (range at full alpha here).
     QCOMPARE(pixel(image, 0.5, top - 0.03).alpha(), 0);
     if (mode != int(MatrixCellMode::EQUITY))
-        QVERIFY(test::same_rgb(pixel(image, 0.12, top + 0.05), fill));
+        QVERIFY(test::near(pixel(image, 0.12, top + 0.05), fill, 2));
     else
         QVERIFY(pixel(image, 0.12, top + 0.05).alpha() == 255);
     const QColor label = white_label ? COLOR_TEXT_LIGHT : COLOR_TEXT_DARK;
@@ -263,7 +263,7 @@ void TestMatrixCellContainer::content_falls_back_to_default()
     // A DEFAULT cell is its outline only and a grey label.
     const QImage image = test::paint_only(cell);
     QCOMPARE(pixel(image, 0.5, 0.5).alpha(), 0);
-    QVERIFY(test::same_rgb(image.pixelColor(image.width() / 2, 1), COLOR_UI_GRAY_1, 20));
+    QVERIFY(test::near(image.pixelColor(image.width() / 2, 1), COLOR_UI_GRAY_1, 20));
     QVERIFY(label_pixels(cell, COLOR_UI_GRAY_1) > 10);
     if (case_name == "zero")
         QCOMPARE(g.cell("KK")->mode(), MatrixCellMode::STRATEGY);
@@ -327,7 +327,7 @@ void TestMatrixCellContainer::ev_scale_by_largest_hand_type()
     const QImage image = test::paint_only(g.cell("AA"));
     const QColor expected
         = get_color_between(fraction, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
-    QVERIFY2(test::same_rgb(pixel(image, 0.12, 0.5), expected),
+    QVERIFY2(test::near(pixel(image, 0.12, 0.5), expected, 2),
         qPrintable(pixel(image, 0.12, 0.5).name() + " vs " + expected.name()));
 }
 
@@ -544,7 +544,7 @@ void TestMatrixCellContainer::colour_setting_shows_at_next_paint()
         const QRectF at = cell->sceneBoundingRect();
         return image.pixelColor(QPointF(at.left() + 0.5 * at.width(), at.top() + 0.85 * at.height()).toPoint());
     };
-    QVERIFY(test::same_rgb(body(), QColor(0x20, 0x40, 0x60)));
+    QVERIFY(test::near(body(), QColor(0x20, 0x40, 0x60), 2));
     // Light text on the dark check colour.
     QCOMPARE(cell->label_color(), COLOR_TEXT_LIGHT);
 
@@ -552,7 +552,7 @@ void TestMatrixCellContainer::colour_setting_shows_at_next_paint()
         QVERIFY(rewrite_config_value(CONFIG_KEY_CHECK_CALL_COLOR, "#a0c0e0"));
     else
         write("#a0c0e0");
-    const bool seen = test::same_rgb(body(), QColor(0xa0, 0xc0, 0xe0));
+    const bool seen = test::near(body(), QColor(0xa0, 0xc0, 0xe0), 2);
     const QColor label = cell->label_color();
     set_config_file_path(saved_path);
     QVERIFY(seen);
@@ -613,8 +613,9 @@ void TestMatrixCellContainer::kept_pictures_at_any_pixel_ratio()
     QVERIFY2(largest <= 2, qPrintable(QString::number(largest)));
     // The cells do show their bars.
     const QRectF aks = g.cell("AKs")->sceneBoundingRect();
-    QVERIFY(!test::same_rgb(kept.pixelColor((QPointF(aks.center().x(), aks.top() + 0.85 * aks.height()) * ratio).toPoint()),
-        Qt::white));
+    QVERIFY(!test::near(
+        kept.pixelColor((QPointF(aks.center().x(), aks.top() + 0.85 * aks.height()) * ratio).toPoint()),
+        Qt::white, 2));
 }
 
 void TestMatrixCellContainer::entries_found_by_exact_title_data()
@@ -689,7 +690,7 @@ void TestMatrixCellContainer::picture_follows_each_new_content()
         const QImage image = test::paint_only(cell);
         int columns = 0;
         for (int x = 0; x < image.width(); ++x)
-            columns += test::same_rgb(image.pixelColor(x, int(0.85 * image.height())), bet) ? 1 : 0;
+            columns += test::near(image.pixelColor(x, int(0.85 * image.height())), bet, 2) ? 1 : 0;
         return qreal(columns) / image.width();
     };
     show(first_check);
@@ -830,7 +831,7 @@ void TestMatrixCellContainer::content_again_after_colour_change()
     other.insert_or_assign("AKs", { { "CHECK", 0.5 }, { "BET 3.0", 0.5 } });
     MatrixCell* cell = g.cell("AKs");
     g.show_strategy(check);
-    const bool first = test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0x20, 0x40, 0x60));
+    const bool first = test::near(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0x20, 0x40, 0x60), 2);
     if (plain_between)
         g.grid->update_cell_content(std::nullopt, std::nullopt, std::nullopt, MatrixCellMode::STRATEGY);
     else
@@ -838,7 +839,7 @@ void TestMatrixCellContainer::content_again_after_colour_change()
     test::paint_only(cell);
     QVERIFY(rewrite_config_value(CONFIG_KEY_CHECK_CALL_COLOR, "#a0c0e0"));
     g.show_strategy(check);
-    const bool again = test::same_rgb(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0xa0, 0xc0, 0xe0));
+    const bool again = test::near(pixel(test::paint_only(cell), 0.5, 0.85), QColor(0xa0, 0xc0, 0xe0), 2);
     set_config_file_path(saved_path);
     QVERIFY(first);
     QVERIFY(again);
@@ -884,7 +885,8 @@ void TestMatrixCellContainer::cells_draw_their_own_actions()
         double before = 0.0;
         for (const auto& [action, share] : ordered) {
             const QColor drawn = pixel(image, before + share / 2, 0.85);
-            QVERIFY2(test::same_rgb(drawn, *colors.get(action)), qPrintable(cell + " " + QString::fromStdString(action)));
+            QVERIFY2(test::near(drawn, *colors.get(action), 2),
+                qPrintable(cell + " " + QString::fromStdString(action)));
             before += share;
         }
     }

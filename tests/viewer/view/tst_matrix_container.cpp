@@ -190,8 +190,8 @@ void TestMatrixContainer::layout_follows_the_scene()
     QVERIFY(qFuzzyCompare(box.x(), p.panel->checkbox_label()->pos().x() - 2 * h / 36));
     // Drawn: the blue checkbox (weighted on at start) on the white panel.
     const QImage image = test::render_item(p.panel);
-    QVERIFY(test::same_rgb(image.pixelColor(box.center().toPoint()), COLOR_UI_BLUE_3));
-    QVERIFY(test::same_rgb(image.pixelColor(int(s / 2), int(h / 2)), COLOR_WHITE));
+    QVERIFY(test::near(image.pixelColor(box.center().toPoint()), COLOR_UI_BLUE_3, 2));
+    QVERIFY(test::near(image.pixelColor(int(s / 2), int(h / 2)), COLOR_WHITE, 2));
 }
 
 void TestMatrixContainer::strategy_bar_and_boxes()
@@ -202,9 +202,9 @@ void TestMatrixContainer::strategy_bar_and_boxes()
     QCOMPARE(label_texts(p.bar()), (QStringList { "20.0 %", "30.0 %", "50.0 %" }));
 
     const auto betting = get_betting_colors({ "ALLIN", "BET 2.5", "CHECK" });
-    QVERIFY(test::same_rgb(bar_pixel(p.bar(), 0.1), get_all_in_color()));
-    QVERIFY(test::same_rgb(bar_pixel(p.bar(), 0.35), betting[0]));
-    QVERIFY(test::same_rgb(bar_pixel(p.bar(), 0.75), get_check_call_color()));
+    QVERIFY(test::near(bar_pixel(p.bar(), 0.1), get_all_in_color(), 2));
+    QVERIFY(test::near(bar_pixel(p.bar(), 0.35), betting[0], 2));
+    QVERIFY(test::near(bar_pixel(p.bar(), 0.75), get_check_call_color(), 2));
 
     // Each label centred over its segment: 0-20 %, 20-50 %, 50-100 %.
     const qreal w = p.bar()->width();
@@ -228,8 +228,8 @@ void TestMatrixContainer::strategy_bar_and_boxes()
     }
     // Drawn: each box in its action's colour (sampled below the labels).
     const QImage row = test::render_item(p.panel->bet_informations());
-    QVERIFY(test::same_rgb(row.pixelColor(int(third / 2), row.height() - 2), get_all_in_color()));
-    QVERIFY(test::same_rgb(row.pixelColor(int(2.5 * third), row.height() - 2), get_check_call_color()));
+    QVERIFY(test::near(row.pixelColor(int(third / 2), row.height() - 2), get_all_in_color(), 2));
+    QVERIFY(test::near(row.pixelColor(int(2.5 * third), row.height() - 2), get_check_call_color(), 2));
 }
 
 // A second strategy: the bar's labels and the boxes show its actions in order, in their colours and
@@ -288,7 +288,7 @@ void TestMatrixContainer::boxes_follow_a_new_strategy()
             : action == "ALLIN"              ? get_all_in_color()
                                              : get_betting_colors({ "BET 2.5" })[0];
         const QColor drawn = row.pixelColor(int((i + 0.5) * each), row.height() - 2);
-        QVERIFY2(test::same_rgb(drawn, fill), qPrintable(action));
+        QVERIFY2(test::near(drawn, fill, 2), qPrintable(action));
         const QGraphicsTextItem* title = boxes[i]->title_label();
         QVERIFY(qAbs(title->pos().x() + title->boundingRect().width() / 2 - each / 2) < 0.5);
     }
@@ -379,8 +379,8 @@ void TestMatrixContainer::scales_of_other_modes()
     if (left.alpha() == 0)
         QVERIFY(at_left.alpha() < 30);
     else
-        QVERIFY2(test::same_rgb(at_left, left, 12), qPrintable(at_left.name()));
-    QVERIFY2(test::same_rgb(at_right, right, 12), qPrintable(at_right.name()));
+        QVERIFY2(test::near(at_left, left, 12), qPrintable(at_left.name()));
+    QVERIFY2(test::near(at_right, right, 12), qPrintable(at_right.name()));
 
     // DEFAULT keeps the bar; STRATEGY brings the boxes back.
     p.panel->update_matrix(std::nullopt, std::nullopt, MatrixCellMode::DEFAULT);
@@ -443,13 +443,13 @@ void TestMatrixContainer::weighted_checkbox()
     QCOMPARE(draw.at(0).at(0).value<MatrixCellDrawMode>(), MatrixCellDrawMode::DEFAULT);
     QVERIFY(!p.panel->is_weighted_on());
     QCOMPARE(aa->draw_mode(), MatrixCellDrawMode::DEFAULT);
-    QVERIFY(test::same_rgb(test::render_item(p.panel).pixelColor(centre.toPoint()), COLOR_WHITE));
-    QVERIFY(test::same_rgb(filled_top(), COLOR_UI_MATRIX_CELL_RANGE)); // full height now
+    QVERIFY(test::near(test::render_item(p.panel).pixelColor(centre.toPoint()), COLOR_WHITE, 2));
+    QVERIFY(test::near(filled_top(), COLOR_UI_MATRIX_CELL_RANGE, 2)); // full height now
 
     test::press(p.panel, Qt::LeftButton, centre);
     test::release(p.panel, Qt::LeftButton, centre);
     QCOMPARE(draw.at(1).at(0).value<MatrixCellDrawMode>(), MatrixCellDrawMode::PROPORTIONAL);
-    QVERIFY(test::same_rgb(test::render_item(p.panel).pixelColor(centre.toPoint()), COLOR_UI_BLUE_3));
+    QVERIFY(test::near(test::render_item(p.panel).pixelColor(centre.toPoint()), COLOR_UI_BLUE_3, 2));
     QCOMPARE(filled_top().alpha(), 0);
 
     // A release outside the box does nothing.

@@ -176,7 +176,7 @@ void TestMatrixDetailCellContainer::board_cards_disable_combinations()
         QCOMPARE(drawn_lines(cell).join(""), QString(QString(title).at(0)) + QString(title).at(2));
         const QImage image = test::paint_only(cell);
         QCOMPARE(pixel(image, 0.5, 0.6).alpha(), 0);
-        QVERIFY(test::same_rgb(image.pixelColor(image.width() / 2, 1), COLOR_WHITE));
+        QVERIFY(test::near(image.pixelColor(image.width() / 2, 1), COLOR_WHITE, 2));
         test::hover_enter(cell);
     }
     QCOMPARE(details.count(), 0);
@@ -208,9 +208,9 @@ void TestMatrixDetailCellContainer::strategy_bars_and_combined_lines()
 
     const auto betting = get_betting_colors({ "BET 5.0", "BET 2.5", "CHECK" });
     const QImage image = test::paint_only(cell);
-    QVERIFY(test::same_rgb(pixel(image, 0.1, 0.9), betting[1]));
-    QVERIFY(test::same_rgb(pixel(image, 0.35, 0.9), betting[0]));
-    QVERIFY(test::same_rgb(pixel(image, 0.6, 0.9), get_check_call_color()));
+    QVERIFY(test::near(pixel(image, 0.1, 0.9), betting[1], 2));
+    QVERIFY(test::near(pixel(image, 0.35, 0.9), betting[0], 2));
+    QVERIFY(test::near(pixel(image, 0.6, 0.9), get_check_call_color(), 2));
 
     const QStringList lines = drawn_lines(cell);
     QVERIFY2(lines.contains("50.0 % BET"), qPrintable(lines.join('|')));
@@ -258,13 +258,13 @@ void TestMatrixDetailCellContainer::range_value_fill_and_text()
         QCOMPARE(lines, QStringList { "77" });
     if (value == 0.5) {
         const QImage image = test::paint_only(cell);
-        QVERIFY(test::same_rgb(pixel(image, 0.5, 0.25), COLOR_WHITE));
+        QVERIFY(test::near(pixel(image, 0.5, 0.25), COLOR_WHITE, 2));
         // The fill over white: blue at alpha 127 blended on an opaque ground.
         QColor expected = COLOR_UI_MATRIX_CELL_RANGE;
         expected.setRgb((expected.red() * 127 + 255 * 128) / 255, (expected.green() * 127 + 255 * 128) / 255,
             (expected.blue() * 127 + 255 * 128) / 255);
         QVERIFY2(
-            test::same_rgb(pixel(image, 0.3, 0.7), expected, 3), qPrintable(pixel(image, 0.3, 0.7).name()));
+            test::near(pixel(image, 0.3, 0.7), expected, 3), qPrintable(pixel(image, 0.3, 0.7).name()));
     }
 }
 
@@ -277,7 +277,7 @@ void TestMatrixDetailCellContainer::ev_scale_over_all_combinations()
     const QImage image = test::paint_only(s.cell("AsKs"));
     const QColor expected
         = get_color_between(0.25, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
-    QVERIFY2(test::same_rgb(pixel(image, 0.5, 0.6), expected), qPrintable(pixel(image, 0.5, 0.6).name()));
+    QVERIFY2(test::near(pixel(image, 0.5, 0.6), expected, 2), qPrintable(pixel(image, 0.5, 0.6).name()));
     QVERIFY(drawn_lines(s.cell("AsKs")).contains("2.0"));
     QVERIFY(drawn_lines(s.cell("AhKh")).contains("-1.0"));
 
@@ -286,7 +286,7 @@ void TestMatrixDetailCellContainer::ev_scale_over_all_combinations()
     QVERIFY(drawn_lines(s.cell("AsKs")).contains("45.7"));
     const QColor equity
         = get_color_between(0.45678, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
-    QVERIFY(test::same_rgb(pixel(test::paint_only(s.cell("AsKs")), 0.5, 0.6), equity));
+    QVERIFY(test::near(pixel(test::paint_only(s.cell("AsKs")), 0.5, 0.6), equity, 2));
 }
 
 void TestMatrixDetailCellContainer::visibility_follows_the_lock()

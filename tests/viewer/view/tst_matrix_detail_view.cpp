@@ -199,7 +199,7 @@ void TestMatrixDetailView::first_node_shows_the_strategy()
     const OrderedMap<QColor> colors = get_action_colors(*types->get(title));
     int coloured = 0;
     for (const auto& [key, color] : colors)
-        coloured += count_pixels(image, image.rect(), [&](QColor c) { return same_rgb(c, color); });
+        coloured += count_pixels(image, image.rect(), [&](QColor c) { return near(c, color, 2); });
     QVERIFY(coloured > image.width() * image.height() / 10);
 }
 

@@ -1,4 +1,5 @@
 #include "viewer_server_env.h"
+#include "support/betting_button_lookup.h"
 #include "navigation_test_support.h"
 
 #include "foundation/constants.h"
@@ -39,14 +40,6 @@ namespace {
 
 const std::string MONKER = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
 constexpr int LOAD_WAIT_MS = 60000;
-
-BettingButton* button_titled(TableNavigationView& view, const QString& title)
-{
-    for (BettingButton* button : view.betting_buttons()->buttons())
-        if (button->text() == title)
-            return button;
-    return nullptr;
-}
 
 // A pointer move without buttons, as mouse tracking delivers it.
 void move_pointer(QGraphicsView& view, QPointF scene_point)
@@ -272,7 +265,7 @@ void TestTableNavigationView::buttons_from_a_strategy()
     BettingButtonContainer* row = p.view->betting_buttons();
     QCOMPARE(row->get_num_first_layer_buttons(), first_layer.size());
     for (int column = 0; column < first_layer.size(); ++column) {
-        BettingButton* button = button_titled(*p.view, first_layer[column]);
+        BettingButton* button = button_titled(p.view.get(), first_layer[column]);
         QVERIFY2(button, qPrintable(first_layer[column]));
         QCOMPARE(button->column(), column);
         QCOMPARE(button->layer(), 0);
@@ -291,7 +284,7 @@ void TestTableNavigationView::buttons_from_a_strategy()
 
     // Drawn: the row shows the first button's colour.
     QCoreApplication::processEvents();
-    BettingButton* first = button_titled(*p.view, first_layer.front());
+    BettingButton* first = button_titled(p.view.get(), first_layer.front());
     const QImage image = p.view->grab().toImage();
     const QRect area = p.view->mapFromScene(first->sceneBoundingRect()).boundingRect();
     QVERIFY(count_color(image, area, first->fill_color(), 10) > 50);
@@ -426,7 +419,7 @@ void TestTableNavigationView::preflop_fold_button()
         });
     QVERIFY(choose(p.section("situation"), situation));
     QVERIFY(choose(p.section("eff_stack_size"), "20"));
-    BettingButton* fold = button_titled(*p.view, "FOLD");
+    BettingButton* fold = button_titled(p.view.get(), "FOLD");
     QVERIFY2(fold, qPrintable(button_titles(*p.view).join(',')));
     QCOMPARE(fold->is_selectable(), fold_enabled);
     QCOMPARE(timeline_titles(*p.view).size(), 1);
@@ -460,9 +453,9 @@ void TestTableNavigationView::preflop_option_no_one_takes()
     table.insert_or_assign("KsKh", first);
     p.view->present_preflop_situation(HandDict(table), std::nullopt, std::nullopt, {});
     QCOMPARE(button_titles(*p.view), (QStringList { "FOLD", "CALL", "BET 20" }));
-    QCOMPARE(button_titled(*p.view, "FOLD")->detail_view()->percentage(), 100.0);
-    QCOMPARE(button_titled(*p.view, "CALL")->detail_view()->percentage(), 0.0);
-    QCOMPARE(button_titled(*p.view, "BET 20")->detail_view()->percentage(), 0.0);
+    QCOMPARE(button_titled(p.view.get(), "FOLD")->detail_view()->percentage(), 100.0);
+    QCOMPARE(button_titled(p.view.get(), "CALL")->detail_view()->percentage(), 0.0);
+    QCOMPARE(button_titled(p.view.get(), "BET 20")->detail_view()->percentage(), 0.0);
 
     // A file that could not be read keeps what is shown.
     p.view->present_preflop_situation(std::nullopt, std::nullopt, std::nullopt, QStringLiteral("missing"));
@@ -495,7 +488,7 @@ void TestTableNavigationView::postflop_nodes_through_the_server()
 
     // Clicking CHECK twice reaches the turn's dealt-card node: no buttons, one more timeline step.
     for (int step = 0; step < 2; ++step) {
-        BettingButton* check = button_titled(*p.view, "CHECK");
+        BettingButton* check = button_titled(p.view.get(), "CHECK");
         QVERIFY2(check, qPrintable(button_titles(*p.view).join(',')));
         click_item(check);
         QTRY_COMPARE_WITH_TIMEOUT(changed.count(), 2 + step, LOAD_WAIT_MS);
@@ -546,7 +539,7 @@ void TestTableNavigationView::screen_follows_each_step()
         if (step == "back") {
             click_item(p.view->get_previous_action_entries().front());
         } else {
-            BettingButton* button = button_titled(*p.view, step);
+            BettingButton* button = button_titled(p.view.get(), step);
             QVERIFY2(button, qPrintable(button_titles(*p.view).join(',')));
             click_item(button);
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 // Shared helpers of the drawn viewer tests: clicks routed by the scene, and pictures of what was drawn.
+#include "support/near.h"
 #include "widgets/widget_test_support.h"
 
 #include <QApplication>
@@ -48,12 +49,6 @@ inline QImage render_item(const QGraphicsItem* item, const QColor& background)
     return render_scene(*item->scene(), item->sceneBoundingRect(), background);
 }
 
-inline bool near_color(const QColor& a, const QColor& b, int tolerance = 12)
-{
-    return qAbs(a.red() - b.red()) <= tolerance && qAbs(a.green() - b.green()) <= tolerance
-        && qAbs(a.blue() - b.blue()) <= tolerance;
-}
-
 // Pixels of the image inside area (image coordinates) within tolerance of the colour.
 inline int count_color(const QImage& image, const QRect& area, const QColor& color, int tolerance = 12)
 {
@@ -61,7 +56,7 @@ inline int count_color(const QImage& image, const QRect& area, const QColor& col
     const QRect clipped = area.intersected(image.rect());
     for (int y = clipped.top(); y <= clipped.bottom(); ++y)
         for (int x = clipped.left(); x <= clipped.right(); ++x)
-            if (near_color(image.pixelColor(x, y), color, tolerance))
+            if (near(image.pixelColor(x, y), color, tolerance))
                 ++count;
     return count;
 }
