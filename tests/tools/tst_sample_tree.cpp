@@ -438,7 +438,7 @@ private Q_SLOTS:
         QVERIFY(std::abs(std::get<EvTable>(parsed_ev).total_ev - ev.ev->total_ev) < 1e-6);
 
         const auto strategy = show_strategy_response(*tree, id, true);
-        const bool decision = node_answer.node->node_type.find("_DEC") != std::string::npos;
+        const bool decision = deciding_position(node_answer.node->node_type).has_value();
         if (!decision) {
             QCOMPARE(strategy.status, std::optional(SolverResponseStatus::INVALID_NODE_TYPE_FOR_STRATEGY));
             QVERIFY(strategy.node && !strategy.strategy);
@@ -453,8 +453,7 @@ private Q_SLOTS:
             QVERIFY2(close(rows[k++], values, 1e-8), label.c_str());
         QCOMPARE(strategy.children->size(), rows.size());
         QCOMPARE(strategy.child_evs->size(), rows.size());
-        QCOMPARE(strategy.position,
-            std::optional<std::string>(node_answer.node->node_type == "OOP_DEC" ? "OOP" : "IP"));
+        QCOMPARE(strategy.position, deciding_position(node_answer.node->node_type));
         QVERIFY(!show_strategy_response(*tree, id, false).child_evs);
     }
 

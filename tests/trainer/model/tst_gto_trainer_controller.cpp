@@ -28,7 +28,7 @@ TrainerSettings session_settings(const std::string& stop)
     TrainerSettings settings;
     settings.session_name = "Session-Loop";
     settings.pre_post = PRE_POST_POSTFLOP;
-    settings.hero_pos = HERO_POS_ANY;
+    settings.hero_pos = HeroPosition::ANY;
     settings.situation = { "HU_20_Open-2x", "BTNvsBB_20_Open-2x" };
     settings.board = { "AhKd5c", "Qh9d2s", "7c7d3h" };
     settings.mixing_threshold = 10;
@@ -72,8 +72,8 @@ struct Window {
     void act_if_hero()
     {
         const auto& properties = trainer->get_current_situation_properties();
-        const std::string type = table->get_current_node_type();
-        const std::string hero = properties.hero_pos.value_or("");
+        const std::string type = node_type_member_name(table->get_current_node_type());
+        const std::string hero = properties.hero_pos ? text_of(*properties.hero_pos) : "";
         const bool hero_node = (type == "OOP_DEC" && hero == "OOP") || (type == "IP_DEC" && hero == "IP");
         if (ended || !scripted || !hero_node || !properties.hero_freq || properties.hero_freq->empty())
             return;
@@ -237,7 +237,7 @@ void TestGTOTrainerController::session_is_written_and_replays()
     // Both positions came up, and every hand that was dealt kept hole cards off the board and apart.
     std::set<std::string> positions;
     for (const auto& hand : first) {
-        positions.insert(*hand.properties.hero_pos);
+        positions.insert(text_of(*hand.properties.hero_pos));
         std::set<std::string> cards(hand.properties.board->begin(), hand.properties.board->end());
         for (const auto* dealt : { &hand.properties.hero_hand, &hand.properties.villain_hand })
             if (*dealt)
@@ -415,7 +415,7 @@ void TestGTOTrainerController::dealing_without_combination_ends_hand()
     SolverModel solver_model;
     SolverController solver(&solver_model);
     PostflopPokerTableModel table_model;
-    table_model.game_state().set_current_node_type(node_type.toStdString());
+    table_model.game_state().set_current_node_type(node_type_from_text(node_type.toStdString()));
     PostflopPokerTableController table(&table_model, &solver);
     QTemporaryDir folder;
     GTOTrainerController trainer(1, folder.path().toStdString());
@@ -432,8 +432,8 @@ void TestGTOTrainerController::dealing_without_combination_ends_hand()
     CurrentSituationProperties properties;
     properties.situation = "HU_20_Open-2x";
     properties.board = Cards { "Ah", "Kd", "5c" };
-    properties.hero_pos = hero_pos.toStdString();
-    properties.villain_pos = hero_pos == "IP" ? "OOP" : "IP";
+    properties.hero_pos = position_from_text(hero_pos.toStdString());
+    properties.villain_pos = hero_pos == "IP" ? Position::OOP : Position::IP;
     trainer.set_current_situation_properties(properties);
 
     QSignalSpy ended(&trainer, &GTOTrainerController::end_of_hand_reached_signal);
