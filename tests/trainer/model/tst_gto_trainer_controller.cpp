@@ -23,7 +23,7 @@ namespace {
 constexpr int HANDS = 20;
 constexpr int WAIT_MS = 60000;
 
-TrainerSettings session_settings(const std::string& stop)
+TrainerSettings session_settings(StopMode stop)
 {
     TrainerSettings settings;
     settings.session_name = "Session-Loop";
@@ -206,7 +206,7 @@ void TestGTOTrainerController::cleanupTestCase()
 std::vector<PlayedHand> TestGTOTrainerController::play_session(
     std::uint64_t seed, const std::string& folder, SessionHistory& history)
 {
-    Window window(m_setup.solver.get(), seed, folder, session_settings(STOP_HAND_END));
+    Window window(m_setup.solver.get(), seed, folder, session_settings(StopMode::HAND_END));
     std::vector<PlayedHand> played;
     for (int hand = 0; hand < HANDS; ++hand)
         if (!window.play(played))
@@ -282,7 +282,7 @@ void TestGTOTrainerController::presses_at_any_moment()
 {
     QFETCH(QString, moment);
     QTemporaryDir folder;
-    Window window(m_setup.solver.get(), 99, folder.path().toStdString(), session_settings(STOP_HAND_END));
+    Window window(m_setup.solver.get(), 99, folder.path().toStdString(), session_settings(StopMode::HAND_END));
     std::vector<PlayedHand> played;
     // One hand with a hero decision on record first, so every row also has something to record.
     QVERIFY(window.play(played));
@@ -420,7 +420,7 @@ void TestGTOTrainerController::dealing_without_combination_ends_hand()
     QTemporaryDir folder;
     GTOTrainerController trainer(1, folder.path().toStdString());
     trainer.set_table_controller(&table);
-    trainer.set_settings(session_settings(STOP_HAND_END));
+    trainer.set_settings(session_settings(StopMode::HAND_END));
 
     CombinationValues range;
     for (int i = 0; i < combinations.size(); ++i)
@@ -463,7 +463,7 @@ void TestGTOTrainerController::any_hero_choice_reaches_the_end()
     QFETCH(QString, situation);
     QFETCH(QString, flop);
     QFETCH(int, seed);
-    TrainerSettings settings = session_settings(STOP_HAND_END);
+    TrainerSettings settings = session_settings(StopMode::HAND_END);
     settings.situation = { situation.toStdString() };
     settings.board = { flop.toStdString() };
     QTemporaryDir folder;

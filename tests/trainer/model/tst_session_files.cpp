@@ -143,8 +143,8 @@ void TestSessionFiles::round_trip_keeps_values_and_key_order()
 
     const auto& state = read->at(0).current_hand_infos.game_states.at(0).second;
     QCOMPARE(text(state.pot_size.to_string()), QString("12.5"));
-    QCOMPARE(text(state.btn_bet_size.to_string()), QString("2.5"));
-    QCOMPARE(text(state.sb_bet_size.to_string()), QString("-1.0"));
+    QCOMPARE(text(state.bet_sizes[Player::BTN].to_string()), QString("2.5"));
+    QCOMPARE(text(state.bet_sizes[Player::SB].to_string()), QString("-1.0"));
     QCOMPARE(text(state.eff_stack_size.to_string()), QString("20"));
     QCOMPARE(
         text((*document)["0"]["current_hand_infos"]["game_states"]["0"][1]["situation"].get<std::string>()),
