@@ -55,7 +55,7 @@ NodeInfo sample_node(const std::string& path)
 {
     NodeInfo node;
     node.node_id = path;
-    node.node_type = "OOP_DEC";
+    node.node_type = NodeType::OOP_DEC;
     node.board = {"Ah", "Kd", "5c"};
     node.betpotsizes = {Decimal(0), Decimal(0), Decimal(5)};
     node.num_child = STRATEGY_ROWS;
@@ -82,7 +82,7 @@ std::string strategy_json()
     }
     response.node = sample_node("r:0");
     response.eff_stack = Decimal(20);
-    response.position = "OOP";
+    response.position = Position::OOP;
     return nlohmann::ordered_json(response).dump();
 }
 

@@ -35,19 +35,15 @@ TrainerGameState step_state(const std::string& node, const char* type, Cards boa
 {
     TrainerGameState state;
     state.current_node = node;
-    state.current_node_type = type;
+    state.current_node_type = node_type_from_text(type);
     state.situation = Situation::BTN_VS_BB;
     state.eff_stack_size = Decimal(20);
     state.player_to_act = Player::BB;
     state.preflop_pot_size = dec("5.5");
     state.pot_size = dec(pot);
     state.board = std::move(board);
-    state.sb_bet_size = dec("-1.0");
-    state.sb_stack_size = dec("19.5");
-    state.bb_bet_size = dec("0.0");
-    state.bb_stack_size = dec("17.5");
-    state.btn_bet_size = dec("2.5");
-    state.btn_stack_size = dec("17.5");
+    state.bet_sizes = { dec("-1.0"), dec("0.0"), dec("2.5") };
+    state.stack_sizes = { dec("19.5"), dec("17.5"), dec("17.5") };
     state.betting_actions.append_new("CHECK", node + ":c");
     state.betting_actions.append_new("BET 2.5", node + ":b25");
     state.betting_actions.append_new("BET 5.5", node + ":b55");
@@ -118,11 +114,11 @@ struct Session {
         TrainerSettings settings;
         settings.session_name = "Long-Session";
         settings.pre_post = PRE_POST_POSTFLOP;
-        settings.hero_pos = HERO_POS_ANY;
+        settings.hero_pos = HeroPosition::ANY;
         settings.situation = { "HU_20_Open-2x", "BTNvsBB_20_Open-2x", "BTNvsSB_20_Open-2x" };
         settings.board = all_boards();
         settings.mixing_threshold = 10;
-        settings.stop_hand_after = STOP_HAND_END;
+        settings.stop_hand_after = StopMode::HAND_END;
         model->set_settings(settings);
         SessionStats stats;
         stats.session_begin = "Dec-14-2026 10:40:09";
@@ -131,8 +127,8 @@ struct Session {
         CurrentSituationProperties properties;
         properties.situation = "BTNvsBB_20_Open-2x";
         properties.board = Cards { "Ah", "Kd", "7c" };
-        properties.hero_pos = POS_OOP;
-        properties.villain_pos = POS_IP;
+        properties.hero_pos = Position::OOP;
+        properties.villain_pos = Position::IP;
         properties.hero_hand = Cards { "Qs", "Js" };
         properties.villain_hand = Cards { "9c", "9d" };
         model->set_current_situation_properties(properties);

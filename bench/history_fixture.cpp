@@ -86,7 +86,7 @@ public:
         summary.situation = spot.label;
         summary.preflop_action = action;
         summary.eff_stack = stack;
-        summary.hero_pos = hero_ip ? POS_IP : POS_OOP;
+        summary.hero_pos = hero_ip ? Position::IP : Position::OOP;
         summary.hero_hand = { fresh_card(), fresh_card() };
         summary.villain_hand = Cards { fresh_card(), fresh_card() };
         summary.board = flop;
@@ -118,7 +118,7 @@ private:
     {
         TrainerGameState s;
         s.current_node = m_node;
-        s.current_node_type = type;
+        s.current_node_type = node_type_from_text(type);
         s.situation = m_spot.situation;
         s.eff_stack_size = Decimal(m_stack);
         s.player_to_act = m_spot.situation == Situation::HU || m_spot.situation == Situation::SB_VS_BB ? Player::BB
@@ -126,12 +126,8 @@ private:
         s.preflop_pot_size = dec("5.5");
         s.pot_size = pot();
         s.board = m_board;
-        s.sb_bet_size = dec("-1.0");
-        s.sb_stack_size = Decimal(m_stack);
-        s.bb_bet_size = dec("0.0");
-        s.bb_stack_size = Decimal(m_stack);
-        s.btn_bet_size = dec("0.0");
-        s.btn_stack_size = Decimal(m_stack);
+        s.bet_sizes = { dec("-1.0"), dec("0.0"), dec("0.0") };
+        s.stack_sizes = { Decimal(m_stack), Decimal(m_stack), Decimal(m_stack) };
         s.betting_actions.append_new("CHECK", m_node + ":c");
         s.betting_actions.append_new("BET 2.5", m_node + ":b25");
         s.betting_actions.append_new("BET 5.5", m_node + ":b55");
@@ -224,11 +220,11 @@ WrittenHistory write_history(const std::string& folder, const HistoryShape& shap
         TrainerSettings settings;
         settings.session_name = "Study-" + std::to_string(s + 1);
         settings.pre_post = PRE_POST_POSTFLOP;
-        settings.hero_pos = HERO_POS_ANY;
+        settings.hero_pos = HeroPosition::ANY;
         settings.situation = { "HU_20_Open-2x", "BTNvsBB_20_Open-2x", "BTNvsSB_20_Open-2x" };
         settings.board = all_boards();
         settings.mixing_threshold = 10;
-        settings.stop_hand_after = STOP_HAND_END;
+        settings.stop_hand_after = StopMode::HAND_END;
         SessionStats stats;
         // A distinct begin per session: day, hour, minute and second from the session's number.
         stats.session_begin

@@ -21,6 +21,42 @@ std::optional<PlayerName> player_name_from_text(const std::string& text)
     return std::nullopt;
 }
 
+std::optional<NodeType> node_type_from_text(std::string_view text)
+{
+    for (NodeType type : { NodeType::OOP_DEC, NodeType::IP_DEC, NodeType::SPLIT_NODE, NodeType::END_NODE }) {
+        if (text == text_of(type))
+            return type;
+    }
+    return std::nullopt;
+}
+
+std::optional<Position> position_from_text(std::string_view text)
+{
+    for (Position position : { Position::IP, Position::OOP }) {
+        if (text == text_of(position))
+            return position;
+    }
+    return std::nullopt;
+}
+
+std::optional<Position> deciding_position(NodeType type)
+{
+    switch (type) {
+    case NodeType::OOP_DEC: return Position::OOP;
+    case NodeType::IP_DEC: return Position::IP;
+    case NodeType::SPLIT_NODE:
+    case NodeType::END_NODE: return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+NodeType decision_node_of(Position position)
+{
+    return position == Position::IP ? NodeType::IP_DEC : NodeType::OOP_DEC;
+}
+
+Position other_position(Position position) { return position == Position::IP ? Position::OOP : Position::IP; }
+
 PlayerName player_name_of(Player player)
 {
     switch (player) {
@@ -60,6 +96,9 @@ void register_enum_metatypes()
     qRegisterMetaType<TextAlignment>("tv::TextAlignment");
     qRegisterMetaType<PostflopNavigationMode>("tv::PostflopNavigationMode");
     qRegisterMetaType<CardSelectorMode>("tv::CardSelectorMode");
+    qRegisterMetaType<NodeType>("tv::NodeType");
+    qRegisterMetaType<std::optional<NodeType>>("std::optional<tv::NodeType>");
+    qRegisterMetaType<Position>("tv::Position");
 }
 
 } // namespace tv

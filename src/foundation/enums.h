@@ -2,8 +2,11 @@
 
 #include <QMetaType>
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace tv {
@@ -33,6 +36,22 @@ enum class Situation : int {
 };
 
 enum class Player : int { SB = 0, BB = 1, BTN = 2 };
+
+inline constexpr std::array<Player, 3> ALL_PLAYERS = { Player::SB, Player::BB, Player::BTN };
+
+// One value for each seat, indexed by the seat.
+template <typename T> class PerSeat {
+public:
+    constexpr PerSeat() = default;
+    constexpr PerSeat(T sb, T bb, T btn) : m_values { sb, bb, btn } { }
+    T& operator[](Player player) { return m_values[static_cast<std::size_t>(player)]; }
+    const T& operator[](Player player) const { return m_values[static_cast<std::size_t>(player)]; }
+    bool operator==(const PerSeat& other) const { return m_values == other.m_values; }
+    bool operator!=(const PerSeat& other) const { return !(*this == other); }
+
+private:
+    std::array<T, 3> m_values {};
+};
 
 // Seat names as written in file names and on screen; text-valued, no number.
 enum class PlayerName { SB, BB, BTN };
@@ -84,11 +103,18 @@ enum class PostflopNavigationMode : int {
 
 enum class CardSelectorMode : int { FLOP = 0, TURN = 1, RIVER = 2 };
 
+// Kind of a game-tree node as the solver names it: who decides, a card to deal, or the hand over.
+enum class NodeType { OOP_DEC, IP_DEC, SPLIT_NODE, END_NODE };
+
+// Out of position or in position: whose range, equity or decision a value belongs to.
+enum class Position { IP, OOP };
+
 // The whole-number value of a numbered member.
 template <typename E> constexpr int value_of(E member)
 {
     static_assert(std::is_enum_v<E>, "value_of takes an enumeration member");
-    static_assert(!std::is_same_v<E, BettingAction> && !std::is_same_v<E, PlayerName>,
+    static_assert(!std::is_same_v<E, BettingAction> && !std::is_same_v<E, PlayerName>
+            && !std::is_same_v<E, NodeType> && !std::is_same_v<E, Position>,
         "text-valued enumerations have no number");
     return static_cast<int>(member);
 }
@@ -117,9 +143,37 @@ constexpr const char* text_of(PlayerName name)
     return "";
 }
 
-// The member whose text is exactly the given word; nothing for any other text.
+constexpr const char* text_of(NodeType type)
+{
+    switch (type) {
+    case NodeType::OOP_DEC: return "OOP_DEC";
+    case NodeType::IP_DEC: return "IP_DEC";
+    case NodeType::SPLIT_NODE: return "SPLIT_NODE";
+    case NodeType::END_NODE: return "END_NODE";
+    }
+    return "";
+}
+
+constexpr const char* text_of(Position position)
+{
+    switch (position) {
+    case Position::IP: return "IP";
+    case Position::OOP: return "OOP";
+    }
+    return "";
+}
+
+// The member whose text is exactly the given word (case and blanks count); nothing for any other text.
 std::optional<BettingAction> betting_action_from_text(const std::string& text);
 std::optional<PlayerName> player_name_from_text(const std::string& text);
+std::optional<NodeType> node_type_from_text(std::string_view text);
+std::optional<Position> position_from_text(std::string_view text);
+
+// The player who decides at a decision node; nothing at a dealt-card or end node.
+std::optional<Position> deciding_position(NodeType type);
+// The decision node of a position.
+NodeType decision_node_of(Position position);
+Position other_position(Position position);
 
 // The seat name of a seat and back.
 PlayerName player_name_of(Player player);
@@ -147,3 +201,6 @@ Q_DECLARE_METATYPE(tv::SeatLayout)
 Q_DECLARE_METATYPE(tv::TextAlignment)
 Q_DECLARE_METATYPE(tv::PostflopNavigationMode)
 Q_DECLARE_METATYPE(tv::CardSelectorMode)
+Q_DECLARE_METATYPE(tv::NodeType)
+Q_DECLARE_METATYPE(std::optional<tv::NodeType>)
+Q_DECLARE_METATYPE(tv::Position)

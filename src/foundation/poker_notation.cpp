@@ -253,7 +253,7 @@ std::string get_betting_action_from_pio_node(std::string_view node, const Decima
     return std::string(last);
 }
 
-BetSizes get_bet_size_from_pio_node(std::string_view node, std::string_view node_type)
+BetSizes get_bet_size_from_pio_node(std::string_view node, NodeType node_type)
 {
     const auto steps = split(node, ':');
     const std::string_view last = steps.back();
@@ -277,23 +277,22 @@ BetSizes get_bet_size_from_pio_node(std::string_view node, std::string_view node
     if (!latest_chips) {
         if (last_bet && last_amount) {
             const Decimal amount = *last_amount - earlier;
-            if (node_type == "IP_DEC")
+            if (node_type == NodeType::IP_DEC)
                 return {amount, zero};
-            if (node_type == "OOP_DEC")
+            if (node_type == NodeType::OOP_DEC)
                 return {zero, amount};
         }
         return {zero, zero};
     }
 
     const Decimal latest = *latest_chips - earlier;
-    if (last_call && (node_type == "IP_DEC" || node_type == "OOP_DEC" || node_type == "SPLIT_NODE"
-                      || node_type == "END_NODE"))
+    if (last_call)
         return {latest, latest};
-    if (node_type == "IP_DEC" && last_bet && last_amount)
+    if (node_type == NodeType::IP_DEC && last_bet && last_amount)
         return {*last_amount - earlier, latest};
-    if ((node_type == "OOP_DEC" || node_type == "SPLIT_NODE") && last_bet && last_amount)
+    if ((node_type == NodeType::OOP_DEC || node_type == NodeType::SPLIT_NODE) && last_bet && last_amount)
         return {latest, *last_amount - earlier};
-    if (node_type == "END_NODE" && last_fold) {
+    if (node_type == NodeType::END_NODE && last_fold) {
         // Decisions of the street: checks, bets and raises after its dealt card (on the flop, after "r:0").
         std::size_t start = 1;
         for (std::size_t i = before; i-- > 0;) {

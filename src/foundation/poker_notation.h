@@ -50,7 +50,7 @@ std::string get_betting_action_from_pio_node(std::string_view node, const Decima
 // (out-of-position, in-position) amounts put in on the current street, in big blinds; two empty
 // values where the node type and last step give none.
 using BetSizes = std::pair<std::optional<Decimal>, std::optional<Decimal>>;
-BetSizes get_bet_size_from_pio_node(std::string_view node, std::string_view node_type);
+BetSizes get_bet_size_from_pio_node(std::string_view node, NodeType node_type);
 
 struct SituationParts {
     SituationValue situation;

@@ -25,16 +25,12 @@ struct BusyGuard {
     ~BusyGuard() { flag = false; }
 };
 
-bool is_position(const std::string& position) { return position == "IP" || position == "OOP"; }
+bool is_position(const std::string& position) { return position_from_text(position).has_value(); }
 
 // The in-tree amount of the player, in chips.
-double put_in_chips(const std::string& position, const NodeInfo& node)
+double put_in_chips(Position position, const NodeInfo& node)
 {
-    if (position.find("IP") != std::string::npos && position.find("OOP") == std::string::npos)
-        return node.betpotsizes[1].to_double() * CHIP_VALUE_FACTOR;
-    if (position.find("OOP") != std::string::npos)
-        return node.betpotsizes[0].to_double() * CHIP_VALUE_FACTOR;
-    return 0.0;
+    return node.betpotsizes[position == Position::IP ? 1 : 0].to_double() * CHIP_VALUE_FACTOR;
 }
 
 // The same keys in the same places: a copy in one block, then each value moved in place.
@@ -83,8 +79,6 @@ std::string solver_error_text(const json& error)
     return text;
 }
 
-bool is_ip(const std::string& position) { return position.find("IP") != std::string::npos && position.find("OOP") == std::string::npos; }
-bool is_oop(const std::string& position) { return position.find("OOP") != std::string::npos; }
 
 } // namespace
 
@@ -330,9 +324,9 @@ void SolverController::store_range(const SolverResponse& payload)
     MatrixTable table;
     table.hand_dict = *payload.range;
     table.hand_type_dict = convert_hands_to_hand_types(*payload.range);
-    if (is_ip(*payload.position))
+    if (*payload.position == Position::IP)
         m_model->set_range_ip(std::move(table));
-    else if (is_oop(*payload.position))
+    else
         m_model->set_range_oop(std::move(table));
 }
 
@@ -345,9 +339,9 @@ void SolverController::store_equity(const SolverResponse& payload)
     table.hand_type_dict = get_overall_eqs(payload.equity->eqs, *payload.range);
     table.overall = payload.equity->overall;
     table.range = *payload.range;
-    if (is_ip(*payload.position))
+    if (*payload.position == Position::IP)
         m_model->set_equity_ip(std::move(table));
-    else if (is_oop(*payload.position))
+    else
         m_model->set_equity_oop(std::move(table));
 }
 
@@ -362,9 +356,9 @@ void SolverController::store_ev(const SolverResponse& payload)
     table.hand_dict = shifted(payload.ev->evs, chips);
     table.range = *payload.range;
     table.total_ev = (payload.ev->total_ev + chips) / CHIP_VALUE_FACTOR;
-    if (is_ip(*payload.position))
+    if (*payload.position == Position::IP)
         m_model->set_ev_ip(std::move(table));
-    else if (is_oop(*payload.position))
+    else
         m_model->set_ev_oop(std::move(table));
 }
 
@@ -381,7 +375,7 @@ void SolverController::store_action_evs(const SolverResponse& payload)
     if (!payload.strategy || !payload.range)
         return;
     // An empty "Ev" leaves the stored per-action values as they are.
-    if (payload.position && !payload.position->empty() && payload.node && payload.child_evs
+    if (payload.position && payload.node && payload.child_evs
         && !payload.child_evs->empty()) {
         const double chips = put_in_chips(*payload.position, *payload.node);
         KeyedCombinationValues hands;

@@ -274,13 +274,10 @@ bool read_node(const Lines& lines, std::size_t first, const SuitTable& suits, No
     node.node_id = map_node_path(trimmed(without_line_end(lines[first])), suits);
     if (node.node_id.empty())
         return false;
-    const std::string_view type = trimmed(without_line_end(lines[first + 1]));
-    bool known = false;
-    for (const auto candidate : NODE_TYPES)
-        known = known || candidate == type;
-    if (!known)
+    const auto type = node_type_from_text(trimmed(without_line_end(lines[first + 1])));
+    if (!type)
         return false;
-    node.node_type = std::string(type);
+    node.node_type = *type;
     node.board.clear();
     for (const auto card : words(without_line_end(lines[first + 2]))) {
         if (card_index(card) < 0)

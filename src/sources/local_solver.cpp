@@ -58,7 +58,7 @@ const T* answer_at(const ParsedAnswers& parsed, std::size_t index)
     return index < parsed.answers.size() ? std::get_if<T>(&parsed.answers[index]) : nullptr;
 }
 
-bool is_position(const std::string& position) { return position == "IP" || position == "OOP"; }
+bool is_position(const std::string& position) { return position_from_text(position).has_value(); }
 
 } // namespace
 
@@ -210,7 +210,7 @@ SolverResponse Solver::show_range_response(const std::string& position, const st
     SolverResponse response;
     if (const auto* range = answer_at<CombinationValues>(*parsed, 1))
         response.range = *range;
-    response.position = position;
+    response.position = position_from_text(position);
     return response;
 }
 
@@ -229,7 +229,7 @@ SolverResponse Solver::show_equity_response(const std::string& position, const s
         response.equity = *equity;
     if (const auto* range = answer_at<CombinationValues>(*parsed, 2))
         response.range = *range;
-    response.position = position;
+    response.position = position_from_text(position);
     return response;
 }
 
@@ -251,7 +251,7 @@ SolverResponse Solver::show_ev_response(const std::string& position, const std::
         response.range = *range;
     if (const auto* info = answer_at<NodeInfo>(*parsed, 3))
         response.node = *info;
-    response.position = position;
+    response.position = position_from_text(position);
     return response;
 }
 
@@ -271,8 +271,8 @@ SolverResponse Solver::show_strategy_response(const std::string& node)
     const auto* stack = answer_at<Decimal>(*first, 3);
     if (!info || !children || !stack)
         return ok_status(SolverResponseStatus::CONVERSION_ERROR);
-    const std::string& type = info->node_type;
-    if (type.find("IP_DEC") == std::string::npos && type.find("OOP_DEC") == std::string::npos) {
+    const auto decider = deciding_position(info->node_type);
+    if (!decider) {
         auto response = ok_status(SolverResponseStatus::INVALID_NODE_TYPE_FOR_STRATEGY);
         response.node = *info;
         return response;
@@ -280,7 +280,7 @@ SolverResponse Solver::show_strategy_response(const std::string& node)
     std::vector<std::string> labels;
     for (const auto& [key, child] : *children)
         labels.push_back(get_betting_action_from_pio_node(child.node_id, *stack, false));
-    const std::string position = type.substr(0, type.find('_'));
+    const std::string position = text_of(*decider);
     const auto second = send({is_solver_ready(), tv::show_range(position, mapped), tv::show_strategy(mapped)}, failure);
     if (!second)
         return failure;

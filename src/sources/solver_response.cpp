@@ -202,7 +202,7 @@ void to_json(json& out, const NodeInfo& node)
 {
     out = json::object();
     append(out, "nodeID", node.node_id);
-    append(out, "nodeType", node.node_type);
+    append(out, "nodeType", text_of(node.node_type));
     append(out, "board", node.board);
     json sizes = json::array();
     for (const auto& size : node.betpotsizes)
@@ -239,7 +239,7 @@ void to_json(json& out, const SolverResponse& response)
     if (response.strategy)
         append(out, ResponseKeys::STRATEGY, table_to_json(*response.strategy));
     if (response.position)
-        append(out, ResponseKeys::POSITION, *response.position);
+        append(out, ResponseKeys::POSITION, text_of(*response.position));
     if (response.equity) {
         json equity = json::object();
         append(equity, "eqs", combinations_to_json(response.equity->eqs));
@@ -272,13 +272,16 @@ std::optional<NodeInfo> read_node_info(const json& value, std::string* problem)
         field = it->get<std::string>();
         return true;
     };
-    if (!text_field("nodeID", node.node_id) || !text_field("nodeType", node.node_type)
+    std::string type_text;
+    if (!text_field("nodeID", node.node_id) || !text_field("nodeType", type_text)
         || !text_field("flags", node.flags))
         return std::nullopt;
-    if (std::find(NODE_TYPES.begin(), NODE_TYPES.end(), node.node_type) == NODE_TYPES.end()) {
-        fail(problem, "node: unknown type " + node.node_type);
+    const auto type = node_type_from_text(type_text);
+    if (!type) {
+        fail(problem, "node: unknown type " + type_text);
         return std::nullopt;
     }
+    node.node_type = *type;
     const auto board = value.find("board");
     if (board == value.end() || !board->is_array()) {
         fail(problem, "node: bad board");
@@ -412,11 +415,13 @@ std::optional<SolverResponse> solver_response_from_json(const json& value, std::
                     return std::nullopt;
                 response.strategy = std::move(strategy);
             } else if (key == ResponseKeys::POSITION) {
-                if (!item.is_string() || (item != "IP" && item != "OOP")) {
+                const auto position
+                    = item.is_string() ? position_from_text(item.get_ref<const std::string&>()) : std::nullopt;
+                if (!position) {
                     fail(problem, "Position: bad value");
                     return std::nullopt;
                 }
-                response.position = item.get<std::string>();
+                response.position = position;
             } else if (key == ResponseKeys::EQUITY) {
                 const auto eqs = item.is_object() ? item.find("eqs") : item.end();
                 const auto overall = item.is_object() ? item.find("overall") : item.end();

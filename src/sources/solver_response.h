@@ -2,6 +2,7 @@
 
 #include "foundation/combination_map.h"
 #include "foundation/decimal.h"
+#include "foundation/enums.h"
 #include "foundation/ordered_map.h"
 
 #include <nlohmann/json.hpp>
@@ -52,8 +53,6 @@ struct ResponseErrorItem {
     bool operator==(const ResponseErrorItem& other) const { return code == other.code && lines == other.lines; }
 };
 
-inline constexpr std::array<std::string_view, 4> NODE_TYPES = {"OOP_DEC", "IP_DEC", "SPLIT_NODE", "END_NODE"};
-
 // Longest node id, child key or action label taken from an answer: far beyond any real tree path.
 inline constexpr std::size_t MAX_NODE_ID_LENGTH = 1024;
 
@@ -63,7 +62,7 @@ bool is_node_id_text(std::string_view node);
 // One game-tree node, cards in real suits.
 struct NodeInfo {
     std::string node_id;             // "nodeID": "r:0:c:b30"
-    std::string node_type;           // "nodeType": one of NODE_TYPES
+    NodeType node_type = NodeType::END_NODE; // "nodeType": its text
     std::vector<std::string> board;  // "board": cards in the solver's order
     std::array<Decimal, 3> betpotsizes {}; // "betpotsizes": OOP put in, IP put in, starting pot (big blinds)
     int num_child = 0;               // "numChild"
@@ -100,7 +99,7 @@ struct SolverResponse {
     std::optional<ChildrenMap> children;
     std::optional<CombinationValues> range;
     std::optional<StrategyTable> strategy;
-    std::optional<std::string> position; // "IP" or "OOP"
+    std::optional<Position> position;
     std::optional<EquityTable> equity;
     std::optional<EvTable> ev;
     // The server's strategy answer carries "Ev" as child node id to combination to value (chips).

@@ -172,7 +172,9 @@ void TestPokerNotation::bet_sizes()
     QFETCH(QString, nodeType);
     QFETCH(QString, oop);
     QFETCH(QString, ip);
-    const auto sizes = get_bet_size_from_pio_node(node.toStdString(), nodeType.toStdString());
+    // A type the solver never names reaches no one: it is refused where the answer is read.
+    const auto type = node_type_from_text(nodeType.toStdString());
+    const auto sizes = type ? get_bet_size_from_pio_node(node.toStdString(), *type) : BetSizes {};
     QCOMPARE(shown(sizes.first), oop);
     QCOMPARE(shown(sizes.second), ip);
 }

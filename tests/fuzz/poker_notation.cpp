@@ -20,7 +20,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     tv::get_betting_action_from_pio_node(text);
     tv::get_betting_action_from_pio_node(text, tv::Decimal(20), false);
-    for (const char* type : { "OOP_DEC", "IP_DEC", "SPLIT_NODE", "END_NODE" })
+    for (const auto type : { tv::NodeType::OOP_DEC, tv::NodeType::IP_DEC, tv::NodeType::SPLIT_NODE,
+             tv::NodeType::END_NODE })
         tv::get_bet_size_from_pio_node(text, type);
     tv::get_localized_string_for_betting_action(text);
     if (const auto parts = tv::split_situation_string(text)) {

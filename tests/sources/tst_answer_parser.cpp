@@ -56,6 +56,8 @@ private Q_SLOTS:
     void equity_values();
     void expected_values();
     void node_answer();
+    void node_type_lines_data();
+    void node_type_lines();
     void children_answers_data();
     void children_answers();
     void strategy_rows();
@@ -171,13 +173,47 @@ void TestAnswerParser::node_answer()
     const auto* node = std::get_if<NodeInfo>(&parsed);
     QVERIFY(node);
     QCOMPARE(node->node_id, std::string("r:0:c:b30:c:Ks"));
-    QCOMPARE(node->node_type, std::string("IP_DEC"));
+    QVERIFY(node->node_type == NodeType::IP_DEC);
     QCOMPARE(node->board, (std::vector<std::string> {"Ah", "Ks", "5c", "Ks"}));
     QCOMPARE(node->betpotsizes[0].to_string(), std::string("2.5"));
     QCOMPARE(node->betpotsizes[1].to_string(), std::string("3"));
     QCOMPARE(node->betpotsizes[2].to_string(), std::string("5"));
     QCOMPARE(node->num_child, 2);
     QCOMPARE(node->flags, std::string("flags: f1"));
+}
+
+// The console's node type line: the four solver words only. The console's lines are read trimmed,
+// so blanks around the word pass; any other spelling refuses the answer.
+void TestAnswerParser::node_type_lines_data()
+{
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("accepted");
+    QTest::addColumn<int>("type"); // NodeType member when accepted
+    QTest::newRow("OOP_DEC") << "OOP_DEC" << true << int(NodeType::OOP_DEC);
+    QTest::newRow("IP_DEC") << "IP_DEC" << true << int(NodeType::IP_DEC);
+    QTest::newRow("SPLIT_NODE") << "SPLIT_NODE" << true << int(NodeType::SPLIT_NODE);
+    QTest::newRow("END_NODE") << "END_NODE" << true << int(NodeType::END_NODE);
+    QTest::newRow("trailing blank") << "IP_DEC " << true << int(NodeType::IP_DEC);
+    QTest::newRow("wrong case") << "oop_dec" << false << 0;
+    QTest::newRow("mixed case") << "Split_Node" << false << 0;
+    QTest::newRow("empty") << "" << false << 0;
+    QTest::newRow("position only") << "OOP" << false << 0;
+    QTest::newRow("two words") << "OOP_DEC IP_DEC" << false << 0;
+    QTest::newRow("prefix of a type") << "END_NOD" << false << 0;
+}
+
+void TestAnswerParser::node_type_lines()
+{
+    QFETCH(QString, line);
+    QFETCH(bool, accepted);
+    QFETCH(int, type);
+    const auto parsed = parse_one("show_node", with_end(node_lines("r:0", line.toStdString())));
+    const auto* node = std::get_if<NodeInfo>(&parsed);
+    QCOMPARE(node != nullptr, accepted);
+    if (node)
+        QCOMPARE(int(node->node_type), type);
+    else
+        QVERIFY(std::holds_alternative<ResponseErrorItem>(parsed));
 }
 
 void TestAnswerParser::children_answers_data()

@@ -130,7 +130,7 @@ void TestLocalSolver::answers_in_real_suits()
     const auto tree = sample::SampleTree::open("HU_20bb_OPEN_2x_" + canonical.toStdString());
     QVERIFY(tree);
     const auto range = solver.show_range_response("OOP", "r:0:c");
-    QVERIFY(range.range && range.position == std::string("OOP"));
+    QVERIFY(range.range && range.position == Position::OOP);
     const auto expected = tree->range(sample::Position::OOP, "r:0:c");
     QVERIFY(expected.ok());
     for (const std::string real : {"AsAh", "KsQs", "7d2c", "5h5d"}) {

@@ -24,7 +24,7 @@ NodeInfo sample_node(const std::string& path)
 {
     NodeInfo node;
     node.node_id = path;
-    node.node_type = "OOP_DEC";
+    node.node_type = NodeType::OOP_DEC;
     node.board = {"Ah", "Kd", "5c"};
     node.betpotsizes = {*Decimal::from_string("2.5"), *Decimal::from_string("2.0"), Decimal(5)};
     node.num_child = 2;
@@ -40,7 +40,7 @@ SolverResponse strategy_answer()
     response.range = full_table(0.5);
     response.strategy = StrategyTable {{"CHECK", full_table(0.25)}, {"BET 3", full_table(0.75)}};
     response.eff_stack = *Decimal::from_string("100");
-    response.position = "OOP";
+    response.position = Position::OOP;
     response.child_evs = StrategyTable {{"r:0:c:c", full_table(-1.5)}, {"r:0:c:b30", full_table(2.0)}};
     return response;
 }
@@ -55,6 +55,8 @@ private Q_SLOTS:
     void round_trip_data();
     void round_trip();
     void layout_keys();
+    void typed_texts_data();
+    void typed_texts();
     void malformed_data();
     void malformed();
     void reader();
@@ -82,7 +84,7 @@ void TestSolverResponse::round_trip()
     case 1:
         response.equity = EquityTable {full_table(55.5), 0.4};
         response.range = full_table(1.0);
-        response.position = "IP";
+        response.position = Position::IP;
         break;
     case 2:
         response.ev = EvTable {full_table(-3.25), -3.25};
@@ -111,6 +113,52 @@ void TestSolverResponse::layout_keys()
     QCOMPARE(value["Node"]["betpotsizes"], json::parse(R"(["2.5", "2.0", "5"])"));
     QCOMPARE(value["Range"].begin().key(), std::string("2d2c"));
     QCOMPARE(value["Strategy"].begin().key(), std::string("CHECK"));
+}
+
+// The node type and the position of an answer, exactly as the solver spells them: each known text
+// reads into its member and is written back as the same text; anything else refuses the answer.
+void TestSolverResponse::typed_texts_data()
+{
+    QTest::addColumn<QString>("pointer");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("accepted");
+    for (const char* type : {"OOP_DEC", "IP_DEC", "SPLIT_NODE", "END_NODE"})
+        QTest::newRow(type) << "/Node/nodeType" << type << true;
+    QTest::newRow("type in a child") << "/Children/child 1/nodeType" << "END_NODE" << true;
+    QTest::newRow("type wrong case") << "/Node/nodeType" << "oop_dec" << false;
+    QTest::newRow("type mixed case") << "/Node/nodeType" << "Ip_Dec" << false;
+    QTest::newRow("type empty") << "/Node/nodeType" << "" << false;
+    QTest::newRow("type trailing blank") << "/Node/nodeType" << "IP_DEC " << false;
+    QTest::newRow("type leading blank") << "/Node/nodeType" << " SPLIT_NODE" << false;
+    QTest::newRow("type is a position") << "/Node/nodeType" << "OOP" << false;
+    QTest::newRow("child type wrong case") << "/Children/child 0/nodeType" << "end_node" << false;
+    QTest::newRow("IP") << "/Position" << "IP" << true;
+    QTest::newRow("OOP") << "/Position" << "OOP" << true;
+    QTest::newRow("position wrong case") << "/Position" << "ip" << false;
+    QTest::newRow("position empty") << "/Position" << "" << false;
+    QTest::newRow("position trailing blank") << "/Position" << "OOP " << false;
+    QTest::newRow("position is a node type") << "/Position" << "IP_DEC" << false;
+    QTest::newRow("position is a seat") << "/Position" << "BB" << false;
+}
+
+void TestSolverResponse::typed_texts()
+{
+    QFETCH(QString, pointer);
+    QFETCH(QString, text);
+    QFETCH(bool, accepted);
+    const json::json_pointer at(pointer.toStdString());
+    json value = strategy_json();
+    value[at] = text.toStdString();
+    std::string problem;
+    const auto read = solver_response_from_json(value, &problem);
+    QCOMPARE(read.has_value(), accepted);
+    if (!read) {
+        QVERIFY(!problem.empty());
+        return;
+    }
+    // Read into the member, written again as the same bytes.
+    QCOMPARE(json(*read)[at], json(text.toStdString()));
+    QCOMPARE(json(*read).dump(), value.dump());
 }
 
 void TestSolverResponse::malformed_data()

@@ -129,9 +129,9 @@ private Q_SLOTS:
         const std::string id = node.toStdString();
         QVERIFY(!tree->node(id).ok());
         QVERIFY(!tree->children(id).ok());
-        QVERIFY(!tree->range(Position::OOP, id).ok());
-        QVERIFY(!tree->equity(Position::IP, id).ok());
-        QVERIFY(!tree->ev(Position::OOP, id).ok());
+        QVERIFY(!tree->range(sample::Position::OOP, id).ok());
+        QVERIFY(!tree->equity(sample::Position::IP, id).ok());
+        QVERIFY(!tree->ev(sample::Position::OOP, id).ok());
         const auto strategy = tree->strategy(id);
         QVERIFY(!strategy.ok() && strategy.error != NOT_A_DECISION);
         QVERIFY(!tree->child_evs(id).ok());
@@ -158,8 +158,8 @@ private Q_SLOTS:
                 const auto info = tree->node(node);
                 QVERIFY2(info.ok(), node.c_str());
                 const auto board = info.value->board;
-                const auto oop = *tree->range(Position::OOP, node).value;
-                const auto ip = *tree->range(Position::IP, node).value;
+                const auto oop = *tree->range(sample::Position::OOP, node).value;
+                const auto ip = *tree->range(sample::Position::IP, node).value;
                 for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i)
                     if (blocked(i, board))
                         QVERIFY(oop[i] == 0.0 && ip[i] == 0.0);
@@ -174,8 +174,8 @@ private Q_SLOTS:
                 }
                 const std::size_t pick = random() % children.value->size();
                 const std::string child = (*children.value)[pick].node_id;
-                const auto child_oop = *tree->range(Position::OOP, child).value;
-                const auto child_ip = *tree->range(Position::IP, child).value;
+                const auto child_oop = *tree->range(sample::Position::OOP, child).value;
+                const auto child_ip = *tree->range(sample::Position::IP, child).value;
                 if (info.value->node_type == "SPLIT_NODE") {
                     const std::string card = child.substr(child.size() - 2);
                     for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
@@ -190,7 +190,7 @@ private Q_SLOTS:
                     const auto& s = *strategy.value;
                     QCOMPARE(s.rows.size(), children.value->size());
                     const bool oop_acts = info.value->node_type == "OOP_DEC";
-                    QCOMPARE(s.acting, oop_acts ? Position::OOP : Position::IP);
+                    QCOMPARE(s.acting, oop_acts ? sample::Position::OOP : sample::Position::IP);
                     QVERIFY(s.range == (oop_acts ? oop : ip));
                     for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
                         double sum = 0.0;
@@ -213,11 +213,11 @@ private Q_SLOTS:
                     QVERIFY(again.value->rows == s.rows && again.value->labels == s.labels);
                     const auto fresh = SampleTree::open(tree->tree_name())->strategy(node);
                     QVERIFY(fresh.value->rows == s.rows && fresh.value->range == s.range);
-                    QVERIFY(tree->equity(Position::OOP, node).value->eqs.size() == NUM_COMBINATIONS);
+                    QVERIFY(tree->equity(sample::Position::OOP, node).value->eqs.size() == NUM_COMBINATIONS);
                     ++decisions;
                 }
-                const auto equity = tree->equity(Position::IP, child);
-                const auto equity_again = tree->equity(Position::IP, child);
+                const auto equity = tree->equity(sample::Position::IP, child);
+                const auto equity_again = tree->equity(sample::Position::IP, child);
                 for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
                     const double eq = equity.value->eqs[i];
                     QVERIFY(std::isnan(eq) ? std::isnan(equity_again.value->eqs[i])
@@ -360,8 +360,8 @@ private Q_SLOTS:
                 line += "_" + seat + "_" + token;
                 file = line;
             }
-            const auto root_oop = *tree->range(Position::OOP, "r:0").value;
-            const auto root_ip = *tree->range(Position::IP, "r:0").value;
+            const auto root_oop = *tree->range(sample::Position::OOP, "r:0").value;
+            const auto root_ip = *tree->range(sample::Position::IP, "r:0").value;
             for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
                 const bool gone = blocked(i, tree->flop());
                 QVERIFY(std::abs(root_oop[i] - (gone ? 0.0 : oop[i])) < 1e-12);
@@ -423,22 +423,22 @@ private Q_SLOTS:
         const auto parsed_range = parse("show_range", "show_range OOP " + id);
         QVERIFY(std::holds_alternative<CombinationValues>(parsed_range));
         QVERIFY(close(std::get<CombinationValues>(parsed_range),
-            *show_range_response(*tree, Position::OOP, id).range, 1e-8));
+            *show_range_response(*tree, sample::Position::OOP, id).range, 1e-8));
 
-        const auto equity = show_equity_response(*tree, Position::IP, id);
+        const auto equity = show_equity_response(*tree, sample::Position::IP, id);
         const auto parsed_equity = parse("calc_eq_node", "calc_eq_node IP " + id);
         QVERIFY(std::holds_alternative<EquityTable>(parsed_equity));
         QVERIFY(close(std::get<EquityTable>(parsed_equity).eqs, equity.equity->eqs, 1e-6));
         QVERIFY(std::abs(std::get<EquityTable>(parsed_equity).overall - equity.equity->overall) < 1e-8);
 
-        const auto ev = show_ev_response(*tree, Position::OOP, id);
+        const auto ev = show_ev_response(*tree, sample::Position::OOP, id);
         const auto parsed_ev = parse("calc_ev", "calc_ev OOP " + id);
         QVERIFY(std::holds_alternative<EvTable>(parsed_ev));
         QVERIFY(close(std::get<EvTable>(parsed_ev).evs, ev.ev->evs, 1e-7));
         QVERIFY(std::abs(std::get<EvTable>(parsed_ev).total_ev - ev.ev->total_ev) < 1e-6);
 
         const auto strategy = show_strategy_response(*tree, id, true);
-        const bool decision = node_answer.node->node_type.find("_DEC") != std::string::npos;
+        const bool decision = deciding_position(node_answer.node->node_type).has_value();
         if (!decision) {
             QCOMPARE(strategy.status, std::optional(SolverResponseStatus::INVALID_NODE_TYPE_FOR_STRATEGY));
             QVERIFY(strategy.node && !strategy.strategy);
@@ -453,8 +453,7 @@ private Q_SLOTS:
             QVERIFY2(close(rows[k++], values, 1e-8), label.c_str());
         QCOMPARE(strategy.children->size(), rows.size());
         QCOMPARE(strategy.child_evs->size(), rows.size());
-        QCOMPARE(strategy.position,
-            std::optional<std::string>(node_answer.node->node_type == "OOP_DEC" ? "OOP" : "IP"));
+        QCOMPARE(strategy.position, deciding_position(node_answer.node->node_type));
         QVERIFY(!show_strategy_response(*tree, id, false).child_evs);
     }
 
@@ -509,17 +508,17 @@ private Q_SLOTS:
         const auto tree = SampleTree::open("HU_20bb_OPEN_2x_AsKsQs");
         QVERIFY(tree);
         const std::string river = "r:0:c:c:Js:c:c:2d";
-        const auto equity = tree->equity(Position::OOP, river).value;
+        const auto equity = tree->equity(sample::Position::OOP, river).value;
         QCOMPARE(equity->eqs[static_cast<std::size_t>(combination_index("Ts9h"))], 1.0);
         QVERIFY(std::isnan(equity->eqs[static_cast<std::size_t>(combination_index("As9h"))]));
 
         const std::string folded = "r:0:b13:f"; // out of position bets 13, in position folds
-        const auto winner = tree->ev(Position::OOP, folded).value;
-        const auto loser = tree->ev(Position::IP, folded).value;
+        const auto winner = tree->ev(sample::Position::OOP, folded).value;
+        const auto loser = tree->ev(sample::Position::IP, folded).value;
         const auto combination = static_cast<std::size_t>(combination_index("7h6d"));
         QCOMPARE(winner->evs[combination], 40.0);
         QCOMPARE(loser->evs[combination], 0.0);
-        QCOMPARE(tree->equity(Position::IP, folded).value->overall, 0.0);
+        QCOMPARE(tree->equity(sample::Position::IP, folded).value->overall, 0.0);
     }
 };
 

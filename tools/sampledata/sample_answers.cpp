@@ -62,11 +62,18 @@ std::string console_number(double value)
     return std::string(buffer, result.ptr);
 }
 
+// The answer layout's position of a side of the sample tree.
+tv::Position answer_position(Position position)
+{
+    return position == Position::IP ? tv::Position::IP : tv::Position::OOP;
+}
+
 NodeInfo to_node_info(const SampleNode& node)
 {
     NodeInfo info;
     info.node_id = node.node_id;
-    info.node_type = node.node_type;
+    // The tree writes one of the four node texts only.
+    info.node_type = node_type_from_text(node.node_type).value_or(NodeType::END_NODE);
     info.board = node.board;
     info.betpotsizes = { chips_to_bb(node.chips[0]), chips_to_bb(node.chips[1]), chips_to_bb(node.chips[2]) };
     info.num_child = node.num_children;
@@ -135,7 +142,7 @@ SolverResponse show_range_response(const SampleTree& tree, Position position, st
         return error_response(range.error);
     SolverResponse response;
     response.range = to_combination_values(*range.value);
-    response.position = position_text(position);
+    response.position = answer_position(position);
     return response;
 }
 
@@ -154,7 +161,7 @@ SolverResponse show_equity_response(const SampleTree& tree, Position position, s
     table.overall = equity.value->overall;
     response.equity = std::move(table);
     response.range = to_combination_values(*range.value);
-    response.position = position_text(position);
+    response.position = answer_position(position);
     return response;
 }
 
@@ -172,7 +179,7 @@ SolverResponse show_ev_response(const SampleTree& tree, Position position, std::
     response.ev = std::move(table);
     response.range = to_combination_values(*range.value);
     response.node = to_node_info(*node.value);
-    response.position = position_text(position);
+    response.position = answer_position(position);
     return response;
 }
 
@@ -200,7 +207,7 @@ SolverResponse show_strategy_response(const SampleTree& tree, std::string_view n
     response.children = std::move(children);
     response.eff_stack = chips_to_bb(tree.effective_stack_chips());
     if (server_extras) {
-        response.position = position_text(s.acting);
+        response.position = answer_position(s.acting);
         StrategyTable evs;
         const auto child_evs = tree.child_evs(node_id);
         for (const auto& [child, values] : *child_evs.value)

@@ -30,7 +30,7 @@ std::string join_cards(const Cards& cards)
 std::string settings_text(const TrainerSettings& settings)
 {
     std::ostringstream out;
-    out << "{session_name: " << settings.session_name << ", hero_pos: " << settings.hero_pos
+    out << "{session_name: " << settings.session_name << ", hero_pos: " << text_of(settings.hero_pos)
         << ", situation: [";
     for (std::size_t i = 0; i < settings.situation.size(); ++i)
         out << (i ? ", " : "") << settings.situation[i];
@@ -38,7 +38,7 @@ std::string settings_text(const TrainerSettings& settings)
     for (std::size_t i = 0; i < settings.board.size(); ++i)
         out << (i ? ", " : "") << settings.board[i];
     out << "], mixing_threshold: " << settings.mixing_threshold
-        << ", stop_hand_after: " << settings.stop_hand_after << "}";
+        << ", stop_hand_after: " << text_of(settings.stop_hand_after) << "}";
     return out.str();
 }
 
@@ -255,9 +255,9 @@ Cards GTOTrainerController::dead_cards_of(const CurrentSituationProperties& prop
     return dead;
 }
 
-std::map<std::string, Player> GTOTrainerController::get_ip_oop_players() const
+DecisionSeats GTOTrainerController::get_ip_oop_players() const
 {
-    return m_table_controller ? m_table_controller->get_ip_oop_players() : std::map<std::string, Player> {};
+    return m_table_controller ? m_table_controller->get_ip_oop_players() : DecisionSeats {};
 }
 
 void GTOTrainerController::init_situation(
@@ -302,7 +302,7 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
         }
         if (!properties.situation || !properties.board || !properties.hero_pos)
             throw std::runtime_error("the drill lacks a situation, a flop or a hero position");
-        properties.villain_pos = *properties.hero_pos == "IP" ? "OOP" : "IP";
+        properties.villain_pos = other_position(*properties.hero_pos);
         const auto parts = split_situation_string(*properties.situation);
         if (!parts || !std::holds_alternative<Situation>(parts->situation))
             throw std::runtime_error("unknown situation " + *properties.situation);
@@ -418,14 +418,11 @@ void GTOTrainerController::handle_table_change(bool new_tree)
     CurrentSituationProperties properties = get_current_situation_properties();
     const SharedMatrixTable shared = m_table_controller->shared_current_strategy();
     const MatrixTable& strategy = *shared;
-    const std::string node_type = m_table_controller->get_current_node_type();
-    const std::string hero_pos = properties.hero_pos.value_or("");
-    const std::string villain_pos = properties.villain_pos.value_or("");
-    auto owner_of = [&node_type](const std::string& pos) {
-        return (node_type == "OOP_DEC" && pos == "OOP") || (node_type == "IP_DEC" && pos == "IP");
-    };
-    const bool hero_node = owner_of(hero_pos);
-    const bool villain_node = owner_of(villain_pos);
+    const std::optional<NodeType> node_type = m_table_controller->get_current_node_type();
+    const std::optional<Position> hero_pos = properties.hero_pos;
+    const std::optional<Position> deciding = node_type ? deciding_position(*node_type) : std::nullopt;
+    const bool hero_node = deciding && deciding == hero_pos;
+    const bool villain_node = deciding && deciding == properties.villain_pos;
     const bool has_strategy = !strategy.empty();
 
     if (new_tree && strategy.range && !strategy.range->empty()) {
@@ -433,13 +430,14 @@ void GTOTrainerController::handle_table_change(bool new_tree)
             return;
     }
 
-    const std::string& stop = get_settings().stop_hand_after;
+    const StopMode stop = get_settings().stop_hand_after;
     std::size_t steps = 0;
     {
         std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
         steps = m_table_model->historical_game_states().size();
     }
-    if (stop == STOP_FIRST_ACTION && ((steps == 2 && hero_pos == "OOP") || (steps == 3 && hero_pos == "IP"))) {
+    if (stop == StopMode::FIRST_ACTION
+        && ((steps == 2 && hero_pos == Position::OOP) || (steps == 3 && hero_pos == Position::IP))) {
         if (!properties.villain_hand && !deal_hole_cards(false, strategy, properties))
             return;
         set_current_situation_properties(properties);
@@ -458,8 +456,8 @@ void GTOTrainerController::handle_table_change(bool new_tree)
             return;
         read_decision(false, strategy, properties);
         villain_to_act = true;
-    } else if (node_type == "SPLIT_NODE") {
-        if (stop == STOP_STREET_END) {
+    } else if (node_type == NodeType::SPLIT_NODE) {
+        if (stop == StopMode::STREET_END) {
             set_current_situation_properties(properties);
             end_hand();
             return;
@@ -472,7 +470,7 @@ void GTOTrainerController::handle_table_change(bool new_tree)
         }
         queue_step(*card, false);
         return;
-    } else if (node_type == "END_NODE") {
+    } else if (node_type == NodeType::END_NODE) {
         // The state goes out first: the record takes the hand from it.
         set_current_situation_properties(properties);
         Q_EMIT hide_loading_indicator_signal();

@@ -47,7 +47,7 @@ public:
     Cards get_dead_cards() const;
     void init_situation(Situation situation, int eff_stack, const std::string& preflop_action, const Cards& flop);
 
-    std::map<std::string, Player> get_ip_oop_players() const;
+    DecisionSeats get_ip_oop_players() const;
 
     // Action key to the combination's EV at the table's effective stack.
     ActionValues get_evs_for_hand(const MatrixTable& evs, const std::string& combination) const;

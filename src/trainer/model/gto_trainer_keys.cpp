@@ -119,6 +119,26 @@ const char* text_of(GTOTrainerModes mode)
     return "";
 }
 
+const char* text_of(HeroPosition position)
+{
+    switch (position) {
+    case HeroPosition::ANY: return "ANY";
+    case HeroPosition::IP: return "IP";
+    case HeroPosition::OOP: return "OOP";
+    }
+    return "";
+}
+
+const char* text_of(StopMode mode)
+{
+    switch (mode) {
+    case StopMode::FIRST_ACTION: return "First Action";
+    case StopMode::STREET_END: return "Street End";
+    case StopMode::HAND_END: return "Hand End";
+    }
+    return "";
+}
+
 std::optional<GTOTrainerActionRanking> ranking_from_text(std::string_view text)
 {
     for (auto ranking : { GTOTrainerActionRanking::BEST, GTOTrainerActionRanking::OK,
@@ -131,6 +151,22 @@ std::optional<GTOTrainerActionRanking> ranking_from_text(std::string_view text)
 std::optional<GTOTrainerModes> mode_from_text(std::string_view text)
 {
     for (auto mode : { GTOTrainerModes::TRAIN, GTOTrainerModes::REVIEW })
+        if (text == text_of(mode))
+            return mode;
+    return std::nullopt;
+}
+
+std::optional<HeroPosition> hero_position_from_text(std::string_view text)
+{
+    for (auto position : { HeroPosition::ANY, HeroPosition::IP, HeroPosition::OOP })
+        if (text == text_of(position))
+            return position;
+    return std::nullopt;
+}
+
+std::optional<StopMode> stop_mode_from_text(std::string_view text)
+{
+    for (auto mode : { StopMode::FIRST_ACTION, StopMode::STREET_END, StopMode::HAND_END })
         if (text == text_of(mode))
             return mode;
     return std::nullopt;

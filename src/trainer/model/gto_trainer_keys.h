@@ -94,6 +94,12 @@ enum class GTOTrainerActionRanking { BEST, OK, MISTAKE, BLUNDER };
 // Mode of a trainer window.
 enum class GTOTrainerModes { TRAIN, REVIEW };
 
+// The hero's position setting: either position at random, or always the one named.
+enum class HeroPosition { ANY, IP, OOP };
+
+// Where a training hand stops.
+enum class StopMode { FIRST_ACTION, STREET_END, HAND_END };
+
 // Text values: the keys of the session file.
 const char* text_of(GTOTrainerKeys key);
 const char* text_of(GTOTrainerHandInfoKeys key);
@@ -102,19 +108,17 @@ const char* text_of(GTOTrainerSessionStatsKeys key);
 const char* text_of(GTOTrainerSessionHistoryKeys key);
 const char* text_of(GTOTrainerActionRanking ranking);
 const char* text_of(GTOTrainerModes mode);
+const char* text_of(HeroPosition position); // "ANY", "IP", "OOP"
+const char* text_of(StopMode mode);         // "First Action", "Street End", "Hand End"
 
 // The member whose text is exactly the given one.
 std::optional<GTOTrainerActionRanking> ranking_from_text(std::string_view text);
 std::optional<GTOTrainerModes> mode_from_text(std::string_view text);
+std::optional<HeroPosition> hero_position_from_text(std::string_view text);
+std::optional<StopMode> stop_mode_from_text(std::string_view text);
 
 // Values of the settings.
 inline constexpr const char* PRE_POST_POSTFLOP = "POSTFLOP";
-inline constexpr const char* HERO_POS_ANY = "ANY";
-inline constexpr const char* POS_IP = "IP";
-inline constexpr const char* POS_OOP = "OOP";
-inline constexpr const char* STOP_FIRST_ACTION = "First Action";
-inline constexpr const char* STOP_STREET_END = "Street End";
-inline constexpr const char* STOP_HAND_END = "Hand End";
 inline constexpr const char* DEFAULT_SESSION_NAME = "Session-Default";
 
 } // namespace tv

@@ -16,11 +16,9 @@ std::optional<std::string> combination_of(const std::optional<Cards>& hand)
     return (*hand)[0] + (*hand)[1];
 }
 
-bool is_node_of(const std::string& node_type, const std::optional<std::string>& position)
+bool is_node_of(const std::optional<NodeType>& node_type, const std::optional<Position>& position)
 {
-    if (!position)
-        return false;
-    return (node_type == "OOP_DEC" && *position == POS_OOP) || (node_type == "IP_DEC" && *position == POS_IP);
+    return node_type && position && deciding_position(*node_type) == position;
 }
 
 DecisionCell decision_at(
@@ -73,14 +71,14 @@ HandInfo build_hand_infos(const TableHistory& history, const CurrentSituationPro
         const int k = it->first;
         const TableStep& step = it->second;
         const std::string& used_action = next->second.label;
-        const std::string& type = step.state.current_node_type;
+        const std::optional<NodeType> type = step.state.current_node_type;
         if (step.label == START_LABEL)
             cells[k] = HandInfoCell::street({ step.state.pot_size, step.state.board, "FLOP" });
         if (hero && is_node_of(type, properties.hero_pos))
             cells[k + 1] = HandInfoCell::hero(decision_at(step, *hero, used_action));
         else if (villain && is_node_of(type, properties.villain_pos))
             cells[k + 1] = HandInfoCell::villain(decision_at(step, *villain, used_action));
-        else if (type == "SPLIT_NODE")
+        else if (type == NodeType::SPLIT_NODE)
             cells[k + 1] = HandInfoCell::street(
                 { step.state.pot_size, { used_action }, step.state.board.size() == 3 ? "TURN" : "RIVER" });
     }

@@ -791,11 +791,23 @@ private:
             switch (index) {
             case 0: out.session_name = read_text(at); break;
             case 1: out.pre_post = read_text(at); break;
-            case 2: out.hero_pos = read_text(at); break;
+            case 2: {
+                const auto position = hero_position_from_text(read_text(at));
+                if (!position)
+                    refuse(at, "is not a position setting");
+                out.hero_pos = *position;
+                break;
+            }
             case 3: out.situation = read_texts(at); break;
             case 4: out.board = read_texts(at); break;
             case 5: out.mixing_threshold = read_whole(at); break;
-            case 6: out.stop_hand_after = read_text(at); break;
+            case 6: {
+                const auto stop = stop_mode_from_text(read_text(at));
+                if (!stop)
+                    refuse(at, "is not a stop rule");
+                out.stop_hand_after = *stop;
+                break;
+            }
             }
         });
         return out;
@@ -809,7 +821,13 @@ private:
         read_fields(path, STATE_FIELDS, [&](int index, const Path& at) {
             switch (index) {
             case 0: read_text_into(at, out.current_node); break;
-            case 1: read_text_into(at, out.current_node_type); break;
+            case 1: {
+                const auto type = node_type_from_member_name(read_text_view(at, scratch));
+                if (!type)
+                    refuse(at, "is not a node type");
+                out.current_node_type = *type;
+                break;
+            }
             case 2: {
                 const auto situation = situation_from_member_name(read_text_view(at, scratch));
                 if (!situation)
@@ -828,12 +846,12 @@ private:
             case 5: out.preflop_pot_size = read_decimal(at); break;
             case 6: out.pot_size = read_decimal(at); break;
             case 7: read_cards_into(at, out.board); break;
-            case 8: out.sb_bet_size = read_decimal(at); break;
-            case 9: out.sb_stack_size = read_decimal(at); break;
-            case 10: out.bb_bet_size = read_decimal(at); break;
-            case 11: out.bb_stack_size = read_decimal(at); break;
-            case 12: out.btn_bet_size = read_decimal(at); break;
-            case 13: out.btn_stack_size = read_decimal(at); break;
+            case 8: out.bet_sizes[Player::SB] = read_decimal(at); break;
+            case 9: out.stack_sizes[Player::SB] = read_decimal(at); break;
+            case 10: out.bet_sizes[Player::BB] = read_decimal(at); break;
+            case 11: out.stack_sizes[Player::BB] = read_decimal(at); break;
+            case 12: out.bet_sizes[Player::BTN] = read_decimal(at); break;
+            case 13: out.stack_sizes[Player::BTN] = read_decimal(at); break;
             case 14:
                 read_map_into(at, out.betting_actions, [this](const Path& p) { return read_text(p); });
                 break;
@@ -962,7 +980,13 @@ private:
             case 0: out.situation = read_text(at); break;
             case 1: out.preflop_action = read_text(at); break;
             case 2: out.eff_stack = read_whole(at); break;
-            case 3: out.hero_pos = read_text(at); break;
+            case 3: {
+                const auto position = position_from_text(read_text(at));
+                if (!position)
+                    refuse(at, "is not a position");
+                out.hero_pos = *position;
+                break;
+            }
             case 4: out.hero_hand = read_cards(at, 2); break;
             case 5:
                 if (at_null())

@@ -97,10 +97,11 @@ Drill get_random_drill(const TrainerSettings& settings, TrainerRandom& random)
         drill.situation = settings.situation[random.uniform_index(settings.situation.size())];
     if (!settings.board.empty())
         drill.board = split_flop(settings.board[random.uniform_index(settings.board.size())]);
-    if (settings.hero_pos == HERO_POS_ANY)
-        drill.hero_pos = random.uniform_index(2) == 0 ? POS_IP : POS_OOP;
-    else if (!settings.hero_pos.empty())
-        drill.hero_pos = settings.hero_pos;
+    switch (settings.hero_pos) {
+    case HeroPosition::ANY: drill.hero_pos = random.uniform_index(2) == 0 ? Position::IP : Position::OOP; break;
+    case HeroPosition::IP: drill.hero_pos = Position::IP; break;
+    case HeroPosition::OOP: drill.hero_pos = Position::OOP; break;
+    }
     return drill;
 }
 

@@ -40,7 +40,7 @@ private:
 struct Drill {
     std::optional<std::string> situation;
     std::optional<Cards> board;
-    std::optional<std::string> hero_pos;
+    std::optional<Position> hero_pos;
 };
 Drill get_random_drill(const TrainerSettings& settings, TrainerRandom& random);
 

@@ -242,13 +242,20 @@ TrainerSettings read_settings(const Json& json, const JsonPath& path)
     TrainerSettings out;
     out.session_name = read_text(object_field(json, "session_name", path), child(path, "session_name"));
     out.pre_post = read_text(object_field(json, "pre_post", path), child(path, "pre_post"));
-    out.hero_pos = read_text(object_field(json, "hero_pos", path), child(path, "hero_pos"));
+    const auto hero_pos
+        = hero_position_from_text(read_text(object_field(json, "hero_pos", path), child(path, "hero_pos")));
+    if (!hero_pos)
+        fail(child(path, "hero_pos"), "is not a position setting");
+    out.hero_pos = *hero_pos;
     out.situation = read_texts(object_field(json, "situation", path), child(path, "situation"));
     out.board = read_texts(object_field(json, "board", path), child(path, "board"));
     out.mixing_threshold
         = read_whole(object_field(json, "mixing_threshold", path), child(path, "mixing_threshold"));
-    out.stop_hand_after
-        = read_text(object_field(json, "stop_hand_after", path), child(path, "stop_hand_after"));
+    const auto stop = stop_mode_from_text(
+        read_text(object_field(json, "stop_hand_after", path), child(path, "stop_hand_after")));
+    if (!stop)
+        fail(child(path, "stop_hand_after"), "is not a stop rule");
+    out.stop_hand_after = *stop;
     return out;
 }
 
@@ -259,7 +266,10 @@ TrainerGameState read_game_state(const Json& json, const JsonPath& path)
     auto decimal
         = [&](const char* key) { return read_decimal(object_field(json, key, path), child(path, key)); };
     out.current_node = text("current_node");
-    out.current_node_type = text("current_node_type");
+    const auto type = node_type_from_member_name(text("current_node_type"));
+    if (!type)
+        fail(child(path, "current_node_type"), "is not a node type");
+    out.current_node_type = *type;
     const auto situation = situation_from_member_name(text("situation"));
     if (!situation)
         fail(child(path, "situation"), "is not a situation");
@@ -272,12 +282,10 @@ TrainerGameState read_game_state(const Json& json, const JsonPath& path)
     out.preflop_pot_size = decimal("preflop_pot_size");
     out.pot_size = decimal("pot_size");
     out.board = read_cards(object_field(json, "board", path), child(path, "board"));
-    out.sb_bet_size = decimal("sb_bet_size");
-    out.sb_stack_size = decimal("sb_stack_size");
-    out.bb_bet_size = decimal("bb_bet_size");
-    out.bb_stack_size = decimal("bb_stack_size");
-    out.btn_bet_size = decimal("btn_bet_size");
-    out.btn_stack_size = decimal("btn_stack_size");
+    for (const Player player : ALL_PLAYERS) {
+        out.bet_sizes[player] = decimal(bet_size_member_name(player));
+        out.stack_sizes[player] = decimal(stack_size_member_name(player));
+    }
     const auto& actions = object_field(json, "betting_actions", path);
     const auto actions_path = child(path, "betting_actions");
     if (!actions.is_object())
@@ -353,7 +361,10 @@ HandSummary read_summary(const Json& json, const JsonPath& path)
     out.situation = read_text(field("situation"), child(path, "situation"));
     out.preflop_action = read_text(field("preflop_action"), child(path, "preflop_action"));
     out.eff_stack = read_whole(field("eff_stack"), child(path, "eff_stack"));
-    out.hero_pos = read_text(field("hero_pos"), child(path, "hero_pos"));
+    const auto hero_pos = position_from_text(read_text(field("hero_pos"), child(path, "hero_pos")));
+    if (!hero_pos)
+        fail(child(path, "hero_pos"), "is not a position");
+    out.hero_pos = *hero_pos;
     out.hero_hand = read_cards(field("hero_hand"), child(path, "hero_hand"), 2);
     if (!field("villain_hand").is_null())
         out.villain_hand = read_cards(field("villain_hand"), child(path, "villain_hand"), 2);
@@ -447,9 +458,7 @@ bool TrainerGameState::operator==(const TrainerGameState& o) const
     return current_node == o.current_node && current_node_type == o.current_node_type
         && situation == o.situation && eff_stack_size == o.eff_stack_size && player_to_act == o.player_to_act
         && preflop_pot_size == o.preflop_pot_size && pot_size == o.pot_size && board == o.board
-        && sb_bet_size == o.sb_bet_size && sb_stack_size == o.sb_stack_size && bb_bet_size == o.bb_bet_size
-        && bb_stack_size == o.bb_stack_size && btn_bet_size == o.btn_bet_size
-        && btn_stack_size == o.btn_stack_size && betting_actions == o.betting_actions;
+        && bet_sizes == o.bet_sizes && stack_sizes == o.stack_sizes && betting_actions == o.betting_actions;
 }
 
 bool DecisionCell::operator==(const DecisionCell& o) const
@@ -515,12 +524,10 @@ TrainerGameState trainer_game_state_of(const GameStatePostflop& state)
     out.preflop_pot_size = state.preflop_pot_size();
     out.pot_size = state.pot_size();
     out.board = state.board();
-    out.sb_bet_size = state.sb_bet_size();
-    out.sb_stack_size = state.sb_stack_size();
-    out.bb_bet_size = state.bb_bet_size();
-    out.bb_stack_size = state.bb_stack_size();
-    out.btn_bet_size = state.btn_bet_size();
-    out.btn_stack_size = state.btn_stack_size();
+    for (const Player player : ALL_PLAYERS) {
+        out.bet_sizes[player] = state.bet_size(player);
+        out.stack_sizes[player] = state.stack_size(player);
+    }
     out.betting_actions = state.betting_actions();
     return out;
 }
@@ -538,16 +545,51 @@ std::optional<Player> player_from_member_name(std::string_view name)
     return player_of(*seat);
 }
 
+const char* node_type_member_name(const std::optional<NodeType>& type)
+{
+    return type ? text_of(*type) : "";
+}
+
+std::optional<std::optional<NodeType>> node_type_from_member_name(std::string_view name)
+{
+    if (name.empty())
+        return std::optional<NodeType>();
+    const auto type = node_type_from_text(name);
+    if (!type)
+        return std::nullopt;
+    return std::optional<NodeType>(*type);
+}
+
+const char* bet_size_member_name(Player player)
+{
+    switch (player) {
+    case Player::SB: return "sb_bet_size";
+    case Player::BB: return "bb_bet_size";
+    case Player::BTN: return "btn_bet_size";
+    }
+    return "";
+}
+
+const char* stack_size_member_name(Player player)
+{
+    switch (player) {
+    case Player::SB: return "sb_stack_size";
+    case Player::BB: return "bb_stack_size";
+    case Player::BTN: return "btn_stack_size";
+    }
+    return "";
+}
+
 Json to_json(const TrainerSettings& settings)
 {
     Json out = Json::object();
     out[text_of(GTOTrainerKeys::SESSION_NAME)] = settings.session_name;
     out[text_of(GTOTrainerKeys::PRE_POST)] = settings.pre_post;
-    out[text_of(GTOTrainerKeys::HERO_POS)] = settings.hero_pos;
+    out[text_of(GTOTrainerKeys::HERO_POS)] = text_of(settings.hero_pos);
     out[text_of(GTOTrainerKeys::SITUATION)] = settings.situation;
     out[text_of(GTOTrainerKeys::BOARD)] = settings.board;
     out[text_of(GTOTrainerKeys::MIXING_THRESHOLD)] = settings.mixing_threshold;
-    out[text_of(GTOTrainerKeys::STOP_HAND_AFTER)] = settings.stop_hand_after;
+    out[text_of(GTOTrainerKeys::STOP_HAND_AFTER)] = text_of(settings.stop_hand_after);
     return out;
 }
 
@@ -555,19 +597,17 @@ Json to_json(const TrainerGameState& state)
 {
     Json out = Json::object();
     out["current_node"] = state.current_node;
-    out["current_node_type"] = state.current_node_type;
+    out["current_node_type"] = node_type_member_name(state.current_node_type);
     out["situation"] = situation_member_name(state.situation);
     out["eff_stack_size"] = decimal_json(state.eff_stack_size);
     out["player_to_act"] = player_member_name(state.player_to_act);
     out["preflop_pot_size"] = decimal_json(state.preflop_pot_size);
     out["pot_size"] = decimal_json(state.pot_size);
     out["board"] = cards_json(state.board);
-    out["sb_bet_size"] = decimal_json(state.sb_bet_size);
-    out["sb_stack_size"] = decimal_json(state.sb_stack_size);
-    out["bb_bet_size"] = decimal_json(state.bb_bet_size);
-    out["bb_stack_size"] = decimal_json(state.bb_stack_size);
-    out["btn_bet_size"] = decimal_json(state.btn_bet_size);
-    out["btn_stack_size"] = decimal_json(state.btn_stack_size);
+    for (const Player player : ALL_PLAYERS) {
+        out[bet_size_member_name(player)] = decimal_json(state.bet_sizes[player]);
+        out[stack_size_member_name(player)] = decimal_json(state.stack_sizes[player]);
+    }
     Json actions = Json::object();
     for (const auto& [key, node] : state.betting_actions)
         actions[key] = node;
@@ -618,7 +658,7 @@ Json to_json(const HandSummary& summary)
     out[text_of(K::SITUATION)] = summary.situation;
     out[text_of(K::PREFLOP_ACTION)] = summary.preflop_action;
     out[text_of(K::EFF_STACK)] = summary.eff_stack;
-    out[text_of(K::HERO_POS)] = summary.hero_pos;
+    out[text_of(K::HERO_POS)] = text_of(summary.hero_pos);
     out[text_of(K::HERO_HAND)] = cards_json(summary.hero_hand);
     out[text_of(K::VILLAIN_HAND)] = summary.villain_hand ? cards_json(*summary.villain_hand) : Json(nullptr);
     out[text_of(K::BOARD)] = cards_json(summary.board);
@@ -664,36 +704,6 @@ Json to_json(const SessionEntry& entry)
 Json to_json(const SessionHistory& history)
 {
     return indexed_json(history, [](const SessionEntry& entry) { return to_json(entry); });
-}
-
-std::optional<TrainerSettings> trainer_settings_from_json(const Json& json, std::string* failure)
-{
-    return guarded<TrainerSettings>(json, failure, read_settings);
-}
-
-std::optional<TrainerGameState> game_state_from_json(const Json& json, std::string* failure)
-{
-    return guarded<TrainerGameState>(json, failure, read_game_state);
-}
-
-std::optional<HandRecord> hand_record_from_json(const Json& json, std::string* failure)
-{
-    return guarded<HandRecord>(json, failure, read_record);
-}
-
-std::optional<HandSummary> hand_summary_from_json(const Json& json, std::string* failure)
-{
-    return guarded<HandSummary>(json, failure, read_summary);
-}
-
-std::optional<SessionStats> session_stats_from_json(const Json& json, std::string* failure)
-{
-    return guarded<SessionStats>(json, failure, read_stats);
-}
-
-std::optional<SessionEntry> session_entry_from_json(const Json& json, std::string* failure)
-{
-    return guarded<SessionEntry>(json, failure, read_entry);
 }
 
 std::optional<SessionHistory> session_history_from_json(const Json& json, std::string* failure)

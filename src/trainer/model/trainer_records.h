@@ -31,11 +31,11 @@ using Cards = std::vector<std::string>;
 struct TrainerSettings {
     std::string session_name;
     std::string pre_post;
-    std::string hero_pos;
+    HeroPosition hero_pos = HeroPosition::ANY;
     std::vector<std::string> situation;
     std::vector<std::string> board;
     int mixing_threshold = 0;
-    std::string stop_hand_after;
+    StopMode stop_hand_after = StopMode::HAND_END;
 
     bool operator==(const TrainerSettings& other) const;
     bool operator!=(const TrainerSettings& other) const { return !(*this == other); }
@@ -44,19 +44,16 @@ struct TrainerSettings {
 // The postflop game state of a recorded step, without solver tables.
 struct TrainerGameState {
     std::string current_node;
-    std::string current_node_type;
+    std::optional<NodeType> current_node_type; // written as "" when none
     Situation situation = Situation::UNDEFINED;
     Decimal eff_stack_size;
     Player player_to_act = Player::BB;
     Decimal preflop_pot_size;
     Decimal pot_size;
     Cards board;
-    Decimal sb_bet_size;
-    Decimal sb_stack_size;
-    Decimal bb_bet_size;
-    Decimal bb_stack_size;
-    Decimal btn_bet_size;
-    Decimal btn_stack_size;
+    // Written as "sb_bet_size", "sb_stack_size", ... "btn_stack_size".
+    PerSeat<Decimal> bet_sizes;
+    PerSeat<Decimal> stack_sizes;
     OrderedMap<std::string> betting_actions;
 
     // Exact decimals compare by value ("2.0" equals "2").
@@ -153,7 +150,7 @@ struct HandSummary {
     std::string situation;
     std::string preflop_action;
     int eff_stack = 0;
-    std::string hero_pos;
+    Position hero_pos = Position::OOP;
     Cards hero_hand;
     std::optional<Cards> villain_hand;
     Cards board;
@@ -204,8 +201,8 @@ using HandRecords = std::map<int, HandRecord>;
 struct CurrentSituationProperties {
     std::optional<std::string> situation;
     std::optional<Cards> board;
-    std::optional<std::string> hero_pos;
-    std::optional<std::string> villain_pos;
+    std::optional<Position> hero_pos;
+    std::optional<Position> villain_pos;
     std::optional<Cards> hero_hand;
     std::optional<Cards> villain_hand;
     std::optional<ActionValues> hero_freq;
@@ -221,6 +218,13 @@ struct CurrentSituationProperties {
 std::optional<Situation> situation_from_member_name(std::string_view name);
 const char* player_member_name(Player player);
 std::optional<Player> player_from_member_name(std::string_view name);
+// A game state's node type as the file writes it: its text, or "" for none. Reading gives nothing
+// for any other text, and none inside for "".
+const char* node_type_member_name(const std::optional<NodeType>& type);
+std::optional<std::optional<NodeType>> node_type_from_member_name(std::string_view name);
+// The file's names of a seat's bet and stack: "sb_bet_size", "sb_stack_size", ...
+const char* bet_size_member_name(Player player);
+const char* stack_size_member_name(Player player);
 
 // JSON forms. The readers check every field and throw nothing: a bad value gives no result and
 // the reason in `failure`, with the path of the offending value.
@@ -233,12 +237,6 @@ Json to_json(const SessionStats& stats);
 Json to_json(const SessionEntry& entry);
 Json to_json(const SessionHistory& history);
 
-std::optional<TrainerSettings> trainer_settings_from_json(const Json& json, std::string* failure = nullptr);
-std::optional<TrainerGameState> game_state_from_json(const Json& json, std::string* failure = nullptr);
-std::optional<HandRecord> hand_record_from_json(const Json& json, std::string* failure = nullptr);
-std::optional<HandSummary> hand_summary_from_json(const Json& json, std::string* failure = nullptr);
-std::optional<SessionStats> session_stats_from_json(const Json& json, std::string* failure = nullptr);
-std::optional<SessionEntry> session_entry_from_json(const Json& json, std::string* failure = nullptr);
 std::optional<SessionHistory> session_history_from_json(const Json& json, std::string* failure = nullptr);
 
 } // namespace tv

@@ -40,8 +40,7 @@ GTORangeStratView::GTORangeStratView(QWidget* parent, PostflopPokerTableModel* t
         {
             const std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
             const auto& state = m_table_model->game_state();
-            if (!state.current_node_type().empty())
-                m_current_node_type = QString::fromStdString(state.current_node_type());
+            m_current_node_type = state.current_node_type();
             if (!state.current_node().empty())
                 m_current_node = QString::fromStdString(state.current_node());
         }
@@ -78,7 +77,7 @@ void GTORangeStratView::set_solver(SolverController* solver_controller)
         m_panel->set_solver_controller(solver_controller);
 }
 
-void GTORangeStratView::set_node_type_index(const QString& player)
+void GTORangeStratView::set_node_type_index(NodeType player)
 {
     m_player = player;
 }
@@ -168,8 +167,7 @@ PostflopNavigationMode GTORangeStratView::selection_mode() const
 {
     if (m_current_mode == STRATEGY_TITLE)
         return PostflopNavigationMode::STRATEGY;
-    return m_player == QLatin1String("IP_DEC") ? PostflopNavigationMode::RANGE_IP
-                                               : PostflopNavigationMode::RANGE_OOP;
+    return m_player == NodeType::IP_DEC ? PostflopNavigationMode::RANGE_IP : PostflopNavigationMode::RANGE_OOP;
 }
 
 void GTORangeStratView::on_selection_changed(const QString& title)
@@ -214,7 +212,7 @@ void GTORangeStratView::show_range(bool ip)
     if (!m_panel || !m_solver_controller || !m_solver_controller->model())
         return;
     if (m_current_mode != RANGE_TITLE
-        || m_player != (ip ? QLatin1String("IP_DEC") : QLatin1String("OOP_DEC")))
+        || m_player != (ip ? NodeType::IP_DEC : NodeType::OOP_DEC))
         return;
     SolverModel* model = m_solver_controller->model();
     const MatrixTable range = ip ? model->range_ip() : model->range_oop();
@@ -237,7 +235,7 @@ void GTORangeStratView::show_range_oop()
     show_range(false);
 }
 
-void GTORangeStratView::on_current_node_type_changed(const QString& type)
+void GTORangeStratView::on_current_node_type_changed(std::optional<NodeType> type)
 {
     m_current_node_type = type;
     viewport()->update();

@@ -35,18 +35,18 @@ public:
         PostflopPokerTableController* table_controller, SolverWorker* job_queue, TableType table_type);
 
     void set_solver(SolverController* solver_controller);
-    // player: the node type this side stands for, "IP_DEC" or "OOP_DEC".
-    void set_node_type_index(const QString& player);
+    // player: the decision node this side stands for, IP_DEC or OOP_DEC.
+    void set_node_type_index(NodeType player);
     void set_matrix_nav_title(const QString& title);
     void populate_scene();
     void update_scene();
 
     TableType table_type() const { return m_table_type; }
     SolverWorker* job_queue() const { return m_job_queue; }
-    QString player() const { return m_player; }
+    NodeType player() const { return m_player; }
     QString current_mode() const { return m_current_mode; }
     std::optional<QString> current_node() const { return m_current_node; }
-    std::optional<QString> current_node_type() const { return m_current_node_type; }
+    std::optional<NodeType> current_node_type() const { return m_current_node_type; }
     MatrixContainer* panel() const { return m_panel; }
     MatrixDetailCellContainer* strip() const { return m_strip; }
     GTOTrainerSwitchButton* switch_button() const { return m_switch; }
@@ -59,7 +59,7 @@ public Q_SLOTS:
     void show_range_oop();
     void highlight_cells(const QString& title);
     void on_selection_changed(const QString& title);
-    void on_current_node_type_changed(const QString& type);
+    void on_current_node_type_changed(std::optional<tv::NodeType> type);
     void on_current_node_changed(const QString& node);
     void show_strategy_details(const tv::CellDetailParams& params, const QStringList& combinations);
     void show_range_details(const tv::CellDetailParams& params, const QStringList& combinations);
@@ -80,10 +80,10 @@ private:
     PostflopPokerTableController* m_table_controller;
     QPointer<SolverWorker> m_job_queue;
     QPointer<SolverController> m_solver_controller;
-    QString m_player;
+    NodeType m_player = NodeType::OOP_DEC;
     QString m_side_title;
     QString m_current_mode = RANGE_TITLE;
-    std::optional<QString> m_current_node_type;
+    std::optional<NodeType> m_current_node_type;
     std::optional<QString> m_current_node;
     QGraphicsScene* m_scene = nullptr;
     QCustomGraphicsWidget* m_root = nullptr;

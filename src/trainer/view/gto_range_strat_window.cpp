@@ -79,7 +79,7 @@ void GTORangeStratWindow::build()
     connect(m_grip, &CustomSizeGrip::user_resized, this, &GTORangeStratWindow::on_user_resized);
 
     // One side's range and strategy, in the splitter's order: in position first.
-    const auto add_side = [this](const QString& node_type, const QString& title) {
+    const auto add_side = [this](NodeType node_type, const QString& title) {
         auto* view = new GTORangeStratView(
             this, m_table_model, m_table_controller, m_job_queue, TableType::POSTFLOP_T);
         view->set_solver(m_solver_controller);
@@ -89,8 +89,8 @@ void GTORangeStratWindow::build()
         view->set_matrix_nav_title(title);
         return view;
     };
-    m_ip_view = add_side(QStringLiteral("IP_DEC"), QStringLiteral("IP:"));
-    m_oop_view = add_side(QStringLiteral("OOP_DEC"), QStringLiteral("OOP:"));
+    m_ip_view = add_side(NodeType::IP_DEC, QStringLiteral("IP:"));
+    m_oop_view = add_side(NodeType::OOP_DEC, QStringLiteral("OOP:"));
 
     update_content();
 }
@@ -199,10 +199,10 @@ void GTORangeStratWindow::load_current_node()
     // The strategy first: its arrival empties the range grids, which the ranges then fill again.
     execute_cmd(
         [solver, node]() -> JobReply { return solver->show_strategy(node); }, "show_strategy " + node);
-    execute_cmd(
-        [solver, node]() -> JobReply { return solver->show_range("OOP", node); }, "show_range OOP " + node);
-    execute_cmd(
-        [solver, node]() -> JobReply { return solver->show_range("IP", node); }, "show_range IP " + node);
+    execute_cmd([solver, node]() -> JobReply { return solver->show_range(text_of(Position::OOP), node); },
+        "show_range OOP " + node);
+    execute_cmd([solver, node]() -> JobReply { return solver->show_range(text_of(Position::IP), node); },
+        "show_range IP " + node);
 }
 
 void GTORangeStratWindow::execute_cmd(JobTarget target, std::string description, JobDoneCallback on_work_done)

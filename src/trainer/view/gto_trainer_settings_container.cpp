@@ -182,17 +182,15 @@ GTOTrainerSettingsContainer::GTOTrainerSettingsContainer(qreal relative_width_fa
         &GTOTrainerSettingsContainer::on_pre_post_selection_changed);
 
     m_hero = new GTOTrainerSwitchButton(0.25, this);
-    m_hero->add_switch_button(QStringLiteral("ANY"), true);
-    m_hero->add_switch_button(QStringLiteral("IP"), false);
-    m_hero->add_switch_button(QStringLiteral("OOP"), false);
+    for (const HeroPosition position : { HeroPosition::ANY, HeroPosition::IP, HeroPosition::OOP })
+        m_hero->add_switch_button(QString::fromLatin1(text_of(position)), position == m_hero_selection);
     m_hero_label = make_label(QStringLiteral("Hero Position:"));
     connect(m_hero, &GTOTrainerSwitchButton::selection_changed_signal, this,
         &GTOTrainerSettingsContainer::on_position_selection_changed);
 
     m_stop = new GTOTrainerSwitchButton(0.25, this);
-    m_stop->add_switch_button(QStringLiteral("First Action"), false);
-    m_stop->add_switch_button(QStringLiteral("Street End"), false);
-    m_stop->add_switch_button(QStringLiteral("Hand End"), true);
+    for (const StopMode mode : { StopMode::FIRST_ACTION, StopMode::STREET_END, StopMode::HAND_END })
+        m_stop->add_switch_button(QString::fromLatin1(text_of(mode)), mode == m_stop_selection);
     m_stop->set_label_height_factor(0.4);
     m_stop_label = make_label(QStringLiteral("Stop Hand After"));
     connect(m_stop, &GTOTrainerSwitchButton::selection_changed_signal, this,
@@ -603,13 +601,13 @@ TrainerSettings GTOTrainerSettingsContainer::trainer_settings() const
     settings.session_name = session_name_for_start(m_session_field->editor()->text())
                                 .value_or(m_session_field->editor()->text().toStdString());
     settings.pre_post = m_pre_post_selection.toStdString();
-    settings.hero_pos = m_hero_selection.toStdString();
+    settings.hero_pos = m_hero_selection;
     for (const QString& text : m_situation_list)
         settings.situation.push_back(text.toStdString());
     for (const QString& flop : m_flop_list)
         settings.board.push_back(flop.toStdString());
     settings.mixing_threshold = m_mixing_threshold.toInt();
-    settings.stop_hand_after = m_stop_selection.toStdString();
+    settings.stop_hand_after = m_stop_selection;
     return settings;
 }
 
@@ -647,8 +645,7 @@ void GTOTrainerSettingsContainer::on_start_clicked()
         return;
     }
     const TrainerSettings settings = trainer_settings();
-    if (settings.situation.empty() || settings.board.empty() || settings.hero_pos.empty()
-        || settings.stop_hand_after.empty()) {
+    if (settings.situation.empty() || settings.board.empty()) {
         show_error_message(Localizable::string("gtoTrainerMissingEntryTitle"),
             Localizable::string("gtoTrainerMissingEntryMsg"),
             ActionDict::button(Localizable::string("buttonOkTitle")));
@@ -675,12 +672,14 @@ void GTOTrainerSettingsContainer::on_pre_post_selection_changed(const QString& t
 
 void GTOTrainerSettingsContainer::on_position_selection_changed(const QString& title)
 {
-    m_hero_selection = title;
+    if (const auto position = hero_position_from_text(title.toStdString()))
+        m_hero_selection = *position;
 }
 
 void GTOTrainerSettingsContainer::on_stop_hand_after_selection_changed(const QString& title)
 {
-    m_stop_selection = title;
+    if (const auto mode = stop_mode_from_text(title.toStdString()))
+        m_stop_selection = *mode;
 }
 
 void GTOTrainerSettingsContainer::on_mixing_threshold_confirmed(const QString& text)

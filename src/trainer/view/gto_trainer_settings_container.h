@@ -119,8 +119,8 @@ protected:
     bool m_switch_on_all_sizes = false;
 
     QString m_pre_post_selection = QStringLiteral("POSTFLOP");
-    QString m_hero_selection = QStringLiteral("ANY");
-    QString m_stop_selection = QStringLiteral("Hand End");
+    HeroPosition m_hero_selection = HeroPosition::ANY;
+    StopMode m_stop_selection = StopMode::HAND_END;
     QString m_mixing_threshold = QStringLiteral("10");
 
     QGraphicsTextItem* m_headline;

@@ -265,7 +265,7 @@ std::vector<Player> GTOTrainerTableView::hand_players() const
     if (!m_controller)
         return players;
     const auto seats = m_controller->get_ip_oop_players();
-    for (const char* node : { "IP_DEC", "OOP_DEC" }) {
+    for (const NodeType node : { NodeType::IP_DEC, NodeType::OOP_DEC }) {
         const auto found = seats.find(node);
         if (found != seats.end())
             players.push_back(found->second);
@@ -278,14 +278,14 @@ void GTOTrainerTableView::on_current_situation_properties_changed(
 {
     if (!m_table)
         return;
-    const auto seats = m_controller ? m_controller->get_ip_oop_players() : std::map<std::string, Player> {};
-    const std::string hero_pos = properties.hero_pos.value_or(m_last_properties.hero_pos.value_or(""));
-    const auto seat_of = [&seats](const char* node) -> std::optional<Player> {
+    const auto seats = m_controller ? m_controller->get_ip_oop_players() : DecisionSeats {};
+    const std::optional<Position> hero_pos = properties.hero_pos ? properties.hero_pos : m_last_properties.hero_pos;
+    const auto seat_of = [&seats](NodeType node) -> std::optional<Player> {
         const auto found = seats.find(node);
         return found == seats.end() ? std::nullopt : std::optional<Player>(found->second);
     };
-    const auto hero_seat = seat_of(hero_pos == POS_IP ? "IP_DEC" : "OOP_DEC");
-    const auto villain_seat = seat_of(hero_pos == POS_IP ? "OOP_DEC" : "IP_DEC");
+    const auto hero_seat = seat_of(hero_pos == Position::IP ? NodeType::IP_DEC : NodeType::OOP_DEC);
+    const auto villain_seat = seat_of(hero_pos == Position::IP ? NodeType::OOP_DEC : NodeType::IP_DEC);
 
     if (properties.hero_hand && properties.hero_hand != m_last_properties.hero_hand && hero_seat) {
         QStringList cards;

@@ -76,15 +76,10 @@ GameStatePostflop game_state_of(const TrainerGameState& stored, const Decimal& s
     const auto seats = PostflopPokerTableController::ip_oop_players(stored.situation);
     if (seats.empty())
         return state;
-    const std::map<Player, std::pair<Decimal, Decimal>> amounts = {
-        { Player::SB, { stored.sb_stack_size, stored.sb_bet_size } },
-        { Player::BB, { stored.bb_stack_size, stored.bb_bet_size } },
-        { Player::BTN, { stored.btn_stack_size, stored.btn_bet_size } },
-    };
-    const auto& oop = amounts.at(seats.at("OOP_DEC"));
-    const auto& ip = amounts.at(seats.at("IP_DEC"));
-    state.set_stack_sizes({ oop.first, ip.first });
-    state.set_bet_sizes({ oop.second, ip.second });
+    const Player oop = seats.at(NodeType::OOP_DEC);
+    const Player ip = seats.at(NodeType::IP_DEC);
+    state.set_stack_sizes({ stored.stack_sizes[oop], stored.stack_sizes[ip] });
+    state.set_bet_sizes({ stored.bet_sizes[oop], stored.bet_sizes[ip] });
     return state;
 }
 

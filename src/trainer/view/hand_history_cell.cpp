@@ -92,7 +92,7 @@ void HandHistoryCell::set_content(const HandSummary& summary)
     m_texts[SITUATION_TEXT]->setPlainText(QString::fromStdString(summary.situation));
     m_texts[ACTION_TEXT]->setPlainText(QString::fromStdString(summary.preflop_action));
     m_texts[STACK_TEXT]->setPlainText(QString::number(summary.eff_stack));
-    m_texts[POSITION_TEXT]->setPlainText(QString::fromStdString(summary.hero_pos));
+    m_texts[POSITION_TEXT]->setPlainText(QString::fromLatin1(text_of(summary.hero_pos)));
     m_texts[EV_LOSS_TEXT]->setPlainText(ev_loss_text(summary.ev_total_loss));
     for (auto* group : { &m_hero_cards, &m_villain_cards, &m_flop_cards }) {
         for (Card* card : *group)

@@ -45,12 +45,18 @@ GameStatePostflop::GameStatePostflop(Situation situation)
 
 SeatAmounts GameStatePostflop::stack_sizes() const
 {
-    return {{Player::SB, m_sb_stack_size}, {Player::BB, m_bb_stack_size}, {Player::BTN, m_btn_stack_size}};
+    SeatAmounts out;
+    for (const Player player : ALL_PLAYERS)
+        out.emplace(player, m_stack_sizes[player]);
+    return out;
 }
 
 SeatAmounts GameStatePostflop::bet_sizes() const
 {
-    return {{Player::SB, m_sb_bet_size}, {Player::BB, m_bb_bet_size}, {Player::BTN, m_btn_bet_size}};
+    SeatAmounts out;
+    for (const Player player : ALL_PLAYERS)
+        out.emplace(player, m_bet_sizes[player]);
+    return out;
 }
 
 bool GameStatePostflop::check_pair(const char* writer, const std::vector<Decimal>& oop_ip) const
@@ -84,26 +90,10 @@ bool GameStatePostflop::set_stack_sizes(const std::vector<Decimal>& oop_ip)
     // The seat out of the hand put in at most its blind, from the stack it started with.
     const Decimal& start = m_starting_stack > Decimal(0) ? m_starting_stack : m_eff_stack_size;
     switch (m_situation) {
-    case Situation::HU:
-        m_sb_stack_size = ip;
-        m_bb_stack_size = oop;
-        m_btn_stack_size = start;
-        break;
-    case Situation::SB_VS_BB:
-        m_sb_stack_size = oop;
-        m_bb_stack_size = ip;
-        m_btn_stack_size = start;
-        break;
-    case Situation::BTN_VS_SB:
-        m_sb_stack_size = oop;
-        m_bb_stack_size = start - Decimal(1);
-        m_btn_stack_size = ip;
-        break;
-    case Situation::BTN_VS_BB:
-        m_sb_stack_size = start - *Decimal::from_string("0.5");
-        m_bb_stack_size = oop;
-        m_btn_stack_size = ip;
-        break;
+    case Situation::HU: m_stack_sizes = { ip, oop, start }; break;
+    case Situation::SB_VS_BB: m_stack_sizes = { oop, ip, start }; break;
+    case Situation::BTN_VS_SB: m_stack_sizes = { oop, start - Decimal(1), ip }; break;
+    case Situation::BTN_VS_BB: m_stack_sizes = { start - *Decimal::from_string("0.5"), oop, ip }; break;
     default: return false;
     }
     return true;
@@ -117,26 +107,10 @@ bool GameStatePostflop::set_bet_sizes(const std::vector<Decimal>& oop_ip)
     const Decimal& ip = oop_ip[1];
     const Decimal out(-1);
     switch (m_situation) {
-    case Situation::HU:
-        m_sb_bet_size = ip;
-        m_bb_bet_size = oop;
-        m_btn_bet_size = out;
-        break;
-    case Situation::SB_VS_BB:
-        m_sb_bet_size = oop;
-        m_bb_bet_size = ip;
-        m_btn_bet_size = out;
-        break;
-    case Situation::BTN_VS_SB:
-        m_sb_bet_size = oop;
-        m_bb_bet_size = out;
-        m_btn_bet_size = ip;
-        break;
-    case Situation::BTN_VS_BB:
-        m_sb_bet_size = out;
-        m_bb_bet_size = oop;
-        m_btn_bet_size = ip;
-        break;
+    case Situation::HU: m_bet_sizes = { ip, oop, out }; break;
+    case Situation::SB_VS_BB: m_bet_sizes = { oop, ip, out }; break;
+    case Situation::BTN_VS_SB: m_bet_sizes = { oop, out, ip }; break;
+    case Situation::BTN_VS_BB: m_bet_sizes = { out, oop, ip }; break;
     default: return false;
     }
     return true;
@@ -148,10 +122,8 @@ bool GameStatePostflop::operator==(const GameStatePostflop& other) const
         && m_situation == other.m_situation && m_eff_stack_size == other.m_eff_stack_size
         && m_starting_stack == other.m_starting_stack
         && m_player_to_act == other.m_player_to_act && m_preflop_pot_size == other.m_preflop_pot_size
-        && m_pot_size == other.m_pot_size && m_board == other.m_board && m_sb_bet_size == other.m_sb_bet_size
-        && m_sb_stack_size == other.m_sb_stack_size && m_bb_bet_size == other.m_bb_bet_size
-        && m_bb_stack_size == other.m_bb_stack_size && m_btn_bet_size == other.m_btn_bet_size
-        && m_btn_stack_size == other.m_btn_stack_size && m_betting_actions == other.m_betting_actions
+        && m_pot_size == other.m_pot_size && m_board == other.m_board && m_bet_sizes == other.m_bet_sizes
+        && m_stack_sizes == other.m_stack_sizes && m_betting_actions == other.m_betting_actions
         && m_solver_state == other.m_solver_state;
 }
 

@@ -6,6 +6,7 @@
 #include "solver/solver_state.h"
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,8 +30,9 @@ public:
 
     const std::string& current_node() const { return m_current_node; }
     void set_current_node(std::string node) { m_current_node = std::move(node); }
-    const std::string& current_node_type() const { return m_current_node_type; }
-    void set_current_node_type(std::string type) { m_current_node_type = std::move(type); }
+    // No type until the state has been placed at a node.
+    std::optional<NodeType> current_node_type() const { return m_current_node_type; }
+    void set_current_node_type(std::optional<NodeType> type) { m_current_node_type = type; }
     Situation situation() const { return m_situation; }
     void set_situation(Situation situation) { m_situation = situation; }
     const Decimal& eff_stack_size() const { return m_eff_stack_size; }
@@ -53,12 +55,14 @@ public:
     const SolverState& solver_state() const { return m_solver_state; }
     void set_solver_state(SolverState state) { m_solver_state = std::move(state); }
 
-    const Decimal& sb_bet_size() const { return m_sb_bet_size; }
-    const Decimal& sb_stack_size() const { return m_sb_stack_size; }
-    const Decimal& bb_bet_size() const { return m_bb_bet_size; }
-    const Decimal& bb_stack_size() const { return m_bb_stack_size; }
-    const Decimal& btn_bet_size() const { return m_btn_bet_size; }
-    const Decimal& btn_stack_size() const { return m_btn_stack_size; }
+    const Decimal& bet_size(Player player) const { return m_bet_sizes[player]; }
+    const Decimal& stack_size(Player player) const { return m_stack_sizes[player]; }
+    const Decimal& sb_bet_size() const { return bet_size(Player::SB); }
+    const Decimal& sb_stack_size() const { return stack_size(Player::SB); }
+    const Decimal& bb_bet_size() const { return bet_size(Player::BB); }
+    const Decimal& bb_stack_size() const { return stack_size(Player::BB); }
+    const Decimal& btn_bet_size() const { return bet_size(Player::BTN); }
+    const Decimal& btn_stack_size() const { return stack_size(Player::BTN); }
 
     SeatAmounts stack_sizes() const;
     SeatAmounts bet_sizes() const;
@@ -74,7 +78,7 @@ private:
     bool check_pair(const char* writer, const std::vector<Decimal>& oop_ip) const;
 
     std::string m_current_node;
-    std::string m_current_node_type;
+    std::optional<NodeType> m_current_node_type;
     Situation m_situation;
     Decimal m_eff_stack_size;
     Decimal m_starting_stack;
@@ -82,12 +86,8 @@ private:
     Decimal m_preflop_pot_size;
     Decimal m_pot_size;
     std::vector<std::string> m_board;
-    Decimal m_sb_bet_size;
-    Decimal m_sb_stack_size;
-    Decimal m_bb_bet_size;
-    Decimal m_bb_stack_size;
-    Decimal m_btn_bet_size;
-    Decimal m_btn_stack_size;
+    PerSeat<Decimal> m_bet_sizes;
+    PerSeat<Decimal> m_stack_sizes;
     BettingActions m_betting_actions;
     SolverState m_solver_state;
 };

@@ -121,7 +121,7 @@ void PlayerTH::set_latest_action(const std::string& action, std::optional<Decima
 GameStatePreflop::GameStatePreflop(Situation s)
     : situation(s),
       player_to_act(s == Situation::HU || s == Situation::SB_VS_BB ? Player::SB : Player::BTN),
-      pot_size(dec("1.5")), sb_bet_size(dec("0.5")), bb_bet_size(Decimal(1))
+      pot_size(dec("1.5")), bet_sizes(dec("0.5"), Decimal(1), Decimal(0))
 {
     init_players();
 }
@@ -272,16 +272,14 @@ std::pair<std::optional<std::string>, GameStatePreflop&> traverse_3h_tree(GameSt
     } else {
         seat->set_latest_action(label);
     }
-    const auto read = [&](const char* name, Decimal& bet, Decimal& stack) {
-        if (const PlayerTH* record = state.th_players.get(name)) {
-            bet = record->bet_size();
-            stack = record->stack_size();
+    for (const Player player : ALL_PLAYERS) {
+        if (const PlayerTH* record = state.th_players.get(text_of(player_name_of(player)))) {
+            state.bet_sizes[player] = record->bet_size();
+            state.stack_sizes[player] = record->stack_size();
         }
-    };
-    read("SB", state.sb_bet_size, state.sb_stack_size);
-    read("BB", state.bb_bet_size, state.bb_stack_size);
-    read("BTN", state.btn_bet_size, state.btn_stack_size);
-    state.pot_size = state.sb_bet_size + state.bb_bet_size + state.btn_bet_size;
+    }
+    const auto& bets = state.bet_sizes;
+    state.pot_size = bets[Player::SB] + bets[Player::BB] + bets[Player::BTN];
     set_next_player_to_act(state.th_players);
     PlayerTH* next = state.get_current_active_player();
     if (next == nullptr)

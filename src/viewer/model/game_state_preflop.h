@@ -22,14 +22,11 @@ public:
     PlayerTH(std::string name = "BTN", const Decimal& eff_stack = Decimal(0));
 
     const std::string& name() const { return m_name; }
-    void set_name(std::string name) { m_name = std::move(name); }
     const Decimal& stack_size() const { return m_stack_size; }
-    void set_stack_size(const Decimal& stack) { m_stack_size = stack; }
     const Decimal& bet_size() const { return m_bet_size; }
     // The stack follows: what the seat was built with minus its bet.
     void set_bet_size(const Decimal& bet);
     const Decimal& eff_stack() const { return m_eff_stack; }
-    void set_eff_stack(const Decimal& stack) { m_eff_stack = stack; }
     bool is_active() const { return m_active; }
     void set_active(bool active) { m_active = active; }
     bool is_player_to_act() const { return m_is_player_to_act; }
@@ -39,14 +36,11 @@ public:
     const std::optional<PreflopOptions>& actions() const { return m_actions; }
     void set_actions(std::optional<PreflopOptions> actions);
     const std::optional<PreflopOptions>& prev_actions() const { return m_prev_actions; }
-    void set_prev_actions(std::optional<PreflopOptions> actions) { m_prev_actions = std::move(actions); }
     const std::string& latest_action() const { return m_latest_action; }
     // Moves the old action to previous_action and applies the new one's amount.
     void set_latest_action(const std::string& action, std::optional<Decimal> amount = std::nullopt);
     const std::string& previous_action() const { return m_previous_action; }
-    void set_previous_action(std::string action) { m_previous_action = std::move(action); }
     const std::optional<PreflopHandTable>& prior_range() const { return m_prior_range; }
-    void set_prior_range(std::optional<PreflopHandTable> range) { m_prior_range = std::move(range); }
     const std::optional<PreflopHandTable>& future_range() const { return m_future_range; }
     void set_future_range(std::optional<PreflopHandTable> range);
 
@@ -78,15 +72,9 @@ public:
     bool open_strategy = true;
     Player player_to_act;
     Decimal pot_size;
-    std::string sb_name = "SB";
-    std::string bb_name = "BB";
-    std::string btn_name = "BTN";
-    Decimal sb_bet_size;
-    Decimal sb_stack_size;
-    Decimal bb_bet_size;
-    Decimal bb_stack_size;
-    Decimal btn_bet_size;
-    Decimal btn_stack_size;
+    // Total put in by each seat, and what each has behind, in big blinds.
+    PerSeat<Decimal> bet_sizes;
+    PerSeat<Decimal> stack_sizes;
     PreflopSeats th_players;
 
     void init_players();

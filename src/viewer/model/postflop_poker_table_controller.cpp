@@ -52,18 +52,18 @@ PostflopPokerTableController::PostflopPokerTableController(
 {
 }
 
-std::map<std::string, Player> PostflopPokerTableController::ip_oop_players(Situation situation)
+DecisionSeats PostflopPokerTableController::ip_oop_players(Situation situation)
 {
     switch (situation) {
-    case Situation::SB_VS_BB: return {{"OOP_DEC", Player::SB}, {"IP_DEC", Player::BB}};
-    case Situation::HU: return {{"OOP_DEC", Player::BB}, {"IP_DEC", Player::SB}};
-    case Situation::BTN_VS_SB: return {{"OOP_DEC", Player::SB}, {"IP_DEC", Player::BTN}};
-    case Situation::BTN_VS_BB: return {{"OOP_DEC", Player::BB}, {"IP_DEC", Player::BTN}};
+    case Situation::SB_VS_BB: return {{NodeType::OOP_DEC, Player::SB}, {NodeType::IP_DEC, Player::BB}};
+    case Situation::HU: return {{NodeType::OOP_DEC, Player::BB}, {NodeType::IP_DEC, Player::SB}};
+    case Situation::BTN_VS_SB: return {{NodeType::OOP_DEC, Player::SB}, {NodeType::IP_DEC, Player::BTN}};
+    case Situation::BTN_VS_BB: return {{NodeType::OOP_DEC, Player::BB}, {NodeType::IP_DEC, Player::BTN}};
     default: return {};
     }
 }
 
-std::map<std::string, Player> PostflopPokerTableController::get_ip_oop_players() const
+DecisionSeats PostflopPokerTableController::get_ip_oop_players() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
     return ip_oop_players(m_model->game_state().situation());
@@ -78,7 +78,7 @@ SharedMatrixTable PostflopPokerTableController::shared_current_strategy() const
 
 MatrixTable PostflopPokerTableController::get_evs_for_actions() const { return solver_model()->evs_for_action(); }
 
-std::string PostflopPokerTableController::get_current_node_type() const
+std::optional<NodeType> PostflopPokerTableController::get_current_node_type() const
 {
     std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
     return m_model->game_state().current_node_type();
@@ -90,27 +90,25 @@ void PostflopPokerTableController::reset_historical_game_states()
     m_model->reset_game_state();
 }
 
-void PostflopPokerTableController::write_player_to_act(const std::string& node_type)
+void PostflopPokerTableController::write_player_to_act(NodeType node_type)
 {
     const Situation situation = m_model->game_state().situation();
     const auto seats = ip_oop_players(situation);
     if (seats.empty()) {
         report_invalid("[PokerTable(Controller)] Not a valid SITUATION: " + situation_member_name(situation),
-            "change_player_to_act - i: " + situation_member_name(situation) + "/" + node_type);
+            "change_player_to_act - i: " + situation_member_name(situation) + "/" + text_of(node_type));
         return;
     }
-    if (node_type.find("IP_DEC") != std::string::npos && node_type.find("OOP_DEC") == std::string::npos)
-        m_model->set_player_to_act(seats.at("IP_DEC"));
-    else
-        m_model->set_player_to_act(seats.at("OOP_DEC"));
+    // Dealt-card and end nodes keep the out-of-position seat, as every node but an in-position one does.
+    m_model->set_player_to_act(seats.at(node_type == NodeType::IP_DEC ? NodeType::IP_DEC : NodeType::OOP_DEC));
 }
 
 void PostflopPokerTableController::write_bets(const NodeInfo& node, const char* operation)
 {
     const auto [oop, ip] = get_bet_size_from_pio_node(node.node_id, node.node_type);
     if (!oop && !ip) {
-        report_invalid("[helper functions] Invalid node: " + node.node_id + " - " + node.node_type,
-            std::string(operation) + " - i: " + node.node_id + "/" + node.node_type);
+        report_invalid("[helper functions] Invalid node: " + node.node_id + " - " + text_of(node.node_type),
+            std::string(operation) + " - i: " + node.node_id + "/" + text_of(node.node_type));
         return;
     }
     m_model->set_bet_sizes({oop.value_or(Decimal(0)), ip.value_or(Decimal(0))});
@@ -302,9 +300,9 @@ nlohmann::ordered_json PostflopPokerTableController::fetch_table_information(con
     enum class Kind { NOTHING, DECISION, SPLIT, END } kind = Kind::NOTHING;
     if (answer && answer->status) {
         if (*answer->status == SolverResponseStatus::INVALID_NODE_TYPE_FOR_STRATEGY && answer->node) {
-            if (answer->node->node_type == "SPLIT_NODE")
+            if (answer->node->node_type == NodeType::SPLIT_NODE)
                 kind = Kind::SPLIT;
-            else if (answer->node->node_type == "END_NODE")
+            else if (answer->node->node_type == NodeType::END_NODE)
                 kind = Kind::END;
         }
     } else if (answer && answer->node) {
@@ -345,7 +343,7 @@ bool PostflopPokerTableController::fetch_table_information_for_index(int index)
     const GameStatePostflop stored = m_model->historical_game_states().at(index).state;
     m_model->set_game_state(stored);
     solver_model()->set_solver_state(stored.solver_state());
-    if (stored.current_node_type() == "SPLIT_NODE")
+    if (stored.current_node_type() == NodeType::SPLIT_NODE)
         Q_EMIT split_node_signal();
     Q_EMIT table_information_changed_signal(false);
     return true;
@@ -359,18 +357,6 @@ void PostflopPokerTableController::fetch_previous_table_information()
     const QVariant index = entry->property("index");
     if (index.isValid())
         fetch_table_information_for_index(index.toInt());
-}
-
-void PostflopPokerTableController::change_current_node(const QString& node)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
-    m_model->set_current_node(node.toStdString());
-}
-
-void PostflopPokerTableController::change_current_node_type(const QString& type)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
-    m_model->set_current_node_type(type.toStdString());
 }
 
 void PostflopPokerTableController::change_situation(int situation)
@@ -390,62 +376,11 @@ void PostflopPokerTableController::change_situation(int situation)
     m_model->set_situation(static_cast<Situation>(situation));
 }
 
-void PostflopPokerTableController::change_player_to_act(const QString& node_type)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
-    write_player_to_act(node_type.toStdString());
-}
-
 void PostflopPokerTableController::change_effective_stack_size(double stack)
 {
     std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
     if (const auto value = Decimal::from_string(repr_double(stack)))
         m_model->set_effective_stack_size(*value);
-}
-
-void PostflopPokerTableController::change_preflop_pot_size(double pot)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
-    if (const auto value = Decimal::from_string(repr_double(pot)))
-        m_model->set_preflop_pot_size(*value);
-}
-
-void PostflopPokerTableController::change_pot_size(double pot)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
-    if (const auto value = Decimal::from_string(repr_double(pot)))
-        m_model->set_pot_size(*value);
-}
-
-namespace {
-
-// Exact amounts from slot arguments; empty when one of them is not a finite number.
-std::optional<std::vector<Decimal>> exact_amounts(const QVector<double>& values)
-{
-    std::vector<Decimal> amounts;
-    for (double value : values) {
-        const auto amount = Decimal::from_string(repr_double(value));
-        if (!amount)
-            return std::nullopt;
-        amounts.push_back(*amount);
-    }
-    return amounts;
-}
-
-} // namespace
-
-void PostflopPokerTableController::change_stack_sizes(const QVector<double>& oop_ip)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
-    if (const auto amounts = exact_amounts(oop_ip))
-        m_model->set_stack_sizes(*amounts);
-}
-
-void PostflopPokerTableController::change_bet_sizes(const QVector<double>& oop_ip)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
-    if (const auto amounts = exact_amounts(oop_ip))
-        m_model->set_bet_sizes(*amounts);
 }
 
 void PostflopPokerTableController::change_board(const QStringList& board)
@@ -455,12 +390,6 @@ void PostflopPokerTableController::change_board(const QStringList& board)
         cards.push_back(card.toStdString());
     std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
     m_model->set_board(cards);
-}
-
-void PostflopPokerTableController::change_betting_actions(const BettingActions& actions)
-{
-    std::lock_guard<std::recursive_mutex> lock(m_model->operation_lock());
-    m_model->set_betting_actions(actions);
 }
 
 void PostflopPokerTableController::highlight_matrix_cells(const QString& title) { Q_EMIT highlight_cells_signal(title); }

@@ -16,6 +16,9 @@
 
 namespace tv {
 
+// The seat that decides at OOP_DEC and at IP_DEC in a two-player spot; empty for any other situation.
+using DecisionSeats = std::map<NodeType, Player>;
+
 // Walks a solved postflop tree for one table: every solver call goes through the solver controller,
 // every answer becomes fields of the table model and one history step per node.
 class PostflopPokerTableController : public QObject {
@@ -41,9 +44,9 @@ public:
     // The same table as stored, shared instead of copied.
     SharedMatrixTable shared_current_strategy() const;
     MatrixTable get_evs_for_actions() const;
-    std::string get_current_node_type() const;
-    std::map<std::string, Player> get_ip_oop_players() const;
-    static std::map<std::string, Player> ip_oop_players(Situation situation);
+    std::optional<NodeType> get_current_node_type() const;
+    DecisionSeats get_ip_oop_players() const;
+    static DecisionSeats ip_oop_players(Situation situation);
 
     void reset_historical_game_states();
     // Interface thread: another spot was chosen. The old tree's node, seats, history and tables go at
@@ -51,18 +54,9 @@ public:
     void clear_spot(Situation situation);
 
 public Q_SLOTS:
-    void change_current_node(const QString& node);
-    void change_current_node_type(const QString& type);
     void change_situation(int situation);
-    void change_player_to_act(const QString& node_type);
     void change_effective_stack_size(double stack);
-    void change_preflop_pot_size(double pot);
-    void change_pot_size(double pot);
     void change_board(const QStringList& board);
-    void change_betting_actions(const tv::BettingActions& actions);
-    // Pairs (OOP, IP) in big blinds; the model refuses a pair of another size.
-    void change_stack_sizes(const QVector<double>& oop_ip);
-    void change_bet_sizes(const QVector<double>& oop_ip);
     void fetch_previous_table_information();
     void highlight_matrix_cells(const QString& title);
     void switch_from_preflop_to_postflop(const QString& situation, const QString& stack, const QString& action);
@@ -79,7 +73,7 @@ Q_SIGNALS:
 private:
     void apply_node_data(const SolverResponse& answer, const char* operation);
     void write_bets(const NodeInfo& node, const char* operation);
-    void write_player_to_act(const std::string& node_type);
+    void write_player_to_act(NodeType node_type);
     BettingActions betting_actions_of(const SolverResponse& answer) const;
     void store_tables_into_active_step();
     void show_tables_of_active_step();

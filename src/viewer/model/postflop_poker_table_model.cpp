@@ -71,7 +71,7 @@ void PostflopPokerTableModel::set_game_state(const GameStatePostflop& state)
     if (m_state.current_node() != old.current_node() || m_state.current_node() == "r:0")
         Q_EMIT current_node_changed(QString::fromStdString(m_state.current_node()));
     if (m_state.current_node_type() != old.current_node_type())
-        Q_EMIT current_node_type_changed(QString::fromStdString(m_state.current_node_type()));
+        Q_EMIT current_node_type_changed(m_state.current_node_type());
     if (m_state.situation() != old.situation())
         Q_EMIT situation_changed(m_state.situation());
     if (m_state.eff_stack_size() != old.eff_stack_size())
@@ -107,12 +107,12 @@ void PostflopPokerTableModel::set_current_node(const std::string& node)
         Q_EMIT current_node_changed(QString::fromStdString(node));
 }
 
-void PostflopPokerTableModel::set_current_node_type(const std::string& type)
+void PostflopPokerTableModel::set_current_node_type(std::optional<NodeType> type)
 {
     if (type == m_state.current_node_type())
         return;
     m_state.set_current_node_type(type);
-    Q_EMIT current_node_type_changed(QString::fromStdString(type));
+    Q_EMIT current_node_type_changed(type);
 }
 
 void PostflopPokerTableModel::set_situation(Situation situation)

@@ -44,7 +44,7 @@ public:
     void set_game_state(const GameStatePostflop& state);
 
     void set_current_node(const std::string& node);
-    void set_current_node_type(const std::string& type);
+    void set_current_node_type(std::optional<NodeType> type);
     void set_situation(Situation situation);
     void set_effective_stack_size(const Decimal& stack);
     // No signal of its own: the next stack write announces what it changes.
@@ -57,6 +57,8 @@ public:
     bool set_stack_sizes(const std::vector<Decimal>& oop_ip);
     bool set_bet_sizes(const std::vector<Decimal>& oop_ip);
 
+    const Decimal& bet_size(Player player) const { return m_state.bet_size(player); }
+    const Decimal& stack_size(Player player) const { return m_state.stack_size(player); }
     const Decimal& sb_bet_size() const { return m_state.sb_bet_size(); }
     const Decimal& sb_stack_size() const { return m_state.sb_stack_size(); }
     const Decimal& bb_bet_size() const { return m_state.bb_bet_size(); }
@@ -71,7 +73,7 @@ Q_SIGNALS:
     void historical_game_states_changed(const tv::PostflopHistory& history);
     void active_game_state_changed();
     void current_node_changed(QString node);
-    void current_node_type_changed(QString type);
+    void current_node_type_changed(std::optional<tv::NodeType> type);
     void situation_changed(tv::Situation situation);
     void effective_stack_size_changed(int stack);
     void pot_size_changed(double pot);

@@ -28,10 +28,10 @@ namespace {
 
 // Writes a slot's amount as an exact decimal; a value that is not a finite number is dropped.
 template <typename Setter>
-void write_amount(PreflopPokerTableModel* model, Setter setter, double value)
+void write_amount(PreflopPokerTableModel* model, Setter setter, Player player, double value)
 {
     if (const auto amount = Decimal::from_string(repr_double(value)))
-        (model->*setter)(*amount);
+        (model->*setter)(player, *amount);
 }
 
 // No decision is left after the step: one seat is left, or an all-in has been called by every other
@@ -62,33 +62,13 @@ bool hand_is_over(const GameStatePreflop& state)
 
 } // namespace
 
-void PreflopPokerTableController::change_pot_size(double pot)
+void PreflopPokerTableController::change_bet_size(Player player, double value)
 {
-    write_amount(m_model, &PreflopPokerTableModel::set_pot_size, pot);
+    write_amount(m_model, &PreflopPokerTableModel::set_bet_size, player, value);
 }
-void PreflopPokerTableController::change_sb_bet_size(double value)
+void PreflopPokerTableController::change_stack_size(Player player, double value)
 {
-    write_amount(m_model, &PreflopPokerTableModel::set_sb_bet_size, value);
-}
-void PreflopPokerTableController::change_sb_stack_size(double value)
-{
-    write_amount(m_model, &PreflopPokerTableModel::set_sb_stack_size, value);
-}
-void PreflopPokerTableController::change_bb_bet_size(double value)
-{
-    write_amount(m_model, &PreflopPokerTableModel::set_bb_bet_size, value);
-}
-void PreflopPokerTableController::change_bb_stack_size(double value)
-{
-    write_amount(m_model, &PreflopPokerTableModel::set_bb_stack_size, value);
-}
-void PreflopPokerTableController::change_btn_bet_size(double value)
-{
-    write_amount(m_model, &PreflopPokerTableModel::set_btn_bet_size, value);
-}
-void PreflopPokerTableController::change_btn_stack_size(double value)
-{
-    write_amount(m_model, &PreflopPokerTableModel::set_btn_stack_size, value);
+    write_amount(m_model, &PreflopPokerTableModel::set_stack_size, player, value);
 }
 
 void PreflopPokerTableController::present_3h_opening_strategy()

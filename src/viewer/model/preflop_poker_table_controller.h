@@ -23,14 +23,9 @@ public:
 public Q_SLOTS:
     void change_situation(int situation);
     void change_effective_stack_size(int stack);
-    // Direct writers of the pot and of one seat's bet or stack, in big blinds.
-    void change_pot_size(double pot);
-    void change_sb_bet_size(double value);
-    void change_sb_stack_size(double value);
-    void change_bb_bet_size(double value);
-    void change_bb_stack_size(double value);
-    void change_btn_bet_size(double value);
-    void change_btn_stack_size(double value);
+    // Direct writers of one seat's bet or stack, in big blinds.
+    void change_bet_size(tv::Player player, double value);
+    void change_stack_size(tv::Player player, double value);
     void present_3h_opening_strategy();
     void present_preflop_strategy();
     void present_previous_preflop_strategy();

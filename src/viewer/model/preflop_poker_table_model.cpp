@@ -14,17 +14,21 @@ PreflopPokerTableModel::PreflopPokerTableModel(QObject* parent)
     register_enum_metatypes();
 }
 
-SeatAmounts PreflopPokerTableModel::stacks() const
+namespace {
+
+SeatAmounts seat_amounts(const PerSeat<Decimal>& amounts)
 {
-    return {{Player::SB, m_state.sb_stack_size}, {Player::BB, m_state.bb_stack_size},
-        {Player::BTN, m_state.btn_stack_size}};
+    SeatAmounts out;
+    for (const Player player : ALL_PLAYERS)
+        out.emplace(player, amounts[player]);
+    return out;
 }
 
-SeatAmounts PreflopPokerTableModel::bets() const
-{
-    return {{Player::SB, m_state.sb_bet_size}, {Player::BB, m_state.bb_bet_size},
-        {Player::BTN, m_state.btn_bet_size}};
-}
+} // namespace
+
+SeatAmounts PreflopPokerTableModel::stacks() const { return seat_amounts(m_state.stack_sizes); }
+
+SeatAmounts PreflopPokerTableModel::bets() const { return seat_amounts(m_state.bet_sizes); }
 
 void PreflopPokerTableModel::set_game_state(const GameStatePreflop& state)
 {
@@ -80,19 +84,17 @@ void PreflopPokerTableModel::set_pot_size(const Decimal& pot)
     Q_EMIT pot_size_changed(pot.to_double());
 }
 
-#define TV_SEAT_WRITER(name, field, signal, map)                                                                   \
-    void PreflopPokerTableModel::name(const Decimal& value)                                                        \
-    {                                                                                                              \
-        m_state.field = value;                                                                                     \
-        Q_EMIT signal(map());                                                                                      \
-    }
-TV_SEAT_WRITER(set_sb_bet_size, sb_bet_size, bet_sizes_changed, bets)
-TV_SEAT_WRITER(set_sb_stack_size, sb_stack_size, stack_sizes_changed, stacks)
-TV_SEAT_WRITER(set_bb_bet_size, bb_bet_size, bet_sizes_changed, bets)
-TV_SEAT_WRITER(set_bb_stack_size, bb_stack_size, stack_sizes_changed, stacks)
-TV_SEAT_WRITER(set_btn_bet_size, btn_bet_size, bet_sizes_changed, bets)
-TV_SEAT_WRITER(set_btn_stack_size, btn_stack_size, stack_sizes_changed, stacks)
-#undef TV_SEAT_WRITER
+void PreflopPokerTableModel::set_bet_size(Player player, const Decimal& value)
+{
+    m_state.bet_sizes[player] = value;
+    Q_EMIT bet_sizes_changed(bets());
+}
+
+void PreflopPokerTableModel::set_stack_size(Player player, const Decimal& value)
+{
+    m_state.stack_sizes[player] = value;
+    Q_EMIT stack_sizes_changed(stacks());
+}
 
 void PreflopPokerTableModel::refresh_seats()
 {
@@ -100,28 +102,27 @@ void PreflopPokerTableModel::refresh_seats()
     GameStatePreflop& s = m_state;
     if (s.effective_stack <= 0) {
         // No stack chosen yet: no spot, so no blinds posted and no stacks; the table reads as a new one.
-        s.sb_bet_size = s.bb_bet_size = s.btn_bet_size = s.pot_size = Decimal(0);
+        s.bet_sizes = { Decimal(0), Decimal(0), Decimal(0) };
+        s.pot_size = Decimal(0);
     }
     // A seat never has less than nothing behind.
     const auto behind = [](const Decimal& stack) { return stack < Decimal(0) ? Decimal(0) : stack; };
-    Decimal sb = eff - s.sb_bet_size;
-    Decimal bb = eff - s.bb_bet_size;
-    Decimal btn = eff - s.btn_bet_size;
+    PerSeat<Decimal> stacks;
+    for (const Player player : ALL_PLAYERS)
+        stacks[player] = eff - s.bet_sizes[player];
     if (s.situation == Situation::HU || s.situation == Situation::SB_VS_BB)
-        btn = eff;
+        stacks[Player::BTN] = eff;
     else if (s.situation == Situation::BTN_VS_SB)
-        bb = eff - Decimal(1);
+        stacks[Player::BB] = eff - Decimal(1);
     else if (s.situation == Situation::BTN_VS_BB)
-        sb = eff - *Decimal::from_string("0.5");
-    set_sb_stack_size(behind(sb));
-    set_bb_stack_size(behind(bb));
-    set_btn_stack_size(behind(btn));
-    set_sb_bet_size(m_state.sb_bet_size);
-    set_sb_stack_size(m_state.sb_stack_size);
-    set_bb_bet_size(m_state.bb_bet_size);
-    set_bb_stack_size(m_state.bb_stack_size);
-    set_btn_bet_size(m_state.btn_bet_size);
-    set_btn_stack_size(m_state.btn_stack_size);
+        stacks[Player::SB] = eff - *Decimal::from_string("0.5");
+    for (const Player player : ALL_PLAYERS)
+        set_stack_size(player, behind(stacks[player]));
+    // Then each seat's bet and stack again, seat by seat, as listeners expect them.
+    for (const Player player : ALL_PLAYERS) {
+        set_bet_size(player, m_state.bet_sizes[player]);
+        set_stack_size(player, m_state.stack_sizes[player]);
+    }
     set_pot_size(m_state.pot_size);
 }
 

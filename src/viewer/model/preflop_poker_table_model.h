@@ -37,12 +37,11 @@ public:
     int effective_stack_size() const { return m_state.effective_stack; }
     void set_effective_stack_size(int stack);
     void set_pot_size(const Decimal& pot);
-    void set_sb_bet_size(const Decimal& value);
-    void set_sb_stack_size(const Decimal& value);
-    void set_bb_bet_size(const Decimal& value);
-    void set_bb_stack_size(const Decimal& value);
-    void set_btn_bet_size(const Decimal& value);
-    void set_btn_stack_size(const Decimal& value);
+    const Decimal& bet_size(Player player) const { return m_state.bet_sizes[player]; }
+    const Decimal& stack_size(Player player) const { return m_state.stack_sizes[player]; }
+    // Each writer announces the whole map of its kind.
+    void set_bet_size(Player player, const Decimal& value);
+    void set_stack_size(Player player, const Decimal& value);
 
     void reset_game_state();
 

@@ -14,7 +14,7 @@ namespace tv {
 namespace {
 
 bool is_side_to_act(
-    MatrixCellMode mode, std::optional<PostflopNavigationMode> selection, const std::string& node_type)
+    MatrixCellMode mode, std::optional<PostflopNavigationMode> selection, std::optional<NodeType> node_type)
 {
     if (!selection)
         return false;
@@ -26,7 +26,7 @@ bool is_side_to_act(
     case MatrixCellMode::EV: oop = M::EV_OOP, ip = M::EV_IP; break;
     default: return false;
     }
-    return (node_type == "OOP_DEC" && *selection == oop) || (node_type == "IP_DEC" && *selection == ip);
+    return (node_type == NodeType::OOP_DEC && *selection == oop) || (node_type == NodeType::IP_DEC && *selection == ip);
 }
 
 double rounded_percent(double share)
@@ -81,7 +81,7 @@ void DetailMatrixViewContainer::get_model_infos()
 {
     m_strategy.reset();
     m_evs_for_action.reset();
-    m_node_type.clear();
+    m_node_type.reset();
     if (m_solver_controller && m_solver_controller->model()) {
         // Copies taken under the solver model's lock: a job may be replacing them right now.
         const SolverState state = m_solver_controller->model()->solver_state();

@@ -77,7 +77,7 @@ private:
     // What the last read found.
     std::optional<MatrixTable> m_strategy;
     std::optional<MatrixTable> m_evs_for_action;
-    std::string m_node_type;
+    std::optional<NodeType> m_node_type;
 
     DropShadowWidget* m_shadow = nullptr;
     AnimatedCircle* m_ring = nullptr;

@@ -252,8 +252,8 @@ bool MatrixDetailView::will_have_table(PostflopNavigationMode mode) const
     if (!model)
         return true;
     std::lock_guard<std::recursive_mutex> lock(model->operation_lock());
-    const std::string& type = model->game_state().current_node_type();
-    return type == "OOP_DEC" || type == "IP_DEC";
+    const auto type = model->game_state().current_node_type();
+    return type && deciding_position(*type);
 }
 
 void MatrixDetailView::queue_query(PostflopNavigationMode mode)
@@ -273,21 +273,21 @@ void MatrixDetailView::queue_query(PostflopNavigationMode mode)
         break;
     case Mode::RANGE_IP:
     case Mode::RANGE_OOP: {
-        const std::string side = mode == Mode::RANGE_IP ? "IP" : "OOP";
+        const std::string side = text_of(mode == Mode::RANGE_IP ? Position::IP : Position::OOP);
         target = [solver, side, node]() -> JobReply { return solver->show_range(side, node); };
         description = "show_range " + side + " " + node;
         break;
     }
     case Mode::EQUITY_IP:
     case Mode::EQUITY_OOP: {
-        const std::string side = mode == Mode::EQUITY_IP ? "IP" : "OOP";
+        const std::string side = text_of(mode == Mode::EQUITY_IP ? Position::IP : Position::OOP);
         target = [solver, side, node]() -> JobReply { return solver->show_equity(side, node); };
         description = "show_equity " + side + " " + node;
         break;
     }
     case Mode::EV_IP:
     case Mode::EV_OOP: {
-        const std::string side = mode == Mode::EV_IP ? "IP" : "OOP";
+        const std::string side = text_of(mode == Mode::EV_IP ? Position::IP : Position::OOP);
         target = [solver, side, node]() -> JobReply { return solver->show_ev(side, node); };
         description = "show_ev " + side + " " + node;
         break;

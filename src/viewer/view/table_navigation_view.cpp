@@ -426,7 +426,7 @@ void TableNavigationView::on_table_info_changed(bool)
         populate_betting_buttons_container({}, {});
     }
     // The end of the hand has no buttons: the table says why, and no seat is left to act.
-    const bool hand_over = m_postflop_controller->get_current_node_type() == "END_NODE";
+    const bool hand_over = m_postflop_controller->get_current_node_type() == NodeType::END_NODE;
     if (hand_over) {
         m_table->set_text(QString::fromLatin1(HAND_OVER_TEXT));
         m_table->clear_player_to_act();

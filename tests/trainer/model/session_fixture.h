@@ -13,11 +13,11 @@ inline TrainerSettings sample_settings(const std::string& name = "Session-Defaul
     TrainerSettings settings;
     settings.session_name = name;
     settings.pre_post = PRE_POST_POSTFLOP;
-    settings.hero_pos = HERO_POS_ANY;
+    settings.hero_pos = HeroPosition::ANY;
     settings.situation = { "HU_25_Open-2.5", "BTNvsBB_20_Open-2.5" };
     settings.board = { "AhKd7c", "Th9d8c" };
     settings.mixing_threshold = 10;
-    settings.stop_hand_after = STOP_HAND_END;
+    settings.stop_hand_after = StopMode::HAND_END;
     return settings;
 }
 
@@ -25,19 +25,15 @@ inline TrainerGameState sample_state(const char* node, const char* type, Cards b
 {
     TrainerGameState state;
     state.current_node = node;
-    state.current_node_type = type;
+    state.current_node_type = node_type_from_text(type);
     state.situation = Situation::BTN_VS_BB;
     state.eff_stack_size = Decimal(20);
     state.player_to_act = Player::BB;
     state.preflop_pot_size = dec("5.5");
     state.pot_size = dec("12.5");
     state.board = std::move(board);
-    state.sb_bet_size = dec("-1.0");
-    state.sb_stack_size = dec("19.5");
-    state.bb_bet_size = dec("0.0");
-    state.bb_stack_size = dec("17.5");
-    state.btn_bet_size = dec("2.5");
-    state.btn_stack_size = dec("17.5");
+    state.bet_sizes = { dec("-1.0"), dec("0.0"), dec("2.5") };
+    state.stack_sizes = { dec("19.5"), dec("17.5"), dec("17.5") };
     state.betting_actions.append_new("CHECK", std::string(node) + ":c");
     state.betting_actions.append_new("BET 2.5", std::string(node) + ":b25");
     return state;
@@ -73,7 +69,7 @@ inline SessionEntry sample_entry(int hand, const std::string& name = "Session-De
     summary.situation = "BTN vs BB";
     summary.preflop_action = "Open-2.5";
     summary.eff_stack = 20;
-    summary.hero_pos = POS_OOP;
+    summary.hero_pos = Position::OOP;
     summary.hero_hand = { "Qs", "Js" };
     if (hand % 2)
         summary.villain_hand = Cards { "9h", "9d" };

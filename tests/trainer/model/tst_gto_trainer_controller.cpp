@@ -23,12 +23,12 @@ namespace {
 constexpr int HANDS = 20;
 constexpr int WAIT_MS = 60000;
 
-TrainerSettings session_settings(const std::string& stop)
+TrainerSettings session_settings(StopMode stop)
 {
     TrainerSettings settings;
     settings.session_name = "Session-Loop";
     settings.pre_post = PRE_POST_POSTFLOP;
-    settings.hero_pos = HERO_POS_ANY;
+    settings.hero_pos = HeroPosition::ANY;
     settings.situation = { "HU_20_Open-2x", "BTNvsBB_20_Open-2x" };
     settings.board = { "AhKd5c", "Qh9d2s", "7c7d3h" };
     settings.mixing_threshold = 10;
@@ -72,8 +72,8 @@ struct Window {
     void act_if_hero()
     {
         const auto& properties = trainer->get_current_situation_properties();
-        const std::string type = table->get_current_node_type();
-        const std::string hero = properties.hero_pos.value_or("");
+        const std::string type = node_type_member_name(table->get_current_node_type());
+        const std::string hero = properties.hero_pos ? text_of(*properties.hero_pos) : "";
         const bool hero_node = (type == "OOP_DEC" && hero == "OOP") || (type == "IP_DEC" && hero == "IP");
         if (ended || !scripted || !hero_node || !properties.hero_freq || properties.hero_freq->empty())
             return;
@@ -206,7 +206,7 @@ void TestGTOTrainerController::cleanupTestCase()
 std::vector<PlayedHand> TestGTOTrainerController::play_session(
     std::uint64_t seed, const std::string& folder, SessionHistory& history)
 {
-    Window window(m_setup.solver.get(), seed, folder, session_settings(STOP_HAND_END));
+    Window window(m_setup.solver.get(), seed, folder, session_settings(StopMode::HAND_END));
     std::vector<PlayedHand> played;
     for (int hand = 0; hand < HANDS; ++hand)
         if (!window.play(played))
@@ -237,7 +237,7 @@ void TestGTOTrainerController::session_is_written_and_replays()
     // Both positions came up, and every hand that was dealt kept hole cards off the board and apart.
     std::set<std::string> positions;
     for (const auto& hand : first) {
-        positions.insert(*hand.properties.hero_pos);
+        positions.insert(text_of(*hand.properties.hero_pos));
         std::set<std::string> cards(hand.properties.board->begin(), hand.properties.board->end());
         for (const auto* dealt : { &hand.properties.hero_hand, &hand.properties.villain_hand })
             if (*dealt)
@@ -282,7 +282,7 @@ void TestGTOTrainerController::presses_at_any_moment()
 {
     QFETCH(QString, moment);
     QTemporaryDir folder;
-    Window window(m_setup.solver.get(), 99, folder.path().toStdString(), session_settings(STOP_HAND_END));
+    Window window(m_setup.solver.get(), 99, folder.path().toStdString(), session_settings(StopMode::HAND_END));
     std::vector<PlayedHand> played;
     // One hand with a hero decision on record first, so every row also has something to record.
     QVERIFY(window.play(played));
@@ -415,12 +415,12 @@ void TestGTOTrainerController::dealing_without_combination_ends_hand()
     SolverModel solver_model;
     SolverController solver(&solver_model);
     PostflopPokerTableModel table_model;
-    table_model.game_state().set_current_node_type(node_type.toStdString());
+    table_model.game_state().set_current_node_type(node_type_from_text(node_type.toStdString()));
     PostflopPokerTableController table(&table_model, &solver);
     QTemporaryDir folder;
     GTOTrainerController trainer(1, folder.path().toStdString());
     trainer.set_table_controller(&table);
-    trainer.set_settings(session_settings(STOP_HAND_END));
+    trainer.set_settings(session_settings(StopMode::HAND_END));
 
     CombinationValues range;
     for (int i = 0; i < combinations.size(); ++i)
@@ -432,8 +432,8 @@ void TestGTOTrainerController::dealing_without_combination_ends_hand()
     CurrentSituationProperties properties;
     properties.situation = "HU_20_Open-2x";
     properties.board = Cards { "Ah", "Kd", "5c" };
-    properties.hero_pos = hero_pos.toStdString();
-    properties.villain_pos = hero_pos == "IP" ? "OOP" : "IP";
+    properties.hero_pos = position_from_text(hero_pos.toStdString());
+    properties.villain_pos = hero_pos == "IP" ? Position::OOP : Position::IP;
     trainer.set_current_situation_properties(properties);
 
     QSignalSpy ended(&trainer, &GTOTrainerController::end_of_hand_reached_signal);
@@ -463,7 +463,7 @@ void TestGTOTrainerController::any_hero_choice_reaches_the_end()
     QFETCH(QString, situation);
     QFETCH(QString, flop);
     QFETCH(int, seed);
-    TrainerSettings settings = session_settings(STOP_HAND_END);
+    TrainerSettings settings = session_settings(StopMode::HAND_END);
     settings.situation = { situation.toStdString() };
     settings.board = { flop.toStdString() };
     QTemporaryDir folder;

@@ -68,8 +68,8 @@ void TestHandInfos::cells_of_a_hand()
     history[4] = step("7c", "r:0:c:b25:c:7c", "OOP_DEC", Player::BB, { "Ah", "Kd", "7c", "7c" });
 
     CurrentSituationProperties properties;
-    properties.hero_pos = POS_OOP;
-    properties.villain_pos = POS_IP;
+    properties.hero_pos = Position::OOP;
+    properties.villain_pos = Position::IP;
     properties.hero_hand = Cards { "Qs", "Js" };
     properties.villain_hand = Cards { "9h", "9d" };
     const auto cells = build_hand_infos(history, properties);
@@ -121,7 +121,7 @@ void TestHandInfos::step_from_live_state()
 {
     GameStatePostflop live(Situation::BTN_VS_BB);
     live.set_current_node("r:0");
-    live.set_current_node_type("OOP_DEC");
+    live.set_current_node_type(NodeType::OOP_DEC);
     live.set_eff_stack_size(Decimal(20));
     live.set_pot_size(dec("5.5"));
     QVERIFY(live.set_stack_sizes({ Decimal(20), dec("17.5") }));
@@ -132,9 +132,9 @@ void TestHandInfos::step_from_live_state()
     live.set_solver_state(tables);
     const auto step = table_step_of("Start", live);
     QVERIFY(step.tables == tables);
-    QCOMPARE(step.state.sb_stack_size.to_string(), std::string("19.5"));
-    QCOMPARE(step.state.sb_bet_size.to_string(), live.sb_bet_size().to_string());
-    QCOMPARE(step.state.btn_bet_size.to_string(), std::string("2.5"));
+    QCOMPARE(step.state.stack_sizes[Player::SB].to_string(), std::string("19.5"));
+    QCOMPARE(step.state.bet_sizes[Player::SB].to_string(), live.sb_bet_size().to_string());
+    QCOMPARE(step.state.bet_sizes[Player::BTN].to_string(), std::string("2.5"));
     QVERIFY(step.state.situation == Situation::BTN_VS_BB && step.state.board == live.board());
     const auto json = to_json(step.state);
     QVERIFY(!json.contains("solver_state"));

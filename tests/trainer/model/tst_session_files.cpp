@@ -45,6 +45,8 @@ private Q_SLOTS:
     void file_name_data();
     void file_name();
     void round_trip_keeps_values_and_key_order();
+    void stored_files_written_again_data();
+    void stored_files_written_again();
     void refused_files_data();
     void refused_files();
     void writer_refuses_bad_names_data();
@@ -136,8 +138,8 @@ void TestSessionFiles::round_trip_keeps_values_and_key_order()
 
     const auto& state = read->at(0).current_hand_infos.game_states.at(0).second;
     QCOMPARE(text(state.pot_size.to_string()), QString("12.5"));
-    QCOMPARE(text(state.btn_bet_size.to_string()), QString("2.5"));
-    QCOMPARE(text(state.sb_bet_size.to_string()), QString("-1.0"));
+    QCOMPARE(text(state.bet_sizes[Player::BTN].to_string()), QString("2.5"));
+    QCOMPARE(text(state.bet_sizes[Player::SB].to_string()), QString("-1.0"));
     QCOMPARE(text(state.eff_stack_size.to_string()), QString("20"));
     QCOMPARE(
         text((*document)["0"]["current_hand_infos"]["game_states"]["0"][1]["situation"].get<std::string>()),
@@ -150,6 +152,29 @@ void TestSessionFiles::round_trip_keeps_values_and_key_order()
     longer[3] = sample_entry(3);
     QVERIFY(!write_session_file(longer, "Session-Default", std::string(BEGIN), folder.toStdString()));
     QCOMPARE(read_session_file(path.toStdString())->size(), std::size_t(4));
+}
+
+// Files kept from earlier sessions: read into typed records and written again, every member keeps its
+// name, its place and its text ("OOP_DEC", "Hand End", "ANY", "BB", the seats' amounts).
+void TestSessionFiles::stored_files_written_again_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::newRow("trainer fixture") << QStringLiteral(
+        TARNVALE_FIXTURES_DIR "/trainer/Session-Default_12_14_26-10_40_09.txt");
+    for (const char* seed : { "hands_1", "hands_3" })
+        QTest::newRow(seed) << QStringLiteral(TARNVALE_SOURCE_DIR "/tests/fuzz/corpus/session_files/") + seed;
+}
+
+void TestSessionFiles::stored_files_written_again()
+{
+    QFETCH(QString, path);
+    std::string failure;
+    const auto read = read_session_file(path.toStdString(), &failure);
+    QVERIFY2(read, failure.c_str());
+    const auto stored = parse_json_strictly(read_all(path).toStdString());
+    const auto written = parse_json_strictly(session_file_text(*read).value_or(""));
+    QVERIFY(stored && written);
+    QCOMPARE(text(written->dump(1)), text(stored->dump(1)));
 }
 
 void TestSessionFiles::refused_files_data()

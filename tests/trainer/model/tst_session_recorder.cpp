@@ -19,8 +19,8 @@ CurrentSituationProperties hand_state()
     CurrentSituationProperties properties;
     properties.situation = "BTNvsBB_20_Open-2.5";
     properties.board = Cards { "Ah", "Kd", "7c" };
-    properties.hero_pos = POS_OOP;
-    properties.villain_pos = POS_IP;
+    properties.hero_pos = Position::OOP;
+    properties.villain_pos = Position::IP;
     properties.hero_hand = Cards { "Qs", "Js" };
     return properties;
 }
@@ -164,7 +164,7 @@ void TestSessionRecorder::same_seed_draws_the_same_hands()
         for (int hand = 0; hand < 20; ++hand) {
             recorder.start_hand();
             const auto drill = get_random_drill(sample_settings(), recorder.random());
-            cards << QString::fromStdString(*drill.situation + (*drill.board)[0] + *drill.hero_pos)
+            cards << QString::fromStdString(*drill.situation + (*drill.board)[0] + text_of(*drill.hero_pos))
                   << QString::fromStdString(*sample_card(*drill.board, recorder.random()));
         }
         return cards;
@@ -175,7 +175,7 @@ void TestSessionRecorder::same_seed_draws_the_same_hands()
     replay.start_hand(13);
     const auto drill = get_random_drill(sample_settings(), replay);
     QCOMPARE(
-        QString::fromStdString(*drill.situation + (*drill.board)[0] + *drill.hero_pos), deal(2026).at(26));
+        QString::fromStdString(*drill.situation + (*drill.board)[0] + text_of(*drill.hero_pos)), deal(2026).at(26));
     QCOMPARE(QString::fromStdString(*sample_card(*drill.board, replay)), deal(2026).at(27));
     QVERIFY(deal(2026) != deal(2027));
 }

@@ -221,6 +221,44 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         << with_step("1", [](Json& step) { step[1]["situation"] = "NOWHERE"; }) << false;
     QTest::newRow("step seat unknown")
         << with_step("2", [](Json& step) { step[1]["player_to_act"] = "UTG"; }) << false;
+    // Node types, positions and stop rules: the texts the writer writes, and nothing else.
+    QTest::newRow("step node type unknown")
+        << with_step("1", [](Json& step) { step[1]["current_node_type"] = "CHANCE"; }) << false;
+    QTest::newRow("step node type wrong case")
+        << with_step("1", [](Json& step) { step[1]["current_node_type"] = "ip_dec"; }) << false;
+    QTest::newRow("step node type trailing blank")
+        << with_step("2", [](Json& step) { step[1]["current_node_type"] = "OOP_DEC "; }) << false;
+    QTest::newRow("step node type not a text")
+        << with_step("2", [](Json& step) { step[1]["current_node_type"] = 1; }) << false;
+    QTest::newRow("step without a node type")
+        << with_step("0", [](Json& step) { step[1]["current_node_type"] = ""; }) << true;
+    QTest::newRow("step at a dealt card") << with_step("2", [](Json& step) {
+        step[1]["current_node_type"] = "SPLIT_NODE";
+    }) << true;
+    QTest::newRow("step at the end") << with_step("2", [](Json& step) {
+        step[1]["current_node_type"] = "END_NODE";
+    }) << true;
+    auto with_entry = [&](const char* part, const char* key, const char* value) {
+        Json json = to_json(sample_history(2));
+        json["1"][part][key] = value;
+        return QByteArray::fromStdString(json.dump(1));
+    };
+    QTest::newRow("stop rule First Action") << with_entry("session_settings", "stop_hand_after", "First Action")
+                                            << true;
+    QTest::newRow("stop rule Street End") << with_entry("session_settings", "stop_hand_after", "Street End")
+                                          << true;
+    QTest::newRow("stop rule wrong case") << with_entry("session_settings", "stop_hand_after", "hand end")
+                                          << false;
+    QTest::newRow("stop rule empty") << with_entry("session_settings", "stop_hand_after", "") << false;
+    QTest::newRow("position setting IP") << with_entry("session_settings", "hero_pos", "IP") << true;
+    QTest::newRow("position setting OOP") << with_entry("session_settings", "hero_pos", "OOP") << true;
+    QTest::newRow("position setting unknown") << with_entry("session_settings", "hero_pos", "BTN") << false;
+    QTest::newRow("position setting trailing blank") << with_entry("session_settings", "hero_pos", "ANY ")
+                                                     << false;
+    QTest::newRow("hand position IP") << with_entry("hand_history_entry", "hero_pos", "IP") << true;
+    QTest::newRow("hand position any") << with_entry("hand_history_entry", "hero_pos", "ANY") << false;
+    QTest::newRow("hand position wrong case") << with_entry("hand_history_entry", "hero_pos", "oop") << false;
+    QTest::newRow("hand position empty") << with_entry("hand_history_entry", "hero_pos", "") << false;
     QTest::newRow("step board not a card")
         << with_step("1", [](Json& step) { step[1]["board"][2] = "7x"; }) << false;
     QTest::newRow("step lacks a stack")

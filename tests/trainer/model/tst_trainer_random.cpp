@@ -150,24 +150,24 @@ void TestTrainerRandom::drill()
     TrainerSettings settings;
     settings.situation = { "HU_25_Open-2.5" };
     settings.board = { "AhKd7c" };
-    settings.hero_pos = HERO_POS_ANY;
+    settings.hero_pos = HeroPosition::ANY;
     TrainerRandom random(3);
     std::set<std::string> positions;
     for (int i = 0; i < 50; ++i) {
         const auto drill = get_random_drill(settings, random);
         QCOMPARE(*drill.situation, std::string("HU_25_Open-2.5"));
         QCOMPARE(*drill.board, (Cards { "Ah", "Kd", "7c" }));
-        positions.insert(*drill.hero_pos);
+        positions.insert(text_of(*drill.hero_pos));
     }
     QCOMPARE(positions, (std::set<std::string> { "IP", "OOP" }));
 
-    settings.hero_pos = POS_OOP;
+    settings.hero_pos = HeroPosition::OOP;
     settings.board = { "odd" };
     settings.situation.clear();
     const auto drill = get_random_drill(settings, random);
     QVERIFY(!drill.situation);
     QCOMPARE(*drill.board, (Cards { "odd" }));
-    QCOMPARE(*drill.hero_pos, std::string("OOP"));
+    QCOMPARE(std::string(text_of(*drill.hero_pos)), std::string("OOP"));
 }
 
 QTEST_APPLESS_MAIN(TestTrainerRandom)

@@ -29,11 +29,11 @@ inline TrainerSettings one_spot(const std::string& session_name)
     TrainerSettings settings;
     settings.session_name = session_name;
     settings.pre_post = PRE_POST_POSTFLOP;
-    settings.hero_pos = POS_OOP;
+    settings.hero_pos = HeroPosition::OOP;
     settings.situation = { "HU_20_Open-2x" };
     settings.board = { "AhKd5c" };
     settings.mixing_threshold = 10;
-    settings.stop_hand_after = STOP_FIRST_ACTION;
+    settings.stop_hand_after = StopMode::FIRST_ACTION;
     return settings;
 }
 

@@ -41,7 +41,7 @@ namespace {
 constexpr QSize VIEW_SIZE(1200, 800);
 constexpr int SERVER_WAIT_MS = 60000;
 
-TrainerSettings one_spot(const std::string& hero_pos)
+TrainerSettings one_spot(HeroPosition hero_pos)
 {
     TrainerSettings settings;
     settings.session_name = "Table-View";
@@ -50,7 +50,7 @@ TrainerSettings one_spot(const std::string& hero_pos)
     settings.situation = { "HU_20_Open-2x" };
     settings.board = { "AhKd5c" };
     settings.mixing_threshold = 10;
-    settings.stop_hand_after = STOP_FIRST_ACTION;
+    settings.stop_hand_after = StopMode::FIRST_ACTION;
     return settings;
 }
 
@@ -145,13 +145,13 @@ struct Window {
     {
         const auto seats = trainer->get_ip_oop_players();
         const auto& hero = *trainer->get_current_situation_properties().hero_pos;
-        return view->table()->seat(seats.at(hero == POS_IP ? "IP_DEC" : "OOP_DEC"));
+        return view->table()->seat(seats.at(hero == Position::IP ? NodeType::IP_DEC : NodeType::OOP_DEC));
     }
     Seat* villain_seat() const
     {
         const auto seats = trainer->get_ip_oop_players();
         const auto& hero = *trainer->get_current_situation_properties().hero_pos;
-        return view->table()->seat(seats.at(hero == POS_IP ? "OOP_DEC" : "IP_DEC"));
+        return view->table()->seat(seats.at(hero == Position::IP ? NodeType::OOP_DEC : NodeType::IP_DEC));
     }
 };
 
@@ -159,7 +159,7 @@ struct Window {
 CurrentSituationProperties check_or_bet_decision()
 {
     CurrentSituationProperties properties;
-    properties.hero_pos = POS_OOP;
+    properties.hero_pos = Position::OOP;
     properties.hero_freq = ActionValues {};
     properties.hero_freq->append_new("CHECK", 0.7);
     properties.hero_freq->append_new("BET 2.5", 0.3);
@@ -266,12 +266,12 @@ void TestGTOTrainerTableView::buttons_of_hero_decision()
     QFETCH(QList<ExpectedButton>, expected);
     QFETCH(int, first_layer);
 
-    Window window(nullptr, one_spot(POS_OOP));
+    Window window(nullptr, one_spot(HeroPosition::OOP));
     QCOMPARE(window.view->randomizer_label()->text(), QStringLiteral("64"));
     QVERIFY(window.view->betting_row()->buttons().isEmpty());
 
     CurrentSituationProperties properties;
-    properties.hero_pos = POS_OOP;
+    properties.hero_pos = Position::OOP;
     ActionValues freq;
     ActionValues ev;
     for (int i = 0; i < actions.size(); ++i) {
@@ -353,7 +353,7 @@ void TestGTOTrainerTableView::counters()
 {
     QFETCH(QList<int>, counts);
     QFETCH(QList<int>, streaks);
-    Window window(nullptr, one_spot(POS_OOP));
+    Window window(nullptr, one_spot(HeroPosition::OOP));
     QCOMPARE(window.view->hands_played_label()->text(), QString::fromUtf8("0 / ∞"));
     QCOMPARE(window.view->streak_label()->text(), QStringLiteral("0"));
 
@@ -378,7 +378,7 @@ void TestGTOTrainerTableView::counters()
 
 void TestGTOTrainerTableView::help_keeps_confirm_and_sends_nothing()
 {
-    Window window(nullptr, one_spot(POS_OOP));
+    Window window(nullptr, one_spot(HeroPosition::OOP));
     CurrentSituationProperties properties = check_or_bet_decision();
     window.trainer->set_current_situation_properties(properties);
     QVERIFY(!window.view->confirm_button()->isVisible());
@@ -415,7 +415,7 @@ void TestGTOTrainerTableView::help_keeps_confirm_and_sends_nothing()
 // A hand that cannot go on says so over the table and leaves nothing to press but a new hand.
 void TestGTOTrainerTableView::hand_message_until_next_hand()
 {
-    Window window(nullptr, one_spot(POS_OOP));
+    Window window(nullptr, one_spot(HeroPosition::OOP));
     CurrentSituationProperties properties = check_or_bet_decision();
     window.trainer->set_current_situation_properties(properties);
     QVERIFY(window.view->betting_row()->isVisible());
@@ -431,7 +431,7 @@ void TestGTOTrainerTableView::hand_message_until_next_hand()
 
 void TestGTOTrainerTableView::review_mode_shows_table_only()
 {
-    Window window(nullptr, one_spot(POS_OOP), GTOTrainerModes::REVIEW);
+    Window window(nullptr, one_spot(HeroPosition::OOP), GTOTrainerModes::REVIEW);
     QVERIFY(!window.view->focus_button());
     QVERIFY(!window.view->timeline());
     QVERIFY(!window.view->showdown_button());
@@ -534,7 +534,7 @@ void TestGTOTrainerTableView::layout_follows_the_view_size_data()
 void TestGTOTrainerTableView::layout_follows_the_view_size()
 {
     QFETCH(QSize, size);
-    Window window(nullptr, one_spot(POS_OOP));
+    Window window(nullptr, one_spot(HeroPosition::OOP));
     QSignalSpy laid_out(window.view, &GTOTrainerTableView::scene_updated_signal);
     window.frame.resize(size);
     window.view->resize(size);
@@ -576,9 +576,9 @@ void TestGTOTrainerTableView::layout_follows_the_view_size()
 
 void TestGTOTrainerTableView::stacked_bets_fold_when_pointer_leaves()
 {
-    Window window(nullptr, one_spot(POS_OOP));
+    Window window(nullptr, one_spot(HeroPosition::OOP));
     CurrentSituationProperties properties;
-    properties.hero_pos = POS_OOP;
+    properties.hero_pos = Position::OOP;
     properties.hero_freq = ActionValues {};
     properties.hero_evs = ActionValues {};
     for (const auto& [action, frequency] :
@@ -610,7 +610,7 @@ void TestGTOTrainerTableView::stacked_bets_fold_when_pointer_leaves()
 
 void TestGTOTrainerTableView::hand_played_against_server()
 {
-    Window window(m_setup.solver.get(), one_spot(POS_OOP));
+    Window window(m_setup.solver.get(), one_spot(HeroPosition::OOP));
     QSignalSpy stats_shown(window.view, &GTOTrainerTableView::show_session_stats_signal);
     QCOMPARE(window.view->randomizer_number(), QStringLiteral("64"));
 
@@ -700,7 +700,7 @@ void TestGTOTrainerTableView::hand_played_against_server()
 
 void TestGTOTrainerTableView::show_results_holds_the_action()
 {
-    Window window(m_setup.solver.get(), one_spot(POS_OOP));
+    Window window(m_setup.solver.get(), one_spot(HeroPosition::OOP));
     OnOffSwitch* results = window.view->show_results_switch();
     window.click_at(results, QPointF(results->width() / 2, results->height() / 2));
     QVERIFY(results->is_activated());
@@ -744,7 +744,7 @@ void TestGTOTrainerTableView::show_results_holds_the_action()
 
 void TestGTOTrainerTableView::timeline_entry_restores_its_step()
 {
-    Window window(m_setup.solver.get(), one_spot(POS_OOP));
+    Window window(m_setup.solver.get(), one_spot(HeroPosition::OOP));
     QTest::mouseClick(window.view->next_hand_icon(), Qt::LeftButton);
     QVERIFY(window.wait_for_hero());
     QSignalSpy changed(window.table.get(), &PostflopPokerTableController::table_information_changed_signal);

@@ -344,7 +344,7 @@ void TestGTOTrainerWindow::stored_step_shows_every_seat()
     // The state as the table recorded it during play.
     GameStatePostflop played(situation);
     played.set_current_node("r:0:b30");
-    played.set_current_node_type("OOP_DEC");
+    played.set_current_node_type(NodeType::OOP_DEC);
     played.set_eff_stack_size(Decimal(18));
     played.set_starting_stack(Decimal(20));
     played.set_preflop_pot_size(Decimal(4));
@@ -364,12 +364,12 @@ void TestGTOTrainerWindow::stored_step_shows_every_seat()
 
     std::lock_guard<std::recursive_mutex> lock(window->table_model()->operation_lock());
     const PostflopPokerTableModel* shown = window->table_model();
-    QCOMPARE(shown->sb_stack_size().to_string(), recorded.sb_stack_size.to_string());
-    QCOMPARE(shown->sb_bet_size().to_string(), recorded.sb_bet_size.to_string());
-    QCOMPARE(shown->bb_stack_size().to_string(), recorded.bb_stack_size.to_string());
-    QCOMPARE(shown->bb_bet_size().to_string(), recorded.bb_bet_size.to_string());
-    QCOMPARE(shown->btn_stack_size().to_string(), recorded.btn_stack_size.to_string());
-    QCOMPARE(shown->btn_bet_size().to_string(), recorded.btn_bet_size.to_string());
+    QCOMPARE(shown->sb_stack_size().to_string(), recorded.stack_sizes[Player::SB].to_string());
+    QCOMPARE(shown->sb_bet_size().to_string(), recorded.bet_sizes[Player::SB].to_string());
+    QCOMPARE(shown->bb_stack_size().to_string(), recorded.stack_sizes[Player::BB].to_string());
+    QCOMPARE(shown->bb_bet_size().to_string(), recorded.bet_sizes[Player::BB].to_string());
+    QCOMPARE(shown->btn_stack_size().to_string(), recorded.stack_sizes[Player::BTN].to_string());
+    QCOMPARE(shown->btn_bet_size().to_string(), recorded.bet_sizes[Player::BTN].to_string());
     QCOMPARE(shown->game_state().pot_size().to_string(), recorded.pot_size.to_string());
 }
 
@@ -377,7 +377,7 @@ void TestGTOTrainerWindow::stored_hand_starts_a_new_hand()
 {
     // The hero in position: the load's table change hands the first decision to the villain.
     TrainerSettings settings = one_spot("Window");
-    settings.hero_pos = POS_IP;
+    settings.hero_pos = HeroPosition::IP;
     auto window = make_window();
     window->set_settings(settings);
     window->load_initial_hand();

@@ -58,7 +58,7 @@ StoredHand hand(const std::string& label, int stack, Cards board, double loss, H
     stored.hand_sum.situation = label;
     stored.hand_sum.preflop_action = "Open-2x";
     stored.hand_sum.eff_stack = stack;
-    stored.hand_sum.hero_pos = "OOP";
+    stored.hand_sum.hero_pos = Position::OOP;
     stored.hand_sum.hero_hand = { "Qs", "Qh" };
     stored.hand_sum.board = std::move(board);
     stored.hand_sum.ev_total_loss = loss;
@@ -73,8 +73,8 @@ SessionEntry entry(const StoredHand& stored, const std::string& name, int hands_
     e.hand_history_entry = stored.hand_sum;
     e.session_settings.session_name = name;
     e.session_settings.pre_post = "POSTFLOP";
-    e.session_settings.hero_pos = "ANY";
-    e.session_settings.stop_hand_after = "Hand End";
+    e.session_settings.hero_pos = HeroPosition::ANY;
+    e.session_settings.stop_hand_after = StopMode::HAND_END;
     e.session_stats.best_actions = hands_so_far;
     e.session_stats.session_begin = "Dec-15-2026 10:00:00";
     e.session_stats.session_duration = "0:01:00";

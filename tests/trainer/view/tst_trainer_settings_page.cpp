@@ -299,8 +299,8 @@ void TestTrainerSettingsPage::start_hands_on_settings()
     const auto settings = opened.at(0).at(0).value<TrainerSettings>();
     QCOMPARE(QString::fromStdString(settings.session_name), QString("Session-Default"));
     QCOMPARE(QString::fromStdString(settings.pre_post), QString("POSTFLOP"));
-    QCOMPARE(QString::fromStdString(settings.hero_pos), QString("OOP"));
-    QCOMPARE(QString::fromStdString(settings.stop_hand_after), QString("First Action"));
+    QCOMPARE(QString::fromLatin1(text_of(settings.hero_pos)), QString("OOP"));
+    QCOMPARE(QString::fromLatin1(text_of(settings.stop_hand_after)), QString("First Action"));
     QCOMPARE(settings.mixing_threshold, 10);
     QCOMPARE(strings(settings.situation),
         get_situations_for_filter(get_situations_for_filter(all_catalogue_situations(), "HU"), "Limp"));

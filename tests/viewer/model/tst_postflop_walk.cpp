@@ -26,7 +26,7 @@ Decimal chips_to_bb(long chips)
 std::pair<Decimal, Decimal> oop_ip(const SeatAmounts& amounts, Situation situation)
 {
     const auto seats = PostflopPokerTableController::ip_oop_players(situation);
-    return {amounts.at(seats.at("OOP_DEC")), amounts.at(seats.at("IP_DEC"))};
+    return {amounts.at(seats.at(NodeType::OOP_DEC)), amounts.at(seats.at(NodeType::IP_DEC))};
 }
 
 // Bet on the first decision of a street, call or check after that.
@@ -124,7 +124,7 @@ void TestPostflopWalk::whole_hand_and_history()
         const auto node = tree->node(state.current_node());
         QVERIFY2(node.ok(), node.error.c_str());
         const auto& chips = node.value->chips;
-        QCOMPARE(state.current_node_type(), node.value->node_type);
+        QCOMPARE(node_type_from_text(node.value->node_type), state.current_node_type());
         QCOMPARE(state.pot_size(), chips_to_bb(chips[0] + chips[1] + chips[2]));
         const auto stacks = oop_ip(state.stack_sizes(), spot);
         QCOMPARE(stacks.first, eff - chips_to_bb(chips[0]));
@@ -145,9 +145,9 @@ void TestPostflopWalk::whole_hand_and_history()
         seen.push_back({state, m_solver_model.strategy()});
 
         std::string label;
-        if (state.current_node_type() == "END_NODE")
+        if (state.current_node_type() == NodeType::END_NODE)
             break;
-        if (state.current_node_type() == "SPLIT_NODE") {
+        if (state.current_node_type() == NodeType::SPLIT_NODE) {
             for (const char* card : {"2s", "3s", "4h", "9d", "Jc"})
                 if (std::find(state.board().begin(), state.board().end(), card) == state.board().end()) {
                     label = card;
@@ -167,13 +167,13 @@ void TestPostflopWalk::whole_hand_and_history()
         disconnect(&table, &PostflopPokerTableController::split_node_signal, this, nullptr);
         QCOMPARE(int(model.historical_game_states().size()), int(seen.size()) + 1);
         QCOMPARE(model.historical_game_states().rbegin()->second.label, label);
-        if (model.game_state().current_node_type() == "SPLIT_NODE") {
+        if (model.game_state().current_node_type() == NodeType::SPLIT_NODE) {
             QCOMPARE(split.count(), 1);
             // the listener reads the index of the dealt-card node's own step
             QCOMPARE(index_at_split, std::optional<int>(int(seen.size())));
         }
     }
-    QCOMPARE(seen.back().state.current_node_type(), std::string("END_NODE"));
+    QVERIFY(seen.back().state.current_node_type() == NodeType::END_NODE);
     QVERIFY(seen.size() >= 8);
 
     // Back to the start and forward again: every step from the history, no solver request.

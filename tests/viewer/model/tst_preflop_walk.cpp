@@ -74,9 +74,9 @@ private Q_SLOTS:
         model.set_effective_stack_size(20);
         const GameStatePreflop& s = model.game_state();
         QCOMPARE(int(s.th_players.size()), 3);
-        QCOMPARE(s.sb_stack_size, dec("19.5"));
-        QCOMPARE(s.bb_stack_size, Decimal(19));
-        QCOMPARE(s.btn_stack_size, Decimal(20));
+        QCOMPARE(s.stack_sizes[Player::SB], dec("19.5"));
+        QCOMPARE(s.stack_sizes[Player::BB], Decimal(19));
+        QCOMPARE(s.stack_sizes[Player::BTN], Decimal(20));
         QCOMPARE(s.pot_size, dec("1.5"));
         QCOMPARE(s.player_to_act, Player::BTN);
         QVERIFY(!model.set_situation(17));

@@ -173,7 +173,7 @@ private Q_SLOTS:
         PreflopPokerTableModel model;
         PreflopPokerTableController controller(&model);
         QSignalSpy bets(&model, &PreflopPokerTableModel::bet_sizes_changed);
-        controller.change_btn_bet_size(value);
+        controller.change_bet_size(Player::BTN, value);
         QCOMPARE(bets.count(), written.isEmpty() ? 0 : 1);
         if (!written.isEmpty()) {
             const auto seats = bets.front().at(0).value<SeatAmounts>();

@@ -236,7 +236,7 @@ void TestDetailMatrixViewContainer::shown_only_for_the_side_to_act()
     Panel p;
     if (with_strategy)
         p.store_strategy({ { "CHECK", 0.4 }, { "BET 2.5", 0.6 } });
-    p.table_model.set_current_node_type(node_type.toStdString());
+    p.table_model.set_current_node_type(node_type_from_text(node_type.toStdString()));
     p.panel->set_current_selection_mode(PostflopNavigationMode(selection));
     p.show_values(MatrixCellMode(mode));
     p.hover("QJs");
@@ -285,7 +285,7 @@ void TestDetailMatrixViewContainer::ev_rows()
     evs.hand_type_dict = HandTypeDict(types);
     evs.hand_dict = HandDict(combos);
     p.solver_model.set_evs_for_action(evs);
-    p.table_model.set_current_node_type("OOP_DEC");
+    p.table_model.set_current_node_type(NodeType::OOP_DEC);
     p.table_model.set_effective_stack_size(Decimal(100));
     p.panel->set_current_selection_mode(PostflopNavigationMode::EV_OOP);
     p.show_values(MatrixCellMode::EV);
@@ -334,7 +334,7 @@ void TestDetailMatrixViewContainer::combination_from_the_strip()
     table.hand_dict = HandDict(combos);
     table.hand_type_dict = HandTypeDict(types);
     p.solver_model.set_strategy(table);
-    p.table_model.set_current_node_type("IP_DEC");
+    p.table_model.set_current_node_type(NodeType::IP_DEC);
     p.panel->set_current_selection_mode(PostflopNavigationMode::RANGE_IP);
     p.panel->show_detail_matrix_view_container({}, "AsKd", MatrixCellMode::RANGE);
     QVERIFY(p.card()->isVisible());

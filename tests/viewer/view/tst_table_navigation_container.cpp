@@ -435,7 +435,7 @@ void TestTableNavigationContainer::failed_choice_keeps_the_table()
     QCOMPARE(model.active_game_state_index(), active);
 
     // The table is alive: the next step from it is recorded.
-    const std::string next = checks == 0 ? "CHECK" : std::string(model.game_state().current_node_type() == "SPLIT_NODE" ? "9s" : "CHECK");
+    const std::string next = checks == 0 ? "CHECK" : std::string(model.game_state().current_node_type() == NodeType::SPLIT_NODE ? "9s" : "CHECK");
     s.chooser->fetch_data(QString::fromStdString(next));
     QVERIFY(drain(m_env.worker.get()));
     QCOMPARE(model.historical_game_states().size(), steps + 1);

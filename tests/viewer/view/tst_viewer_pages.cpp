@@ -379,7 +379,7 @@ void TestViewerPages::dealt_card_and_end_of_hand()
     // Check to the turn: the card choice drops down, titled for the turn, the board cards blocked.
     QVERIFY(p.act("CHECK"));
     QVERIFY(p.act("CHECK"));
-    QCOMPARE(p.page->model()->game_state().current_node_type(), std::string("SPLIT_NODE"));
+    QVERIFY(p.page->model()->game_state().current_node_type() == NodeType::SPLIT_NODE);
     QVERIFY(selector->isVisible());
     QCOMPARE(selector->mode(), CardSelectorMode::TURN);
     QCOMPARE(selector->title_item()->toPlainText(), QString("Select Turn..."));
@@ -388,8 +388,8 @@ void TestViewerPages::dealt_card_and_end_of_hand()
     QCOMPARE(p.strategy_cells(), 0);
 
     // Then fold or check down to the end: buttons gone, the table says the hand is over.
-    for (int guard = 0; guard < 20 && p.page->model()->game_state().current_node_type() != "END_NODE"; ++guard) {
-        if (p.page->model()->game_state().current_node_type() == "SPLIT_NODE") {
+    for (int guard = 0; guard < 20 && p.page->model()->game_state().current_node_type() != NodeType::END_NODE; ++guard) {
+        if (p.page->model()->game_state().current_node_type() == NodeType::SPLIT_NODE) {
             for (const char* card : { "2s", "3s", "4h", "9d" })
                 if (!selector->grid_card(card)->is_disabled()) {
                     click_item(selector->grid_card(card));
@@ -403,7 +403,7 @@ void TestViewerPages::dealt_card_and_end_of_hand()
         }
         QVERIFY(p.act(button_titled(table, "FOLD") ? "FOLD" : "CHECK"));
     }
-    QCOMPARE(p.page->model()->game_state().current_node_type(), std::string("END_NODE"));
+    QVERIFY(p.page->model()->game_state().current_node_type() == NodeType::END_NODE);
     QVERIFY(button_titles(table).isEmpty());
     QCOMPARE(table->table()->text(), QString("The hand is over"));
     QVERIFY(table->table()->text_item()->isVisible());
