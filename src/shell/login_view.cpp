@@ -66,16 +66,12 @@ QVariant AccountScreen::itemChange(GraphicsItemChange change, const QVariant& va
     return QCustomGraphicsWidget::itemChange(change, value);
 }
 
-void AccountScreen::update_geometry()
+std::optional<QSizeF> AccountScreen::size_from_parent() const
 {
     if (!scene())
-        return;
+        return std::nullopt;
     const qreal h = scene()->sceneRect().height() * m_relative_height_factor;
-    const qreal w = m_aspect_ration > 0 ? h / m_aspect_ration : 0;
-    if (is_geometry_update_needed(w, h))
-        setGeometry(pos().x(), pos().y(), w, h);
-    Q_EMIT geometry_changed_signal();
-    layout_elements();
+    return QSizeF(m_aspect_ration > 0 ? h / m_aspect_ration : 0, h);
 }
 
 void AccountScreen::place_title_and_error()
@@ -90,7 +86,10 @@ void AccountScreen::place_title_and_error()
         title_top + 1.5 * m_title->boundingRect().height());
 }
 
-void AccountScreen::layout_elements() { place_title_and_error(); }
+void AccountScreen::place_children()
+{
+    place_title_and_error();
+}
 
 void AccountScreen::error_message_changed(const QString& text)
 {
@@ -211,7 +210,7 @@ void LoginScreen::on_error_for_login(const QString& reply_json)
     error_message_changed(QString::fromStdString(message.empty() ? entry_text : message));
 }
 
-void LoginScreen::layout_elements()
+void LoginScreen::place_children()
 {
     const qreal w = width();
     const qreal h = height();

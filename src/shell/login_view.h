@@ -34,7 +34,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
-    void update_geometry() override;
     void error_message_changed(const QString& text);
     void on_error_present_signal(const QString& message) { error_message_changed(message); }
 
@@ -46,7 +45,9 @@ public:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-    virtual void layout_elements();
+    // From the scene rectangle: height a share of it, width from the height per width.
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
     void place_title_and_error();
 
     MyAppController* m_controller;
@@ -87,7 +88,7 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
-    void layout_elements() override;
+    void place_children() override;
 
 private:
     void update_login_button();

@@ -36,7 +36,7 @@ ServerMaintenanceScreen::ServerMaintenanceScreen(qreal relative_height_factor, q
     connect(m_reconnect, &CustomButton::clicked, this, &ServerMaintenanceScreen::reconnect_signal);
 }
 
-void ServerMaintenanceScreen::layout_elements()
+void ServerMaintenanceScreen::place_children()
 {
     const qreal w = width();
     const qreal h = height();
@@ -116,7 +116,7 @@ void UpdaterScreen::place_texts()
     m_percentage->setPos((w - m_percentage->boundingRect().width()) / 2.0, h / 1.8);
 }
 
-void UpdaterScreen::layout_elements()
+void UpdaterScreen::place_children()
 {
     place_title_and_error();
     place_texts();

@@ -25,7 +25,7 @@ Q_SIGNALS:
     void close_application_signal();
 
 protected:
-    void layout_elements() override;
+    void place_children() override;
 
 private:
     QGraphicsTextItem* m_subtext;
@@ -66,7 +66,7 @@ Q_SIGNALS:
     void restart_signal();
 
 protected:
-    void layout_elements() override;
+    void place_children() override;
 
 private:
     void place_texts();

@@ -125,7 +125,7 @@ void PasswordChangeScreen::change_password()
     Q_EMIT show_login_screen();
 }
 
-void PasswordChangeScreen::layout_elements()
+void PasswordChangeScreen::place_children()
 {
     place_title_and_error();
     const qreal fields_right
@@ -186,7 +186,7 @@ void PasswordForgottenScreen::request_new_password()
     Q_EMIT show_login_screen();
 }
 
-void PasswordForgottenScreen::layout_elements()
+void PasswordForgottenScreen::place_children()
 {
     const qreal w = width();
     const qreal h = height();

@@ -26,7 +26,7 @@ Q_SIGNALS:
     void show_login_screen();
 
 protected:
-    void layout_elements() override;
+    void place_children() override;
     void inputs_changed() override;
 
 private:
@@ -63,7 +63,7 @@ Q_SIGNALS:
     void show_login_screen();
 
 protected:
-    void layout_elements() override;
+    void place_children() override;
 
 private:
     QGraphicsTextItem* m_subtext;

@@ -152,7 +152,7 @@ void RegistrationScreen::request_code(
     Q_EMIT show_verification_screen(QString::fromStdString(email), username, password);
 }
 
-void RegistrationScreen::layout_elements()
+void RegistrationScreen::place_children()
 {
     place_title_and_error();
     const qreal fields_right = place_field_column({ m_username, m_email, m_password, m_repetition });
@@ -293,7 +293,7 @@ void VerificationScreen::register_user()
         Q_EMIT show_verfication_success_screen();
 }
 
-void VerificationScreen::layout_elements()
+void VerificationScreen::place_children()
 {
     const qreal w = width();
     const qreal h = height();
@@ -319,7 +319,7 @@ VerificationSuccessScreen::VerificationSuccessScreen(
     connect(m_ok, &CustomButton::clicked, this, &VerificationSuccessScreen::show_login_screen);
 }
 
-void VerificationSuccessScreen::layout_elements()
+void VerificationSuccessScreen::place_children()
 {
     const qreal w = width();
     const qreal h = height();

@@ -30,7 +30,7 @@ Q_SIGNALS:
     void show_verification_screen(QString email, QString username, QString pw);
 
 protected:
-    void layout_elements() override;
+    void place_children() override;
     void inputs_changed() override;
 
 private:
@@ -75,7 +75,7 @@ Q_SIGNALS:
     void show_verfication_success_screen();
 
 protected:
-    void layout_elements() override;
+    void place_children() override;
 
 private:
     void reset_resend_link();
@@ -107,7 +107,7 @@ Q_SIGNALS:
     void show_login_screen();
 
 protected:
-    void layout_elements() override;
+    void place_children() override;
 
 private:
     QGraphicsTextItem* m_subtext;

@@ -94,19 +94,17 @@ QString CustomButton::text() const
     return m_text_label->toPlainText();
 }
 
-void CustomButton::update_geometry()
+std::optional<QSizeF> CustomButton::size_from_parent() const
 {
-    if (QGraphicsItem* parent_item = parent()) {
-        auto* parent_widget = dynamic_cast<QCustomGraphicsWidget*>(parent_item);
-        const QRectF parent_rect = parent_widget
-            ? QRectF(0, 0, parent_widget->width(), parent_widget->height())
-            : parent_item->boundingRect();
-        const qreal w = parent_rect.width() * m_width_factor;
-        const qreal h = parent_rect.height() * m_relative_height_factor;
-        if (is_geometry_update_needed(w, h))
-            setGeometry(pos().x(), pos().y(), w, h);
-        Q_EMIT geometry_changed_signal();
-    }
+    // Without a parent the button keeps the size it was given.
+    if (!parent())
+        return size();
+    const QSizeF outer = parent_size();
+    return QSizeF(outer.width() * m_width_factor, outer.height() * m_relative_height_factor);
+}
+
+void CustomButton::place_children()
+{
     style_title();
 }
 

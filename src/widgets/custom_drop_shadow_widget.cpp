@@ -19,6 +19,13 @@ CustomDropShadowWidget::CustomDropShadowWidget(const QRectF& rect, QGraphicsItem
     m_fill_color = COLOR_WHITE;
 }
 
+CustomDropShadowWidget* CustomDropShadowWidget::ground_of(QGraphicsWidget* parent)
+{
+    auto* ground = new CustomDropShadowWidget(QRectF(), parent);
+    ground->m_fills_parent = true;
+    return ground;
+}
+
 void CustomDropShadowWidget::set_corner_radius(qreal factor)
 {
     m_corner_radius_factor = factor;
@@ -33,6 +40,11 @@ qreal CustomDropShadowWidget::corner_radius() const
 void CustomDropShadowWidget::set_only_bottom_rounded(bool value)
 {
     m_only_bottom_rounded = value;
+}
+
+void CustomDropShadowWidget::set_only_left_rounded(bool value)
+{
+    m_only_left_rounded = value;
 }
 
 void CustomDropShadowWidget::set_blur_radius(qreal value)
@@ -79,9 +91,28 @@ void CustomDropShadowWidget::set_height(qreal h)
 
 void CustomDropShadowWidget::update_geometry()
 {
+    if (m_fills_parent) {
+        const QGraphicsWidget* owner = parentWidget();
+        if (!owner || !is_geometry_update_needed(owner->size().width(), owner->size().height()))
+            return;
+        m_pos_x = 0;
+        m_pos_y = 0;
+        m_width = owner->size().width();
+        m_height = owner->size().height();
+        setGeometry(m_pos_x, m_pos_y, m_width, m_height);
+        make_shadow();
+        Q_EMIT geometry_changed_signal();
+        return;
+    }
     if (!is_geometry_update_needed(m_width, m_height) && m_pos_x == pos().x() && m_pos_y == pos().y())
         return;
     setGeometry(m_pos_x, m_pos_y, m_width, m_height);
+    make_shadow();
+}
+
+void CustomDropShadowWidget::make_shadow()
+{
+    // Made anew so that the offset follows the width.
     auto* shadow = new KeptDropShadowEffect();
     shadow->setColor(COLOR_UI_DROP_SHADOW);
     shadow->setOffset(x_offset(), y_offset());
@@ -93,14 +124,23 @@ void CustomDropShadowWidget::update_geometry()
 
 void CustomDropShadowWidget::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     QPainterPath path;
     path.addRoundedRect(QRectF(0, 0, m_width, m_height), corner_radius(), corner_radius());
+    // Square corners: a rectangle over them, both filled by the winding rule.
     if (m_only_bottom_rounded) {
         path.setFillRule(Qt::WindingFill);
         path.addRect(QRectF(0, 0, m_width, m_height / 4));
     }
+    if (m_only_left_rounded) {
+        path.setFillRule(Qt::WindingFill);
+        path.addRect(QRectF(m_width / 10, 0, m_width - m_width / 10, m_height));
+    }
     painter->fillPath(path, m_fill_color);
+    painter->restore();
 }
 
 } // namespace tv

@@ -4,15 +4,20 @@
 
 namespace tv {
 
-// A white rounded panel with a drop shadow, sized by explicit values rather than by factors.
+// A white rounded panel with a drop shadow. Sized by explicit values, or as the ground of its parent
+// widget: then it covers the parent and follows its size.
 class CustomDropShadowWidget : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     explicit CustomDropShadowWidget(const QRectF& rect, QGraphicsItem* parent = nullptr);
+    // The ground of parent: as large as the parent, from its top left corner.
+    static CustomDropShadowWidget* ground_of(QGraphicsWidget* parent);
 
     void set_corner_radius(qreal factor);
     qreal corner_radius() const;
     void set_only_bottom_rounded(bool value);
+    // Only the two left corners are rounded: the panel meets something on its right.
+    void set_only_left_rounded(bool value);
     void set_blur_radius(qreal value);
     void set_offset(qreal x, qreal y);
     qreal x_offset() const;
@@ -24,9 +29,12 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
+    // The panel places itself: at its stored rectangle, or over its whole parent.
     void update_geometry() override;
 
 private:
+    void make_shadow();
+
     qreal m_corner_radius_factor = 0.0;
     qreal m_blur_radius = 50.0;
     qreal m_x_offset_factor = 0.0;
@@ -36,6 +44,8 @@ private:
     qreal m_width = 0.0;
     qreal m_height = 0.0;
     bool m_only_bottom_rounded = false;
+    bool m_only_left_rounded = false;
+    bool m_fills_parent = false;
 };
 
 } // namespace tv

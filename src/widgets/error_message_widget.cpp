@@ -51,7 +51,7 @@ void ErrorMessageWidget::add_first_action(const QString& title, Action action)
     remove_first_action();
     m_first_action = std::move(action);
     m_first_button = make_button(title, true);
-    update_elements();
+    place_children();
 }
 
 void ErrorMessageWidget::add_second_action(const QString& title, Action action)
@@ -59,7 +59,7 @@ void ErrorMessageWidget::add_second_action(const QString& title, Action action)
     remove_second_action();
     m_second_action = std::move(action);
     m_second_button = make_button(title, false);
-    update_elements();
+    place_children();
 }
 
 void ErrorMessageWidget::detach(CustomButton*& button, Action& action)
@@ -119,20 +119,22 @@ void ErrorMessageWidget::adjust_rect(const QRectF& rect)
     update_geometry(rect.adjusted(0, 0, -margin, -margin));
 }
 
-void ErrorMessageWidget::update_geometry()
+std::optional<QSizeF> ErrorMessageWidget::size_from_parent() const
 {
-    if (scene())
-        update_geometry(scene()->sceneRect());
+    if (!scene())
+        return std::nullopt;
+    return size_in(scene()->sceneRect());
 }
 
 void ErrorMessageWidget::update_geometry(const QRectF& rect)
 {
+    take_size(size_in(rect));
+}
+
+QSizeF ErrorMessageWidget::size_in(const QRectF& rect) const
+{
     const qreal h = rect.height() * m_relative_height_factor;
-    const qreal w = m_aspect_ration > 0 ? h / m_aspect_ration : 0;
-    if (is_geometry_update_needed(w, h))
-        setGeometry(pos().x(), pos().y(), w, h);
-    Q_EMIT geometry_changed_signal();
-    update_elements();
+    return { m_aspect_ration > 0 ? h / m_aspect_ration : 0, h };
 }
 
 void ErrorMessageWidget::style_title()
@@ -167,7 +169,7 @@ void ErrorMessageWidget::style_message()
     m_message->setPos((width() - message.width()) / 2, m_title->pos().y() + 1.7 * title.height());
 }
 
-void ErrorMessageWidget::update_elements()
+void ErrorMessageWidget::place_children()
 {
     style_title();
     style_message();

@@ -33,14 +33,16 @@ public:
     CustomButton* second_button() const { return m_second_button; }
 
     void adjust_rect(const QRectF& rect);
+    using QCustomGraphicsWidget::update_geometry;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
-    void update_geometry() override;
     void update_geometry(const QRectF& rect);
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
 
 private:
     CustomButton* make_button(const QString& title, bool first);
@@ -48,7 +50,7 @@ private:
     void on_button_clicked(bool first);
     void style_title();
     void style_message();
-    void update_elements();
+    QSizeF size_in(const QRectF& rect) const;
 
     AppController* m_controller;
     qreal m_scene_margin_factor = 0.0;

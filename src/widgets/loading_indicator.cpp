@@ -18,6 +18,8 @@ LoadingIndicator::LoadingIndicator(qreal relative_height_factor, QGraphicsItem* 
     , m_background_color(COLOR_UI_SEMI_TRANSPARENT_WHITE)
     , m_frame_folder(gfx_path(QStringLiteral("LI_image_seq/")))
 {
+    // The veil has no children to place; only a new size is announced.
+    set_when_unchanged(WhenUnchanged::STOP);
     setObjectName(QStringLiteral("LoadingIndicator"));
     m_frame_list = QDir(m_frame_folder)
                        .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System,
@@ -69,18 +71,16 @@ QVariant LoadingIndicator::itemChange(GraphicsItemChange change, const QVariant&
     return QCustomGraphicsWidget::itemChange(change, value);
 }
 
-void LoadingIndicator::update_geometry()
+std::optional<QSizeF> LoadingIndicator::size_from_parent() const
 {
-    if (scene())
-        update_geometry(scene()->sceneRect());
+    if (!scene())
+        return std::nullopt;
+    return scene()->sceneRect().size();
 }
 
 void LoadingIndicator::update_geometry(const QRectF& rect)
 {
-    if (!is_geometry_update_needed(rect.width(), rect.height()))
-        return;
-    setGeometry(pos().x(), pos().y(), rect.width(), rect.height());
-    Q_EMIT geometry_changed_signal();
+    take_size(rect.size());
 }
 
 void LoadingIndicator::on_frame_changed(int frame)

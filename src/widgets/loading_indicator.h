@@ -34,13 +34,15 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    using QCustomGraphicsWidget::update_geometry;
+
 public Q_SLOTS:
-    void update_geometry() override;
     void update_geometry(const QRectF& rect);
     void on_frame_changed(int frame);
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    std::optional<QSizeF> size_from_parent() const override;
 
 private:
     QColor m_background_color;

@@ -447,7 +447,38 @@ void QCustomGraphicsWidget::paint(QPainter*, const QStyleOptionGraphicsItem*, QW
 
 void QCustomGraphicsWidget::update_geometry()
 {
+    take_size(size_from_parent());
+}
+
+std::optional<QSizeF> QCustomGraphicsWidget::size_from_parent() const
+{
     eprint("You need to define a update_geometry method");
+    return std::nullopt;
+}
+
+void QCustomGraphicsWidget::place_children() { }
+
+void QCustomGraphicsWidget::take_size(const std::optional<QSizeF>& size)
+{
+    if (!size)
+        return;
+    const bool changed = is_geometry_update_needed(size->width(), size->height());
+    if (changed)
+        setGeometry(QRectF(pos(), *size));
+    else if (m_when_unchanged == WhenUnchanged::STOP)
+        return;
+    if (changed || m_when_unchanged == WhenUnchanged::ANNOUNCE)
+        Q_EMIT geometry_changed_signal();
+    place_children();
+}
+
+QSizeF QCustomGraphicsWidget::parent_size() const
+{
+    if (!m_parent)
+        return {};
+    if (m_parent->isWidget())
+        return static_cast<const QGraphicsWidget*>(m_parent)->size();
+    return m_parent->boundingRect().size();
 }
 
 } // namespace tv

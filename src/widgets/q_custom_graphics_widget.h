@@ -66,10 +66,22 @@ QPointF pixel_fraction(const QPointF& device_point);
 bool follow_geometry_of(QObject* sender, QObject* receiver);
 
 // The base of the drawn scene elements: sized from its parent item by factors, re-laid out when the
-// parent announces a geometry change, then announcing its own.
+// parent announces a geometry change, then announcing its own. Subclasses say how they size
+// (size_from_parent) and where their children go (place_children); the order of a pass is the base's.
+// aspect_ration is height per width in every element that keeps one.
 class QCustomGraphicsWidget : public QGraphicsWidget {
     Q_OBJECT
 public:
+    // What a pass that finds the size unchanged still does.
+    enum class WhenUnchanged {
+        // Nothing: the children are where the last pass put them.
+        STOP,
+        // The children are placed again (their content may have changed); nothing is announced.
+        PLACE,
+        // Announced and placed again, so that the children check their own sizes too.
+        ANNOUNCE,
+    };
+
     explicit QCustomGraphicsWidget(qreal relative_height_factor = 1.0, QGraphicsItem* parent = nullptr);
 
     virtual void blur(bool value);
@@ -103,7 +115,8 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
-    // Every laid-out subclass supplies its own; the base has no layout.
+    // One layout pass: the size from the parent, set when it changed, announced so that the children
+    // resize first, then the children placed. An element without a size of its own has no layout.
     virtual void update_geometry();
 
 Q_SIGNALS:
@@ -111,6 +124,17 @@ Q_SIGNALS:
     void color_changed_signal();
 
 protected:
+    // The size the element takes from its parent now; nullopt leaves everything as it is. A bare
+    // element has none: asking it is a programming error.
+    virtual std::optional<QSizeF> size_from_parent() const;
+    // Places and styles the children once they have taken their new sizes.
+    virtual void place_children();
+    // The pass with a size given: root items take theirs from the scene rectangle.
+    void take_size(const std::optional<QSizeF>& size);
+    void set_when_unchanged(WhenUnchanged policy) { m_when_unchanged = policy; }
+    // The parent item's size: a widget's own, any other item's bounding rectangle; empty without one.
+    QSizeF parent_size() const;
+
     QGraphicsItem* m_parent = nullptr;
     qreal m_relative_height_factor = 1.0;
     QColor m_fill_color;
@@ -121,6 +145,9 @@ protected:
     QGraphicsBlurEffect* m_blur_effect = nullptr;
     QGraphicsDropShadowEffect* m_drop_shadow_effect = nullptr;
     bool m_blurred = false;
+
+private:
+    WhenUnchanged m_when_unchanged = WhenUnchanged::ANNOUNCE;
 };
 
 // Rounds half upward, as the font sizes and some positions need.

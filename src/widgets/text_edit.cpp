@@ -23,24 +23,38 @@ QString login_icon(const QString& name)
 
 TextEdit::TextEdit(const QString& placeholder, qreal relative_height_factor, qreal width_factor,
     const TextEditIcons& icons, QGraphicsItem* parent)
+    : TextEdit(TextEditVariant::STANDARD, placeholder, relative_height_factor, width_factor, icons, parent)
+{
+}
+
+TextEdit::TextEdit(TextEditVariant variant, const QString& placeholder, qreal relative_height_factor,
+    qreal width_factor, const TextEditIcons& icons, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height_factor, parent)
+    , m_variant(variant)
     , m_placeholder(placeholder)
     , m_width_factor(width_factor)
-    , m_icons(icons)
+    , m_icons(variant == TextEditVariant::STANDARD ? icons : TextEditIcons())
 {
-    setObjectName(QStringLiteral("TextEdit"));
     m_fill_color = COLOR_UI_GRAY_0;
     setAcceptedMouseButtons(Qt::LeftButton);
-    if (!m_icons.left.isEmpty())
-        m_left_icon = load_svg(login_icon(m_icons.left), this);
-    load_right_icon();
-
-    m_text_clip = new QGraphicsRectItem(this);
-    m_text_clip->setPen(Qt::NoPen);
-    m_text_clip->setBrush(Qt::NoBrush);
-    m_text_clip->setAcceptedMouseButtons(Qt::NoButton);
-    m_text_clip->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
-    m_editor = new LineEdit(placeholder, this, m_text_clip);
+    if (m_variant == TextEditVariant::MULTILINE) {
+        setObjectName(QStringLiteral("MultilineTextEdit"));
+        // The text never shows outside the box.
+        setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+        m_editor = new LineEdit(placeholder, this, this);
+        m_editor->set_allow_all_characters(true);
+    } else {
+        setObjectName(QStringLiteral("TextEdit"));
+        if (!m_icons.left.isEmpty())
+            m_left_icon = load_svg(login_icon(m_icons.left), this);
+        load_right_icon();
+        m_text_clip = new QGraphicsRectItem(this);
+        m_text_clip->setPen(Qt::NoPen);
+        m_text_clip->setBrush(Qt::NoBrush);
+        m_text_clip->setAcceptedMouseButtons(Qt::NoButton);
+        m_text_clip->setFlag(QGraphicsItem::ItemClipsChildrenToShape);
+        m_editor = new LineEdit(placeholder, this, m_text_clip);
+    }
     connect(m_editor, &LineEdit::is_editing_signal, this, [this] {
         m_editing = true;
         layout_icons();
@@ -52,7 +66,9 @@ TextEdit::TextEdit(const QString& placeholder, qreal relative_height_factor, qre
         layout_icons();
         update_font(m_editor);
         update();
-        Q_EMIT stopped_editing_signal(text);
+        // The multiline field only leaves its editing look.
+        if (m_variant == TextEditVariant::STANDARD)
+            Q_EMIT stopped_editing_signal(text);
     });
     connect(m_editor, &LineEdit::user_input_changed_signal, this, [this](const QString& text) {
         m_text = text;
@@ -157,6 +173,18 @@ void TextEdit::set_use_rounded_corner_width_ref(bool flag)
     m_corner_radius_from_width = flag;
 }
 
+void TextEdit::set_font_sizes(qreal editing_factor, qreal idle_factor)
+{
+    m_editing_font_factor = editing_factor;
+    m_idle_font_factor = idle_factor;
+}
+
+void TextEdit::setTextWidth(qreal width)
+{
+    m_editor->setTextWidth(width);
+    update_font(m_editor);
+}
+
 void TextEdit::focus()
 {
     m_editor->setFocus(Qt::OtherFocusReason);
@@ -205,17 +233,17 @@ qreal TextEdit::icon_width(QSvgRenderer* icon, qreal icon_height) const
     return natural.height() > 0 ? icon_height * natural.width() / natural.height() : icon_height;
 }
 
-void TextEdit::update_geometry()
+std::optional<QSizeF> TextEdit::size_from_parent() const
 {
-    if (QGraphicsItem* parent_item = parent()) {
-        auto* parent_widget = dynamic_cast<QCustomGraphicsWidget*>(parent_item);
-        const QRectF parent_rect = parent_widget
-            ? QRectF(0, 0, parent_widget->width(), parent_widget->height())
-            : parent_item->boundingRect();
-        setGeometry(pos().x(), pos().y(), parent_rect.width() * m_width_factor,
-            parent_rect.height() * m_relative_height_factor);
-    }
-    Q_EMIT geometry_changed_signal();
+    // Without a parent the field keeps the size it was given.
+    if (!parent())
+        return size();
+    const QSizeF outer = parent_size();
+    return QSizeF(outer.width() * m_width_factor, outer.height() * m_relative_height_factor);
+}
+
+void TextEdit::place_children()
+{
     layout_icons();
     update_font(m_editor);
 }
@@ -240,6 +268,12 @@ void TextEdit::update_font(LineEdit* editor)
 {
     if (!editor)
         return;
+    if (m_variant == TextEditVariant::MULTILINE) {
+        const qreal factor = m_editing ? m_editing_font_factor : m_idle_font_factor;
+        apply_font(editor, height() * factor, QFont::DemiBold, {}, COLOR_UI_BLUE_3);
+        place_text();
+        return;
+    }
     apply_font(editor, readable_pixel_size(height() * m_text_height_factor), QFont::DemiBold, {},
         m_error ? COLOR_UI_RED_ERROR : COLOR_UI_BLUE_3);
     place_text();
@@ -264,9 +298,14 @@ QRectF TextEdit::text_area() const
 
 void TextEdit::place_text()
 {
+    // The editor reports its first text while it is being built.
     if (!m_editor)
         return;
     const QRectF text = m_editor->boundingRect();
+    if (m_variant == TextEditVariant::MULTILINE) {
+        m_editor->setPos((width() - text.width()) / 2, 0);
+        return;
+    }
     const qreal w = width();
     const qreal h = height();
     qreal x = (w - text.width()) / 2;

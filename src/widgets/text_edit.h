@@ -16,14 +16,23 @@ struct TextEditIcons {
     QString right;
 };
 
-// The standard input field: a rounded grey box with a placeholder, optional icons left and right
-// (the right one toggles the mask or, in the error state, shows the error) and validity signals.
+enum class TextEditVariant {
+    // One line with optional icons, an error state and the key filters of its owner.
+    STANDARD,
+    // No icons; every character is taken, line breaks included, and the text is shown from the top.
+    MULTILINE,
+};
+
+// The input field: a rounded grey box with a placeholder, optional icons left and right (the right
+// one toggles the mask or, in the error state, shows the error) and validity signals.
 class TextEdit : public QCustomGraphicsWidget, public LineEditOwner {
     Q_OBJECT
 public:
     TextEdit(const QString& placeholder, qreal relative_height_factor, qreal width_factor,
         const TextEditIcons& icons = {}, QGraphicsItem* parent = nullptr);
     ~TextEdit() override;
+
+    TextEditVariant variant() const { return m_variant; }
 
     void set_text(const QString& value);
     // Back to the state of a new field: no text and no value, no error, and masked again when the
@@ -37,6 +46,10 @@ public:
     void set_max_char_count(int count);
     void set_text_height_factor(qreal factor);
     void set_use_rounded_corner_width_ref(bool flag);
+    // The multiline field's text sizes while edited and while idle, as fractions of its height.
+    void set_font_sizes(qreal editing_factor, qreal idle_factor);
+    // Wrapping width of the multiline field's text.
+    void setTextWidth(qreal width);
     void focus();
     std::optional<QString> get_text() const;
     void set_error(const QString& message);
@@ -59,9 +72,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry() override;
-
 Q_SIGNALS:
     void valid_user_input_changed_signal(const QString& text);
     void invalid_user_input_changed_signal(const QString& text);
@@ -72,6 +82,11 @@ Q_SIGNALS:
     void error_present_signal(const QString& message);
 
 protected:
+    TextEdit(TextEditVariant variant, const QString& placeholder, qreal relative_height_factor,
+        qreal width_factor, const TextEditIcons& icons, QGraphicsItem* parent);
+
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
@@ -81,6 +96,7 @@ private:
     void place_text();
     qreal icon_width(QSvgRenderer* icon, qreal icon_height) const;
 
+    TextEditVariant m_variant;
     QString m_placeholder;
     qreal m_width_factor;
     TextEditIcons m_icons;
@@ -104,6 +120,18 @@ private:
     qreal m_icon_margin = 0.025;
     qreal m_text_height_factor = 1.0 / 3.0;
     bool m_corner_radius_from_width = true;
+    qreal m_editing_font_factor = 0.4;
+    qreal m_idle_font_factor = 1.0 / 3.0;
+};
+
+// The multiline variant under its own name.
+class MultilineTextEdit : public TextEdit {
+public:
+    MultilineTextEdit(const QString& placeholder, qreal relative_height_factor, qreal width_factor,
+        QGraphicsItem* parent = nullptr)
+        : TextEdit(TextEditVariant::MULTILINE, placeholder, relative_height_factor, width_factor, {}, parent)
+    {
+    }
 };
 
 } // namespace tv

@@ -8,7 +8,6 @@
 #include "widgets/error_message_widget.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/loading_indicator.h"
-#include "widgets/multiline_text_edit.h"
 #include "widgets/svg_icons.h"
 #include "widgets/tab_bar_item.h"
 #include "widgets/text_edit.h"

@@ -41,17 +41,15 @@ void GTOTrainerHistoryFilterContainer::set_visible(bool visible)
     m_grid->setVisible(visible);
 }
 
-void GTOTrainerHistoryFilterContainer::update_geometry()
+std::optional<QSizeF> GTOTrainerHistoryFilterContainer::size_from_parent() const
 {
     if (!scene())
-        return;
+        return std::nullopt;
     const qreal w = scene()->sceneRect().width() * m_filter_width_factor;
-    setGeometry(pos().x(), pos().y(), w, w / ASPECT);
-    Q_EMIT geometry_changed_signal();
-    layout_content();
+    return QSizeF(w, w / ASPECT);
 }
 
-void GTOTrainerHistoryFilterContainer::layout_content()
+void GTOTrainerHistoryFilterContainer::place_children()
 {
     const qreal W = width();
     const qreal H = height();

@@ -15,14 +15,16 @@ public:
     CustomButton* filter_button() const { return m_filter; }
     // The panel and its flop grid together.
     void set_visible(bool visible);
-    void layout_content() override;
 
 public Q_SLOTS:
-    void update_geometry() override;
     void on_filter_clicked();
 
 Q_SIGNALS:
     void selection_confirmed_signal(const QStringList& situations, const QStringList& boards);
+
+protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
 
 private:
     qreal m_filter_width_factor;

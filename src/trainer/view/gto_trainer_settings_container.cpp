@@ -299,14 +299,12 @@ void GTOTrainerSettingsContainer::on_scene_rect_changed(const QRectF&)
     update_geometry();
 }
 
-void GTOTrainerSettingsContainer::update_geometry()
+std::optional<QSizeF> GTOTrainerSettingsContainer::size_from_parent() const
 {
     if (!scene())
-        return;
+        return std::nullopt;
     const qreal w = scene()->sceneRect().width() * m_relative_width_factor;
-    setGeometry(pos().x(), pos().y(), w, w / ASPECT);
-    Q_EMIT geometry_changed_signal();
-    layout_content();
+    return QSizeF(w, w / ASPECT);
 }
 
 void GTOTrainerSettingsContainer::place_label(
@@ -318,7 +316,7 @@ void GTOTrainerSettingsContainer::place_label(
     label->setPos(control->pos().x() - 0.05 * height() - box.width(), cy - box.height() / 2);
 }
 
-void GTOTrainerSettingsContainer::layout_content()
+void GTOTrainerSettingsContainer::place_children()
 {
     const qreal W = width();
     const qreal H = height();

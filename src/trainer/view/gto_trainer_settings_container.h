@@ -62,7 +62,8 @@ public:
     CustomButton* history_button() const { return m_history; }
     QGraphicsTextItem* boards_headline() const { return m_boards_headline; }
 
-    virtual void layout_content();
+    // Places the panel's content for its current size.
+    void layout_content() { place_children(); }
 
     // The session writer's rule for a name as the field holds it (blanks at either end are dropped at
     // Start; an empty name becomes "Session-Default").
@@ -72,7 +73,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
-    void update_geometry() override;
     void on_scene_rect_changed(const QRectF& rect);
     void on_selection_changed(const QString& headline, const QStringList& selection);
     void on_board_selection_changed(const QStringList& flops);
@@ -92,6 +92,8 @@ Q_SIGNALS:
     void history_clicked_signal();
 
 protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
     // The history page's filter panel shares this panel's filter pass and lays out its own way.

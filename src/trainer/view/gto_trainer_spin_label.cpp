@@ -53,7 +53,7 @@ void GTOTrainerSpinLabel::set_spin_entries(const QStringList& entries)
     m_entries = entries;
     if (!m_entries.isEmpty() && (m_selected.isEmpty() || !m_entries.contains(m_selected)))
         m_selected = m_entries.first();
-    layout_content();
+    place_children();
 }
 
 void GTOTrainerSpinLabel::set_selected_entry(const QString& entry)
@@ -61,19 +61,19 @@ void GTOTrainerSpinLabel::set_selected_entry(const QString& entry)
     if (!m_entries.contains(entry))
         return;
     m_selected = entry;
-    layout_content();
+    place_children();
 }
 
 void GTOTrainerSpinLabel::set_headline(const QString& text)
 {
     m_headline = text;
-    layout_content();
+    place_children();
 }
 
 void GTOTrainerSpinLabel::set_label_height(qreal height)
 {
     m_label_height = height;
-    layout_content();
+    place_children();
 }
 
 qreal GTOTrainerSpinLabel::box_top() const
@@ -81,15 +81,13 @@ qreal GTOTrainerSpinLabel::box_top() const
     return 1.5 * m_headline_item->boundingRect().height();
 }
 
-void GTOTrainerSpinLabel::update_geometry()
+std::optional<QSizeF> GTOTrainerSpinLabel::size_from_parent() const
 {
     const qreal w = parent_item_width(m_parent) * m_relative_width_factor;
-    setGeometry(pos().x(), pos().y(), w, w * ASPECT);
-    Q_EMIT geometry_changed_signal();
-    layout_content();
+    return QSizeF(w, w * ASPECT);
 }
 
-void GTOTrainerSpinLabel::layout_content()
+void GTOTrainerSpinLabel::place_children()
 {
     const qreal w = width();
     const qreal h = height();
@@ -133,7 +131,7 @@ void GTOTrainerSpinLabel::step(int delta)
     const int at = int(m_entries.indexOf(m_selected));
     m_selected = m_entries.at(((at < 0 ? 0 : at) + delta + n) % n);
     Q_EMIT selection_changed_signal(m_headline, get_selection());
-    layout_content();
+    place_children();
 }
 
 void GTOTrainerSpinLabel::mousePressEvent(QGraphicsSceneMouseEvent* event)

@@ -40,7 +40,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
-    void update_geometry() override;
     // A typed entry: one digit gets a leading zero; an entry outside the list is undone.
     void on_input(const QString& text);
 
@@ -48,10 +47,11 @@ Q_SIGNALS:
     void selection_changed_signal(const QString& headline, const QStringList& selection);
 
 protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
-    void layout_content();
     void step(int delta);
 
     qreal m_relative_width_factor;

@@ -26,7 +26,7 @@ void GTOTrainerSwitchButton::add_switch_button(const QString& title, bool active
     auto* item = new QGraphicsTextItem(title, this);
     item->setAcceptedMouseButtons(Qt::NoButton);
     m_segments.push_back({ item, active });
-    layout_content();
+    place_children();
 }
 
 void GTOTrainerSwitchButton::set_idle_color(const QColor& color)
@@ -38,14 +38,14 @@ void GTOTrainerSwitchButton::set_idle_color(const QColor& color)
 void GTOTrainerSwitchButton::set_label_height_factor(qreal factor)
 {
     m_label_height_factor = factor;
-    layout_content();
+    place_children();
 }
 
 void GTOTrainerSwitchButton::activate_button(const QString& title)
 {
     for (Segment& segment : m_segments)
         segment.active = segment.title->toPlainText() == title;
-    layout_content();
+    place_children();
     Q_EMIT selection_changed_signal(title);
 }
 
@@ -68,15 +68,13 @@ QRectF GTOTrainerSwitchButton::segment_rect(int index) const
     return QRectF(index * w, 0, w, height());
 }
 
-void GTOTrainerSwitchButton::update_geometry()
+std::optional<QSizeF> GTOTrainerSwitchButton::size_from_parent() const
 {
     const qreal w = parent_item_width(m_parent) * m_relative_width_factor;
-    setGeometry(pos().x(), pos().y(), w, w * m_aspect_ration);
-    Q_EMIT geometry_changed_signal();
-    layout_content();
+    return QSizeF(w, w * m_aspect_ration);
 }
 
-void GTOTrainerSwitchButton::layout_content()
+void GTOTrainerSwitchButton::place_children()
 {
     const qreal font_height = height() * m_label_height_factor;
     for (std::size_t i = 0; i < m_segments.size(); ++i) {

@@ -34,17 +34,15 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry() override;
-
 Q_SIGNALS:
     void selection_changed_signal(const QString& title);
 
 protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
-    void layout_content();
     qreal segment_width() const;
 
     qreal m_relative_width_factor;

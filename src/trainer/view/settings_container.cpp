@@ -12,6 +12,7 @@ namespace tv {
 
 namespace {
 
+// A one-column box's width per height; more columns make it wider.
 constexpr qreal BASE_ASPECT = 0.9;
 const QString ALL_LABEL = QStringLiteral("All");
 
@@ -34,7 +35,7 @@ SettingsContainer::SettingsContainer(qreal relative_width_factor, QGraphicsItem*
     , m_headline_item(new QGraphicsTextItem(this))
 {
     m_fill_color = COLOR_UI_GRAY_0;
-    m_aspect_ration = BASE_ASPECT * m_columns;
+    m_aspect_ration = 1 / (BASE_ASPECT * m_columns);
     m_headline_item->setAcceptedMouseButtons(Qt::NoButton);
 }
 
@@ -66,20 +67,20 @@ void SettingsContainer::set_layout(int rows)
         return;
     m_columns = (n + m_rows - 1) / m_rows;
     m_dynamic_width_factor = m_relative_width_factor * m_columns * m_column_width_factor;
-    m_aspect_ration = BASE_ASPECT * m_columns * m_column_width_factor;
+    m_aspect_ration = 1 / (BASE_ASPECT * m_columns * m_column_width_factor);
 }
 
 void SettingsContainer::set_column_width_factor(qreal factor)
 {
     m_column_width_factor = factor;
     set_layout(m_rows);
-    layout_content();
+    place_children();
 }
 
 void SettingsContainer::set_headline(const QString& text)
 {
     m_headline = text;
-    layout_content();
+    place_children();
 }
 
 QStringList SettingsContainer::get_selection() const
@@ -123,16 +124,13 @@ qreal SettingsContainer::parent_width() const
     return parent_item_width(m_parent);
 }
 
-void SettingsContainer::update_geometry()
+std::optional<QSizeF> SettingsContainer::size_from_parent() const
 {
     const qreal w = parent_width() * m_dynamic_width_factor;
-    const qreal h = m_aspect_ration > 0 ? w / m_aspect_ration : 0;
-    setGeometry(pos().x(), pos().y(), w, h);
-    Q_EMIT geometry_changed_signal();
-    layout_content();
+    return QSizeF(w, w * m_aspect_ration);
 }
 
-void SettingsContainer::layout_content()
+void SettingsContainer::place_children()
 {
     const qreal w = width();
     const qreal h = height();

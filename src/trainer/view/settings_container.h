@@ -47,14 +47,16 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
-    void update_geometry() override;
     void on_switch_activated(const QString& index, bool state);
 
 Q_SIGNALS:
     void selection_changed_signal(const QString& headline, const QStringList& selection);
 
+protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
+
 private:
-    void layout_content();
     qreal parent_width() const;
 
     qreal m_relative_width_factor;

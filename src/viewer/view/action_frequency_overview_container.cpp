@@ -30,6 +30,7 @@ ActionFrequencyOverviewContainer::ActionFrequencyOverviewContainer(qreal relativ
     : QCustomGraphicsWidget(1.0, parent)
     , m_relative_width_factor(relative_width_factor)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     set_aspect_ration(ASPECT_RATIO);
     set_text_color(COLOR_UI_GRAY_3);
     change_mode(mode, table);
@@ -195,17 +196,16 @@ std::vector<QColor> ActionFrequencyOverviewContainer::surfaces_under(const QRect
     return surfaces;
 }
 
-void ActionFrequencyOverviewContainer::update_geometry()
+std::optional<QSizeF> ActionFrequencyOverviewContainer::size_from_parent() const
 {
     const auto* parent_widget
         = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
-    const qreal parent_width = parent_widget ? parent_widget->size().width() : 0.0;
-    const qreal new_width = parent_width * m_relative_width_factor;
-    const qreal new_height = new_width * ASPECT_RATIO;
-    if (!is_geometry_update_needed(new_width, new_height))
-        return;
-    resize(new_width, new_height);
-    Q_EMIT geometry_changed_signal();
+    const qreal new_width = (parent_widget ? parent_widget->size().width() : 0.0) * m_relative_width_factor;
+    return QSizeF(new_width, new_width * ASPECT_RATIO);
+}
+
+void ActionFrequencyOverviewContainer::place_children()
+{
     place_labels();
 }
 

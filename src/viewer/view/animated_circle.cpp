@@ -13,6 +13,7 @@ AnimatedCircle::AnimatedCircle(qreal relative_height_factor, const QString& titl
     : QCustomGraphicsWidget(relative_height_factor, parent)
     , m_title(title)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     set_aspect_ration(1.0);
     m_fill_color = Qt::transparent;
     follow_geometry_of(parentWidget(), this);
@@ -57,16 +58,13 @@ int AnimatedCircle::ring_thickness() const
     return int(std::lround(width() / 12));
 }
 
-void AnimatedCircle::update_geometry()
+std::optional<QSizeF> AnimatedCircle::size_from_parent() const
 {
     const auto* owner = parentWidget();
     if (!owner)
-        return;
+        return std::nullopt;
     const qreal side = owner->size().height() * m_relative_height_factor;
-    if (!is_geometry_update_needed(side, side))
-        return;
-    resize(side, side);
-    Q_EMIT geometry_changed_signal();
+    return QSizeF(side, side);
 }
 
 void AnimatedCircle::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

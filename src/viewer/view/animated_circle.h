@@ -28,8 +28,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry() override;
+protected:
+    std::optional<QSizeF> size_from_parent() const override;
 
 private:
     QString m_title;

@@ -20,6 +20,7 @@ BetInformation::BetInformation(
     , m_title(title)
     , m_share(share)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     set_text_color(COLOR_WHITE);
     m_title_label = new QGraphicsTextItem(title, this);
     m_frequency_label = new QGraphicsTextItem(percentage_text(share), this);
@@ -65,14 +66,14 @@ QGraphicsTextItem* BetInformation::frequency_label() const
     return m_frequency_label;
 }
 
-void BetInformation::update_geometry()
+std::optional<QSizeF> BetInformation::size_from_parent() const
 {
     const auto* row = qobject_cast<QGraphicsWidget*>(parentWidget());
-    const qreal new_height = row ? int(row->size().height() * m_relative_height_factor) : 0;
-    if (!is_geometry_update_needed(m_width, new_height))
-        return;
-    resize(m_width, new_height);
-    Q_EMIT geometry_changed_signal();
+    return QSizeF(m_width, row ? int(row->size().height() * m_relative_height_factor) : 0);
+}
+
+void BetInformation::place_children()
+{
     place_labels();
 }
 
@@ -125,6 +126,7 @@ BetInformationContainer::BetInformationContainer(qreal relative_width_factor, QG
     : QCustomGraphicsWidget(1.0, parent)
     , m_relative_width_factor(relative_width_factor)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     set_aspect_ration(ASPECT_RATIO);
     update_geometry();
 }
@@ -164,17 +166,16 @@ const std::vector<BetInformation*>& BetInformationContainer::boxes() const
     return m_boxes;
 }
 
-void BetInformationContainer::update_geometry()
+std::optional<QSizeF> BetInformationContainer::size_from_parent() const
 {
     const auto* parent_widget
         = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
-    const qreal parent_width = parent_widget ? parent_widget->size().width() : 0.0;
-    const qreal new_width = parent_width * m_relative_width_factor;
-    const qreal new_height = new_width * ASPECT_RATIO;
-    if (!is_geometry_update_needed(new_width, new_height))
-        return;
-    resize(new_width, new_height);
-    Q_EMIT geometry_changed_signal();
+    const qreal new_width = (parent_widget ? parent_widget->size().width() : 0.0) * m_relative_width_factor;
+    return QSizeF(new_width, new_width * ASPECT_RATIO);
+}
+
+void BetInformationContainer::place_children()
+{
     place_boxes();
 }
 

@@ -29,8 +29,9 @@ public:
     void set_fill_color(const QColor& color) override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry() override;
+protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
 
 private:
     void place_labels();
@@ -53,8 +54,9 @@ public:
     void set_bet_informations(const ActionFrequencies& table);
     const std::vector<BetInformation*>& boxes() const;
 
-public Q_SLOTS:
-    void update_geometry() override;
+protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
 
 private:
     void place_boxes();

@@ -105,6 +105,8 @@ Card::Card(qreal relative_height, const QString& suit_word, QGraphicsItem* paren
     , m_icon(card_suit_renderer(suit_word))
     , m_selected_border_color(COLOR_UI_BLUE_3)
 {
+    // The rank is placed again on every pass; only a new size is announced.
+    set_when_unchanged(WhenUnchanged::PLACE);
     setObjectName(QStringLiteral("Card"));
     m_fill_color = COLOR_WHITE;
     m_border_color = COLOR_UI_GRAY_1;
@@ -156,16 +158,17 @@ void Card::set_show_card_back(bool value)
     update();
 }
 
-void Card::update_geometry()
+std::optional<QSizeF> Card::size_from_parent() const
 {
-    if (m_parent) {
-        const qreal h = parent_item_height(m_parent) * m_relative_height_factor;
-        const qreal w = h / HEIGHT_PER_WIDTH;
-        if (is_geometry_update_needed(w, h)) {
-            setGeometry(pos().x(), pos().y(), w, h);
-            Q_EMIT geometry_changed_signal();
-        }
-    }
+    // Without a parent the card keeps the size it was given.
+    if (!m_parent)
+        return size();
+    const qreal h = parent_item_height(m_parent) * m_relative_height_factor;
+    return QSizeF(h / HEIGHT_PER_WIDTH, h);
+}
+
+void Card::place_children()
+{
     place_rank();
     update();
 }

@@ -44,6 +44,8 @@ CardSelectorContainer::CardSelectorContainer(qreal relative_width, qreal relativ
     , m_relative_width(relative_width)
     , m_title(title)
 {
+    // The cards and buttons are placed again on every pass; only a new size is announced.
+    set_when_unchanged(WhenUnchanged::PLACE);
     setObjectName(QStringLiteral("CardSelectorContainer"));
     m_fill_color = COLOR_WHITE;
     m_text_color = COLOR_UI_GRAY_2;
@@ -202,22 +204,26 @@ void CardSelectorContainer::on_board_changed(const QStringList& board)
     }
 }
 
-void CardSelectorContainer::update_geometry()
+std::optional<QSizeF> CardSelectorContainer::size_from_parent() const
 {
-    const qreal parent_height = parent_item_height(m_parent);
-    if (m_parent) {
-        const qreal w = parent_item_width(m_parent) * m_relative_width;
-        const qreal h = parent_height * m_relative_height_factor;
-        if (is_geometry_update_needed(w, h)) {
-            setGeometry(pos().x(), pos().y(), w, h);
-            Q_EMIT geometry_changed_signal();
-            auto* shadow = new QGraphicsDropShadowEffect();
-            shadow->setColor(COLOR_UI_DROP_SHADOW);
-            shadow->setOffset(0, h / 80);
-            shadow->setBlurRadius(SHADOW_BLUR);
-            setGraphicsEffect(shadow);
-            m_drop_shadow_effect = shadow;
-        }
+    // Without a parent the panel keeps the size it was given.
+    if (!m_parent)
+        return size();
+    return QSizeF(parent_item_width(m_parent) * m_relative_width,
+        parent_item_height(m_parent) * m_relative_height_factor);
+}
+
+void CardSelectorContainer::place_children()
+{
+    if (m_parent && size() != m_shadowed_size) {
+        // Made anew so that the offset follows the height.
+        auto* shadow = new QGraphicsDropShadowEffect();
+        shadow->setColor(COLOR_UI_DROP_SHADOW);
+        shadow->setOffset(0, height() / 80);
+        shadow->setBlurRadius(SHADOW_BLUR);
+        setGraphicsEffect(shadow);
+        m_drop_shadow_effect = shadow;
+        m_shadowed_size = size();
     }
     const qreal W = width();
     const qreal H = height();

@@ -47,11 +47,14 @@ public Q_SLOTS:
     void selection_confirmed();
     void selection_cancelled();
     void on_board_changed(const QStringList& board);
-    void update_geometry() override;
 
 Q_SIGNALS:
     void selection_confirmed_signal(QStringList cards);
     void selection_cancelled_signal();
+
+protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
 
 private:
     void remove_from_selection(std::size_t position);
@@ -66,6 +69,8 @@ private:
     CardSelectorMode m_mode = CardSelectorMode::FLOP;
     CustomButton* m_accept = nullptr;
     CustomButton* m_cancel = nullptr;
+    // The size the shadow was made for.
+    QSizeF m_shadowed_size;
 };
 
 } // namespace tv

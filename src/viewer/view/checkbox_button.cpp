@@ -12,6 +12,7 @@ CheckboxButton::CheckboxButton(qreal relative_height_factor, QGraphicsItem* pare
     : QCustomGraphicsWidget(relative_height_factor, parent)
     , m_padding(padding_percentage < 0 || padding_percentage > 99 ? 0 : padding_percentage)
 {
+    set_when_unchanged(WhenUnchanged::PLACE);
     m_fill_color = COLOR_UI_BLUE_3;
     setAcceptedMouseButtons(Qt::LeftButton);
     update_geometry();
@@ -59,12 +60,16 @@ void CheckboxButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     }
 }
 
-void CheckboxButton::update_geometry()
+std::optional<QSizeF> CheckboxButton::size_from_parent() const
+{
+    const qreal icon_width = navigation_parent_size(parentItem()).height() * m_relative_height_factor;
+    const qreal box = icon_width / (100 - m_padding) * 100;
+    return QSizeF(box, box);
+}
+
+void CheckboxButton::place_children()
 {
     m_icon_width = navigation_parent_size(parentItem()).height() * m_relative_height_factor;
-    const qreal box = m_icon_width / (100 - m_padding) * 100;
-    if (is_geometry_update_needed(box, box))
-        resize(box, box);
     update();
 }
 

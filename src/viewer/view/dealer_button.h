@@ -15,7 +15,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
-    void on_resized() override { place_label(); }
+    void place_children() override { place_label(); }
 
 private:
     void place_label();

@@ -37,6 +37,7 @@ DetailMatrixViewCell::DetailMatrixViewCell(double frequency, const QString& acti
     , m_relative_width_factor(relative_width_factor)
     , m_color(color)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     setAcceptedMouseButtons(Qt::NoButton);
     follow_geometry_of(parentWidget(), this);
 }
@@ -82,18 +83,18 @@ const DetailMatrixViewCell::Label& DetailMatrixViewCell::ev_label() const
     return m_ev_label;
 }
 
-void DetailMatrixViewCell::update_geometry()
+std::optional<QSizeF> DetailMatrixViewCell::size_from_parent() const
 {
     const auto* owner = parentWidget();
     if (!owner)
-        return;
-    const qreal new_width = owner->size().width() * m_relative_width_factor;
-    const qreal new_height = owner->size().height() * m_relative_height_factor;
-    if (!is_geometry_update_needed(new_width, new_height))
-        return;
-    resize(new_width, new_height);
+        return std::nullopt;
+    return QSizeF(
+        owner->size().width() * m_relative_width_factor, owner->size().height() * m_relative_height_factor);
+}
+
+void DetailMatrixViewCell::place_children()
+{
     update_label();
-    Q_EMIT geometry_changed_signal();
 }
 
 void DetailMatrixViewCell::update_label()

@@ -37,8 +37,9 @@ public:
     void update_label();
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry() override;
+protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
 
 private:
     double m_frequency = 0.0;

@@ -45,11 +45,13 @@ DetailMatrixViewContainer::DetailMatrixViewContainer(qreal relative_width_factor
     , m_mode(mode)
     , m_solver_controller(solver_controller)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     set_fill_color(COLOR_WHITE);
     setAcceptedMouseButtons(Qt::NoButton);
     // Below the panel's other children.
     setZValue(-1);
-    m_shadow = new DropShadowWidget(this);
+    m_shadow = CustomDropShadowWidget::ground_of(this);
+    m_shadow->set_only_left_rounded(true);
     m_shadow->set_corner_radius(1.0 / 30.0);
     m_shadow->set_blur_radius(40);
     m_shadow->set_offset(-1.0 / 60.0, 1.0 / 60.0);
@@ -216,18 +218,18 @@ qreal DetailMatrixViewContainer::row_pitch(qreal w)
     return std::max(ROW_FACTOR * w, MIN_ROW_HEIGHT) + ROW_GAP_FACTOR * w;
 }
 
-void DetailMatrixViewContainer::update_geometry()
+std::optional<QSizeF> DetailMatrixViewContainer::size_from_parent() const
 {
     const auto* panel = parentWidget();
     if (!panel)
-        return;
+        return std::nullopt;
     const qreal w = panel->size().width() * m_relative_width_factor;
-    const qreal h = w * (TOP_REGION_FACTOR + BOTTOM_FACTOR) + qreal(m_frequencies.size()) * row_pitch(w);
-    if (!is_geometry_update_needed(w, h))
-        return;
-    resize(w, h);
-    // The ground and the ring follow through the signal; the rows are made for the new size.
-    Q_EMIT geometry_changed_signal();
+    return QSizeF(w, w * (TOP_REGION_FACTOR + BOTTOM_FACTOR) + qreal(m_frequencies.size()) * row_pitch(w));
+}
+
+// The ground and the ring have followed through the signal; the rows are made for the new size.
+void DetailMatrixViewContainer::place_children()
+{
     update_container();
 }
 
@@ -256,7 +258,7 @@ const std::optional<ActionFrequencies>& DetailMatrixViewContainer::action_evs() 
     return m_evs;
 }
 
-DropShadowWidget* DetailMatrixViewContainer::shadow() const
+CustomDropShadowWidget* DetailMatrixViewContainer::shadow() const
 {
     return m_shadow;
 }

@@ -3,8 +3,8 @@
 #include "solver/matrix_table.h"
 #include "viewer/view/animated_circle.h"
 #include "viewer/view/detail_matrix_view_cell.h"
-#include "viewer/view/drop_shadow_widget.h"
 #include "viewer/view/matrix_cell.h"
+#include "widgets/custom_drop_shadow_widget.h"
 
 #include <QPointer>
 
@@ -53,12 +53,13 @@ public:
     const OrderedMap<QColor>& action_colors() const;
     // Action key to value, in the EV modes with their table present.
     const std::optional<ActionFrequencies>& action_evs() const;
-    DropShadowWidget* shadow() const;
+    CustomDropShadowWidget* shadow() const;
     AnimatedCircle* ring() const;
     const std::vector<DetailMatrixViewCell*>& rows() const;
 
-public Q_SLOTS:
-    void update_geometry() override;
+protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
 
 private:
     bool decide_rows(const ActionFrequencies& announced);
@@ -79,7 +80,7 @@ private:
     std::optional<MatrixTable> m_evs_for_action;
     std::optional<NodeType> m_node_type;
 
-    DropShadowWidget* m_shadow = nullptr;
+    CustomDropShadowWidget* m_shadow = nullptr;
     AnimatedCircle* m_ring = nullptr;
     std::vector<DetailMatrixViewCell*> m_rows;
 };

@@ -364,6 +364,9 @@ MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor
     , m_column_index(column_index)
     , m_relative_width_factor(relative_width_factor)
 {
+    // A pass that finds the size unchanged leaves the cell where it is: the hover offsets apply only
+    // with a new size.
+    set_when_unchanged(WhenUnchanged::STOP);
     setAcceptHoverEvents(true);
     m_label = make_label();
     m_labels[0] = m_label;
@@ -773,19 +776,19 @@ void MatrixCell::announce_details()
     }
 }
 
-void MatrixCell::update_geometry()
+std::optional<QSizeF> MatrixCell::size_from_parent() const
 {
     const auto* grid = qobject_cast<QGraphicsWidget*>(parentWidget());
     if (!grid)
-        return;
-    const qreal new_width = grid->size().width() * m_relative_width_factor * m_scale_factor;
-    const qreal new_height = grid->size().height() * m_relative_height_factor * m_scale_factor;
-    if (!is_geometry_update_needed(new_width, new_height))
-        return;
+        return std::nullopt;
+    return QSizeF(grid->size().width() * m_relative_width_factor * m_scale_factor,
+        grid->size().height() * m_relative_height_factor * m_scale_factor);
+}
+
+void MatrixCell::place_children()
+{
     setPos(pos() + m_position_offsets);
     m_position_offsets = QPointF();
-    resize(new_width, new_height);
-    Q_EMIT geometry_changed_signal();
     update_label();
 }
 

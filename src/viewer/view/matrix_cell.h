@@ -123,9 +123,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry() override;
-
 Q_SIGNALS:
     void show_cell_details_signal(
         const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
@@ -137,6 +134,8 @@ Q_SIGNALS:
     void right_clicked_signal(tv::MatrixCellDrawMode draw_mode);
 
 protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

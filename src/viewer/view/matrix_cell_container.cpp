@@ -16,6 +16,7 @@ MatrixCellContainer::MatrixCellContainer(qreal relative_width_factor, QGraphicsI
     : QCustomGraphicsWidget(1.0, parent)
     , m_relative_width_factor(relative_width_factor)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     set_fill_color(COLOR_WHITE);
     set_aspect_ration(ASPECT_RATIO);
     update_geometry();
@@ -237,19 +238,14 @@ void MatrixCellContainer::lock_cell(const QString& title)
     }
 }
 
-void MatrixCellContainer::update_geometry()
+std::optional<QSizeF> MatrixCellContainer::size_from_parent() const
 {
-    const auto* parent_widget
-        = m_parent ? qobject_cast<QGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
-    const qreal parent_width = parent_widget ? parent_widget->size().width()
-        : m_parent                           ? m_parent->boundingRect().width()
-                                             : 0.0;
-    const qreal new_width = parent_width * m_relative_width_factor;
-    const qreal new_height = new_width * ASPECT_RATIO;
-    if (!is_geometry_update_needed(new_width, new_height))
-        return;
-    resize(new_width, new_height);
-    Q_EMIT geometry_changed_signal();
+    const qreal new_width = parent_size().width() * m_relative_width_factor;
+    return QSizeF(new_width, new_width * ASPECT_RATIO);
+}
+
+void MatrixCellContainer::place_children()
+{
     update_cell_positions();
 }
 

@@ -57,7 +57,6 @@ public:
 
 public Q_SLOTS:
     void lock_cell(const QString& title);
-    void update_geometry() override;
 
 Q_SIGNALS:
     void show_details_signal(
@@ -68,6 +67,10 @@ Q_SIGNALS:
     void show_ev_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
     void should_lock_detail_cells_signal(bool locked);
     void draw_mode_changed_signal(tv::MatrixCellDrawMode draw_mode);
+
+protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
 
 private:
     void update_cell_positions();

@@ -21,6 +21,7 @@ MatrixContainer::MatrixContainer(
     : QCustomGraphicsWidget(1.0, parent)
     , m_table_model(table_model)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     set_aspect_ration(aspect_ratio);
     set_fill_color(COLOR_WHITE);
     setAcceptHoverEvents(true);
@@ -239,21 +240,24 @@ void MatrixContainer::adjust_rect(const QRectF& rect)
     update_geometry(rect.adjusted(0, 0, -margin, -margin));
 }
 
-void MatrixContainer::update_geometry()
+std::optional<QSizeF> MatrixContainer::size_from_parent() const
 {
-    if (scene())
-        adjust_rect(scene()->sceneRect());
+    if (!scene())
+        return std::nullopt;
+    const QRectF rect = scene()->sceneRect();
+    const qreal margin = 2 * rect.width() * m_scene_margin_factor;
+    return size_in(rect.adjusted(0, 0, -margin, -margin));
 }
 
 void MatrixContainer::update_geometry(const QRectF& rect)
 {
+    take_size(size_in(rect));
+}
+
+QSizeF MatrixContainer::size_in(const QRectF& rect) const
+{
     const qreal new_width = rect.width();
-    const qreal new_height = new_width * m_aspect_ration;
-    if (!is_geometry_update_needed(new_width, new_height))
-        return;
-    resize(new_width, new_height);
-    Q_EMIT geometry_changed_signal();
-    place_children();
+    return { new_width, new_width * m_aspect_ration };
 }
 
 void MatrixContainer::place_children()

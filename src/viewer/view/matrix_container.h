@@ -57,6 +57,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    using QCustomGraphicsWidget::update_geometry;
+
 public Q_SLOTS:
     void on_draw_mode_changed(tv::MatrixCellDrawMode draw_mode);
     void lock_detail_cells(bool locked);
@@ -64,7 +66,6 @@ public Q_SLOTS:
         const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
     void adjust_rect(const QRectF& rect);
     void update_geometry(const QRectF& rect);
-    void update_geometry() override;
 
 Q_SIGNALS:
     void show_strategy_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
@@ -76,6 +77,9 @@ Q_SIGNALS:
     void draw_mode_changed_signal(tv::MatrixCellDrawMode draw_mode);
 
 protected:
+    // From the scene rectangle, as adjust_rect cuts it.
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
@@ -83,7 +87,7 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
-    void place_children();
+    QSizeF size_in(const QRectF& rect) const;
     // The pop-up tells about the hand type under the pointer: with none there it goes, unless a
     // locked cell holds it.
     void hide_detail_view_unless_locked();

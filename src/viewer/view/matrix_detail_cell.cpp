@@ -52,6 +52,7 @@ MatrixDetailCell::MatrixDetailCell(qreal relative_width_factor, qreal relative_h
     , m_column(column)
     , m_relative_width_factor(relative_width_factor)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     set_fill_color(COLOR_WHITE);
     setAcceptHoverEvents(true);
     m_first_suit = suit_renderer(title, 1, this);
@@ -148,17 +149,13 @@ const DetailEntry& MatrixDetailCell::entry() const
     return m_entry;
 }
 
-void MatrixDetailCell::update_geometry()
+std::optional<QSizeF> MatrixDetailCell::size_from_parent() const
 {
     const auto* strip = qobject_cast<QGraphicsWidget*>(parentWidget());
     if (!strip)
-        return;
-    const qreal new_width = strip->size().width() * m_relative_width_factor;
-    const qreal new_height = strip->size().height() * m_relative_height_factor;
-    if (!is_geometry_update_needed(new_width, new_height))
-        return;
-    resize(new_width, new_height);
-    Q_EMIT geometry_changed_signal();
+        return std::nullopt;
+    return QSizeF(
+        strip->size().width() * m_relative_width_factor, strip->size().height() * m_relative_height_factor);
 }
 
 void MatrixDetailCell::hoverEnterEvent(QGraphicsSceneHoverEvent*)

@@ -56,15 +56,13 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry() override;
-
 Q_SIGNALS:
     void show_cell_details_signal(
         const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
     void right_clicked_signal(tv::MatrixCellDrawMode draw_mode);
 
 protected:
+    std::optional<QSizeF> size_from_parent() const override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 

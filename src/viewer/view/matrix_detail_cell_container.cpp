@@ -27,6 +27,7 @@ MatrixDetailCellContainer::MatrixDetailCellContainer(
     : QCustomGraphicsWidget(relative_height_factor, parent)
     , m_relative_width_factor(relative_width_factor)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     set_aspect_ration(relative_width_factor != 0 ? relative_height_factor / relative_width_factor : 0.0);
     m_row_margin_factor = m_aspect_ration != 0 ? COLUMN_MARGIN_FACTOR / m_aspect_ration : 0.0;
     set_fill_color(COLOR_UI_TRANSPARENT);
@@ -171,21 +172,24 @@ void MatrixDetailCellContainer::adjust_rect(const QRectF& rect)
     update_geometry(rect.adjusted(0, 0, -margin, -margin));
 }
 
-void MatrixDetailCellContainer::update_geometry()
+std::optional<QSizeF> MatrixDetailCellContainer::size_from_parent() const
 {
-    if (scene())
-        adjust_rect(scene()->sceneRect());
+    if (!scene())
+        return std::nullopt;
+    const QRectF rect = scene()->sceneRect();
+    const qreal margin = 2 * rect.width() * m_scene_margin_factor;
+    return size_in(rect.adjusted(0, 0, -margin, -margin));
 }
 
 void MatrixDetailCellContainer::update_geometry(const QRectF& rect)
 {
+    take_size(size_in(rect));
+}
+
+QSizeF MatrixDetailCellContainer::size_in(const QRectF& rect) const
+{
     const qreal new_width = rect.width() * m_relative_width_factor;
-    const qreal new_height = new_width * m_aspect_ration;
-    if (!is_geometry_update_needed(new_width, new_height))
-        return;
-    resize(new_width, new_height);
-    Q_EMIT geometry_changed_signal();
-    place_cells();
+    return { new_width, new_width * m_aspect_ration };
 }
 
 } // namespace tv

@@ -30,10 +30,11 @@ public:
     MatrixDetailCell* cell(const QString& title) const;
     qreal row_margin_factor() const;
 
+    using QCustomGraphicsWidget::update_geometry;
+
 public Q_SLOTS:
     void adjust_rect(const QRectF& rect);
     void update_geometry(const QRectF& rect);
-    void update_geometry() override;
 
 Q_SIGNALS:
     void show_details_signal(
@@ -41,9 +42,13 @@ Q_SIGNALS:
     void draw_mode_changed_signal(tv::MatrixCellDrawMode draw_mode);
 
 protected:
+    // From the scene rectangle, as adjust_rect cuts it.
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override { place_cells(); }
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
+    QSizeF size_in(const QRectF& rect) const;
     void remove_cells();
     void place_cells();
 

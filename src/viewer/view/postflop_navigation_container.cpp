@@ -153,17 +153,19 @@ void PostflopNavigationContainer::adjust_rect(const QRectF& rect)
 void PostflopNavigationContainer::update_geometry(const QRectF& rect)
 {
     m_scene_rect = rect;
-    const qreal cut = 2 * rect.width() * m_scene_margin_factor;
-    const QRectF inner(rect.x(), rect.y(), rect.width() - cut, rect.height() - cut);
-    setGeometry(pos().x(), pos().y(), inner.width(), inner.height() * m_relative_height_factor);
-    Q_EMIT geometry_changed_signal();
-    update_label();
-    update();
+    take_size(size_from_parent());
 }
 
-void PostflopNavigationContainer::update_geometry()
+std::optional<QSizeF> PostflopNavigationContainer::size_from_parent() const
 {
-    update_geometry(m_scene_rect);
+    const qreal cut = 2 * m_scene_rect.width() * m_scene_margin_factor;
+    return QSizeF(m_scene_rect.width() - cut, (m_scene_rect.height() - cut) * m_relative_height_factor);
+}
+
+void PostflopNavigationContainer::place_children()
+{
+    update_label();
+    update();
 }
 
 QVariant PostflopNavigationContainer::itemChange(GraphicsItemChange change, const QVariant& value)

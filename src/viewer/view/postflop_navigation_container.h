@@ -33,17 +33,21 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    using QCustomGraphicsWidget::update_geometry;
+
 public Q_SLOTS:
     void on_strategy_clicked(bool checked);
     void update_sections(const QString& entry_title, const tv::NavigationProperties& properties);
     void update_geometry(const QRectF& rect);
     void adjust_rect(const QRectF& rect);
-    void update_geometry() override;
 
 Q_SIGNALS:
     void mode_changed_signal(tv::PostflopNavigationMode mode);
 
 protected:
+    // From the last scene rectangle.
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:

@@ -18,7 +18,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
-    void on_resized() override { place_labels(); }
+    void place_children() override { place_labels(); }
 
 private:
     void place_labels();

@@ -24,6 +24,7 @@ PreviousActionsContainer::PreviousActionsContainer(
     const QRectF& scene_rect, qreal relative_height, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height, parent)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     setObjectName(QStringLiteral("PreviousActionsContainer"));
     setGeometry(scene_rect.x(), scene_rect.y(), scene_rect.width(), scene_rect.height() * relative_height);
     m_fill_color = COLOR_UI_BLUE_3;
@@ -109,15 +110,16 @@ void PreviousActionsContainer::adjust_rect(const QRectF& rect)
 void PreviousActionsContainer::update_geometry(const QRectF& rect)
 {
     m_scene_rect = rect;
-    qreal h = rect.height() * m_relative_height_factor;
-    const qreal w = rect.width();
+    take_size(size_from_parent());
+}
+
+std::optional<QSizeF> PreviousActionsContainer::size_from_parent() const
+{
+    qreal h = m_scene_rect.height() * m_relative_height_factor;
+    const qreal w = m_scene_rect.width();
     if (w != 0 && h / w >= TIMELINE_ASPECT)
         h = w * TIMELINE_ASPECT;
-    if (!is_geometry_update_needed(w, h))
-        return;
-    setGeometry(pos().x(), pos().y(), w, h);
-    Q_EMIT geometry_changed_signal();
-    update_entry_positions();
+    return QSizeF(w, h);
 }
 
 void PreviousActionsContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

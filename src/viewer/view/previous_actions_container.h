@@ -32,13 +32,16 @@ public:
     QRectF scene_rect() const { return m_scene_rect; }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+    using QCustomGraphicsWidget::update_geometry;
 
 public Q_SLOTS:
     void update_geometry(const QRectF& rect);
-    void update_geometry() override { update_geometry(m_scene_rect); }
     void adjust_rect(const QRectF& rect);
 
 protected:
+    // From the last scene rectangle.
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override { update_entry_positions(); }
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:

@@ -114,7 +114,7 @@ void Seat::set_hide_hole_cards(bool value)
     place_cards();
 }
 
-void Seat::on_resized()
+void Seat::place_children()
 {
     auto* shadow = new KeptDropShadowEffect();
     shadow->setColor(COLOR_UI_DROP_SHADOW);

@@ -36,7 +36,7 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
-    void on_resized() override;
+    void place_children() override;
 
 private:
     void place_label();

@@ -91,6 +91,8 @@ TableContainer::TableContainer(
     : QCustomGraphicsWidget(relative_height, parent)
     , m_model(model)
 {
+    // Seats, chips and texts are placed again on every pass; only a new size is announced.
+    set_when_unchanged(WhenUnchanged::PLACE);
     setObjectName(QStringLiteral("TableContainer"));
     setGeometry(scene_rect.x(), scene_rect.y(), scene_rect.width(), scene_rect.height() * relative_height);
     m_aspect_ration = TABLE_ASPECT;
@@ -176,14 +178,22 @@ void TableContainer::update_geometry(const QRectF& rect)
 {
     m_scene_rect = rect;
     m_has_scene_rect = true;
-    qreal h = rect.height() * m_relative_height_factor;
-    const qreal w = rect.width();
+    take_size(size_from_parent());
+}
+
+std::optional<QSizeF> TableContainer::size_from_parent() const
+{
+    if (!m_has_scene_rect)
+        return size();
+    qreal h = m_scene_rect.height() * m_relative_height_factor;
+    const qreal w = m_scene_rect.width();
     if (w != 0 && h / w >= TABLE_ASPECT)
         h = w * TABLE_ASPECT;
-    if (is_geometry_update_needed(w, h)) {
-        setGeometry(pos().x(), pos().y(), w, h);
-        Q_EMIT geometry_changed_signal();
-    }
+    return QSizeF(w, h);
+}
+
+void TableContainer::place_children()
+{
     place_seats();
     place_chips();
     place_pot_and_button();
@@ -193,16 +203,7 @@ void TableContainer::update_geometry(const QRectF& rect)
 
 void TableContainer::relayout()
 {
-    // Before the first rectangle arrives the table keeps the size it was built with.
-    if (m_has_scene_rect) {
-        update_geometry(m_scene_rect);
-        return;
-    }
-    place_seats();
-    place_chips();
-    place_pot_and_button();
-    place_board();
-    place_text();
+    update_geometry();
 }
 
 void TableContainer::place_seats()

@@ -53,10 +53,10 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    using QCustomGraphicsWidget::update_geometry;
+
 public Q_SLOTS:
     void update_geometry(const QRectF& rect);
-    // Lays the table out again for the last rectangle.
-    void update_geometry() override { relayout(); }
     void adjust_rect(const QRectF& rect);
     void present_cards(const QStringList& cards);
     void on_situation_changed(tv::Situation situation);
@@ -74,6 +74,9 @@ Q_SIGNALS:
     void river_clicked_signal();
 
 protected:
+    // From the last scene rectangle; before the first one the table keeps the size it was built with.
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:

@@ -9,20 +9,16 @@ namespace tv {
 TableElement::TableElement(qreal relative_height, qreal aspect_ratio, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height, parent)
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     m_aspect_ration = aspect_ratio;
 }
 
-void TableElement::update_geometry()
+std::optional<QSizeF> TableElement::size_from_parent() const
 {
     if (!m_parent || m_aspect_ration == 0)
-        return;
+        return std::nullopt;
     const qreal h = parent_item_height(m_parent) * m_relative_height_factor;
-    const qreal w = h / m_aspect_ration;
-    if (!is_geometry_update_needed(w, h))
-        return;
-    setGeometry(pos().x(), pos().y(), w, h);
-    Q_EMIT geometry_changed_signal();
-    on_resized();
+    return QSizeF(h / m_aspect_ration, h);
 }
 
 double big_blinds_value(const QString& text)

@@ -7,18 +7,15 @@
 namespace tv {
 
 // An element of the drawn table: its height a fraction of the table's, its width from its aspect
-// ratio (height / width). It re-sizes when the table announces a geometry change.
+// ratio (height / width). It re-sizes when the table announces a geometry change; subclasses place
+// their labels after every size change (place_children).
 class TableElement : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     TableElement(qreal relative_height, qreal aspect_ratio, QGraphicsItem* parent);
 
-public Q_SLOTS:
-    void update_geometry() override;
-
 protected:
-    // Runs after every size change.
-    virtual void on_resized() { }
+    std::optional<QSizeF> size_from_parent() const override;
 };
 
 // An amount in big blinds as text, read in the C locale; 0 for a text that is no number.

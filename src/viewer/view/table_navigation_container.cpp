@@ -580,10 +580,13 @@ void TableNavigationContainer::adjust_rect(const QRectF& rect)
 void TableNavigationContainer::update_geometry(const QRectF& rect)
 {
     m_scene_rect = rect;
-    const qreal cut = 2 * rect.width() * m_scene_margin_factor;
-    setGeometry(pos().x(), pos().y(), rect.width() - cut, (rect.height() - cut) * m_relative_height_factor);
-    Q_EMIT geometry_changed_signal();
-    update();
+    take_size(size_from_parent());
+}
+
+std::optional<QSizeF> TableNavigationContainer::size_from_parent() const
+{
+    const qreal cut = 2 * m_scene_rect.width() * m_scene_margin_factor;
+    return QSizeF(m_scene_rect.width() - cut, (m_scene_rect.height() - cut) * m_relative_height_factor);
 }
 
 QVariant TableNavigationContainer::itemChange(GraphicsItemChange change, const QVariant& value)

@@ -64,6 +64,8 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    using QCustomGraphicsWidget::update_geometry;
+
 public Q_SLOTS:
     void prepare_effective_stack_sizes(const QString& label, const tv::NavigationProperties& properties);
     void prepare_actions(const QString& stack_text, const tv::NavigationProperties& properties);
@@ -84,13 +86,15 @@ public Q_SLOTS:
     void on_river_clicked();
 
     void update_geometry(const QRectF& rect);
-    void update_geometry() override { update_geometry(m_scene_rect); }
     void adjust_rect(const QRectF& rect);
 
 Q_SIGNALS:
     void selection_cancelled_signal();
 
 protected:
+    // From the last scene rectangle.
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override { update(); }
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:

@@ -75,13 +75,16 @@ void TimelineEntry::set_card(const QString& card_text)
     place_title_and_card();
 }
 
-void TimelineEntry::update_geometry()
+std::optional<QSizeF> TimelineEntry::size_from_parent() const
 {
     qreal d = parent_item_height(m_parent) * m_relative_height_factor;
     if (m_state == CircleState::ACTIVE)
         d *= ACTIVE_SIZE_FACTOR;
-    setGeometry(pos().x(), pos().y(), d, d);
-    Q_EMIT geometry_changed_signal();
+    return QSizeF(d, d);
+}
+
+void TimelineEntry::place_children()
+{
     place_title_and_card();
 }
 

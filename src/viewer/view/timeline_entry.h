@@ -30,13 +30,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry() override;
-
 Q_SIGNALS:
     void clicked_signal();
 
 protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:

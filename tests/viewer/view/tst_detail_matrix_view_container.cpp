@@ -180,7 +180,7 @@ void TestDetailMatrixViewContainer::card_ground_and_place()
     QVERIFY(qFuzzyCompare(card->pos().x(), grid->pos().x() - w));
     QVERIFY(qFuzzyCompare(card->pos().y(), grid->pos().y() + grid->height() / 10));
 
-    DropShadowWidget* ground = card->shadow();
+    CustomDropShadowWidget* ground = card->shadow();
     QCOMPARE(ground->size(), card->size());
     auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(ground->graphicsEffect());
     QVERIFY(effect);
