@@ -27,7 +27,7 @@ inline HandSummary sample_hand_summary(
     hand.situation = "BTN vs BB";
     hand.preflop_action = "Open-2.5";
     hand.eff_stack = 25;
-    hand.hero_pos = "OOP";
+    hand.hero_pos = Position::OOP;
     hand.hero_hand = { "Ah", "Kd" };
     hand.villain_hand = std::move(villain);
     hand.board = { "7c", "5s", "2d" };

@@ -171,7 +171,7 @@ void TestSessionFiles::stored_files_written_again()
     std::string failure;
     const auto read = read_session_file(path.toStdString(), &failure);
     QVERIFY2(read, failure.c_str());
-    const auto stored = parse_json_strictly(read_all(path).toStdString());
+    const auto stored = parse_json_strictly(read_file(path).toStdString());
     const auto written = parse_json_strictly(session_file_text(*read).value_or(""));
     QVERIFY(stored && written);
     QCOMPARE(text(written->dump(1)), text(stored->dump(1)));

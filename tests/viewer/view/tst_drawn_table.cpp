@@ -491,7 +491,7 @@ void TestDrawnTable::amounts_from_model()
     auto* table = new TableContainer(QRectF(0, 0, 920, 1000), 0.5, &preflop);
     s.scene.addItem(table);
     preflop.set_situation(value_of(Situation::HU));
-    preflop.set_btn_stack_size(Decimal(5));
+    preflop.set_stack_size(Player::BTN, Decimal(5));
     // A new stack depth re-applies the looks of the current spot.
     table->set_layout(SeatLayout::THREE_H);
     preflop.set_effective_stack_size(8);
