@@ -64,7 +64,7 @@ constexpr qreal VERTICAL_AXIS_CHROME = 2 * 2.0 + 4.0 + 1.0 + 1.0;
 // Counts shrink to at most this share of their size before they are left out, and never below the
 // smallest size that still reads.
 constexpr qreal SMALLEST_COUNT_SHARE = 0.6;
-constexpr int SMALLEST_COUNT_POINTS = 6;
+constexpr int SMALLEST_READABLE_POINTS = 6;
 constexpr NumberForm FORMS[] = { NumberForm::EXACT, NumberForm::THREE_DIGITS, NumberForm::TWO_DIGITS };
 
 bool g_chart_fonts_registered = false;
@@ -308,6 +308,16 @@ void GTOTrainerChartView::update_plot()
     for (int round = 0; round < 3 && fit_axes(); ++round)
         if (QGraphicsLayout* layout = m_chart->layout())
             layout->activate();
+    // A legend entry the chart cuts short is set smaller, as far as it still reads.
+    for (int round = 0; round < 4 && legend_cut_short(); ++round) {
+        QFont font = m_chart->legend()->font();
+        if (font.pointSize() <= SMALLEST_READABLE_POINTS)
+            break;
+        font.setPointSize(font.pointSize() - 1);
+        m_chart->legend()->setFont(font);
+        if (QGraphicsLayout* layout = m_chart->layout())
+            layout->activate();
+    }
     fit_count_labels();
     place_overlays();
     m_chart->update();
@@ -596,7 +606,7 @@ void GTOTrainerChartView::fit_count_labels()
     const int all = int(m_count_labels.size());
     const int nominal = m_count_labels.front().point_size;
     const int smallest
-        = std::min(nominal, std::max(SMALLEST_COUNT_POINTS, int(std::ceil(nominal * SMALLEST_COUNT_SHARE))));
+        = std::min(nominal, std::max(SMALLEST_READABLE_POINTS, int(std::ceil(nominal * SMALLEST_COUNT_SHARE))));
     Placing best;
     for (int size = nominal; size >= smallest && best.placed < all; --size) {
         const QFontMetricsF metrics(chart_font(size, true));
@@ -617,10 +627,13 @@ void GTOTrainerChartView::fit_count_labels()
                 const bool over_bar = label.vertical == 0.0;
                 std::vector<qreal> shifts { 0.0 };
                 if (over_bar && !count.bar.isEmpty()) {
-                    // Wider than its bar: also flush with either side of it, off the neighbour's.
+                    // Wider than its bar: also flush with either side of it, off the neighbour's; and
+                    // where there is no room above, beside the top of its bar.
                     const QRectF own = in_chart(count);
                     shifts.push_back(own.right() - home.right());
                     shifts.push_back(own.left() - home.left());
+                    shifts.push_back(own.right() - home.left());
+                    shifts.push_back(own.left() - home.right());
                 }
                 qreal least_move = std::numeric_limits<qreal>::max();
                 for (qreal shift : shifts) {
@@ -629,8 +642,10 @@ void GTOTrainerChartView::fit_count_labels()
                         return std::find_if(
                             taken.begin(), taken.end(), [&](const QRectF& other) { return other.intersects(box); });
                     };
-                    // Up past every bar and count it would cover; each step clears one of them.
-                    for (std::size_t steps = 0; over_bar && steps <= taken.size() && touched() != taken.end(); ++steps)
+                    // Above its bar it may move up past every bar and count it would cover (each step
+                    // clears one of them); moved aside it must find room where it is, so that it never
+                    // climbs over a far bar.
+                    for (std::size_t steps = 0; over_bar && shift == 0.0 && steps <= taken.size() && touched() != taken.end(); ++steps)
                         box.moveBottom(touched()->top());
                     const bool fits = touched() == taken.end() && box.left() >= view_area.left()
                         && box.right() <= view_area.right()
@@ -667,6 +682,21 @@ void GTOTrainerChartView::fit_count_labels()
             label.shift = best.boxes[n]->left() - best.homes[n].left();
         }
     }
+}
+
+bool GTOTrainerChartView::legend_cut_short() const
+{
+    if (!m_chart->legend()->isVisible())
+        return false;
+    QList<QGraphicsItem*> items = m_chart->legend()->childItems();
+    for (int i = 0; i < items.size() && i < 1000; ++i) {
+        if (!items[i]->isVisible())
+            continue;
+        items += items[i]->childItems();
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(items[i]); text && text->toPlainText().endsWith(QStringLiteral("...")))
+            return true;
+    }
+    return false;
 }
 
 void GTOTrainerChartView::hide_legend_markers(QAbstractSeries* series)

@@ -150,6 +150,8 @@ private:
     // out; true when an axis changed, so the layout must run again.
     bool fit_axes();
     void fit_count_labels();
+    // Whether the chart draws a legend entry cut short.
+    bool legend_cut_short() const;
     struct ValueLabel {
         QtCharts::QAbstractSeries* series;
         QPointF point;

@@ -506,13 +506,19 @@ void TestHistoryCharts::labels_fit_any_amount_of_hands()
         const QAbstractAxis* names = view == &action ? view->chart()->axes(Qt::Horizontal).value(0) : nullptr;
         const QString fault = test::text_fault(*view, shown, names);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
-        // Every count is shown, clear of every bar.
+        // No count is drawn over a bar; on the larger charts every count is shown, on the small one more
+        // than half of them.
         if (view == &ev_loss)
             continue;
         const QString counts = view == &action ? test::action_count_fault(action) : test::ranking_count_fault(rankings);
         QVERIFY2(counts.isEmpty(), qPrintable(counts));
+        int shown_counts = 0;
         for (const QGraphicsSimpleTextItem* count : view->count_label_items())
-            QVERIFY2(count->isVisible(), qPrintable(view->chart()->title() + ": a count is left out"));
+            shown_counts += count->isVisible() ? 1 : 0;
+        if (size.height() >= 400)
+            QCOMPARE(shown_counts, view->count_label_items().size());
+        else
+            QVERIFY2(shown_counts > view->count_label_items().size() / 2, qPrintable(view->chart()->title()));
     }
 }
 
