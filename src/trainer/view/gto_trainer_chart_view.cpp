@@ -446,8 +446,16 @@ bool GTOTrainerChartView::fit_axes()
         // The labels of an axis right of the plot stay clear of its bottom edge, where the labels under
         // the plot end.
         const bool right_of_plot = !horizontal && axis->alignment() == Qt::AlignRight;
+        // Left of the plot likewise when the axis under the plot has a label at the corner.
+        bool corner_taken = false;
+        if (!horizontal && axis->alignment() == Qt::AlignLeft)
+            for (const FittedAxis& other : m_fitted_axes)
+                if (other.axis->orientation() == Qt::Horizontal && other.axis->alignment() == Qt::AlignBottom
+                    && !other.axis->categoriesLabels().isEmpty()
+                    && other.axis->endValue(other.axis->categoriesLabels().first()) <= other.low)
+                    corner_taken = true;
         const auto trimmed = [&](std::vector<double>& ticks, QStringList& texts) {
-            while (right_of_plot && ticks.size() > 2
+            while ((right_of_plot || corner_taken) && ticks.size() > 2
                 && (ticks.front() - fitted.low) * per_unit < metrics.height() / 2 + air) {
                 ticks.erase(ticks.begin());
                 texts.removeFirst();
@@ -532,6 +540,18 @@ bool GTOTrainerChartView::fit_axes()
             }
             if (!chosen.empty())
                 break;
+        }
+        // Whole steps written without the decimals that made them too wide, before the bare two ends.
+        for (NumberForm form : FORMS) {
+            for (int most = 8; most >= 2 && chosen.empty() && fitted.ticks.empty() && fitted.decimals > 0; --most) {
+                auto ticks = round_ticks(fitted.low, fitted.high, most, std::max(1.0, fitted.least_step));
+                QStringList texts = texts_of(ticks, form, 0);
+                trimmed(ticks, texts);
+                if (fits(ticks, texts)) {
+                    chosen = ticks;
+                    chosen_texts = texts;
+                }
+            }
         }
         if (chosen.empty()) {
             // Nothing fits: the two ends alone, as short as they can be written.
