@@ -118,7 +118,7 @@ void GTOTrainerActionErrorView::draw()
         for (int i = 0; i < ACTION_KINDS; ++i) {
             const int count = group.counts[static_cast<std::size_t>(i)];
             add_count_label(bars, QPointF(i + group.offset, count + group.series_max / 20.0), count,
-                label_size, 0.5, 0.0);
+                label_size, 0.5, 0.0, QRectF(i + group.offset - BAR_WIDTH / 2, 0, BAR_WIDTH, count));
         }
     }
 

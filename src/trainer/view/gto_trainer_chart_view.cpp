@@ -10,8 +10,10 @@
 #include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QGraphicsSimpleTextItem>
+#include <QGraphicsTextItem>
 #include <QLegendMarker>
 #include <QResizeEvent>
+#include <QTextDocument>
 #include <QtCharts/QAbstractAxis>
 #include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <optional>
 
 using namespace QtCharts;
 
@@ -48,8 +51,20 @@ constexpr qreal VERTICAL_LABEL_SHARE = 0.09;
 // The chart gives each label of a horizontal axis an equal share of the axis, less its padding on both
 // sides, and shortens a longer one.
 constexpr qreal HORIZONTAL_LABEL_PADDING = 10.0;
-// Counts shrink to at most this share of their size before they are left out.
+// The chart sets each axis label as rich text with this margin around it, and gives each label of an
+// axis one share of the axis's length, a share for one more label than there are, less this padding on
+// either side: a label whose box is longer (wider on a horizontal axis, higher on a vertical one) it
+// cuts short, whatever the room between the ticks.
+constexpr qreal LABEL_TEXT_MARGIN = 0.5;
+constexpr qreal LABEL_SHARE_PADDING = 4.0;
+// The vertical axes of a chart together take at most this share of its width; beside its labels an
+// axis takes its title's height and this much for paddings and tick (and a pixel of rounding).
+constexpr qreal VERTICAL_AXES_SHARE = 0.4;
+constexpr qreal VERTICAL_AXIS_CHROME = 2 * 2.0 + 4.0 + 1.0 + 1.0;
+// Counts shrink to at most this share of their size before they are left out, and never below the
+// smallest size that still reads.
 constexpr qreal SMALLEST_COUNT_SHARE = 0.6;
+constexpr int SMALLEST_READABLE_POINTS = 6;
 constexpr NumberForm FORMS[] = { NumberForm::EXACT, NumberForm::THREE_DIGITS, NumberForm::TWO_DIGITS };
 
 bool g_chart_fonts_registered = false;
@@ -74,6 +89,16 @@ QStringList texts_of(const std::vector<double>& ticks, NumberForm form, int deci
         texts << text;
     }
     return texts;
+}
+
+// The box the chart lays an axis label out in.
+QSizeF label_box(const QFont& font, const QString& text)
+{
+    QTextDocument document;
+    document.setDocumentMargin(LABEL_TEXT_MARGIN);
+    document.setDefaultFont(font);
+    document.setHtml(text);
+    return document.size();
 }
 
 bool family_known()
@@ -239,6 +264,14 @@ QStringList GTOTrainerChartView::value_label_texts() const
     return texts;
 }
 
+QList<const QGraphicsSimpleTextItem*> GTOTrainerChartView::count_label_items() const
+{
+    QList<const QGraphicsSimpleTextItem*> items;
+    for (const CountLabel& count : m_count_labels)
+        items << m_labels[count.label].item;
+    return items;
+}
+
 void GTOTrainerChartView::update_scene()
 {
     const qreal w = width();
@@ -275,6 +308,16 @@ void GTOTrainerChartView::update_plot()
     for (int round = 0; round < 3 && fit_axes(); ++round)
         if (QGraphicsLayout* layout = m_chart->layout())
             layout->activate();
+    // A legend entry the chart cuts short is set smaller, as far as it still reads.
+    for (int round = 0; round < 4 && legend_cut_short(); ++round) {
+        QFont font = m_chart->legend()->font();
+        if (font.pointSize() <= SMALLEST_READABLE_POINTS)
+            break;
+        font.setPointSize(font.pointSize() - 1);
+        m_chart->legend()->setFont(font);
+        if (QGraphicsLayout* layout = m_chart->layout())
+            layout->activate();
+    }
     fit_count_labels();
     place_overlays();
     m_chart->update();
@@ -403,18 +446,44 @@ bool GTOTrainerChartView::fit_axes()
         // The labels of an axis right of the plot stay clear of its bottom edge, where the labels under
         // the plot end.
         const bool right_of_plot = !horizontal && axis->alignment() == Qt::AlignRight;
+        // Left of the plot likewise when the axis under the plot has a label at the corner.
+        bool corner_taken = false;
+        if (!horizontal && axis->alignment() == Qt::AlignLeft)
+            for (const FittedAxis& other : m_fitted_axes)
+                if (other.axis->orientation() == Qt::Horizontal && other.axis->alignment() == Qt::AlignBottom
+                    && !other.axis->categoriesLabels().isEmpty()
+                    && other.axis->endValue(other.axis->categoriesLabels().first()) <= other.low)
+                    corner_taken = true;
         const auto trimmed = [&](std::vector<double>& ticks, QStringList& texts) {
-            while (right_of_plot && ticks.size() > 2
+            while ((right_of_plot || corner_taken) && ticks.size() > 2
                 && (ticks.front() - fitted.low) * per_unit < metrics.height() / 2 + air) {
                 ticks.erase(ticks.begin());
                 texts.removeFirst();
             }
         };
+        // The length the chart shares out among an axis's labels: at least the plot's; a vertical axis
+        // is as long as the chart's contents down to the plot's lower edge.
+        const qreal shared_length = horizontal ? plot.width() : plot.bottom();
+        // The chart gives its vertical axes together at most a share of its width and narrows a wider
+        // one, labels and all: a label keeps clear of that, less what the axis's title and paddings take.
+        int vertical_axes = 0;
+        for (QAbstractAxis* other : m_chart->axes())
+            vertical_axes += other->orientation() == Qt::Vertical && other->isVisible() ? 1 : 0;
+        const QMarginsF margins = m_chart->margins();
+        const qreal side_room
+            = std::floor(VERTICAL_AXES_SHARE * (m_chart->size().width() - margins.left() - margins.right())
+                / std::max(1, vertical_axes))
+            - label_box(axis->titleFont(), axis->titleText()).height() - VERTICAL_AXIS_CHROME;
+        const qreal widest_box = horizontal ? std::numeric_limits<qreal>::max() : side_room;
         const auto fits = [&](const std::vector<double>& ticks, const QStringList& texts) {
             if (texts.size() != int(ticks.size()) || ticks.empty())
                 return false;
+            const qreal share = shared_length / double(ticks.size() + 1) - 2 * LABEL_SHARE_PADDING;
             for (std::size_t i = 0; i < ticks.size(); ++i) {
                 const qreal width = metrics.horizontalAdvance(texts[int(i)]);
+                const QSizeF box = label_box(axis->labelsFont(), texts[int(i)]);
+                if ((horizontal ? box.width() : box.height()) > share || box.width() > widest_box)
+                    return false;
                 if (!horizontal && width > widest_allowed)
                     return false;
                 if (horizontal && width > length / double(ticks.size()) - HORIZONTAL_LABEL_PADDING)
@@ -472,6 +541,18 @@ bool GTOTrainerChartView::fit_axes()
             if (!chosen.empty())
                 break;
         }
+        // Whole steps written without the decimals that made them too wide, before the bare two ends.
+        for (NumberForm form : FORMS) {
+            for (int most = 8; most >= 2 && chosen.empty() && fitted.ticks.empty() && fitted.decimals > 0; --most) {
+                auto ticks = round_ticks(fitted.low, fitted.high, most, std::max(1.0, fitted.least_step));
+                QStringList texts = texts_of(ticks, form, 0);
+                trimmed(ticks, texts);
+                if (fits(ticks, texts)) {
+                    chosen = ticks;
+                    chosen_texts = texts;
+                }
+            }
+        }
         if (chosen.empty()) {
             // Nothing fits: the two ends alone, as short as they can be written.
             chosen = { fitted.low, fitted.high };
@@ -509,51 +590,133 @@ void GTOTrainerChartView::fit_count_labels()
     // plot's top edge, where the legend and the title are.
     const QRectF view_area = m_chart->mapRectFromScene(QRectF(mapToScene(QPoint(0, 0)), QSizeF(viewport()->size())));
     const QRectF plot = m_chart->plotArea();
-    const int nominal = m_count_labels.front().point_size;
-    const int smallest = std::max(1, int(std::ceil(nominal * SMALLEST_COUNT_SHARE)));
-    std::vector<QRectF> boxes(m_count_labels.size());
-    for (int size = nominal; size >= smallest; --size) {
-        const QFont font = chart_font(size, true);
-        const QFontMetricsF metrics(font);
-        const qreal air = metrics.horizontalAdvance(QLatin1Char(' '));
-        for (NumberForm form : FORMS) {
-            // Each count where place_overlays puts it, with half the air on either side; one that would
-            // touch an earlier one goes up above it (the neighbouring bar of the same action).
-            bool all_fit = true;
-            for (std::size_t n = 0; n < m_count_labels.size() && all_fit; ++n) {
-                const ValueLabel& label = m_labels[m_count_labels[n].label];
-                const qreal width = metrics.horizontalAdvance(chart_number_text(double(m_count_labels[n].count), form));
-                const QPointF anchor = m_chart->mapToPosition(label.point, label.series);
-                boxes[n] = QRectF(anchor.x() - label.horizontal * width - air / 2,
-                    anchor.y() - (1.0 - label.vertical) * metrics.height(), width + air, metrics.height());
-                for (std::size_t lifts = 0; lifts <= n; ++lifts) {
-                    const auto touched = std::find_if(boxes.begin(), boxes.begin() + std::ptrdiff_t(n),
-                        [&](const QRectF& earlier) { return earlier.intersects(boxes[n]); });
-                    if (touched == boxes.begin() + std::ptrdiff_t(n))
-                        break;
-                    boxes[n].moveBottom(touched->top());
-                }
-                all_fit = boxes[n].left() >= view_area.left() && boxes[n].right() <= view_area.right()
-                    && boxes[n].top() >= std::max(view_area.top(), plot.top() - metrics.height() / 2)
-                    && std::none_of(boxes.begin(), boxes.begin() + std::ptrdiff_t(n),
-                        [&](const QRectF& earlier) { return earlier.intersects(boxes[n]); });
-            }
-            if (!all_fit)
+    // What the legend draws: each entry's text and its colour box before it. The band the legend lies
+    // in is wider; a count may stand beside the entries.
+    std::vector<QRectF> legend;
+    if (m_chart->legend()->isVisible()) {
+        QList<QGraphicsItem*> items = m_chart->legend()->childItems();
+        for (int i = 0; i < items.size() && i < 1000; ++i) {
+            if (!items[i]->isVisible())
                 continue;
-            for (std::size_t n = 0; n < m_count_labels.size(); ++n) {
-                ValueLabel& label = m_labels[m_count_labels[n].label];
-                label.item->setText(chart_number_text(double(m_count_labels[n].count), form));
-                label.item->setFont(font);
-                label.item->setVisible(true);
-                const QPointF anchor = m_chart->mapToPosition(label.point, label.series);
-                label.gap = boxes[n].top() - (anchor.y() - (1.0 - label.vertical) * metrics.height());
+            items += items[i]->childItems();
+            if (auto* text = dynamic_cast<QGraphicsTextItem*>(items[i])) {
+                const QRectF box = m_chart->mapRectFromItem(text, text->boundingRect());
+                legend.push_back(box.adjusted(-box.height(), 0, 0, 0));
             }
-            return;
         }
     }
-    // Too narrow for any of them: none rather than counts over each other.
+    const auto in_chart = [this](const CountLabel& count) {
+        QAbstractSeries* series = m_labels[count.label].series;
+        return QRectF(m_chart->mapToPosition(count.bar.topLeft(), series),
+            m_chart->mapToPosition(count.bar.bottomRight(), series))
+            .normalized();
+    };
+    std::vector<QRectF> bars;
     for (const CountLabel& count : m_count_labels)
-        m_labels[count.label].item->setVisible(false);
+        if (!count.bar.isEmpty())
+            bars.push_back(in_chart(count));
+
+    struct Placing {
+        int size = 0;
+        NumberForm form = NumberForm::EXACT;
+        std::vector<std::optional<QRectF>> boxes;
+        std::vector<QRectF> homes;
+        int placed = -1;
+    };
+    const int all = int(m_count_labels.size());
+    const int nominal = m_count_labels.front().point_size;
+    const int smallest
+        = std::min(nominal, std::max(SMALLEST_READABLE_POINTS, int(std::ceil(nominal * SMALLEST_COUNT_SHARE))));
+    Placing best;
+    for (int size = nominal; size >= smallest && best.placed < all; --size) {
+        const QFontMetricsF metrics(chart_font(size, true));
+        const qreal air = metrics.horizontalAdvance(QLatin1Char(' '));
+        for (NumberForm form : FORMS) {
+            Placing placing { size, form, std::vector<std::optional<QRectF>>(m_count_labels.size()),
+                std::vector<QRectF>(m_count_labels.size()), 0 };
+            std::vector<QRectF> taken = bars;
+            for (std::size_t n = 0; n < m_count_labels.size(); ++n) {
+                const CountLabel& count = m_count_labels[n];
+                const ValueLabel& label = m_labels[count.label];
+                const qreal width = metrics.horizontalAdvance(chart_number_text(double(count.count), form));
+                const QPointF anchor = m_chart->mapToPosition(label.point, label.series);
+                // Where place_overlays puts it, with half the air on either side.
+                const QRectF home(anchor.x() - label.horizontal * width - air / 2,
+                    anchor.y() - (1.0 - label.vertical) * metrics.height(), width + air, metrics.height());
+                placing.homes[n] = home;
+                const bool over_bar = label.vertical == 0.0;
+                std::vector<qreal> shifts { 0.0 };
+                if (over_bar && !count.bar.isEmpty()) {
+                    // Wider than its bar: also flush with either side of it, off the neighbour's; and
+                    // where there is no room above, beside the top of its bar.
+                    const QRectF own = in_chart(count);
+                    shifts.push_back(own.right() - home.right());
+                    shifts.push_back(own.left() - home.left());
+                    shifts.push_back(own.right() - home.left());
+                    shifts.push_back(own.left() - home.right());
+                }
+                qreal least_move = std::numeric_limits<qreal>::max();
+                for (qreal shift : shifts) {
+                    QRectF box = home.translated(shift, 0);
+                    const auto touched = [&] {
+                        return std::find_if(
+                            taken.begin(), taken.end(), [&](const QRectF& other) { return other.intersects(box); });
+                    };
+                    // Above its bar it may move up past every bar and count it would cover (each step
+                    // clears one of them); moved aside it must find room where it is, so that it never
+                    // climbs over a far bar.
+                    for (std::size_t steps = 0; over_bar && shift == 0.0 && steps <= taken.size() && touched() != taken.end(); ++steps)
+                        box.moveBottom(touched()->top());
+                    const bool fits = touched() == taken.end() && box.left() >= view_area.left()
+                        && box.right() <= view_area.right()
+                        && (!over_bar || (box.left() >= plot.left() && box.right() <= plot.right()))
+                        && box.top() >= std::max(view_area.top(), plot.top() - metrics.height() / 2)
+                        && std::none_of(legend.begin(), legend.end(),
+                            [&](const QRectF& entry) { return entry.intersects(box); });
+                    const qreal move = std::abs(shift) + (home.top() - box.top());
+                    if (fits && move < least_move) {
+                        least_move = move;
+                        placing.boxes[n] = box;
+                    }
+                }
+                if (placing.boxes[n]) {
+                    taken.push_back(*placing.boxes[n]);
+                    ++placing.placed;
+                }
+            }
+            if (placing.placed > best.placed)
+                best = std::move(placing);
+            if (best.placed == all)
+                break;
+        }
+    }
+    const QFont font = chart_font(best.size, true);
+    for (std::size_t n = 0; n < m_count_labels.size(); ++n) {
+        ValueLabel& label = m_labels[m_count_labels[n].label];
+        label.item->setText(chart_number_text(double(m_count_labels[n].count), best.form));
+        label.item->setFont(font);
+        // A count without room is left out rather than drawn over a bar or another count.
+        label.item->setVisible(bool(best.boxes[n]));
+        if (best.boxes[n]) {
+            label.gap = best.boxes[n]->top() - best.homes[n].top();
+            label.shift = best.boxes[n]->left() - best.homes[n].left();
+        }
+    }
+}
+
+bool GTOTrainerChartView::legend_cut_short() const
+{
+    if (!m_chart->legend()->isVisible())
+        return false;
+    QList<QGraphicsItem*> items = m_chart->legend()->childItems();
+    for (int i = 0; i < items.size() && i < 1000; ++i) {
+        if (!items[i]->isVisible())
+            continue;
+        items += items[i]->childItems();
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(items[i]); text && text->toPlainText().endsWith(QStringLiteral("...")))
+            return true;
+    }
+    return false;
 }
 
 void GTOTrainerChartView::hide_legend_markers(QAbstractSeries* series)
@@ -573,10 +736,10 @@ void GTOTrainerChartView::add_value_label(QAbstractSeries* series, QPointF point
 }
 
 void GTOTrainerChartView::add_count_label(QAbstractSeries* series, QPointF point, long long count,
-    int point_size, qreal horizontal, qreal vertical)
+    int point_size, qreal horizontal, qreal vertical, const QRectF& bar)
 {
     add_value_label(series, point, chart_number_text(double(count), NumberForm::EXACT), point_size, horizontal, vertical);
-    m_count_labels.push_back({ m_labels.size() - 1, count, point_size });
+    m_count_labels.push_back({ m_labels.size() - 1, count, point_size, bar });
 }
 
 void GTOTrainerChartView::add_category_label(
@@ -658,7 +821,7 @@ void GTOTrainerChartView::place_overlays()
             continue;
         }
         label.item->setRotation(0);
-        label.item->setPos(anchor.x() - label.horizontal * box.width(),
+        label.item->setPos(anchor.x() - label.horizontal * box.width() + label.shift,
             anchor.y() - (1.0 - label.vertical) * box.height() + label.gap);
     }
 }

@@ -72,6 +72,8 @@ public:
     QtCharts::QChart* chart() const { return m_chart; }
     // The texts placed at data points by the last drawing (count and value labels).
     QStringList value_label_texts() const;
+    // The count labels of the last drawing, shown or left out, in the order the chart added them.
+    QList<const QGraphicsSimpleTextItem*> count_label_items() const;
     // Drawings done so far, for callers that wait for a deferred one.
     int plot_count() const { return m_plot_count; }
     // Bars of the last drawing that were drawn as rounded boxes.
@@ -116,10 +118,13 @@ protected:
     // vertical: 0 lower edge at the point, 0.5 centred on it.
     void add_value_label(QtCharts::QAbstractSeries* series, QPointF point, const QString& text,
         int point_size, qreal horizontal, qreal vertical);
-    // A count shown at a data point like add_value_label; all counts of a drawing share one form and
-    // size, the longest with which no two of them touch and each ends inside the view.
+    // A count shown at a data point like add_value_label, for the bar `bar` (data units; empty when the
+    // count has no bar). No count is drawn over a bar or another count: one over its bar (vertical 0)
+    // may move up past what it would cover, or sideways over its own bar. All counts of a drawing share
+    // one form and size, the longest and largest with which every one finds room inside the plot; where
+    // none does, the fewest are left out.
     void add_count_label(QtCharts::QAbstractSeries* series, QPointF point, long long count, int point_size,
-        qreal horizontal, qreal vertical);
+        qreal horizontal, qreal vertical, const QRectF& bar = QRectF());
     // Draws the category names of a horizontal category axis under its ticks, at the data point's y.
     // Names that would run into each other side by side are turned to read upwards.
     void add_category_label(QtCharts::QAbstractSeries* series, QtCharts::QAbstractAxis* axis, QPointF point);
@@ -139,11 +144,14 @@ private:
         std::size_t label; // index into m_labels
         long long count;
         int point_size;
+        QRectF bar; // in data units
     };
     // Chooses every fitted axis's labels and every count label's form for the plot area as it is laid
     // out; true when an axis changed, so the layout must run again.
     bool fit_axes();
     void fit_count_labels();
+    // Whether the chart draws a legend entry cut short.
+    bool legend_cut_short() const;
     struct ValueLabel {
         QtCharts::QAbstractSeries* series;
         QPointF point;
@@ -152,6 +160,7 @@ private:
         qreal vertical;
         qreal gap;
         bool is_value;
+        qreal shift = 0.0; // sideways from where horizontal puts it
     };
     void place_overlays();
     // Turns the category names upright when side by side they would touch, and back when they fit.

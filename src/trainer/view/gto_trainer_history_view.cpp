@@ -11,6 +11,9 @@
 #include <QResizeEvent>
 #include <QSplitter>
 
+#include <algorithm>
+#include <iterator>
+
 namespace tv {
 
 GTOTrainerHistoryView::GTOTrainerHistoryView(
@@ -41,6 +44,10 @@ GTOTrainerHistoryView::GTOTrainerHistoryView(
     m_rankings_chart = new GTOTrainerRankingsView(m_frames[1]);
     m_ev_loss_chart = new GTOTrainerEVLossView(m_frames[2]);
     m_filter_view = new GTOTrainerFilterView(model, controller, m_frames[3]);
+    // The splitters give their frames the final sizes only once they are shown, and again whenever a
+    // handle moves: the contents follow every change of their frame.
+    for (QLabel* frame : m_frames)
+        frame->installEventFilter(this);
     connect(m_filter_view, &GTOTrainerFilterView::selected_hands_changed_signal, this,
         &GTOTrainerHistoryView::on_selected_hands_changed);
     connect(m_filter_view, &GTOTrainerFilterView::show_trainer_settings_signal, this,
@@ -72,10 +79,24 @@ void GTOTrainerHistoryView::update_scene()
         frame->setStyleSheet(style);
     // The splitter's own layout runs later; take its sizes now so the contents fit at once.
     m_frame->layout()->activate();
+    fit_contents();
+    m_filter_view->update_scene();
+}
+
+void GTOTrainerHistoryView::fit_contents()
+{
     QWidget* contents[] = { m_action_chart, m_rankings_chart, m_ev_loss_chart, m_filter_view };
     for (int i = 0; i < 4; ++i)
-        contents[i]->setGeometry(0, 0, m_frames[i]->width(), m_frames[i]->height());
-    m_filter_view->update_scene();
+        if (contents[i]->geometry() != m_frames[i]->rect())
+            contents[i]->setGeometry(m_frames[i]->rect());
+}
+
+bool GTOTrainerHistoryView::eventFilter(QObject* watched, QEvent* event)
+{
+    // Each content lays itself out when its size changes.
+    if (event->type() == QEvent::Resize && std::find(std::begin(m_frames), std::end(m_frames), watched) != std::end(m_frames))
+        fit_contents();
+    return QGraphicsView::eventFilter(watched, event);
 }
 
 void GTOTrainerHistoryView::on_selected_hands_changed(const HandSet& hands)

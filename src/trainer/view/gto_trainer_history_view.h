@@ -41,9 +41,12 @@ Q_SIGNALS:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void set_splitter_sizes();
+    // Each chart and the filter view take their frame's size.
+    void fit_contents();
 
     QFrame* m_frame;
     QSplitter* m_vertical;

@@ -101,7 +101,8 @@ void GTOTrainerRankingsView::draw()
             bar->attachAxis(y_axis);
             count_rounded_boxes(1);
         }
-        add_count_label(anchor, QPointF(count + largest / 20.0, i), count, label_size, 0.0, 0.5);
+        add_count_label(anchor, QPointF(count + largest / 20.0, i), count, label_size, 0.0, 0.5,
+            QRectF(0, i - BAR_THICKNESS / 2, count, BAR_THICKNESS));
     }
     set_chart_title(QStringLiteral("Rankings"));
 }

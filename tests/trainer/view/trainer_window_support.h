@@ -6,6 +6,7 @@
 #include "trainer/model/gto_trainer_keys.h"
 #include "trainer/view/gto_trainer_table_view.h"
 #include "trainer/view/gto_trainer_window.h"
+#include "viewer/view/betting_button.h"
 #include "viewer/view/betting_button_container.h"
 
 #include <QtTest>
@@ -45,6 +46,20 @@ inline bool wait_for_hero(GTOTrainerWindow& window)
             return row->isVisible() && !row->buttons().isEmpty() && !window.busy_overlay()->isVisible();
         },
         TRAINER_SERVER_WAIT_MS);
+}
+
+// Clicks the first betting button the hero is offered; false when none is.
+inline bool click_first_action(GTOTrainerWindow& window)
+{
+    const auto buttons = window.table_view()->betting_row()->buttons();
+    if (buttons.isEmpty())
+        return false;
+    QGraphicsView* view = window.table_view();
+    BettingButton* button = buttons.front();
+    const QPoint at = view->mapFromScene(button->mapToScene(button->boundingRect().center()));
+    QTest::mouseMove(view->viewport(), at);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    return true;
 }
 
 } // namespace tv::test

@@ -54,19 +54,6 @@ bool wait_for_end(GTOTrainerWindow& window)
 }
 
 // The hero's first action, clicked on its betting button as the player does.
-bool click_first_action(GTOTrainerWindow& window)
-{
-    const auto buttons = window.table_view()->betting_row()->buttons();
-    if (buttons.isEmpty())
-        return false;
-    QGraphicsView* view = window.table_view();
-    BettingButton* button = buttons.front();
-    const QPoint at = view->mapFromScene(button->mapToScene(button->boundingRect().center()));
-    QTest::mouseMove(view->viewport(), at);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
-    return true;
-}
-
 // The top-level entries of every session file in the folder.
 int recorded_hands(const QString& folder)
 {

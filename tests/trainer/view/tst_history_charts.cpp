@@ -1,5 +1,6 @@
 #include "../../widgets/widget_test_support.h"
 #include "support/near.h"
+#include "chart_texts.h"
 
 #include "foundation/palette.h"
 #include "trainer/view/gto_trainer_action_error_view.h"
@@ -443,44 +444,6 @@ void TestHistoryCharts::ev_loss_drawn()
     QVERIFY2(dashed > 10, "the average line is drawn");
 }
 
-namespace {
-
-struct DrawnText {
-    QString text;
-    QRectF ink; // the text's own extent by the font's metrics, in scene coordinates
-    QRectF item; // the item's whole box, in scene coordinates
-};
-
-// Every text a chart shows: the chart's own (title, axis labels and titles, legend) and the program's
-// (category names, counts). See-through texts (the axis's stand-ins for the category names) are left out.
-QList<DrawnText> drawn_texts(GTOTrainerChartView& view)
-{
-    QList<DrawnText> texts;
-    const auto ink_of = [](const QGraphicsItem* item, const QFont& font, const QString& text) {
-        const QFontMetricsF metrics(font);
-        const QRectF box = item->boundingRect();
-        const QSizeF size(metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
-        return item->mapRectToScene(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size));
-    };
-    for (QGraphicsItem* item : view.scene()->items()) {
-        if (!item->isVisible() || !item->isVisibleTo(nullptr))
-            continue;
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(item)) {
-            const QString plain = text->toPlainText();
-            if (plain.trimmed().isEmpty() || text->defaultTextColor().alpha() == 0)
-                continue;
-            texts << DrawnText { plain, ink_of(text, text->font(), plain), text->sceneBoundingRect() };
-        } else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
-            if (simple->text().trimmed().isEmpty() || simple->brush().color().alpha() == 0)
-                continue;
-            texts << DrawnText { simple->text(), ink_of(simple, simple->font(), simple->text()), simple->sceneBoundingRect() };
-        }
-    }
-    return texts;
-}
-
-} // namespace
-
 void TestHistoryCharts::labels_fit_any_amount_of_hands_data()
 {
     // How many hands, and the largest count of an action and of a grade they give.
@@ -535,36 +498,23 @@ void TestHistoryCharts::labels_fit_any_amount_of_hands()
         frame->show();
         view->update_scene();
         drawn(*view);
-        const QString chart = view->chart()->title();
-        const QList<DrawnText> texts = drawn_texts(*view);
         const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
-        QStringList seen;
-        for (int i = 0; i < texts.size(); ++i) {
-            const DrawnText& a = texts[i];
-            seen << a.text;
-            QVERIFY2(!a.text.contains(QStringLiteral("...")) && !a.text.contains(QChar(0x2026)),
-                qPrintable(chart + ": \"" + a.text + "\" is cut short"));
-            QVERIFY2(shown.contains(a.ink), qPrintable(chart + ": \"" + a.text + "\" is cut off by the chart's edge"));
-            QVERIFY2(a.item.adjusted(-1, -1, 1, 1).contains(a.ink),
-                qPrintable(chart + ": \"" + a.text + "\" does not fit its box"));
-            for (int j = i + 1; j < texts.size(); ++j)
-                QVERIFY2(!a.ink.intersects(texts[j].ink),
-                    qPrintable(chart + ": \"" + a.text + "\" runs into \"" + texts[j].text + "\""));
-        }
-        // Every axis label is drawn, as written: none was shortened by the chart.
-        for (QAbstractAxis* axis : view->chart()->axes())
-            for (const QString& label : category_labels(axis)) {
-                if (axis == view->chart()->axes(Qt::Horizontal).value(0) && view == &action)
-                    continue; // the category names are drawn by the view, checked as texts above
-                QVERIFY2(seen.contains(label), qPrintable(chart + ": axis label \"" + label + "\" is not drawn whole"));
-            }
-        // The counts are shown, one per bar, unless the chart is too small for any.
-        if (view != &ev_loss)
-            QCOMPARE(view->value_label_texts().size(), view == &action ? 12 : 4);
-        // An axis has at least its two ends' worth of labels.
-        for (QAbstractAxis* axis : view->chart()->axes())
-            if (axis != view->chart()->axes(Qt::Horizontal).value(0) || view != &action)
-                QVERIFY2(category_labels(axis).size() >= 2, qPrintable(chart + " " + axis->titleText()));
+        const QAbstractAxis* names = view == &action ? view->chart()->axes(Qt::Horizontal).value(0) : nullptr;
+        const QString fault = test::text_fault(*view, shown, names);
+        QVERIFY2(fault.isEmpty(), qPrintable(fault));
+        // No count is drawn over a bar; on the larger charts every count is shown, on the small one more
+        // than half of them.
+        if (view == &ev_loss)
+            continue;
+        const QString counts = view == &action ? test::action_count_fault(action) : test::ranking_count_fault(rankings);
+        QVERIFY2(counts.isEmpty(), qPrintable(counts));
+        int shown_counts = 0;
+        for (const QGraphicsSimpleTextItem* count : view->count_label_items())
+            shown_counts += count->isVisible() ? 1 : 0;
+        if (size.height() >= 400)
+            QCOMPARE(shown_counts, view->count_label_items().size());
+        else
+            QVERIFY2(shown_counts > view->count_label_items().size() / 2, qPrintable(view->chart()->title()));
     }
 }
 
