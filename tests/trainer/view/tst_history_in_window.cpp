@@ -70,14 +70,14 @@ SessionHistory played_session(const std::string& name, int hands)
         summary.situation = "Heads-Up";
         summary.preflop_action = "Open-2x";
         summary.eff_stack = 20;
-        summary.hero_pos = "OOP";
+        summary.hero_pos = Position::OOP;
         summary.hero_hand = { "Qs", "Qh" };
         summary.board = { "Ah", "Kd", "5c" };
         summary.ev_total_loss = -0.05 * (1 + k % 7) - (k % 11 == 0 ? 1.5 : 0.0);
         entry.session_settings.session_name = name;
         entry.session_settings.pre_post = "POSTFLOP";
-        entry.session_settings.hero_pos = "ANY";
-        entry.session_settings.stop_hand_after = "Hand End";
+        entry.session_settings.hero_pos = HeroPosition::ANY;
+        entry.session_settings.stop_hand_after = StopMode::HAND_END;
         hand_evs.push_back(summary.ev_total_loss);
         stats.total_ev_loss += summary.ev_total_loss;
         stats.best_actions = k;
