@@ -90,7 +90,8 @@ private:
     bool m_highlighted;
 };
 
-// A decision of either player: a headline and one row per possible action, the taken one marked.
+// A decision cell of the hand information list: either player's decision, a headline and one row per
+// possible action, the taken one marked.
 class ActionCell : public HandInfoCellFrame {
     Q_OBJECT
 public:

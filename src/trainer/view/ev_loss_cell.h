@@ -4,7 +4,8 @@
 
 namespace tv {
 
-// The EV Loss card: the EV loss of the last hand, the averages per decision and per hand, the total.
+// The EV Loss card of a trainer window's session statistics: the EV loss of the last hand, the averages
+// per decision and per hand, the total.
 class EVLossCell : public SessionStatsCell {
     Q_OBJECT
 public:

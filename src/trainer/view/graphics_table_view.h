@@ -14,10 +14,11 @@ namespace tv {
 
 class BoardCell;
 
-// The scrolling grid of the canonical flops. Its cells are made when it is first shown, so a page that is
-// never opened costs none: the cells in sight at once, the rest in batches on the interface thread, the
-// shown flops first. The selection is kept apart from the cells and is right before they exist.
-// Changing the shown flops only hides, moves and shows existing cells.
+// The flop grid of the trainer settings page and the history filter: a scrolling grid of the canonical flops.
+// Its cells are made when it is first shown, so a page that is never opened costs none: the cells in sight at
+// once, the rest in batches on the interface thread, the shown flops first. The selection is kept apart from
+// the cells and is right before they exist. Changing the shown flops only hides, moves and shows existing
+// cells.
 class GraphicsTableView : public QGraphicsView {
     Q_OBJECT
 public:

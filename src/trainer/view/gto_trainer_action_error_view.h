@@ -6,8 +6,8 @@
 
 namespace tv {
 
-// Action Distribution: how often the user took each kind of action, next to how often that kind
-// was the best one.
+// The history page's Action Distribution chart: how often the user took each kind of action, next to
+// how often that kind was the best one.
 class GTOTrainerActionErrorView : public GTOTrainerChartView {
     Q_OBJECT
 public:

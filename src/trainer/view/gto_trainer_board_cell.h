@@ -16,7 +16,7 @@ class Card;
 // Kept apart from the flop grid's cell of the same name.
 namespace hand_info {
 
-// A street of the hand: its name, the pot and the cards dealt on it.
+// A street cell of the hand information list: its name, the pot and the cards dealt on it.
 class BoardCell : public HandInfoCellFrame {
     Q_OBJECT
 public:

@@ -6,7 +6,8 @@
 
 namespace tv {
 
-// EV Loss History: the EV lost, summed hand by hand, with the average hand EV loss on a second axis.
+// The history page's EV Loss History chart: the EV lost, summed hand by hand, with the average hand EV
+// loss on a second axis.
 class GTOTrainerEVLossView : public GTOTrainerChartView {
     Q_OBJECT
 public:

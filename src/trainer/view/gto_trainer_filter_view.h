@@ -20,7 +20,7 @@ class QCustomGraphicsWidget;
 class SessionHistoryCell;
 class SessionLoader;
 
-// The list of stored sessions, one row per session file; a longer list scrolls by the wheel.
+// The history page's session list: one row per stored session file; a longer list scrolls by the wheel.
 class GTOTrainerSessionHistoryView : public QGraphicsView {
     Q_OBJECT
 public:

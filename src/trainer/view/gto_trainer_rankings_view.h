@@ -6,7 +6,8 @@
 
 namespace tv {
 
-// Rankings: how many of the user's decisions earned each grade, as horizontal bars.
+// The history page's Rankings chart: how many of the user's decisions earned each grade, as horizontal
+// bars.
 class GTOTrainerRankingsView : public GTOTrainerChartView {
     Q_OBJECT
 public:

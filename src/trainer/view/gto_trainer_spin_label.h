@@ -10,8 +10,9 @@ namespace tv {
 
 class TextEdit;
 
-// A spin box over a fixed list of two-digit entries: "-" and "+" areas step through the list with
-// wrap-around, and a digits-only field takes a typed entry.
+// The "Eff. BB" boxes of the trainer settings page and the history filter: a spin box over a fixed list
+// of two-digit entries. "-" and "+" areas step through the list with wrap-around, and a digits-only
+// field takes a typed entry.
 class GTOTrainerSpinLabel : public QCustomGraphicsWidget {
     Q_OBJECT
 public:

@@ -9,7 +9,8 @@ class QGraphicsTextItem;
 
 namespace tv {
 
-// A segmented switch: equal segments side by side, at most one of them active.
+// A segmented switch, as PREFLOP/POSTFLOP on the trainer settings page or Filters/Sessions on the
+// history page: equal segments side by side, at most one of them active.
 class GTOTrainerSwitchButton : public QCustomGraphicsWidget {
     Q_OBJECT
 public:

@@ -4,7 +4,8 @@
 
 namespace tv {
 
-// The Ranking card: the hero's decisions per grade and the share of good against bad ones.
+// The Ranking card of a trainer window's session statistics: the hero's decisions per grade and the
+// share of good against bad ones.
 class RankingCell : public SessionStatsCell {
     Q_OBJECT
 public:

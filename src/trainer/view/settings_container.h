@@ -12,8 +12,9 @@ namespace tv {
 
 class OnOffSwitch;
 
-// A headed box of labelled on/off switches in rows and columns. Turning "All" on or off sets every
-// switch of the box; turning another switch off turns "All" off.
+// A filter box of the trainer settings page and the history filter: a headline over labelled on/off
+// switches in rows and columns. Turning "All" on or off sets every switch of the box; turning another
+// switch off turns "All" off.
 class SettingsContainer : public QCustomGraphicsWidget {
     Q_OBJECT
 public:

@@ -10,7 +10,7 @@ class QGraphicsTextItem;
 
 namespace tv {
 
-// One action's box under the bar: its key and its overall share on the action's colour.
+// One action's box under the bar above the matrix: its key and its overall share on the action's colour.
 class BetInformation : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
@@ -43,7 +43,8 @@ private:
     QGraphicsTextItem* m_frequency_label = nullptr;
 };
 
-// The row of boxes, one per action, in the bar's order.
+// The row of action boxes between the bar above the matrix and the grid, one per action, in the bar's
+// order.
 class BetInformationContainer : public QCustomGraphicsWidget {
     Q_OBJECT
 public:

@@ -10,7 +10,8 @@
 
 namespace tv {
 
-// One row of the hand-type card: the action's frequency, its name and, in the EV modes, its value.
+// One row of the hand-type card left of the matrix: the action's frequency, its name and, in the EV
+// modes, its value.
 class DetailMatrixViewCell : public QCustomGraphicsWidget {
     Q_OBJECT
 public:

@@ -15,8 +15,9 @@ namespace tv {
 
 class SolverController;
 
-// The card left of the matrix that shows the hovered hand type's or combination's strategy: a ring of
-// its action frequencies and one row per action, in the EV modes with each action's value.
+// The hand-type card: the pop-up left of the matrix that shows the hovered hand type's or combination's
+// strategy, a ring of its action frequencies and one row per action, in the EV modes with each action's
+// value.
 class DetailMatrixViewContainer : public QCustomGraphicsWidget {
     Q_OBJECT
 public:

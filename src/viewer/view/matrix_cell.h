@@ -51,12 +51,12 @@ QString format_matrix_value(double value);
 // What the cells stand on: the matrix panel's fill.
 inline constexpr QColor MATRIX_SURFACE = COLOR_WHITE;
 
-// One hand type of the 13 by 13 matrix.
 // The colours a text in `area` of a cell of size `cell` stands on: each fill it overlaps, over `base`,
 // and `base` itself where no fill covers the whole area.
 std::vector<QColor> surfaces_under(const QRectF& area, const QSizeF& cell,
     const std::vector<std::pair<QRectF, QColor>>& fills, const QColor& base);
 
+// One square of the 13 by 13 hand matrix: one hand type.
 class MatrixCell : public QCustomGraphicsWidget {
     Q_OBJECT
 public:

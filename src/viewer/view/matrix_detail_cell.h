@@ -19,7 +19,8 @@ namespace tv {
 // A combination's own entry: its action frequencies (STRATEGY), its number (other modes), or none.
 using DetailEntry = std::variant<std::monostate, ActionFrequencies, double>;
 
-// One suit combination of the hovered hand type, drawn with suit symbols and its values.
+// One cell of the combination strip below the matrix: a suit combination of the hovered hand type,
+// drawn with suit symbols and its values.
 class MatrixDetailCell : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
