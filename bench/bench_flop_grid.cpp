@@ -4,7 +4,7 @@
 
 #include "foundation/constants.h"
 #include "trainer/model/canonical_flops.h"
-#include "trainer/view/graphics_table_view.h"
+#include "trainer/view/settings/graphics_table_view.h"
 
 #include <QApplication>
 #include <QTimer>

@@ -2,7 +2,7 @@
 #include "gui_bench_main.h"
 
 #include "support/sample_hands.h"
-#include "trainer/view/gto_trainer_hand_history_view.h"
+#include "trainer/view/window/gto_trainer_hand_history_view.h"
 
 #include <QApplication>
 

@@ -7,14 +7,14 @@
 #include "foundation/localizable.h"
 #include "sources/preflop_files.h"
 #include "trainer/model/session_files.h"
-#include "trainer/view/gto_trainer_action_error_view.h"
-#include "trainer/view/gto_trainer_chart_view.h"
-#include "trainer/view/gto_trainer_ev_loss_view.h"
-#include "trainer/view/gto_trainer_filter_view.h"
-#include "trainer/view/gto_trainer_history_view.h"
-#include "trainer/view/gto_trainer_rankings_view.h"
-#include "trainer/view/history_helpers.h"
-#include "trainer/view/session_history_cell.h"
+#include "trainer/view/charts/gto_trainer_action_error_view.h"
+#include "trainer/view/charts/gto_trainer_chart_view.h"
+#include "trainer/view/charts/gto_trainer_ev_loss_view.h"
+#include "trainer/view/history/gto_trainer_filter_view.h"
+#include "trainer/view/history/gto_trainer_history_view.h"
+#include "trainer/view/charts/gto_trainer_rankings_view.h"
+#include "trainer/view/history/history_helpers.h"
+#include "trainer/view/history/session_history_cell.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -4,8 +4,8 @@
 
 #include "foundation/constants.h"
 #include "foundation/hand_tables.h"
-#include "viewer/view/matrix_cell_container.h"
-#include "viewer/view/matrix_container.h"
+#include "viewer/view/matrix/matrix_cell_container.h"
+#include "viewer/view/matrix/matrix_container.h"
 #include "widgets/q_custom_graphics_widget.h"
 
 #include <QApplication>

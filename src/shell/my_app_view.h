@@ -2,7 +2,7 @@
 
 #include "foundation/enums.h"
 #include "shell/trainer_windows.h"
-#include "trainer/view/gto_trainer_window.h"
+#include "trainer/view/window/gto_trainer_window.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,9 +1,9 @@
 #pragma once
 
 // Finding a betting button of the navigation by the text it shows.
-#include "viewer/view/betting_button.h"
-#include "viewer/view/betting_button_container.h"
-#include "viewer/view/table_navigation_view.h"
+#include "viewer/view/navigation/betting_button.h"
+#include "viewer/view/navigation/betting_button_container.h"
+#include "viewer/view/navigation/table_navigation_view.h"
 
 #include <QString>
 

@@ -2,9 +2,9 @@
 
 // What a history chart shows as text, read from its scene, and the checks every chart's texts must
 // pass: drawn whole, inside what shows of the chart, apart from each other, and counts clear of bars.
-#include "trainer/view/gto_trainer_action_error_view.h"
-#include "trainer/view/gto_trainer_chart_view.h"
-#include "trainer/view/gto_trainer_rankings_view.h"
+#include "trainer/view/charts/gto_trainer_action_error_view.h"
+#include "trainer/view/charts/gto_trainer_chart_view.h"
+#include "trainer/view/charts/gto_trainer_rankings_view.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsSimpleTextItem>

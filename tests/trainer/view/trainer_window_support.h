@@ -4,10 +4,10 @@
 #include "../../support/recording_controller.h"
 
 #include "trainer/model/gto_trainer_keys.h"
-#include "trainer/view/gto_trainer_table_view.h"
-#include "trainer/view/gto_trainer_window.h"
-#include "viewer/view/betting_button.h"
-#include "viewer/view/betting_button_container.h"
+#include "trainer/view/window/gto_trainer_table_view.h"
+#include "trainer/view/window/gto_trainer_window.h"
+#include "viewer/view/navigation/betting_button.h"
+#include "viewer/view/navigation/betting_button_container.h"
 
 #include <QtTest>
 

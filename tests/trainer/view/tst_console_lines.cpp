@@ -7,9 +7,9 @@
 #include "foundation/constants.h"
 #include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/session_files.h"
-#include "trainer/view/gto_trainer_window.h"
-#include "trainer/view/hand_history_cell.h"
-#include "trainer/view/history_helpers.h"
+#include "trainer/view/window/gto_trainer_window.h"
+#include "trainer/view/window/hand_history_cell.h"
+#include "trainer/view/history/history_helpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,8 +3,8 @@
 
 #include "foundation/palette.h"
 #include "trainer/model/canonical_flops.h"
-#include "trainer/view/board_cell.h"
-#include "trainer/view/graphics_table_view.h"
+#include "trainer/view/settings/board_cell.h"
+#include "trainer/view/settings/graphics_table_view.h"
 
 #include <QImage>
 #include <QScrollBar>

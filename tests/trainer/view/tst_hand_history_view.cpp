@@ -3,9 +3,9 @@
 #include "../../widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
-#include "trainer/view/gto_trainer_hand_history_view.h"
-#include "trainer/view/hand_history_cell.h"
-#include "viewer/view/card.h"
+#include "trainer/view/window/gto_trainer_hand_history_view.h"
+#include "trainer/view/window/hand_history_cell.h"
+#include "viewer/view/table/card.h"
 
 #include <QGraphicsTextItem>
 #include <QImage>

@@ -3,11 +3,11 @@
 #include "support/near.h"
 
 #include "foundation/palette.h"
-#include "trainer/view/action_cell.h"
-#include "trainer/view/gto_trainer_board_cell.h"
-#include "trainer/view/gto_trainer_hand_info_view.h"
-#include "viewer/view/card.h"
-#include "viewer/view/card_constants.h"
+#include "trainer/view/window/action_cell.h"
+#include "trainer/view/window/gto_trainer_board_cell.h"
+#include "trainer/view/window/gto_trainer_hand_info_view.h"
+#include "viewer/view/table/card.h"
+#include "viewer/view/table/card_constants.h"
 
 #include <QGraphicsTextItem>
 #include <QImage>

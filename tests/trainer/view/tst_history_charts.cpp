@@ -3,9 +3,9 @@
 #include "chart_texts.h"
 
 #include "foundation/palette.h"
-#include "trainer/view/gto_trainer_action_error_view.h"
-#include "trainer/view/gto_trainer_ev_loss_view.h"
-#include "trainer/view/gto_trainer_rankings_view.h"
+#include "trainer/view/charts/gto_trainer_action_error_view.h"
+#include "trainer/view/charts/gto_trainer_ev_loss_view.h"
+#include "trainer/view/charts/gto_trainer_rankings_view.h"
 
 #include <QGraphicsSimpleTextItem>
 #include <QGraphicsTextItem>

@@ -7,10 +7,10 @@
 #include "foundation/logger.h"
 #include "sources/error_handler.h"
 #include "trainer/model/session_files.h"
-#include "trainer/view/gto_trainer_filter_view.h"
-#include "trainer/view/gto_trainer_history_view.h"
-#include "trainer/view/gto_trainer_switch_button.h"
-#include "trainer/view/session_history_cell.h"
+#include "trainer/view/history/gto_trainer_filter_view.h"
+#include "trainer/view/history/gto_trainer_history_view.h"
+#include "trainer/view/settings/gto_trainer_switch_button.h"
+#include "trainer/view/history/session_history_cell.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,9 +5,9 @@
 #include "foundation/palette.h"
 #include "server/server_settings.h"
 #include "trainer/model/gto_trainer_controller.h"
-#include "trainer/view/ev_loss_cell.h"
-#include "trainer/view/gto_trainer_session_stats_view.h"
-#include "trainer/view/ranking_cell.h"
+#include "trainer/view/window/ev_loss_cell.h"
+#include "trainer/view/window/gto_trainer_session_stats_view.h"
+#include "trainer/view/window/ranking_cell.h"
 
 #include <QGraphicsTextItem>
 #include <QImage>

@@ -2,12 +2,12 @@
 #include "support/near.h"
 
 #include "foundation/palette.h"
-#include "trainer/view/board_cell.h"
-#include "trainer/view/gto_trainer_spin_label.h"
-#include "trainer/view/gto_trainer_switch_button.h"
-#include "trainer/view/on_off_switch.h"
-#include "trainer/view/settings_container.h"
-#include "viewer/view/card.h"
+#include "trainer/view/settings/board_cell.h"
+#include "trainer/view/settings/gto_trainer_spin_label.h"
+#include "trainer/view/settings/gto_trainer_switch_button.h"
+#include "trainer/view/settings/on_off_switch.h"
+#include "trainer/view/settings/settings_container.h"
+#include "viewer/view/table/card.h"
 #include "widgets/line_edit.h"
 #include "widgets/text_edit.h"
 

@@ -2,8 +2,8 @@
 
 // Choosing an entry of a drawn drop-down list the way a user does: once it is shown, by a click.
 #include "view_test_support.h"
-#include "viewer/view/drop_down_section.h"
-#include "viewer/view/navigation_cell.h"
+#include "viewer/view/navigation/drop_down_section.h"
+#include "viewer/view/navigation/navigation_cell.h"
 
 #include <QString>
 #include <QTest>

@@ -5,11 +5,11 @@
 #include "navigation_test_support.h"
 #include "support/betting_button_lookup.h"
 
-#include "viewer/view/betting_button.h"
-#include "viewer/view/betting_button_container.h"
-#include "viewer/view/preflop_tab.h"
-#include "viewer/view/table_navigation_container.h"
-#include "viewer/view/table_navigation_view.h"
+#include "viewer/view/navigation/betting_button.h"
+#include "viewer/view/navigation/betting_button_container.h"
+#include "viewer/view/pages/preflop_tab.h"
+#include "viewer/view/navigation/table_navigation_container.h"
+#include "viewer/view/navigation/table_navigation_view.h"
 
 #include <QStringList>
 #include <QTest>

@@ -1,9 +1,9 @@
 #include "view_test_support.h"
 
 #include "foundation/palette.h"
-#include "viewer/view/card.h"
-#include "viewer/view/previous_actions_container.h"
-#include "viewer/view/timeline_entry.h"
+#include "viewer/view/table/card.h"
+#include "viewer/view/navigation/previous_actions_container.h"
+#include "viewer/view/navigation/timeline_entry.h"
 
 #include <QGraphicsTextItem>
 #include <QSignalSpy>

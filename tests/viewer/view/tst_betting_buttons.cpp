@@ -1,9 +1,9 @@
 #include "../../widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
-#include "viewer/view/betting_button.h"
-#include "viewer/view/betting_button_container.h"
-#include "viewer/view/button_detail_view.h"
+#include "viewer/view/navigation/betting_button.h"
+#include "viewer/view/navigation/betting_button_container.h"
+#include "viewer/view/navigation/button_detail_view.h"
 
 #include <QGraphicsTextItem>
 #include <QImage>

@@ -3,8 +3,8 @@
 #include "foundation/localizable.h"
 #include "foundation/palette.h"
 #include "viewer/model/postflop_poker_table_model.h"
-#include "viewer/view/card.h"
-#include "viewer/view/card_selector_container.h"
+#include "viewer/view/table/card.h"
+#include "viewer/view/table/card_selector_container.h"
 #include "widgets/custom_button.h"
 
 #include <QGraphicsTextItem>

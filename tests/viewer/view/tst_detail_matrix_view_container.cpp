@@ -7,7 +7,7 @@
 #include "foundation/strategy.h"
 #include "solver/solver_controller.h"
 #include "viewer/model/postflop_poker_table_model.h"
-#include "viewer/view/matrix_container.h"
+#include "viewer/view/matrix/matrix_container.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QSignalSpy>

@@ -4,12 +4,12 @@
 #include "foundation/palette.h"
 #include "viewer/model/postflop_poker_table_model.h"
 #include "viewer/model/preflop_poker_table_model.h"
-#include "viewer/view/card.h"
-#include "viewer/view/chips_bet.h"
-#include "viewer/view/dealer_button.h"
-#include "viewer/view/pot_chips.h"
-#include "viewer/view/seat.h"
-#include "viewer/view/table_container.h"
+#include "viewer/view/table/card.h"
+#include "viewer/view/table/chips_bet.h"
+#include "viewer/view/table/dealer_button.h"
+#include "viewer/view/table/pot_chips.h"
+#include "viewer/view/table/seat.h"
+#include "viewer/view/table/table_container.h"
 
 #include <QGraphicsTextItem>
 #include <QPointer>

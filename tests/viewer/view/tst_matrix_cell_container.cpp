@@ -4,7 +4,7 @@
 #include "foundation/palette.h"
 #include "foundation/settings.h"
 #include "foundation/strategy.h"
-#include "viewer/view/matrix_cell_container.h"
+#include "viewer/view/matrix/matrix_cell_container.h"
 
 #include <QGraphicsTextItem>
 #include <QPainter>

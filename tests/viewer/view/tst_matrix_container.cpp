@@ -3,8 +3,8 @@
 #include "foundation/hand_tables.h"
 #include "foundation/palette.h"
 #include "foundation/strategy.h"
-#include "viewer/view/matrix_container.h"
-#include "viewer/view/matrix_detail_view.h"
+#include "viewer/view/matrix/matrix_container.h"
+#include "viewer/view/matrix/matrix_detail_view.h"
 
 #include <QGuiApplication>
 #include <QScreen>

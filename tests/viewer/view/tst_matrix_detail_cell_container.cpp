@@ -3,8 +3,8 @@
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"
 #include "foundation/strategy.h"
-#include "viewer/view/matrix_cell_container.h"
-#include "viewer/view/matrix_detail_cell_container.h"
+#include "viewer/view/matrix/matrix_cell_container.h"
+#include "viewer/view/matrix/matrix_detail_cell_container.h"
 
 #include <QSignalSpy>
 #include <QTest>

@@ -11,10 +11,10 @@
 #include "support/console_capture.h"
 #include "viewer/model/postflop_poker_table_controller.h"
 #include "viewer/model/preflop_poker_table_controller.h"
-#include "viewer/view/matrix_container.h"
-#include "viewer/view/matrix_detail_cell_container.h"
-#include "viewer/view/matrix_detail_view.h"
-#include "viewer/view/postflop_navigation_container.h"
+#include "viewer/view/matrix/matrix_container.h"
+#include "viewer/view/matrix/matrix_detail_cell_container.h"
+#include "viewer/view/matrix/matrix_detail_view.h"
+#include "viewer/view/navigation/postflop_navigation_container.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 #include "../../widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
-#include "viewer/view/arrow_navigation_button.h"
-#include "viewer/view/checkbox_button.h"
-#include "viewer/view/checkbox_section.h"
-#include "viewer/view/drop_down_section.h"
-#include "viewer/view/navigation_cell.h"
+#include "viewer/view/navigation/arrow_navigation_button.h"
+#include "viewer/view/navigation/checkbox_button.h"
+#include "viewer/view/navigation/checkbox_section.h"
+#include "viewer/view/navigation/drop_down_section.h"
+#include "viewer/view/navigation/navigation_cell.h"
 
 #include <QGraphicsTextItem>
 #include <QImage>

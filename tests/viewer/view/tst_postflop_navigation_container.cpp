@@ -2,11 +2,11 @@
 
 #include "foundation/localizable.h"
 #include "foundation/palette.h"
-#include "viewer/view/arrow_navigation_button.h"
-#include "viewer/view/checkbox_button.h"
-#include "viewer/view/checkbox_section.h"
-#include "viewer/view/drop_down_section.h"
-#include "viewer/view/postflop_navigation_container.h"
+#include "viewer/view/navigation/arrow_navigation_button.h"
+#include "viewer/view/navigation/checkbox_button.h"
+#include "viewer/view/navigation/checkbox_section.h"
+#include "viewer/view/navigation/drop_down_section.h"
+#include "viewer/view/navigation/postflop_navigation_container.h"
 
 #include <QGraphicsTextItem>
 #include <QImage>

@@ -9,12 +9,12 @@
 #include "sources/solver_worker.h"
 #include "viewer/model/postflop_poker_table_controller.h"
 #include "viewer/model/preflop_poker_table_controller.h"
-#include "viewer/view/arrow_navigation_button.h"
-#include "viewer/view/card.h"
-#include "viewer/view/card_selector_container.h"
-#include "viewer/view/drop_down_section.h"
-#include "viewer/view/navigation_cell.h"
-#include "viewer/view/table_navigation_container.h"
+#include "viewer/view/navigation/arrow_navigation_button.h"
+#include "viewer/view/table/card.h"
+#include "viewer/view/table/card_selector_container.h"
+#include "viewer/view/navigation/drop_down_section.h"
+#include "viewer/view/navigation/navigation_cell.h"
+#include "viewer/view/navigation/table_navigation_container.h"
 #include "widgets/custom_button.h"
 
 #include <QFile>

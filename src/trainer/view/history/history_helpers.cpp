@@ -1,0 +1,396 @@
+#include "trainer/view/history/history_helpers.h"
+
+#include "foundation/enums.h"
+#include "foundation/logger.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <cstdio>
+#include <iterator>
+#include <mutex>
+#include <string_view>
+#include <thread>
+#include <unordered_set>
+
+namespace tv {
+
+namespace {
+
+const char* situation_key_of(const std::string& label)
+{
+    if (label == "Heads-Up")
+        return "HU";
+    if (label == "Blind vs Blind")
+        return "BBvsSB";
+    if (label == "BTN vs BB")
+        return "BTNvsBB";
+    if (label == "BTN vs SB")
+        return "BTNvsSB";
+    return nullptr;
+}
+
+// The six action words in the order of the charts.
+constexpr std::array<BettingAction, 6> ACTION_WORDS { BettingAction::FOLD, BettingAction::CHECK,
+    BettingAction::CALL, BettingAction::BET, BettingAction::RAISE, BettingAction::ALLIN };
+constexpr std::array<GTOTrainerActionRanking, 4> GRADES { GTOTrainerActionRanking::BEST,
+    GTOTrainerActionRanking::OK, GTOTrainerActionRanking::MISTAKE, GTOTrainerActionRanking::BLUNDER };
+
+// Place of the action's first word ("BET 2.5" is BET) among ACTION_WORDS, or -1.
+int action_slot(std::string_view action)
+{
+    const std::string_view word = action.substr(0, action.find(' '));
+    for (std::size_t i = 0; i < ACTION_WORDS.size(); ++i)
+        if (word == text_of(ACTION_WORDS[i]))
+            return int(i);
+    return -1;
+}
+
+int grade_slot(GTOTrainerActionRanking grade)
+{
+    for (std::size_t i = 0; i < GRADES.size(); ++i)
+        if (GRADES[i] == grade)
+            return int(i);
+    return -1;
+}
+
+std::map<std::string, int> action_counts(const std::array<int, 6>& counts)
+{
+    std::map<std::string, int> out;
+    for (std::size_t i = 0; i < ACTION_WORDS.size(); ++i)
+        out[text_of(ACTION_WORDS[i])] = counts[i];
+    return out;
+}
+
+// At most this many threads count the hands of one read.
+constexpr std::size_t MAX_TALLY_THREADS = 4;
+
+// Counts per loaded session, kept while the session lives; each keeps its session alive for the
+// hand sets that point into both.
+struct SessionTallies {
+    SharedSessionHistory session;
+    std::vector<HandTally> hands; // in entry order
+};
+
+std::mutex g_tallies_mutex;
+std::map<const SessionHistory*, std::weak_ptr<const SessionTallies>> g_tallies;
+// The registry holds the counts of the last read; hand sets hold what they use.
+std::vector<std::shared_ptr<const SessionTallies>> g_tallies_held;
+
+std::shared_ptr<const SessionTallies> tallies_for(const SharedSessionHistory& session)
+{
+    std::lock_guard<std::mutex> lock(g_tallies_mutex);
+    const auto it = g_tallies.find(session.get());
+    if (it == g_tallies.end())
+        return nullptr;
+    auto held = it->second.lock();
+    return held && held->session == session ? held : nullptr;
+}
+
+// Calls `visit(entry, owner, tally)` for every hand of `session` in order: `tally` is the loader's count
+// of that hand (none when the session was not counted), `owner` keeps the entry and the tally alive.
+template <typename Visit> void for_each_hand(const SharedSessionHistory& session, Visit visit)
+{
+    const auto tallies = tallies_for(session);
+    const std::shared_ptr<const void> owner
+        = tallies ? std::shared_ptr<const void>(tallies) : std::shared_ptr<const void>(session);
+    std::size_t position = 0;
+    for (const auto& [index, entry] : *session) {
+        const HandTally* tally = tallies && position < tallies->hands.size() ? &tallies->hands[position] : nullptr;
+        ++position;
+        visit(entry, owner, tally);
+    }
+}
+
+// The hand's statistics as get_statistics_from_hands counts them, and whether it counted cleanly.
+HandTally count_hand(const HandSummary& summary, const HandRecord& record, bool print)
+{
+    HandTally tally;
+    tally.ev_loss = summary.ev_total_loss;
+    if (!situation_key_of(summary.situation)) {
+        if (print)
+            cprint("[GTOTrainerHistory] Hand skipped, unknown situation:", summary.situation);
+        return tally;
+    }
+    tally.clean = true;
+    for (const auto& [index, cell] : record.hand_info) {
+        if (cell.type != HandInfoCellType::HERO)
+            continue;
+        const DecisionCell* decision = cell.decision();
+        int grade = -1;
+        int best = -1;
+        if (decision && decision->ranking) {
+            bool used_seen = false;
+            bool best_seen = false;
+            for (const auto& [action, ranking] : *decision->ranking) {
+                if (!used_seen && action == decision->used_action) {
+                    used_seen = true;
+                    grade = grade_slot(ranking);
+                }
+                if (!best_seen && ranking == GTOTrainerActionRanking::BEST) {
+                    best_seen = true;
+                    best = action_slot(action);
+                }
+                if (used_seen && best_seen)
+                    break;
+            }
+        }
+        const int used = decision ? action_slot(decision->used_action) : -1;
+        if (grade < 0 || best < 0 || used < 0) {
+            tally.clean = false;
+            if (print)
+                cprint("[GTOTrainerHistory] Decision skipped, no grade for its action or no Best action:",
+                    decision ? decision->used_action : std::string());
+            continue;
+        }
+        ++tally.hero[std::size_t(used)];
+        ++tally.gto[std::size_t(best)];
+        ++tally.grades[std::size_t(grade)];
+    }
+    return tally;
+}
+
+SharedSessionHistories shared_copy_of(const SessionHistories& sessions)
+{
+    SharedSessionHistories shared;
+    for (const auto& [name, history] : sessions)
+        shared.emplace(name, std::make_shared<const SessionHistory>(history));
+    return shared;
+}
+
+} // namespace
+
+HandSet::HandSet(std::initializer_list<StoredHand> hands)
+{
+    reserve(hands.size());
+    for (const StoredHand& hand : hands)
+        push_back(hand);
+}
+
+HandSet::Data& HandSet::edit()
+{
+    if (!m_data)
+        m_data = std::make_shared<Data>();
+    else if (m_data.use_count() > 1)
+        m_data = std::make_shared<Data>(*m_data);
+    return *m_data;
+}
+
+void HandSet::push_back(StoredHand hand)
+{
+    auto own = std::make_shared<const StoredHand>(std::move(hand));
+    Data& data = edit();
+    data.items.push_back({ &own->hand_sum, &own->hand, nullptr });
+    data.owners.push_back(std::move(own));
+}
+
+void HandSet::add_shared(const std::shared_ptr<const void>& owner, const HandSummary& summary,
+    const HandRecord& record, const HandTally* tally)
+{
+    Data& data = edit();
+    data.items.push_back({ &summary, &record, tally });
+    // Hands come session by session: one reference per run of hands of the same owner.
+    if (data.owners.empty() || data.owners.back() != owner)
+        data.owners.push_back(owner);
+}
+
+void HandSet::reserve(std::size_t count) { edit().items.reserve(count); }
+
+HandSet get_hands_for_selection(const SharedSessionHistories& sessions,
+    const std::vector<std::string>& situations, const std::vector<std::string>& boards)
+{
+    HandSet selected;
+    if (sessions.empty() || situations.empty() || boards.empty())
+        return selected;
+    const std::unordered_set<std::string> wanted_situations(situations.begin(), situations.end());
+    const std::unordered_set<std::string> wanted_boards(boards.begin(), boards.end());
+    // Reused for every hand, so a hand costs no allocation.
+    std::string situation;
+    std::string flop;
+    for (const auto& [name, history] : sessions) {
+        if (!history)
+            continue;
+        for_each_hand(history, [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner,
+                                   const HandTally* tally) {
+            const HandSummary& summary = entry.hand_history_entry;
+            const char* key = situation_key_of(summary.situation);
+            if (!key || summary.board.size() < 3)
+                return;
+            flop.assign(summary.board[0]).append(summary.board[1]).append(summary.board[2]);
+            if (!wanted_boards.count(flop))
+                return;
+            char stack[16];
+            std::snprintf(stack, sizeof stack, "%02d", summary.eff_stack);
+            situation.assign(key).append("_").append(stack).append("_").append(summary.preflop_action);
+            if (wanted_situations.count(situation))
+                selected.add_shared(owner, summary, entry.current_hand_infos, tally);
+        });
+    }
+    return selected;
+}
+
+HandSet get_hands_for_selection(const SessionHistories& sessions, const std::vector<std::string>& situations,
+    const std::vector<std::string>& boards)
+{
+    return get_hands_for_selection(shared_copy_of(sessions), situations, boards);
+}
+
+HandSet get_hands_for_selection(const std::vector<std::string>& situations, const std::vector<std::string>& boards)
+{
+    return get_hands_for_selection(SESSION_HISTORIES(), situations, boards);
+}
+
+HandTally tally_of(const HandSummary& summary, const HandRecord& record)
+{
+    return count_hand(summary, record, false);
+}
+
+void prepare_hand_tallies(const SharedSessionHistories& sessions)
+{
+    std::vector<std::shared_ptr<const SessionTallies>> held;
+    held.reserve(sessions.size());
+    std::vector<std::shared_ptr<SessionTallies>> fresh;
+    for (const auto& [name, session] : sessions) {
+        if (!session)
+            continue;
+        if (auto known = tallies_for(session)) {
+            held.push_back(std::move(known));
+            continue;
+        }
+        auto counted = std::make_shared<SessionTallies>();
+        counted->session = session;
+        fresh.push_back(counted);
+        held.push_back(std::move(counted));
+    }
+    // After a read of many changed files this is a pass over every hand: a few threads share it.
+    std::atomic<std::size_t> next { 0 };
+    const auto count_next = [&]() -> bool {
+        const std::size_t at = next.fetch_add(1);
+        if (at >= fresh.size())
+            return false;
+        SessionTallies& counted = *fresh[at];
+        counted.hands.reserve(counted.session->size());
+        for (const auto& [index, entry] : *counted.session)
+            counted.hands.push_back(tally_of(entry.hand_history_entry, entry.current_hand_infos));
+        return true;
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers
+        = fresh.size() < 8 ? 0 : std::min<std::size_t>(MAX_TALLY_THREADS, std::max<std::size_t>(2, cores - 1)) - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i)
+        threads.emplace_back([&] {
+            while (count_next()) {
+            }
+        });
+    while (count_next()) {
+    }
+    for (auto& thread : threads)
+        thread.join();
+    std::lock_guard<std::mutex> lock(g_tallies_mutex);
+    for (auto it = g_tallies.begin(); it != g_tallies.end();)
+        it = it->second.expired() ? g_tallies.erase(it) : std::next(it);
+    for (const auto& tallies : held)
+        g_tallies[tallies->session.get()] = tallies;
+    g_tallies_held = std::move(held);
+}
+
+HandStatistics get_statistics_from_hands(const HandSet& hands)
+{
+    std::array<int, 4> grades {};
+    std::array<int, 6> hero {};
+    std::array<int, 6> gto {};
+    HandStatistics stats;
+    stats.ev_losses.reserve(hands.size());
+
+    // One pass over the hands: counted ones add their counts, the others are counted from their cells.
+    for (const StoredHandView stored : hands) {
+        const HandTally tally = stored.tally && stored.tally->clean
+            ? *stored.tally
+            : count_hand(stored.hand_sum, stored.hand, true);
+        if (!(stored.tally && stored.tally->clean) && !situation_key_of(stored.hand_sum.situation))
+            continue;
+        stats.ev_losses.push_back(tally.ev_loss);
+        for (std::size_t i = 0; i < grades.size(); ++i)
+            grades[i] += tally.grades[i];
+        for (std::size_t i = 0; i < hero.size(); ++i) {
+            hero[i] += tally.hero[i];
+            gto[i] += tally.gto[i];
+        }
+    }
+    for (std::size_t i = 0; i < GRADES.size(); ++i)
+        stats.grade_counts[GRADES[i]] = grades[i];
+    stats.hero_counts = action_counts(hero);
+    stats.gto_counts = action_counts(gto);
+    return stats;
+}
+
+std::vector<SessionSummary> get_session_summary_entries(const SharedSessionHistories& sessions)
+{
+    std::vector<SessionSummary> summaries;
+    summaries.reserve(sessions.size());
+    for (const auto& [name, history] : sessions) {
+        const auto last = history ? history->find(int(history->size()) - 1) : SessionHistory::const_iterator();
+        if (!history || last == history->end()) {
+            cprint("Keys not found");
+            continue;
+        }
+        const SessionStats& stats = last->second.session_stats;
+        const TrainerSettings& settings = last->second.session_settings;
+        SessionSummary summary;
+        summary.name = settings.session_name.empty() ? "UnnamedSession" : settings.session_name;
+        summary.session_begin = stats.session_begin && !stats.session_begin->empty() ? *stats.session_begin
+                                                                                      : "unknown";
+        summary.session_duration
+            = stats.session_duration && !stats.session_duration->empty() ? *stats.session_duration : "unknown";
+        summary.num_hands = int(stats.hand_evs.size());
+        summary.rankings
+            = { stats.best_actions, stats.correct_actions, stats.mistake_actions, stats.blunder_actions };
+        summary.avg_action_ev_loss = stats.avg_action_ev_loss;
+        summary.avg_hand_ev_loss = stats.avg_hand_ev_loss;
+        summary.total_ev_loss = stats.total_ev_loss;
+        summary.hands.reserve(history->size());
+        for_each_hand(history, [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner,
+                                   const HandTally* tally) {
+            summary.hands.add_shared(owner, entry.hand_history_entry, entry.current_hand_infos, tally);
+        });
+        summary.source = history;
+        summaries.push_back(std::move(summary));
+    }
+    return summaries;
+}
+
+std::vector<SessionSummary> get_session_summary_entries(const SessionHistories& sessions)
+{
+    return get_session_summary_entries(shared_copy_of(sessions));
+}
+
+std::vector<SessionSummary> get_session_summary_entries()
+{
+    return get_session_summary_entries(SESSION_HISTORIES());
+}
+
+SessionReviewInfo review_info_of(const SessionSummary& summary)
+{
+    SessionReviewInfo info;
+    info.name = summary.name;
+    info.hands = summary.hands;
+    SessionStats stats;
+    stats.best_actions = summary.rankings[0];
+    stats.correct_actions = summary.rankings[1];
+    stats.mistake_actions = summary.rankings[2];
+    stats.blunder_actions = summary.rankings[3];
+    stats.current_hand_ev_loss = 0.0;
+    stats.avg_hand_ev_loss = summary.avg_hand_ev_loss;
+    stats.avg_action_ev_loss = summary.avg_action_ev_loss;
+    stats.total_ev_loss = summary.total_ev_loss;
+    // The review shows how long the session ran.
+    if (!summary.session_begin.empty())
+        stats.session_begin = summary.session_begin;
+    if (!summary.session_duration.empty())
+        stats.session_duration = summary.session_duration;
+    info.session_stats = stats;
+    return info;
+}
+
+} // namespace tv

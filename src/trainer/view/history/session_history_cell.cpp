@@ -1,0 +1,144 @@
+#include "trainer/view/history/session_history_cell.h"
+
+#include "foundation/palette.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace tv {
+
+namespace {
+
+constexpr int COLUMNS[] = { 1, 5, 9, 13, 16, 21, 25, 28 };
+
+QString two_decimals(double value) { return QString::asprintf("%0.2f", value); }
+
+QFont row_font(qreal pixel_size, int weight)
+{
+    QFont font(QStringLiteral("Montserrat"));
+    font.setPixelSize(std::max(1, int(pixel_size)));
+    font.setWeight(weight);
+    return font;
+}
+
+} // namespace
+
+SessionHistoryCell::SessionHistoryCell(qreal relative_width, SessionSummary content, int index)
+    : m_relative_width(relative_width)
+    , m_content(std::move(content))
+    , m_index(index)
+{
+    setAcceptHoverEvents(true);
+}
+
+std::vector<std::shared_ptr<const void>> SessionHistoryCell::release_session()
+{
+    std::vector<std::shared_ptr<const void>> held;
+    held.push_back(std::make_shared<const HandSet>(std::move(m_content.hands)));
+    held.push_back(std::move(m_content.source));
+    m_content.hands = HandSet();
+    m_content.source.reset();
+    return held;
+}
+
+void SessionHistoryCell::set_is_selected(bool selected)
+{
+    if (m_selected == selected)
+        return;
+    m_selected = selected;
+    update();
+}
+
+QStringList SessionHistoryCell::texts() const
+{
+    const auto& r = m_content.rankings;
+    return { QString::fromStdString(m_content.name), QString::fromStdString(m_content.session_begin),
+        QString::fromStdString(m_content.session_duration), QString::number(m_content.num_hands),
+        QStringLiteral("Be: %1, C: %2, M: %3, Bl: %4").arg(r[0]).arg(r[1]).arg(r[2]).arg(r[3]),
+        two_decimals(m_content.avg_action_ev_loss), two_decimals(m_content.avg_hand_ev_loss),
+        two_decimals(m_content.total_ev_loss) };
+}
+
+void SessionHistoryCell::update_geometry(const QRectF& rect)
+{
+    const qreal w = rect.width() * m_relative_width;
+    resize(w, w / 42);
+    Q_EMIT geometry_changed_signal();
+    update();
+}
+
+void SessionHistoryCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    const qreal w = size().width();
+    const qreal h = size().height();
+    if (w <= 0 || h <= 0)
+        return;
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    const qreal radius = 0.1 * h;
+    painter->setBrush(COLOR_UI_BLUE_3);
+    painter->drawRoundedRect(QRectF(0, 0, w, h), radius, radius);
+    const qreal b = std::floor(w / 600);
+    const QColor row_ground = m_selected ? COLOR_UI_BLUE_2 : COLOR_UI_GRAY_0;
+    painter->setBrush(row_ground);
+    const qreal inner = std::max(0.0, radius - b);
+    painter->drawRoundedRect(QRectF(b, b, w - 2 * b, h - 2 * b), inner, inner);
+
+    // Session-file texts are drawn as plain characters, never as markup.
+    const QColor text_color = m_selected ? COLOR_UI_GRAY_4 : COLOR_UI_GRAY_2;
+    const QStringList values = texts();
+    const qreal pixel = h / 2.6;
+    for (int i = 0; i < values.size(); ++i) {
+        const qreal x = COLUMNS[i] * w / 30;
+        const qreal next = i + 1 < values.size() ? COLUMNS[i + 1] * w / 30 : w;
+        const QRectF area(x, 0, next - x, h);
+        if (i == 4) {
+            // Labels in the text colour, each count in its grade colour.
+            const QFont font = row_font(std::floor(pixel + 0.5), QFont::DemiBold);
+            painter->setFont(font);
+            const QFontMetricsF metrics(font);
+            const auto& r = m_content.rankings;
+            const QColor grades[] = { COLOR_UI_RANKING_BEST, COLOR_UI_RANKING_OK, COLOR_UI_RANKING_MISTAKE,
+                COLOR_UI_RANKING_BLUNDER };
+            const char* labels[] = { "Be: ", ", C: ", ", M: ", ", Bl: " };
+            qreal at = x;
+            for (int k = 0; k < 4; ++k) {
+                const QString label = QString::fromLatin1(labels[k]);
+                const QString count = QString::number(r[std::size_t(k)]);
+                painter->setPen(text_color);
+                painter->drawText(QRectF(at, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, label);
+                at += metrics.horizontalAdvance(label);
+                // Each count in its grade's colour where that reads on the row, else that hue darkened.
+                painter->setPen(text_color_on(row_ground, grades[k]));
+                painter->drawText(QRectF(at, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, count);
+                at += metrics.horizontalAdvance(count);
+            }
+            continue;
+        }
+        painter->setFont(row_font(pixel, i == 0 ? QFont::Bold : QFont::DemiBold));
+        painter->setPen(text_color);
+        const QString shown = QFontMetricsF(painter->font()).elidedText(values[i], Qt::ElideRight, area.width());
+        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+    }
+}
+
+void SessionHistoryCell::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    event->accept();
+    if (m_selected || !m_selectable)
+        return;
+    set_is_selected(true);
+    Q_EMIT clicked_signal(m_index, m_content.hands);
+}
+
+void SessionHistoryCell::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event)
+{
+    event->accept();
+    Q_EMIT double_clicked_signal(m_index, review_info_of(m_content));
+}
+
+} // namespace tv

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "trainer/view/history/history_helpers.h"
+
+#include <QGraphicsWidget>
+
+namespace tv {
+
+// One row of the history page's session list: the eight values of a session summary.
+class SessionHistoryCell : public QGraphicsWidget {
+    Q_OBJECT
+public:
+    SessionHistoryCell(qreal relative_width, SessionSummary content, int index = 0);
+
+    int index() const { return m_index; }
+    // The row's place after the list was rebuilt around it.
+    void set_index(int index) { m_index = index; }
+    const SessionSummary& content() const { return m_content; }
+    // The row's hands and session, handed over when the row leaves the list; the row keeps its texts.
+    std::vector<std::shared_ptr<const void>> release_session();
+    bool is_selected() const { return m_selected; }
+    void set_is_selected(bool selected);
+    void set_is_selectable(bool selectable) { m_selectable = selectable; }
+    // The texts as drawn, left to right; the grade counts as one text.
+    QStringList texts() const;
+
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+public Q_SLOTS:
+    void update_geometry(const QRectF& rect);
+
+Q_SIGNALS:
+    void geometry_changed_signal();
+    void clicked_signal(int index, const tv::HandSet& hands);
+    void double_clicked_signal(int index, const tv::SessionReviewInfo& info);
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    qreal m_relative_width;
+    SessionSummary m_content;
+    int m_index;
+    bool m_selected = false;
+    bool m_selectable = true;
+};
+
+} // namespace tv

@@ -1,0 +1,77 @@
+#include "trainer/view/settings/on_off_switch.h"
+
+#include "viewer/view/table/card.h"
+#include "widgets/q_custom_graphics_widget.h"
+#include "widgets/svg_icons.h"
+
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QSvgRenderer>
+
+namespace tv {
+
+OnOffSwitch::OnOffSwitch(qreal relative_height_factor, QGraphicsItem* parent)
+    : QGraphicsObject(parent)
+    , m_relative_height_factor(relative_height_factor)
+    , m_off_image(load_svg(gfx_path(QStringLiteral("NavigationIcons/Used/off_switch.svg")), this))
+    , m_on_image(load_svg(gfx_path(QStringLiteral("NavigationIcons/Used/on_switch.svg")), this))
+{
+    setAcceptedMouseButtons(Qt::LeftButton);
+    if (parent)
+        follow_geometry_of(parent->toGraphicsObject(), this);
+    update_geometry();
+}
+
+void OnOffSwitch::set_is_activated(bool value)
+{
+    m_activated = value;
+    update();
+}
+
+void OnOffSwitch::manual_click()
+{
+    m_activated = !m_activated;
+    update();
+    // Last statement: a listener may rebuild the box that holds this switch.
+    Q_EMIT state_changed_signal(m_index, m_activated);
+}
+
+void OnOffSwitch::update_geometry()
+{
+    const qreal h = parent_item_height(parentItem()) * m_relative_height_factor;
+    const QSize natural = m_off_image->defaultSize();
+    // Without a readable image the switch keeps a square shape rather than vanishing.
+    const qreal w = natural.height() > 0 ? h * natural.width() / natural.height() : h;
+    if (w == m_width && h == m_height)
+        return;
+    prepareGeometryChange();
+    m_width = w;
+    m_height = h;
+    update();
+}
+
+QRectF OnOffSwitch::boundingRect() const
+{
+    return QRectF(0, 0, m_width, m_width);
+}
+
+void OnOffSwitch::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    if (m_width <= 0 || m_height <= 0)
+        return;
+    QSvgRenderer* image = m_activated ? m_on_image : m_off_image;
+    if (image->isValid())
+        image->render(painter, QRectF(0, 0, m_width, m_height));
+}
+
+void OnOffSwitch::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    manual_click();
+}
+
+} // namespace tv

@@ -1,0 +1,44 @@
+#include "trainer/view/window/ev_loss_cell.h"
+
+namespace tv {
+
+namespace {
+
+constexpr qreal HEIGHT_FACTOR = 0.65;
+
+QString two_decimals(double value)
+{
+    return QString::asprintf("%.2f", value);
+}
+
+} // namespace
+
+EVLossCell::EVLossCell(QGraphicsItem* parent)
+    : SessionStatsCell(QStringLiteral("EV Loss"),
+        { QStringLiteral("Current Hand:"), QStringLiteral("Ø Action:"), QStringLiteral("Ø Hand:"),
+            QStringLiteral("Total:") },
+        HEIGHT_FACTOR, parent)
+{
+}
+
+void EVLossCell::set_current_hand_value(double value)
+{
+    set_value_text(0, two_decimals(value));
+}
+
+void EVLossCell::set_avg_action_value(double value)
+{
+    set_value_text(1, two_decimals(value));
+}
+
+void EVLossCell::set_avg_hand_value(double value)
+{
+    set_value_text(2, two_decimals(value));
+}
+
+void EVLossCell::set_total_value(double value)
+{
+    set_value_text(3, two_decimals(value));
+}
+
+} // namespace tv
