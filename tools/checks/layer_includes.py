@@ -53,7 +53,7 @@ def read_cmake(root):
                     links.setdefault(name, set())
                     if command != "add_executable":
                         libraries.add(name)
-                if command == "tarnvale_add_layer":
+                if command == "tarnvale_add_layer" and "LIBS" in words:
                     links[name].update(w for w in words[words.index("LIBS") + 1:] if w not in LINK_KEYWORDS)
                 elif command == "target_link_libraries":
                     links.setdefault(name, set()).update(
