@@ -14,8 +14,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -90,9 +90,13 @@ struct Servers {
         if (!devserver.start())
             return;
         Client c(devserver.port(), devserver.ca_file().toStdString());
-        c.post(R"({"request_type": "login_userdata", "username": "demo", "pw": "Tarnvale-demo-1", "software_version": "1.6.5"})");
-        access = nlohmann::json::parse(c.last, nullptr, false).value("token", nlohmann::json::object()).value("access-token", "");
-        c.post(R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN_2x_AhKd5c", "token": ")" + access + "\"}");
+        c.post(
+            R"({"request_type": "login_userdata", "username": "demo", "pw": "Tarnvale-demo-1", "software_version": "1.6.5"})");
+        access = nlohmann::json::parse(c.last, nullptr, false)
+                     .value("token", nlohmann::json::object())
+                     .value("access-token", "");
+        c.post(R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN_2x_AhKd5c", "token": ")" + access
+            + "\"}");
         if (c.post(R"({"request_type": "show_strategy", "node": "r:0", "token": ")" + access + "\"}") == 200)
             strategy_reply = c.last;
     }
@@ -109,7 +113,8 @@ struct Servers {
         echo->set_read_timeout(10, 0);
         // Enough threads for the idle connections, or the library's pool locks new clients out.
         echo->new_task_queue = [] { return new httplib::ThreadPool(600); };
-        echo->Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
+        echo->Get("/",
+            [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
         echo->Post("/markdown", [this](const httplib::Request& req, httplib::Response& res) {
             if (req.body.find(R"("show_strategy")") != std::string::npos)
                 res.set_content(strategy_reply, "application/json");
@@ -181,7 +186,8 @@ void BM_show_strategy(benchmark::State& state)
 {
     Client c(port_of(state.range(0)), ca());
     const std::string token = g_servers->access;
-    c.post(R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN_2x_AhKd5c", "token": ")" + token + "\"}");
+    c.post(
+        R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN_2x_AhKd5c", "token": ")" + token + "\"}");
     const std::string show = R"({"request_type": "show_strategy", "node": "r:0", "token": ")" + token + "\"}";
     // The floor sends the very bytes the stand-in answers with.
     if (c.post(show) != 200 || c.last.empty() || c.last != g_servers->strategy_reply) {
@@ -272,7 +278,8 @@ void BM_64_clients_x_100_mixed(benchmark::State& state)
                     const auto start = std::chrono::steady_clock::now();
                     const long status = request.empty() ? c.get() : c.post(request);
                     const double ms
-                        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                        = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                              .count();
                     const bool login = request.find("login_userdata") != std::string::npos;
                     if (status != 200 || (!bare && login && c.last.find("access-token") == std::string::npos))
                         ++errors;
@@ -299,7 +306,12 @@ void BM_64_clients_x_100_mixed(benchmark::State& state)
     state.counters["errors"] = errors.load();
     state.SetLabel(bare ? "bare TLS echo" : "stand-in; target p99 100 ms, no error");
 }
-BENCHMARK(BM_64_clients_x_100_mixed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_64_clients_x_100_mixed)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // 64 refused logins at once, each on a new connection and for a name of its own, so that no
 // back-off saves the hash: the server's resident memory at its highest while they run.
@@ -339,7 +351,12 @@ void BM_64_parallel_refused_logins(benchmark::State& state)
         state.counters["server_peak_rss_MB"] = peak_kb / 1024.0;
     state.SetLabel(bare ? "bare TLS echo" : "stand-in; target RSS < 200 MB");
 }
-BENCHMARK(BM_64_parallel_refused_logins)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_64_parallel_refused_logins)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 // A fresh account on the stand-in through its mails, so each round starts with mails not yet limited.
 bool register_account(const std::string& user, const std::string& email)
@@ -349,8 +366,9 @@ bool register_account(const std::string& user, const std::string& email)
     const QString code = tv::test::DevServerFixture::activation_code_in(
         g_servers->devserver.latest_mail_to(QString::fromStdString(email)));
     return !code.isEmpty()
-        && c.post(R"({"request_type": "register", "username": ")" + user + R"(", "pw": "Forgetful-pass-1", "email": ")"
-               + email + R"(", "code": ")" + code.toStdString() + "\"}")
+        && c.post(R"({"request_type": "register", "username": ")" + user
+               + R"(", "pw": "Forgetful-pass-1", "email": ")" + email + R"(", "code": ")" + code.toStdString()
+               + "\"}")
         == 200;
 }
 
@@ -376,9 +394,11 @@ void BM_password_forgotten_first_three(benchmark::State& state)
             for (const bool has_account : { n % 2 == 0, n % 2 != 0 }) {
                 const std::string address = has_account ? email : "nobody" + r + "@example.com";
                 const auto start = std::chrono::steady_clock::now();
-                const long status = c.post(R"({"request_type": "password_forgotten", "email": ")" + address + "\"}");
+                const long status
+                    = c.post(R"({"request_type": "password_forgotten", "email": ")" + address + "\"}");
                 const double ms
-                    = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                    = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                          .count();
                 failed = failed || status != 200 || c.last.find("\"success\"") == std::string::npos;
                 (has_account ? known : unknown).push_back(ms);
             }
@@ -424,13 +444,20 @@ void BM_idle_connections_server_cpu(benchmark::State& state)
         const double before = cpu_ms(pid);
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(2));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        const double seconds
+            = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         per_second = (cpu_ms(pid) - before) / seconds;
     }
     state.counters["server_cpu_ms_per_s"] = per_second;
     state.SetLabel("idle kept connections; target no more than with none");
 }
-BENCHMARK(BM_idle_connections_server_cpu)->Arg(0)->Arg(20)->Arg(50)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_idle_connections_server_cpu)
+    ->Arg(0)
+    ->Arg(20)
+    ->Arg(50)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->UseRealTime();
 
 } // namespace
 

@@ -10,9 +10,9 @@
 #include "trainer/view/charts/gto_trainer_action_error_view.h"
 #include "trainer/view/charts/gto_trainer_chart_view.h"
 #include "trainer/view/charts/gto_trainer_ev_loss_view.h"
+#include "trainer/view/charts/gto_trainer_rankings_view.h"
 #include "trainer/view/history/gto_trainer_filter_view.h"
 #include "trainer/view/history/gto_trainer_history_view.h"
-#include "trainer/view/charts/gto_trainer_rankings_view.h"
 #include "trainer/view/history/history_helpers.h"
 #include "trainer/view/history/session_history_cell.h"
 
@@ -126,10 +126,7 @@ struct Page {
     }
 
     // A new change time for the file, as a rewrite gives it.
-    static void touch(const std::filesystem::path& file)
-    {
-        ::utimes(file.c_str(), nullptr);
-    }
+    static void touch(const std::filesystem::path& file) { ::utimes(file.c_str(), nullptr); }
 
     std::string size_label() const
     {
@@ -195,7 +192,8 @@ void bare_bytes(benchmark::State& state)
         }
         return total;
     };
-    if (page().files.size() != std::size_t(page().history.files) || read_all() != std::size_t(page().history.bytes)) {
+    if (page().files.size() != std::size_t(page().history.files)
+        || read_all() != std::size_t(page().history.bytes)) {
         state.SkipWithError("the floor does not read the history's bytes");
         return;
     }
@@ -204,7 +202,8 @@ void bare_bytes(benchmark::State& state)
         benchmark::DoNotOptimize(read_all());
         state.SetIterationTime(seconds_since(start));
     }
-    state.SetLabel("floor of \"history: Sessions click, every file changed\"; read only, " + page().size_label());
+    state.SetLabel(
+        "floor of \"history: Sessions click, every file changed\"; read only, " + page().size_label());
 }
 
 // A click on Sessions until the list shows the files: the read on the loader, the summaries and the
@@ -239,8 +238,14 @@ void sessions_click(benchmark::State& state, int changed, const char* what)
     state.SetLabel(label);
 }
 
-void sessions_click_unchanged(benchmark::State& state) { sessions_click(state, 0, "files unchanged"); }
-void sessions_click_one_changed(benchmark::State& state) { sessions_click(state, 1, "one file changed"); }
+void sessions_click_unchanged(benchmark::State& state)
+{
+    sessions_click(state, 0, "files unchanged");
+}
+void sessions_click_one_changed(benchmark::State& state)
+{
+    sessions_click(state, 1, "one file changed");
+}
 void sessions_click_all_changed(benchmark::State& state)
 {
     sessions_click(state, int(page().files.size()), "every file changed (read + parse all)");
@@ -296,15 +301,24 @@ void filter_press_every_hand(benchmark::State& state)
     if (p.view->ev_loss_chart()->series().size() != std::size_t(p.history.hands) + 1)
         state.SkipWithError("the EV chart does not show every hand");
     char label[160];
-    std::snprintf(label, sizeof label, "%d hands matched; press %.1f ms, then the charts drawn; target <= 200 ms",
-        p.history.hands, press_ms);
+    std::snprintf(label, sizeof label,
+        "%d hands matched; press %.1f ms, then the charts drawn; target <= 200 ms", p.history.hands,
+        press_ms);
     state.SetLabel(label);
 }
 
 } // namespace
 
-BENCHMARK(bare_read)->Name("history: bare read of every file")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(bare_bytes)->Name("history: bare bytes of every file")->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(bare_read)
+    ->Name("history: bare read of every file")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(bare_bytes)
+    ->Name("history: bare bytes of every file")
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(sessions_click_all_changed)
     ->Name("history: Sessions click, every file changed")
     ->UseManualTime()

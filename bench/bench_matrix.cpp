@@ -138,10 +138,7 @@ constexpr int GRID_HEIGHT = 557; // 5/7 of the width
 // A plain parent of the grid's width that announces its geometry like a laid-out panel.
 class SizedRoot : public QCustomGraphicsWidget {
 public:
-    SizedRoot()
-    {
-        setGeometry(QRectF(0, 0, GRID_WIDTH, GRID_HEIGHT));
-    }
+    SizedRoot() { setGeometry(QRectF(0, 0, GRID_WIDTH, GRID_HEIGHT)); }
     void update_geometry() override { Q_EMIT geometry_changed_signal(); }
 };
 
@@ -220,7 +217,8 @@ KeptPicture picture_of(QGraphicsItem* item, bool children, qreal ratio)
         bounds |= item->mapRectToScene(item->childrenBoundingRect());
     const QRectF device(bounds.topLeft() * ratio, bounds.size() * ratio);
     const QPoint corner(int(std::floor(device.left())) - 1, int(std::floor(device.top())) - 1);
-    const QSize size(int(std::ceil(device.right())) + 1 - corner.x(), int(std::ceil(device.bottom())) + 1 - corner.y());
+    const QSize size(
+        int(std::ceil(device.right())) + 1 - corner.x(), int(std::ceil(device.bottom())) + 1 - corner.y());
     KeptPicture picture { QPointF(corner) / ratio, QImage(size, QImage::Format_ARGB32_Premultiplied) };
     picture.image.setDevicePixelRatio(ratio);
     picture.image.fill(Qt::transparent);
@@ -248,7 +246,7 @@ void repaint_grid(benchmark::State& state, qreal ratio, QPointF at)
     for (auto _ : state)
         grid.render(image);
     state.SetLabel(ratio == 1.0 && at == QPointF() ? "target <= 3 ms and <= 3x the kept pictures below"
-                                                    : "target <= 3x its kept pictures below");
+                                                   : "target <= 3x its kept pictures below");
 }
 
 // The floors: the same cells' pictures, made once by the cells' own paint, laid on again. The grid's
@@ -320,14 +318,15 @@ void pixmap_items_floor(benchmark::State& state, qreal ratio, QPointF at)
 void register_grid(qreal ratio, QPointF at)
 {
     const std::string name = grid_name(ratio, at);
-    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) { repaint_grid(s, ratio, at); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("floor: kept pictures, " + name).c_str(),
-        [=](benchmark::State& s) { kept_pictures_floor(s, ratio, at); })
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("floor: pixmap items, " + name).c_str(),
-        [=](benchmark::State& s) { pixmap_items_floor(s, ratio, at); })
-        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(name.c_str(), [=](benchmark::State& s) {
+        repaint_grid(s, ratio, at);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("floor: kept pictures, " + name).c_str(), [=](benchmark::State& s) {
+        kept_pictures_floor(s, ratio, at);
+    })->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark(("floor: pixmap items, " + name).c_str(), [=](benchmark::State& s) {
+        pixmap_items_floor(s, ratio, at);
+    })->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

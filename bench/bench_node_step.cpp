@@ -1,11 +1,11 @@
 // One step in a postflop tree, clicked on the drawn page against the stand-in server on loopback:
 // the program's own CPU time for the click, and the time until the screen is still.
-#include "gui_bench_main.h"
+#include "../tests/viewer/view/navigation_test_support.h"
+#include "../tests/viewer/view/viewer_server_env.h"
 #include "floor_check.h"
 #include "grid_floor.h"
+#include "gui_bench_main.h"
 #include "same_pixels.h"
-#include "../tests/viewer/view/viewer_server_env.h"
-#include "../tests/viewer/view/navigation_test_support.h"
 #include "support/betting_button_lookup.h"
 
 #include "foundation/constants.h"
@@ -14,18 +14,18 @@
 #include "sources/solver_worker.h"
 #include "viewer/model/postflop_poker_table_controller.h"
 #include "viewer/model/postflop_poker_table_model.h"
-#include "viewer/view/navigation/betting_button.h"
-#include "viewer/view/navigation/betting_button_container.h"
-#include "viewer/view/table/card_selector_container.h"
-#include "viewer/view/navigation/drop_down_section.h"
 #include "viewer/view/matrix/matrix_cell_container.h"
 #include "viewer/view/matrix/matrix_container.h"
 #include "viewer/view/matrix/matrix_detail_view.h"
+#include "viewer/view/navigation/betting_button.h"
+#include "viewer/view/navigation/betting_button_container.h"
+#include "viewer/view/navigation/drop_down_section.h"
 #include "viewer/view/navigation/navigation_cell.h"
-#include "viewer/view/pages/postflop_tab.h"
-#include "viewer/view/table/card.h"
 #include "viewer/view/navigation/table_navigation_container.h"
 #include "viewer/view/navigation/table_navigation_view.h"
+#include "viewer/view/pages/postflop_tab.h"
+#include "viewer/view/table/card.h"
+#include "viewer/view/table/card_selector_container.h"
 #include "widgets/animation_constants.h"
 #include "widgets/custom_button.h"
 
@@ -37,8 +37,8 @@
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
 #include <QPainter>
-#include <QStaticText>
 #include <QParallelAnimationGroup>
+#include <QStaticText>
 #include <QTimer>
 #include <QtTest>
 
@@ -87,8 +87,7 @@ public:
 
 // Runs the event loop until the condition holds, looking again after every event it handles and
 // sleeping in between: the wait adds no wake-ups of its own to the CPU being measured.
-template <typename Condition>
-bool wait_for(Condition condition, int timeout_ms)
+template <typename Condition> bool wait_for(Condition condition, int timeout_ms)
 {
     QElapsedTimer timer;
     timer.start();
@@ -104,7 +103,8 @@ bool wait_for(Condition condition, int timeout_ms)
 bool drain(SolverWorker* queue)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
+    queue->add_work(
+        []() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
     if (!wait_for([&]() { return done->load(); }, LOAD_WAIT_MS))
         return false;
     for (int i = 0; i < 3; ++i)
@@ -204,8 +204,8 @@ struct Setup {
         if (!button)
             return false;
         const std::string node = page->model()->game_state().current_node();
-        const QMetaObject::Connection noted
-            = QObject::connect(button, &BettingButton::clicked, button, [this] { clicked_cpu = process_cpu_seconds(); });
+        const QMetaObject::Connection noted = QObject::connect(
+            button, &BettingButton::clicked, button, [this] { clicked_cpu = process_cpu_seconds(); });
         click_item(button);
         const bool stepped
             = wait_for([&] { return page->model()->game_state().current_node() != node; }, LOAD_WAIT_MS)
@@ -217,7 +217,8 @@ struct Setup {
 
 // The root's actions clicked in turn, each from the root: with three of them, the node stepped to is
 // never one of the last two the page showed.
-const QStringList ROOT_ACTIONS { QStringLiteral("CHECK"), QStringLiteral("BET 1.3"), QStringLiteral("ALL-IN") };
+const QStringList ROOT_ACTIONS { QStringLiteral("CHECK"), QStringLiteral("BET 1.3"),
+    QStringLiteral("ALL-IN") };
 
 void node_step_cpu(benchmark::State& state, bool in_turn)
 {
@@ -248,8 +249,9 @@ void node_step_cpu(benchmark::State& state, bool in_turn)
     // The two halves of the step: the 133 ms press pulse, and from the click to the new node drawn.
     state.counters["pulse_ms"] = benchmark::Counter(pulse * 1e3 / double(state.iterations()));
     state.counters["click_to_drawn_ms"] = benchmark::Counter(answer * 1e3 / double(state.iterations()));
-    state.SetLabel(in_turn ? "target <= 5 ms: as above, each step to a node not among the last two shown"
-                           : "target <= 5 ms: click, request, answer, tables, first paint (process CPU, no wire wait)");
+    state.SetLabel(in_turn
+            ? "target <= 5 ms: as above, each step to a node not among the last two shown"
+            : "target <= 5 ms: click, request, answer, tables, first paint (process CPU, no wire wait)");
 }
 
 void node_step_cpu_back_and_forth(benchmark::State& state)
@@ -301,7 +303,6 @@ void server_round_trip(benchmark::State& state)
     state.SetLabel("reference: an empty job through the queue and back");
 }
 
-
 // The least a press pulse draws: one antialiased rounded button with a one-word label laid out once,
 // alone on a plain view of the table's size, under the same 133 ms animation.
 class StaticLabel : public QGraphicsTextItem {
@@ -337,7 +338,7 @@ public:
         painter->setBrush(QColor(0x3c, 0x8d, 0x5a));
         painter->drawRoundedRect(rect(), height() / 4, height() / 4);
     }
-    void update_geometry() override {}
+    void update_geometry() override { }
 };
 
 // A pulse's frames: the button's geometry and its label's place at every sixteenth of the pulse.
@@ -353,7 +354,8 @@ PulseFrames pulse_frames(QCustomGraphicsWidget* button)
     const int duration = pulse->duration();
     for (int k = 0; k <= 16; ++k) {
         pulse->setCurrentTime(duration * k / 16);
-        frames.emplace_back(button->geometry(), button->text_label() ? button->text_label()->pos() : QPointF());
+        frames.emplace_back(
+            button->geometry(), button->text_label() ? button->text_label()->pos() : QPointF());
     }
     pulse->stop();
     return frames;
@@ -421,8 +423,9 @@ void pulse_floor(benchmark::State& state)
         }
         state.SetIterationTime(cpu);
     }
-    state.SetLabel("part of the floor of \"node step click, client CPU\" (its pulse_ms): the same pulse on one "
-                   "plain button alone, frame for frame as the page's CHECK; "
+    state.SetLabel(
+        "part of the floor of \"node step click, client CPU\" (its pulse_ms): the same pulse on one "
+        "plain button alone, frame for frame as the page's CHECK; "
         + cost);
 }
 
@@ -455,8 +458,9 @@ void new_grid_floor(benchmark::State& state)
         painter.end();
         state.SetIterationTime(process_cpu_seconds() - before);
     }
-    state.SetLabel("part of the floor of \"node step click, client CPU\" (the grid's part of click_to_drawn_ms): "
-                   "five rectangles and two kept pictures a cell, "
+    state.SetLabel(
+        "part of the floor of \"node step click, client CPU\" (the grid's part of click_to_drawn_ms): "
+        "five rectangles and two kept pictures a cell, "
         + std::to_string(floor.size().width()) + "x" + std::to_string(floor.size().height())
         + " px; against shapes: " + note);
 }

@@ -47,7 +47,7 @@ std::vector<std::string> strategy_answer()
 
 const SuitMap& sample_suit_map()
 {
-    static const SuitMap map {{'c', 'h'}, {'d', 's'}, {'h', 'c'}, {'s', 'd'}};
+    static const SuitMap map { { 'c', 'h' }, { 'd', 's' }, { 'h', 'c' }, { 's', 'd' } };
     return map;
 }
 
@@ -56,8 +56,8 @@ NodeInfo sample_node(const std::string& path)
     NodeInfo node;
     node.node_id = path;
     node.node_type = NodeType::OOP_DEC;
-    node.board = {"Ah", "Kd", "5c"};
-    node.betpotsizes = {Decimal(0), Decimal(0), Decimal(5)};
+    node.board = { "Ah", "Kd", "5c" };
+    node.betpotsizes = { Decimal(0), Decimal(0), Decimal(5) };
     node.num_child = STRATEGY_ROWS;
     node.flags = "flags";
     return node;
@@ -68,8 +68,8 @@ std::string strategy_json()
 {
     const auto lines = strategy_answer();
     const auto rows = std::get<StrategyRows>(parse_answer("show_strategy", lines, sample_suit_map()));
-    const char* labels[STRATEGY_ROWS] = {"CHECK", "BET 1.5", "BET 3.5", "ALLIN"};
-    const char* paths[STRATEGY_ROWS] = {"r:0:c", "r:0:b15", "r:0:b35", "r:0:b200"};
+    const char* labels[STRATEGY_ROWS] = { "CHECK", "BET 1.5", "BET 3.5", "ALLIN" };
+    const char* paths[STRATEGY_ROWS] = { "r:0:c", "r:0:b15", "r:0:b35", "r:0:b200" };
     SolverResponse response;
     response.range = rows[0];
     response.strategy = StrategyTable {};
@@ -77,7 +77,8 @@ std::string strategy_json()
     response.children = ChildrenMap {};
     for (int i = 0; i < STRATEGY_ROWS; ++i) {
         response.strategy->insert_or_assign(labels[i], rows[static_cast<std::size_t>(i)]);
-        response.child_evs->insert_or_assign(paths[i], rows[static_cast<std::size_t>((i + 1) % STRATEGY_ROWS)]);
+        response.child_evs->insert_or_assign(
+            paths[i], rows[static_cast<std::size_t>((i + 1) % STRATEGY_ROWS)]);
         response.children->insert_or_assign("child " + std::to_string(i), sample_node(paths[i]));
     }
     response.node = sample_node("r:0");
@@ -89,8 +90,8 @@ std::string strategy_json()
 void text_answer(benchmark::State& state)
 {
     const auto lines = strategy_answer();
-    const std::vector<std::string> keys {"show_strategy"};
-    const std::vector<std::vector<std::string>> answers {lines};
+    const std::vector<std::string> keys { "show_strategy" };
+    const std::vector<std::vector<std::string>> answers { lines };
     for (auto _ : state) {
         auto parsed = parse_command_response(keys, answers, sample_suit_map());
         if (!parsed.valid)
@@ -148,7 +149,9 @@ void json_answer_stock_reader(benchmark::State& state)
     }
     state.SetLabel("reference");
 }
-BENCHMARK(json_answer_stock_reader)->Name("same JSON with the stock ordered reader")->Unit(benchmark::kMillisecond);
+BENCHMARK(json_answer_stock_reader)
+    ->Name("same JSON with the stock ordered reader")
+    ->Unit(benchmark::kMillisecond);
 
 void aggregation(benchmark::State& state)
 {
@@ -202,7 +205,8 @@ void aggregation_floor(benchmark::State& state)
     for (const auto& [type, value] : types) {
         const int cell = matrix_cell_index(type);
         if (cell < 0 || std::abs(means[static_cast<std::size_t>(cell)] - value) > 1e-12) {
-            state.SkipWithError(("the floor's mean of " + std::string(type) + " differs from the program's").c_str());
+            state.SkipWithError(
+                ("the floor's mean of " + std::string(type) + " differs from the program's").c_str());
             return;
         }
     }

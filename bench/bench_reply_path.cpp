@@ -2,9 +2,9 @@
 // remote solver, the answer layout) beside the JSON reader alone, on the same bytes in the same run.
 #include "floor_check.h"
 
+#include "foundation/heap_policy.h"
 #include "sampledata/sample_answers.h"
 #include "sampledata/sample_tree.h"
-#include "foundation/heap_policy.h"
 #include "server/base_client.h"
 #include "sources/solver_response.h"
 
@@ -31,7 +31,10 @@ const std::string& strategy_reply()
     return body;
 }
 
-std::string size_label(const std::string& text) { return std::to_string(text.size() / 1000) + " KB"; }
+std::string size_label(const std::string& text)
+{
+    return std::to_string(text.size() / 1000) + " KB";
+}
 
 // What the program does with the body curl collected: read it, check it as the remote solver does,
 // lay the answer out as the solver controller does.
@@ -100,7 +103,10 @@ void in_turn(benchmark::State& state)
     state.counters["path_over_reader"] = reader_total > 0.0 ? path_total / reader_total : 0.0;
     state.SetLabel("program road in turn with the reader; target path_over_reader <= 1.3");
 }
-BENCHMARK(in_turn)->Name("strategy reply in turn with the reader")->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(in_turn)
+    ->Name("strategy reply in turn with the reader")
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 void program_reply_path(benchmark::State& state)
 {
@@ -115,7 +121,9 @@ void program_reply_path(benchmark::State& state)
     }
     state.SetLabel("target <= 1.3 x the reader alone; " + size_label(body));
 }
-BENCHMARK(program_reply_path)->Name("strategy reply: client reading to answer layout")->Unit(benchmark::kMillisecond);
+BENCHMARK(program_reply_path)
+    ->Name("strategy reply: client reading to answer layout")
+    ->Unit(benchmark::kMillisecond);
 
 double seconds_of(const std::function<bool()>& run)
 {
@@ -151,7 +159,6 @@ void reader_alone(benchmark::State& state)
         + size_label(body) + "; " + cost);
 }
 BENCHMARK(reader_alone)->Name("strategy reply: fast JSON reader alone")->Unit(benchmark::kMillisecond);
-
 
 } // namespace
 

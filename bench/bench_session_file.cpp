@@ -55,8 +55,8 @@ DecisionCell decision(const char* pos, const char* used)
 {
     DecisionCell cell;
     cell.pos = pos;
-    cell.frequencies = ActionValues { { "CHECK", 0.61234567 }, { "BET 2.5", 0.2812345 }, { "BET 5.5", 0.0912345 },
-        { "ALLIN", 0.0152345 } };
+    cell.frequencies = ActionValues { { "CHECK", 0.61234567 }, { "BET 2.5", 0.2812345 },
+        { "BET 5.5", 0.0912345 }, { "ALLIN", 0.0152345 } };
     cell.ranking = get_ranking_for_frequencies(cell.frequencies);
     cell.evs = ActionValues { { "CHECK", 1.2345678 }, { "BET 2.5", 1.1987654 }, { "BET 5.5", 1.0123456 },
         { "ALLIN", 0.4567891 } };
@@ -209,7 +209,8 @@ void BM_bare_write_of_the_same_bytes(benchmark::State& state)
 {
     Session& s = session();
     const std::string bytes = s.file_bytes();
-    const std::size_t count = std::min<std::size_t>(s.recorder->file_writer().last_written_bytes(), bytes.size());
+    const std::size_t count
+        = std::min<std::size_t>(s.recorder->file_writer().last_written_bytes(), bytes.size());
     const std::string copy = s.folder.path().toStdString() + "/bare.txt";
     {
         std::ofstream out(copy, std::ios::binary | std::ios::trunc);
@@ -219,7 +220,8 @@ void BM_bare_write_of_the_same_bytes(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         const int fd = ::open(copy.c_str(), O_WRONLY);
-        const bool ok = fd >= 0 && ::pwrite(fd, bytes.data() + offset, count, offset) == static_cast<ssize_t>(count);
+        const bool ok
+            = fd >= 0 && ::pwrite(fd, bytes.data() + offset, count, offset) == static_cast<ssize_t>(count);
         if (fd >= 0)
             ::close(fd);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -238,7 +240,8 @@ void BM_bare_write_of_the_whole_file(benchmark::State& state)
     for (auto _ : state) {
         const auto start = Clock::now();
         const int fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const bool ok = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+        const bool ok
+            = fd >= 0 && ::write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
         if (fd >= 0)
             ::close(fd);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
@@ -251,11 +254,27 @@ void BM_bare_write_of_the_whole_file(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_record_hand)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_write_of_the_same_bytes)->Arg(1000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_write_of_the_whole_file)->Arg(1000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_write_of_the_same_bytes)
+    ->Arg(1000)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_write_of_the_whole_file)
+    ->Arg(1000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_record_hand)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_write_of_the_same_bytes)->Arg(5000)->Iterations(20)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_write_of_the_whole_file)->Arg(5000)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_write_of_the_same_bytes)
+    ->Arg(5000)
+    ->Iterations(20)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_bare_write_of_the_whole_file)
+    ->Arg(5000)
+    ->Iterations(3)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {

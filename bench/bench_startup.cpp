@@ -26,7 +26,8 @@ constexpr int LINE_WAIT_MS = 30000;
 
 bool copy_tree(const QString& from, const QString& to)
 {
-    QDirIterator it(from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    QDirIterator it(
+        from, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
         const QString target = to + "/" + QDir(from).relativeFilePath(path);
@@ -135,8 +136,8 @@ double run_until_line(const QString& program, const QString& folder, const QByte
 }
 
 // Times one process start per iteration; false after reporting a run that never drew.
-bool time_process_starts(
-    benchmark::State& state, const QString& program, const QString& folder, std::vector<double>* times = nullptr)
+bool time_process_starts(benchmark::State& state, const QString& program, const QString& folder,
+    std::vector<double>* times = nullptr)
 {
     for (auto _ : state) {
         const double seconds = run_until_line(program, folder, "[MAIN] Login screen drawn");
@@ -216,8 +217,12 @@ void bare_window_process(benchmark::State& state)
     std::string cost;
     if (!floor_no_dearer(
             state,
-            [&] { return run_until_line(s.dir.path() + "/tarnvale", s.dir.path(), "[MAIN] Login screen drawn"); },
-            [&] { return run_until_line(TARNVALE_BARE_WINDOW, QDir::tempPath(), "[MAIN] Login screen drawn"); },
+            [&] {
+                return run_until_line(s.dir.path() + "/tarnvale", s.dir.path(), "[MAIN] Login screen drawn");
+            },
+            [&] {
+                return run_until_line(TARNVALE_BARE_WINDOW, QDir::tempPath(), "[MAIN] Login screen drawn");
+            },
             cost))
         return;
     if (time_process_starts(state, TARNVALE_BARE_WINDOW, QDir::tempPath()))

@@ -1,10 +1,10 @@
 // Start pressed on the trainer's settings page, until the new training window has drawn the first
 // hand's table with the hero to act: the real main window, logged in to the stand-in server on loopback.
-#include "gui_bench_main.h"
-#include "support/scene_clicks.h"
 #include "../tests/shell/login_typing.h"
 #include "../tests/shell/shell_test_env.h"
+#include "gui_bench_main.h"
 #include "support/recording_controller.h"
+#include "support/scene_clicks.h"
 
 #include "foundation/constants.h"
 #include "server/credential_store.h"
@@ -19,10 +19,10 @@
 #include "trainer/view/settings/gto_trainer_settings_view.h"
 #include "trainer/view/settings/gto_trainer_switch_button.h"
 #include "trainer/view/settings/gto_trainer_tab.h"
-#include "trainer/view/window/gto_trainer_table_view.h"
-#include "trainer/view/window/gto_trainer_window.h"
 #include "trainer/view/settings/on_off_switch.h"
 #include "trainer/view/settings/settings_container.h"
+#include "trainer/view/window/gto_trainer_table_view.h"
+#include "trainer/view/window/gto_trainer_window.h"
 #include "viewer/view/navigation/betting_button_container.h"
 #include "widgets/custom_button.h"
 #include "widgets/tab_bar_item.h"
@@ -151,7 +151,8 @@ struct Setup {
         for (TabBarItem* item : window->side_bar()->top_items())
             if (item->identifier() == TabBarItemId::GTO_TRAINER)
                 QTest::mouseClick(item, Qt::LeftButton);
-        return wait_for([this] { return window->gto_trainer_tab()->settings_view()->isVisible(); }, SERVER_WAIT_MS);
+        return wait_for(
+            [this] { return window->gto_trainer_tab()->settings_view()->isVisible(); }, SERVER_WAIT_MS);
     }
 
     bool choose_spot()
@@ -259,7 +260,8 @@ void bare_window_drawn(benchmark::State& state)
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
-    state.SetLabel("reference for \"trainer: Start pressed to the first hand's table drawn\": an empty window shown and drawn");
+    state.SetLabel("reference for \"trainer: Start pressed to the first hand's table drawn\": an empty "
+                   "window shown and drawn");
 }
 
 } // namespace

@@ -101,8 +101,8 @@ public:
             const std::array<int, 6> edges = bar_edges(i, turn);
             painter.translate(cell.at);
             for (int b = 0; b < 5; ++b)
-                painter.fillRect(QRectF(edges[std::size_t(b)], 0, edges[std::size_t(b) + 1] - edges[std::size_t(b)],
-                                     m_cell.height()),
+                painter.fillRect(QRectF(edges[std::size_t(b)], 0,
+                                     edges[std::size_t(b) + 1] - edges[std::size_t(b)], m_cell.height()),
                     COLORS[b]);
             painter.fillPath(m_outside, BACKGROUND);
             painter.fillPath(m_outline, OUTLINE);

@@ -44,4 +44,7 @@ template <typename Setup> Setup* shared_setup(benchmark::State& state)
     return setup.get();
 }
 
-template <typename Setup> void drop_shared_setup() { shared_setup_slot<Setup>().reset(); }
+template <typename Setup> void drop_shared_setup()
+{
+    shared_setup_slot<Setup>().reset();
+}

@@ -121,8 +121,9 @@ private:
         s.current_node_type = node_type_from_text(type);
         s.situation = m_spot.situation;
         s.eff_stack_size = Decimal(m_stack);
-        s.player_to_act = m_spot.situation == Situation::HU || m_spot.situation == Situation::SB_VS_BB ? Player::BB
-                                                                                                         : Player::BTN;
+        s.player_to_act = m_spot.situation == Situation::HU || m_spot.situation == Situation::SB_VS_BB
+            ? Player::BB
+            : Player::BTN;
         s.preflop_pot_size = dec("5.5");
         s.pot_size = pot();
         s.board = m_board;
@@ -227,8 +228,8 @@ WrittenHistory write_history(const std::string& folder, const HistoryShape& shap
         settings.stop_hand_after = StopMode::HAND_END;
         SessionStats stats;
         // A distinct begin per session: day, hour, minute and second from the session's number.
-        stats.session_begin
-            = format_session_begin(2026, 1 + s / (28 * 24) % 12, 1 + s / 24 % 28, s % 24, s * 7 % 60, s * 13 % 60);
+        stats.session_begin = format_session_begin(
+            2026, 1 + s / (28 * 24) % 12, 1 + s / 24 % 28, s % 24, s * 7 % 60, s * 13 % 60);
         SessionHistory history;
         HandDealer dealer(random);
         for (int h = 0; h < shape.hands_per_session; ++h) {

@@ -26,7 +26,8 @@ inline std::pair<int, int> pixel_difference(const QImage& a, const QImage& b)
                 continue;
             ++pixels;
             for (int shift : { 0, 8, 16, 24 })
-                largest = std::max(largest, std::abs(int((pa[x] >> shift) & 0xff) - int((pb[x] >> shift) & 0xff)));
+                largest = std::max(
+                    largest, std::abs(int((pa[x] >> shift) & 0xff) - int((pb[x] >> shift) & 0xff)));
         }
     }
     return { largest, pixels };

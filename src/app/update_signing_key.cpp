@@ -2,6 +2,9 @@
 
 namespace tv {
 
-std::string built_in_update_public_key() { return TARNVALE_UPDATE_PUBLIC_KEY; }
+std::string built_in_update_public_key()
+{
+    return TARNVALE_UPDATE_PUBLIC_KEY;
+}
 
 } // namespace tv

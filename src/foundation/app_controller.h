@@ -33,8 +33,8 @@ class AppController {
 public:
     virtual ~AppController() = default;
 
-    virtual void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
-                                    const ActionDict& s_action)
+    virtual void show_error_message(const std::string& title, const std::string& message,
+        const ActionDict& f_action, const ActionDict& s_action)
         = 0;
     virtual void hide_error_message() = 0;
     virtual void show_loading_indicator() = 0;

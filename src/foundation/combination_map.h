@@ -41,7 +41,10 @@ public:
 
     const char* c_str() const { return m_chars.data(); }
     const char* data() const { return m_chars.data(); }
-    std::size_t size() const { return m_chars[LENGTH - 1] ? LENGTH : std::string_view(m_chars.data()).size(); }
+    std::size_t size() const
+    {
+        return m_chars[LENGTH - 1] ? LENGTH : std::string_view(m_chars.data()).size();
+    }
     std::size_t length() const { return size(); }
     bool empty() const { return m_chars[0] == '\0'; }
     char operator[](std::size_t index) const { return m_chars[index]; }
@@ -67,13 +70,22 @@ public:
         return std::string(a).append(b.view());
     }
     friend std::string operator+(const CombinationKey& a, const char* b) { return a.str().append(b); }
-    friend std::string operator+(const char* a, const CombinationKey& b) { return std::string(a).append(b.view()); }
+    friend std::string operator+(const char* a, const CombinationKey& b)
+    {
+        return std::string(a).append(b.view());
+    }
     friend std::string operator+(const CombinationKey& a, const std::string& b) { return a.str().append(b); }
-    friend std::string operator+(const std::string& a, const CombinationKey& b) { return a + std::string(b.view()); }
+    friend std::string operator+(const std::string& a, const CombinationKey& b)
+    {
+        return a + std::string(b.view());
+    }
     friend std::string operator+(const CombinationKey& a, char b) { return a.str() + b; }
     friend std::string operator+(char a, const CombinationKey& b) { return a + b.str(); }
 
-    friend std::ostream& operator<<(std::ostream& out, const CombinationKey& key) { return out << key.view(); }
+    friend std::ostream& operator<<(std::ostream& out, const CombinationKey& key)
+    {
+        return out << key.view();
+    }
 
 private:
     static constexpr std::size_t LENGTH = 4;
@@ -83,8 +95,7 @@ private:
 
 // A map from combination to value that keeps insertion order and finds any combination at once.
 // A combination is its two cards: "AhKd" and "KdAh" are the same key (the first text written stays).
-template <typename V>
-class CombinationMap {
+template <typename V> class CombinationMap {
 public:
     using value_type = std::pair<CombinationKey, V>;
     using container = std::vector<value_type>;
@@ -170,8 +181,7 @@ using CombinationValues = CombinationMap<double>;
 
 } // namespace tv
 
-template <>
-struct std::hash<tv::CombinationKey> {
+template <> struct std::hash<tv::CombinationKey> {
     std::size_t operator()(const tv::CombinationKey& key) const noexcept
     {
         return std::hash<std::string_view>()(key.view());

@@ -13,7 +13,10 @@ constexpr std::uint64_t MAX_COEFFICIENT = 999'999'999'999'999'999ULL;
 constexpr int MAX_DIGITS = 18;
 constexpr int MAX_EXPONENT = 100'000;
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+}
 
 int digit_count(std::uint64_t value)
 {
@@ -73,7 +76,8 @@ Decimal::Decimal(long long value)
 {
     m_negative = value < 0;
     // Magnitude without overflow for the smallest value.
-    m_coefficient = m_negative ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
+    m_coefficient
+        = m_negative ? static_cast<std::uint64_t>(-(value + 1)) + 1 : static_cast<std::uint64_t>(value);
     while (m_coefficient > MAX_COEFFICIENT) {
         m_coefficient = drop_digit(m_coefficient);
         ++m_exponent;
@@ -143,7 +147,8 @@ std::optional<Decimal> Decimal::from_string(std::string_view text)
         exponent += static_cast<int>(exponent_negative ? -written : written);
     }
     // Bound the exponent the value prints with, so that every value read prints a text that reads back.
-    const long long adjusted = static_cast<long long>(exponent) + (coefficient == 0 ? 0 : digit_count(coefficient) - 1);
+    const long long adjusted
+        = static_cast<long long>(exponent) + (coefficient == 0 ? 0 : digit_count(coefficient) - 1);
     if (adjusted > MAX_EXPONENT || adjusted < -MAX_EXPONENT || exponent < -MAX_EXPONENT - 18)
         return std::nullopt;
     return Decimal(negative, coefficient, exponent);
@@ -184,15 +189,22 @@ double Decimal::to_double() const
 {
     if (m_nan)
         return std::numeric_limits<double>::quiet_NaN();
-    const std::string text = (m_negative ? "-" : "") + std::to_string(m_coefficient) + "e" + std::to_string(m_exponent);
+    const std::string text
+        = (m_negative ? "-" : "") + std::to_string(m_coefficient) + "e" + std::to_string(m_exponent);
     // strtod gives infinity above the double range and zero below it; the text has no decimal point,
     // so the locale does not matter.
     return std::strtod(text.c_str(), nullptr);
 }
 
-Decimal Decimal::operator-() const { return Decimal(!m_negative && !m_nan, m_coefficient, m_exponent, m_nan); }
+Decimal Decimal::operator-() const
+{
+    return Decimal(!m_negative && !m_nan, m_coefficient, m_exponent, m_nan);
+}
 
-Decimal Decimal::abs() const { return Decimal(false, m_coefficient, m_exponent, m_nan); }
+Decimal Decimal::abs() const
+{
+    return Decimal(false, m_coefficient, m_exponent, m_nan);
+}
 
 Decimal Decimal::finish(bool negative, Wide coefficient, long long exponent)
 {
@@ -233,7 +245,8 @@ Decimal Decimal::add_signed(const Decimal& left, const Decimal& right)
         // then keeps as many of those zeros as fit).
         const Decimal& other = left.m_coefficient == 0 ? right : left;
         const long long exponent = std::max(low, static_cast<long long>(other.m_exponent) - MAX_DIGITS - 1);
-        return finish(other.m_negative, Wide(other.m_coefficient) * power_of_ten(other.m_exponent - exponent), exponent);
+        return finish(other.m_negative, Wide(other.m_coefficient) * power_of_ten(other.m_exponent - exponent),
+            exponent);
     }
     const Decimal& high = left.m_exponent >= right.m_exponent ? left : right;
     const Decimal& fine = left.m_exponent >= right.m_exponent ? right : left;
@@ -252,15 +265,22 @@ Decimal Decimal::add_signed(const Decimal& left, const Decimal& right)
     if (high.m_negative == fine.m_negative)
         return finish(high.m_negative, high_coefficient + fine_coefficient, exponent);
     if (high_coefficient == fine_coefficient)
-        return Decimal(false, 0, static_cast<int>(std::clamp<long long>(exponent, -MAX_EXPONENT, MAX_EXPONENT)));
+        return Decimal(
+            false, 0, static_cast<int>(std::clamp<long long>(exponent, -MAX_EXPONENT, MAX_EXPONENT)));
     if (high_coefficient > fine_coefficient)
         return finish(high.m_negative, high_coefficient - fine_coefficient, exponent);
     return finish(fine.m_negative, fine_coefficient - high_coefficient, exponent);
 }
 
-Decimal Decimal::operator+(const Decimal& other) const { return add_signed(*this, other); }
+Decimal Decimal::operator+(const Decimal& other) const
+{
+    return add_signed(*this, other);
+}
 
-Decimal Decimal::operator-(const Decimal& other) const { return add_signed(*this, -other); }
+Decimal Decimal::operator-(const Decimal& other) const
+{
+    return add_signed(*this, -other);
+}
 
 Decimal Decimal::operator/(long long divisor) const
 {
@@ -268,7 +288,8 @@ Decimal Decimal::operator/(long long divisor) const
         return nan();
     const bool negative = m_negative != (divisor < 0);
     // Magnitude without overflow for the smallest divisor.
-    const std::uint64_t d = divisor < 0 ? static_cast<std::uint64_t>(-(divisor + 1)) + 1 : static_cast<std::uint64_t>(divisor);
+    const std::uint64_t d
+        = divisor < 0 ? static_cast<std::uint64_t>(-(divisor + 1)) + 1 : static_cast<std::uint64_t>(divisor);
     if (m_coefficient == 0)
         return finish(negative, 0, m_exponent);
     // Scaled so that the quotient has one or two digits more than the precision; the dividend stays
@@ -282,7 +303,8 @@ Decimal Decimal::operator/(long long divisor) const
         if (quotient % 5 == 0)
             ++quotient;
     } else {
-        // Exact: as near the dividend's exponent as the digits allow ("20" / 10 is "2", "20.0" / 10 is "2.0").
+        // Exact: as near the dividend's exponent as the digits allow ("20" / 10 is "2", "20.0" / 10 is
+        // "2.0").
         while (exponent < m_exponent && quotient % 10 == 0) {
             quotient /= 10;
             ++exponent;

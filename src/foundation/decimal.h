@@ -20,7 +20,10 @@ public:
     __extension__ typedef unsigned __int128 Wide;
 
     Decimal() = default;
-    Decimal(int value) : Decimal(static_cast<long long>(value)) {}
+    Decimal(int value)
+        : Decimal(static_cast<long long>(value))
+    {
+    }
     Decimal(long long value);
 
     // Reads "12", "-2.50", ".5", "1E+3" (surrounding blanks allowed). No value for anything else,
@@ -70,7 +73,10 @@ public:
 
 private:
     Decimal(bool negative, std::uint64_t coefficient, int exponent, bool nan = false)
-        : m_negative(negative), m_coefficient(coefficient), m_exponent(exponent), m_nan(nan)
+        : m_negative(negative)
+        , m_coefficient(coefficient)
+        , m_exponent(exponent)
+        , m_nan(nan)
     {
     }
     bool ordered(const Decimal& other) const { return !m_nan && !other.m_nan; }

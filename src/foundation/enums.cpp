@@ -55,7 +55,10 @@ NodeType decision_node_of(Position position)
     return position == Position::IP ? NodeType::IP_DEC : NodeType::OOP_DEC;
 }
 
-Position other_position(Position position) { return position == Position::IP ? Position::OOP : Position::IP; }
+Position other_position(Position position)
+{
+    return position == Position::IP ? Position::OOP : Position::IP;
+}
 
 PlayerName player_name_of(Player player)
 {

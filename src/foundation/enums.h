@@ -43,7 +43,10 @@ inline constexpr std::array<Player, 3> ALL_PLAYERS = { Player::SB, Player::BB, P
 template <typename T> class PerSeat {
 public:
     constexpr PerSeat() = default;
-    constexpr PerSeat(T sb, T bb, T btn) : m_values { sb, bb, btn } { }
+    constexpr PerSeat(T sb, T bb, T btn)
+        : m_values { sb, bb, btn }
+    {
+    }
     T& operator[](Player player) { return m_values[static_cast<std::size_t>(player)]; }
     const T& operator[](Player player) const { return m_values[static_cast<std::size_t>(player)]; }
     bool operator==(const PerSeat& other) const { return m_values == other.m_values; }
@@ -113,8 +116,9 @@ enum class Position { IP, OOP };
 template <typename E> constexpr int value_of(E member)
 {
     static_assert(std::is_enum_v<E>, "value_of takes an enumeration member");
-    static_assert(!std::is_same_v<E, BettingAction> && !std::is_same_v<E, PlayerName>
-            && !std::is_same_v<E, NodeType> && !std::is_same_v<E, Position>,
+    static_assert(
+        !std::is_same_v<E,
+            BettingAction> && !std::is_same_v<E, PlayerName> && !std::is_same_v<E, NodeType> && !std::is_same_v<E, Position>,
         "text-valued enumerations have no number");
     return static_cast<int>(member);
 }

@@ -88,8 +88,8 @@ std::string code_digits(const std::string& value, int low)
 
 } // namespace
 
-std::string get_error_code_for_values(const std::string& domain, const std::string& error_case,
-                                      const std::string& property)
+std::string get_error_code_for_values(
+    const std::string& domain, const std::string& error_case, const std::string& property)
 {
     const std::string d = code_digits(domain, 1);
     const std::string c = code_digits(error_case, 0);
@@ -110,7 +110,7 @@ std::pair<std::string, std::string> get_localized_string_for_error(ErrorDomain d
     std::string description = "Undefined Error";
     const std::string domain_name = member_name(domain);
     if (domain_name.empty())
-        return {title, description};
+        return { title, description };
     if (domain_name == "INTERNAL")
         title = "INTERNAL ERROR";
     else if (domain_name == "SOLVER")
@@ -129,7 +129,7 @@ std::pair<std::string, std::string> get_localized_string_for_error(ErrorDomain d
         description = "UNREACHABLE";
     else if (case_name == "UNEXPECTED_RESPONSE")
         description = "UNEXPECTED RESPONSE";
-    return {title, description};
+    return { title, description };
 }
 
 std::string Error::to_string() const

@@ -23,8 +23,8 @@ std::string member_name(ErrorCases error_case);
 // The code "0x" + domain + case + property digits, or INVALID_ERROR_CODE.
 std::string get_error_code_for(ErrorDomain domain, ErrorCases error_case, ErrorProperties property);
 // The same from raw value texts, as the enumerations hold them.
-std::string get_error_code_for_values(const std::string& domain, const std::string& error_case,
-                                      const std::string& property);
+std::string get_error_code_for_values(
+    const std::string& domain, const std::string& error_case, const std::string& property);
 
 // (title, description) for the message overlay; fixed English texts.
 std::pair<std::string, std::string> get_localized_string_for_error(ErrorDomain domain, ErrorCases error_case);
@@ -38,7 +38,10 @@ struct Error {
 
     Error() = default;
     Error(ErrorDomain domain, ErrorCases c, ErrorProperties property, std::string text)
-        : error_domain(domain), error_case(c), error_property(property), description(std::move(text))
+        : error_domain(domain)
+        , error_case(c)
+        , error_property(property)
+        , description(std::move(text))
     {
     }
 

@@ -75,7 +75,8 @@ constexpr int combination_index(std::string_view combination)
 {
     if (combination.size() != 4)
         return -1;
-    return combination_index_of_cards(card_index(combination.substr(0, 2)), card_index(combination.substr(2, 2)));
+    return combination_index_of_cards(
+        card_index(combination.substr(0, 2)), card_index(combination.substr(2, 2)));
 }
 
 namespace detail {
@@ -157,29 +158,188 @@ constexpr std::array<std::string_view, NUM_HAND_TYPES> make_hand_matrix_sequence
 } // namespace detail
 
 // The 1,326 combinations in the solver's order: "2d2c", "2h2c", "2h2d", "2s2c", ... "AsAh".
-inline constexpr std::array<std::string_view, NUM_COMBINATIONS> pio_hand_order = detail::make_pio_hand_order();
+inline constexpr std::array<std::string_view, NUM_COMBINATIONS> pio_hand_order
+    = detail::make_pio_hand_order();
 
 // The 52 cards, ranks A down to 2, each rank with the suits c, d, h, s.
-inline constexpr std::array<std::string_view, NUM_CARDS> all_possible_cards = detail::make_all_possible_cards();
+inline constexpr std::array<std::string_view, NUM_CARDS> all_possible_cards
+    = detail::make_all_possible_cards();
 
 // The 13 by 13 matrix row by row over A..2: pairs on the diagonal, suited above, offsuit below.
-inline constexpr std::array<std::string_view, NUM_HAND_TYPES> HAND_MATRIX_SEQUENCE =
-    detail::make_hand_matrix_sequence();
+inline constexpr std::array<std::string_view, NUM_HAND_TYPES> HAND_MATRIX_SEQUENCE
+    = detail::make_hand_matrix_sequence();
 
 // The 169 hand types in the order of the preflop files.
 inline constexpr std::array<std::string_view, NUM_HAND_TYPES> preflop_order = {
-    "AA",  "AKs", "AKo", "KK",  "AQs", "AQo", "KQo", "KQs", "QQ",  "AJs", "AJo", "KJo", "KJs", "QJo", "QJs",
-    "JJ",  "ATo", "ATs", "KTs", "KTo", "QTs", "QTo", "JTs", "JTo", "TT",  "A9o", "A9s", "K9s", "K9o", "Q9s",
-    "Q9o", "J9s", "J9o", "T9s", "T9o", "99",  "A8s", "A8o", "K8s", "K8o", "Q8s", "Q8o", "J8s", "J8o", "T8o",
-    "T8s", "98o", "98s", "88",  "A7o", "A7s", "K7s", "K7o", "Q7s", "Q7o", "J7s", "J7o", "T7o", "T7s", "97s",
-    "97o", "87o", "87s", "77",  "A6o", "A6s", "K6s", "K6o", "Q6s", "Q6o", "J6s", "J6o", "T6o", "T6s", "96o",
-    "96s", "86o", "86s", "76o", "76s", "66",  "A5o", "A5s", "K5s", "K5o", "Q5s", "Q5o", "J5s", "J5o", "T5o",
-    "T5s", "95s", "95o", "85o", "85s", "75s", "75o", "65o", "65s", "55",  "A4o", "A4s", "K4s", "K4o", "Q4s",
-    "Q4o", "J4s", "J4o", "T4o", "T4s", "94s", "94o", "84o", "84s", "74s", "74o", "64o", "64s", "54o", "54s",
-    "44",  "A3s", "A3o", "K3s", "K3o", "Q3o", "Q3s", "J3o", "J3s", "T3o", "T3s", "93o", "93s", "83s", "83o",
-    "73o", "73s", "63o", "63s", "53s", "53o", "43o", "43s", "33",  "A2s", "A2o", "K2s", "K2o", "Q2o", "Q2s",
-    "J2o", "J2s", "T2o", "T2s", "92o", "92s", "82s", "82o", "72o", "72s", "62o", "62s", "52o", "52s", "42o",
-    "42s", "32o", "32s", "22",
+    "AA",
+    "AKs",
+    "AKo",
+    "KK",
+    "AQs",
+    "AQo",
+    "KQo",
+    "KQs",
+    "QQ",
+    "AJs",
+    "AJo",
+    "KJo",
+    "KJs",
+    "QJo",
+    "QJs",
+    "JJ",
+    "ATo",
+    "ATs",
+    "KTs",
+    "KTo",
+    "QTs",
+    "QTo",
+    "JTs",
+    "JTo",
+    "TT",
+    "A9o",
+    "A9s",
+    "K9s",
+    "K9o",
+    "Q9s",
+    "Q9o",
+    "J9s",
+    "J9o",
+    "T9s",
+    "T9o",
+    "99",
+    "A8s",
+    "A8o",
+    "K8s",
+    "K8o",
+    "Q8s",
+    "Q8o",
+    "J8s",
+    "J8o",
+    "T8o",
+    "T8s",
+    "98o",
+    "98s",
+    "88",
+    "A7o",
+    "A7s",
+    "K7s",
+    "K7o",
+    "Q7s",
+    "Q7o",
+    "J7s",
+    "J7o",
+    "T7o",
+    "T7s",
+    "97s",
+    "97o",
+    "87o",
+    "87s",
+    "77",
+    "A6o",
+    "A6s",
+    "K6s",
+    "K6o",
+    "Q6s",
+    "Q6o",
+    "J6s",
+    "J6o",
+    "T6o",
+    "T6s",
+    "96o",
+    "96s",
+    "86o",
+    "86s",
+    "76o",
+    "76s",
+    "66",
+    "A5o",
+    "A5s",
+    "K5s",
+    "K5o",
+    "Q5s",
+    "Q5o",
+    "J5s",
+    "J5o",
+    "T5o",
+    "T5s",
+    "95s",
+    "95o",
+    "85o",
+    "85s",
+    "75s",
+    "75o",
+    "65o",
+    "65s",
+    "55",
+    "A4o",
+    "A4s",
+    "K4s",
+    "K4o",
+    "Q4s",
+    "Q4o",
+    "J4s",
+    "J4o",
+    "T4o",
+    "T4s",
+    "94s",
+    "94o",
+    "84o",
+    "84s",
+    "74s",
+    "74o",
+    "64o",
+    "64s",
+    "54o",
+    "54s",
+    "44",
+    "A3s",
+    "A3o",
+    "K3s",
+    "K3o",
+    "Q3o",
+    "Q3s",
+    "J3o",
+    "J3s",
+    "T3o",
+    "T3s",
+    "93o",
+    "93s",
+    "83s",
+    "83o",
+    "73o",
+    "73s",
+    "63o",
+    "63s",
+    "53s",
+    "53o",
+    "43o",
+    "43s",
+    "33",
+    "A2s",
+    "A2o",
+    "K2s",
+    "K2o",
+    "Q2o",
+    "Q2s",
+    "J2o",
+    "J2s",
+    "T2o",
+    "T2s",
+    "92o",
+    "92s",
+    "82s",
+    "82o",
+    "72o",
+    "72s",
+    "62o",
+    "62s",
+    "52o",
+    "52s",
+    "42o",
+    "42s",
+    "32o",
+    "32s",
+    "22",
 };
 
 // Cell of HAND_MATRIX_SEQUENCE for a hand type ("AKs", "AKo", "AA"), -1 for anything else.
@@ -239,8 +399,10 @@ constexpr std::array<short, NUM_HAND_TYPES> make_preflop_positions()
 } // namespace detail
 
 // Matrix cell of each entry of pio_hand_order.
-inline constexpr std::array<short, NUM_COMBINATIONS> COMBINATION_MATRIX_CELL = detail::make_combination_cells();
+inline constexpr std::array<short, NUM_COMBINATIONS> COMBINATION_MATRIX_CELL
+    = detail::make_combination_cells();
 // Position in preflop_order of each matrix cell.
-inline constexpr std::array<short, NUM_HAND_TYPES> MATRIX_CELL_PREFLOP_POSITION = detail::make_preflop_positions();
+inline constexpr std::array<short, NUM_HAND_TYPES> MATRIX_CELL_PREFLOP_POSITION
+    = detail::make_preflop_positions();
 
 } // namespace tv

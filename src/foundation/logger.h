@@ -38,20 +38,17 @@ void eprint_line(const std::string& line);
 // A plain console line (standard output only), written whole under the same lock.
 void console_line(const std::string& line);
 
-template <typename... Items>
-void oprint(const Items&... items)
+template <typename... Items> void oprint(const Items&... items)
 {
     oprint_line(join_items(items...));
 }
 
-template <typename... Items>
-void eprint(const Items&... items)
+template <typename... Items> void eprint(const Items&... items)
 {
     eprint_line(join_items(items...));
 }
 
-template <typename... Items>
-void cprint(const Items&... items)
+template <typename... Items> void cprint(const Items&... items)
 {
     console_line(join_items(items...));
 }

@@ -12,8 +12,7 @@ namespace tv {
 
 // A small map with text keys that keeps the order of first insertion ("child 10" after "child 2",
 // actions in the solver's order). Lookups are linear: meant for tens of entries, not thousands.
-template <typename V>
-class OrderedMap {
+template <typename V> class OrderedMap {
 public:
     using value_type = std::pair<std::string, V>;
     using container = std::vector<value_type>;
@@ -40,11 +39,13 @@ public:
 
     iterator find(std::string_view key)
     {
-        return std::find_if(m_items.begin(), m_items.end(), [&](const value_type& item) { return item.first == key; });
+        return std::find_if(
+            m_items.begin(), m_items.end(), [&](const value_type& item) { return item.first == key; });
     }
     const_iterator find(std::string_view key) const
     {
-        return std::find_if(m_items.begin(), m_items.end(), [&](const value_type& item) { return item.first == key; });
+        return std::find_if(
+            m_items.begin(), m_items.end(), [&](const value_type& item) { return item.first == key; });
     }
     bool contains(std::string_view key) const { return find(key) != end(); }
 

@@ -104,7 +104,8 @@ inline QColor composite_over(const QColor& top, const QColor& surface)
 {
     const double a = top.alphaF();
     const auto mix = [a](int over, int under) { return int(std::lround(over * a + under * (1.0 - a))); };
-    return QColor(mix(top.red(), surface.red()), mix(top.green(), surface.green()), mix(top.blue(), surface.blue()));
+    return QColor(
+        mix(top.red(), surface.red()), mix(top.green(), surface.green()), mix(top.blue(), surface.blue()));
 }
 
 // The one rule for every text drawn on a coloured surface: light text on dark surfaces, dark text on

@@ -18,20 +18,21 @@ struct SituationLabels {
     const char* display_key;
 };
 
-constexpr std::array<SituationLabels, 5> SITUATION_LABELS = {{
-    {Situation::HU, "postflopSituationSelectorPreflopSituationHU", "PokerTableWidgetChooseSituationBoxHuLabelText"},
-    {Situation::SB_VS_BB, "postflopSituationSelectorPreflopSituationBBvsSB",
-     "PokerTableWidgetChooseSituationBoxBBvsSBLabelText"},
-    {Situation::BTN_VS_BB, "postflopSituationSelectorPreflopSituationBTNvsBB",
-     "PokerTableWidgetChooseSituationBoxBTNvsBBLabelText"},
-    {Situation::BTN_VS_SB, "postflopSituationSelectorPreflopSituationBTNvsSB",
-     "PokerTableWidgetChooseSituationBoxBTNvsSBLabelText"},
-    {Situation::TH_ROUTING, "postflopSituationSelectorPreflopSituationTH",
-     "PokerTableWidgetChooseSituationBoxTHRoutingLabelText"},
-}};
+constexpr std::array<SituationLabels, 5> SITUATION_LABELS = { {
+    { Situation::HU, "postflopSituationSelectorPreflopSituationHU",
+        "PokerTableWidgetChooseSituationBoxHuLabelText" },
+    { Situation::SB_VS_BB, "postflopSituationSelectorPreflopSituationBBvsSB",
+        "PokerTableWidgetChooseSituationBoxBBvsSBLabelText" },
+    { Situation::BTN_VS_BB, "postflopSituationSelectorPreflopSituationBTNvsBB",
+        "PokerTableWidgetChooseSituationBoxBTNvsBBLabelText" },
+    { Situation::BTN_VS_SB, "postflopSituationSelectorPreflopSituationBTNvsSB",
+        "PokerTableWidgetChooseSituationBoxBTNvsSBLabelText" },
+    { Situation::TH_ROUTING, "postflopSituationSelectorPreflopSituationTH",
+        "PokerTableWidgetChooseSituationBoxTHRoutingLabelText" },
+} };
 
 // Suits in the order s, h, d, c.
-constexpr std::array<char, 4> SUIT_ORDER = {'s', 'h', 'd', 'c'};
+constexpr std::array<char, 4> SUIT_ORDER = { 's', 'h', 'd', 'c' };
 
 std::vector<std::string_view> split(std::string_view text, char separator)
 {
@@ -48,7 +49,10 @@ std::vector<std::string_view> split(std::string_view text, char separator)
     }
 }
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
 
 // Chips of a "b" step in big blinds; no value for anything else.
 std::optional<Decimal> bet_amount(std::string_view step)
@@ -87,8 +91,14 @@ StreetSplit split_streets(const std::vector<std::string_view>& steps, std::size_
 }
 
 // A combination map's keys know their position; text keys are read.
-int position_of(const CombinationKey& key) { return key.index(); }
-int position_of(const std::string& key) { return combination_index(key); }
+int position_of(const CombinationKey& key)
+{
+    return key.index();
+}
+int position_of(const std::string& key)
+{
+    return combination_index(key);
+}
 
 template <typename Map, typename ValueOf>
 OrderedMap<double> hand_type_means(const Map& values, ValueOf value_of)
@@ -133,7 +143,10 @@ int rank_value(char rank)
     return index < 0 ? 0 : index + 2;
 }
 
-bool is_card(std::string_view text) { return card_index(text) >= 0; }
+bool is_card(std::string_view text)
+{
+    return card_index(text) >= 0;
+}
 
 std::string switch_cards(std::string_view combination)
 {
@@ -149,20 +162,21 @@ std::string convert_hand_to_hand_type(std::string_view combination)
     std::string cards(combination);
     if (rank_value(cards[0]) < rank_value(cards[2]))
         cards = switch_cards(cards);
-    std::string type {cards[0], cards[2]};
+    std::string type { cards[0], cards[2] };
     if (cards[0] == cards[2])
         return type;
     return type + (cards[1] == cards[3] ? 's' : 'o');
 }
 
-std::optional<std::vector<std::string>> get_all_combos_for_hand(std::string_view hand_type, std::string* failure)
+std::optional<std::vector<std::string>> get_all_combos_for_hand(
+    std::string_view hand_type, std::string* failure)
 {
     // A pair has neither suffix: "33s" and "TTo" would be the same card twice.
     const bool suited = hand_type.size() == 3 && hand_type[2] == 's' && hand_type[0] != hand_type[1];
     const bool offsuit = hand_type.size() == 3 && hand_type[2] == 'o' && hand_type[0] != hand_type[1];
     const bool pair = hand_type.size() == 2 && hand_type[0] == hand_type[1];
-    if (hand_type.size() > 3 || hand_type.size() < 2 || rank_index(hand_type[0]) < 0 || rank_index(hand_type[1]) < 0
-        || !(suited || offsuit || pair)) {
+    if (hand_type.size() > 3 || hand_type.size() < 2 || rank_index(hand_type[0]) < 0
+        || rank_index(hand_type[1]) < 0 || !(suited || offsuit || pair)) {
         if (failure)
             *failure = INVALID_HAND_IMPORTED;
         return std::nullopt;
@@ -173,15 +187,15 @@ std::optional<std::vector<std::string>> get_all_combos_for_hand(std::string_view
     if (pair) {
         for (std::size_t i = 0; i < SUIT_ORDER.size(); ++i)
             for (std::size_t j = i + 1; j < SUIT_ORDER.size(); ++j)
-                combos.push_back(std::string {high, SUIT_ORDER[i], low, SUIT_ORDER[j]});
+                combos.push_back(std::string { high, SUIT_ORDER[i], low, SUIT_ORDER[j] });
     } else if (offsuit) {
         for (const char first : SUIT_ORDER)
             for (const char second : SUIT_ORDER)
                 if (first != second)
-                    combos.push_back(std::string {high, first, low, second});
+                    combos.push_back(std::string { high, first, low, second });
     } else {
         for (const char suit : SUIT_ORDER)
-            combos.push_back(std::string {high, suit, low, suit});
+            combos.push_back(std::string { high, suit, low, suit });
     }
     return combos;
 }
@@ -218,7 +232,8 @@ OrderedMap<double> convert_hands_to_hand_types(const OrderedMap<std::string>& va
     });
 }
 
-std::string get_betting_action_from_pio_node(std::string_view node, const Decimal& eff_stack, bool raise_to_minimum)
+std::string get_betting_action_from_pio_node(
+    std::string_view node, const Decimal& eff_stack, bool raise_to_minimum)
 {
     const auto steps = split(node, ':');
     const std::string_view last = steps.back();
@@ -242,12 +257,14 @@ std::string get_betting_action_from_pio_node(std::string_view node, const Decima
         bool raised = false;
         for (std::size_t i = streets.street_start; i + 1 < steps.size(); ++i)
             raised = raised || contains(steps[i], "b");
-        return std::string(text_of(raised ? BettingAction::RAISE : BettingAction::BET)) + " " + amount.to_string();
+        return std::string(text_of(raised ? BettingAction::RAISE : BettingAction::BET)) + " "
+            + amount.to_string();
     }
     if (contains(last, "f"))
         return text_of(BettingAction::FOLD);
     if (contains(last, "c")) {
-        const bool after_bet = steps.size() >= 2 && !steps[steps.size() - 2].empty() && steps[steps.size() - 2][0] == 'b';
+        const bool after_bet
+            = steps.size() >= 2 && !steps[steps.size() - 2].empty() && steps[steps.size() - 2][0] == 'b';
         return text_of(after_bet ? BettingAction::CALL : BettingAction::CHECK);
     }
     return std::string(last);
@@ -278,20 +295,20 @@ BetSizes get_bet_size_from_pio_node(std::string_view node, NodeType node_type)
         if (last_bet && last_amount) {
             const Decimal amount = *last_amount - earlier;
             if (node_type == NodeType::IP_DEC)
-                return {amount, zero};
+                return { amount, zero };
             if (node_type == NodeType::OOP_DEC)
-                return {zero, amount};
+                return { zero, amount };
         }
-        return {zero, zero};
+        return { zero, zero };
     }
 
     const Decimal latest = *latest_chips - earlier;
     if (last_call)
-        return {latest, latest};
+        return { latest, latest };
     if (node_type == NodeType::IP_DEC && last_bet && last_amount)
-        return {*last_amount - earlier, latest};
+        return { *last_amount - earlier, latest };
     if ((node_type == NodeType::OOP_DEC || node_type == NodeType::SPLIT_NODE) && last_bet && last_amount)
-        return {latest, *last_amount - earlier};
+        return { latest, *last_amount - earlier };
     if (node_type == NodeType::END_NODE && last_fold) {
         // Decisions of the street: checks, bets and raises after its dealt card (on the flop, after "r:0").
         std::size_t start = 1;
@@ -307,10 +324,10 @@ BetSizes get_bet_size_from_pio_node(std::string_view node, NodeType node_type)
                 ++decisions;
         // Out of position acts first on every street.
         if (decisions % 2 == 1)
-            return {latest, zero};
-        return {zero, latest};
+            return { latest, zero };
+        return { zero, latest };
     }
-    return {std::nullopt, std::nullopt};
+    return { std::nullopt, std::nullopt };
 }
 
 std::optional<SituationParts> split_situation_string(std::string_view text)

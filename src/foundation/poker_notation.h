@@ -29,8 +29,8 @@ std::string switch_cards(std::string_view combination);
 std::string convert_hand_to_hand_type(std::string_view combination);
 // The combinations of a hand type, suits in the order s, h, d, c; no value (and
 // INVALID_HAND_IMPORTED in failure) for a text longer than three characters or no hand type.
-std::optional<std::vector<std::string>> get_all_combos_for_hand(std::string_view hand_type,
-                                                                std::string* failure = nullptr);
+std::optional<std::vector<std::string>> get_all_combos_for_hand(
+    std::string_view hand_type, std::string* failure = nullptr);
 // The 169 hand types in preflop_order.
 std::vector<std::string> get_all_possible_hand_types();
 
@@ -44,8 +44,8 @@ OrderedMap<double> convert_hands_to_hand_types(const OrderedMap<std::string>& va
 // Action key of a node path's last step ("r:0:b30" gives "BET 3"). A dealt card is returned as it
 // is, as is any other step that is no action ("r:0" gives "0"). A negative effective stack turns no
 // bet into "ALLIN". Without raise_to_minimum an amount below one big blind stays as it is.
-std::string get_betting_action_from_pio_node(std::string_view node, const Decimal& eff_stack = Decimal(-1),
-                                             bool raise_to_minimum = true);
+std::string get_betting_action_from_pio_node(
+    std::string_view node, const Decimal& eff_stack = Decimal(-1), bool raise_to_minimum = true);
 
 // (out-of-position, in-position) amounts put in on the current street, in big blinds; two empty
 // values where the node type and last step give none.

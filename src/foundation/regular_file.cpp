@@ -13,10 +13,11 @@ FileContent read_regular_file(const std::string& path, std::size_t limit)
     FileContent result;
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) {
-        result.error = errno == ENOENT || errno == ENOTDIR ? FileReadError::MISSING : FileReadError::UNREADABLE;
+        result.error
+            = errno == ENOENT || errno == ENOTDIR ? FileReadError::MISSING : FileReadError::UNREADABLE;
         return result;
     }
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         result.error = FileReadError::NOT_REGULAR;
@@ -57,16 +58,11 @@ FileContent read_regular_file(const std::string& path, std::size_t limit)
 const char* file_read_error_text(FileReadError error)
 {
     switch (error) {
-    case FileReadError::NONE:
-        return "read";
-    case FileReadError::MISSING:
-        return "missing";
-    case FileReadError::NOT_REGULAR:
-        return "not a regular file";
-    case FileReadError::TOO_LARGE:
-        return "too large";
-    case FileReadError::UNREADABLE:
-        return "unreadable";
+    case FileReadError::NONE: return "read";
+    case FileReadError::MISSING: return "missing";
+    case FileReadError::NOT_REGULAR: return "not a regular file";
+    case FileReadError::TOO_LARGE: return "too large";
+    case FileReadError::UNREADABLE: return "unreadable";
     }
     return "unreadable";
 }

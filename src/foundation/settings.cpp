@@ -113,7 +113,7 @@ std::int64_t nanoseconds(const timespec& t)
 FileStamp stamp_of(const std::string& path)
 {
     FileStamp stamp;
-    struct stat info {};
+    struct stat info { };
     if (path.empty() || ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
         return stamp;
     stamp.exists = true;
@@ -168,7 +168,6 @@ void log_settings_error(const std::string& what)
 {
     log_error(ErrorDomain::INTERNAL, ErrorCases::UNDEFINED, ErrorProperties::CRITICAL, "[SETTINGS] " + what);
 }
-
 
 // The lookup passes open on this thread, and whether the file was looked at in the outermost one.
 thread_local int t_pass_depth = 0;

@@ -15,12 +15,18 @@ namespace tv {
 namespace {
 
 constexpr double MINIMUM_COUNTED_FREQUENCY = 0.001;
-constexpr QColor BET_START_DEFAULT {255, 238, 43};
-constexpr QColor BET_END_DEFAULT {183, 0, 0};
+constexpr QColor BET_START_DEFAULT { 255, 238, 43 };
+constexpr QColor BET_END_DEFAULT { 183, 0, 0 };
 
-bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
+bool contains(std::string_view text, std::string_view part)
+{
+    return text.find(part) != std::string_view::npos;
+}
 
-bool is_bet_key(std::string_view key) { return contains(key, "BET") || contains(key, "RAISE"); }
+bool is_bet_key(std::string_view key)
+{
+    return contains(key, "BET") || contains(key, "RAISE");
+}
 
 QColor read_color(const char* key, const QColor& fallback)
 {
@@ -124,14 +130,15 @@ OrderedMap<double> get_combined_frequencies(const OrderedMap<double>& frequencie
     for (const auto& [key, value] : frequencies) {
         // Views throughout: a std::string branch would make the whole choice a temporary copy.
         const std::string_view name = contains(key, "BET") ? std::string_view("BET")
-            : contains(key, "RAISE")                         ? std::string_view("RAISE")
-                                                             : std::string_view(key);
+            : contains(key, "RAISE")                       ? std::string_view("RAISE")
+                                                           : std::string_view(key);
         out[name] += value;
     }
     return out;
 }
 
-OrderedMap<double> get_overall_strategy_for_actions(const CombinationStrategy& strategy, const CombinationValues* range)
+OrderedMap<double> get_overall_strategy_for_actions(
+    const CombinationStrategy& strategy, const CombinationValues* range)
 {
     OrderedMap<double> sums;
     double total = 0.0;
@@ -187,7 +194,8 @@ HandTypeTable get_hand_type_strategy(const ActionStrategy& strategy, const Combi
             const double* weight = range.get_by_index(index);
             if (!weight || !(*weight > 0.0) || !std::isfinite(*weight))
                 continue;
-            const auto cell = static_cast<std::size_t>(COMBINATION_MATRIX_CELL[static_cast<std::size_t>(index)]);
+            const auto cell
+                = static_cast<std::size_t>(COMBINATION_MATRIX_CELL[static_cast<std::size_t>(index)]);
             if (weights[cell] == 0.0)
                 order[count++] = static_cast<short>(cell);
             weighted[cell] += frequency * *weight;
@@ -231,8 +239,8 @@ ActionStrategy raise_labels_to_minimum_bet(const ActionStrategy& strategy)
     return out;
 }
 
-std::pair<CombinationStrategy, HandTypeTable> get_cell_input_from_strategy(const ActionStrategy& by_combination,
-                                                                           const HandTypeTable& by_hand_type)
+std::pair<CombinationStrategy, HandTypeTable> get_cell_input_from_strategy(
+    const ActionStrategy& by_combination, const HandTypeTable& by_hand_type)
 {
     CombinationStrategy combinations;
     if (!by_combination.empty()) {
@@ -279,26 +287,35 @@ std::pair<CombinationStrategy, HandTypeTable> get_cell_input_from_strategy(const
         }
         types.append_new(type, std::move(actions));
     }
-    return {std::move(combinations), std::move(types)};
+    return { std::move(combinations), std::move(types) };
 }
 
-QColor get_fold_color() { return current_colors().fold; }
+QColor get_fold_color()
+{
+    return current_colors().fold;
+}
 
-QColor get_check_call_color() { return current_colors().check_call; }
+QColor get_check_call_color()
+{
+    return current_colors().check_call;
+}
 
-QColor get_all_in_color() { return current_colors().all_in; }
+QColor get_all_in_color()
+{
+    return current_colors().all_in;
+}
 
 std::vector<QColor> get_gradient_colors(int steps)
 {
     const ColorSet set = current_colors();
     const QColor& start = set.bet_start;
     const QColor& end = set.bet_end;
-    std::vector<QColor> colors {start};
+    std::vector<QColor> colors { start };
     for (int t = 1; t < steps; ++t) {
         const double fraction = static_cast<double>(t) / (steps - 1);
         colors.emplace_back(channel_between(start.red(), end.red(), fraction),
-                            channel_between(start.green(), end.green(), fraction),
-                            channel_between(start.blue(), end.blue(), fraction));
+            channel_between(start.green(), end.green(), fraction),
+            channel_between(start.blue(), end.blue(), fraction));
     }
     return colors;
 }
@@ -315,8 +332,8 @@ std::vector<QColor> get_betting_colors(const std::vector<std::string>& actions, 
 QColor interpolate(double fraction, const QColor& first, const QColor& second)
 {
     const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.0;
-    return QColor(channel_between(first.red(), second.red(), f), channel_between(first.green(), second.green(), f),
-                  channel_between(first.blue(), second.blue(), f));
+    return QColor(channel_between(first.red(), second.red(), f),
+        channel_between(first.green(), second.green(), f), channel_between(first.blue(), second.blue(), f));
 }
 
 QColor get_color_between(double fraction, const QColor& first, const QColor& second)

@@ -29,8 +29,8 @@ OrderedMap<double> get_combined_frequencies(const OrderedMap<double>& frequencie
 // Each action's share of the whole strategy: frequencies of at least 0.001 weighted by the range (a
 // combination the range lacks weighs 0; without a range every combination weighs 1). Actions with
 // no counted weight are absent; nothing counted gives an empty map.
-OrderedMap<double> get_overall_strategy_for_actions(const CombinationStrategy& strategy,
-                                                    const CombinationValues* range = nullptr);
+OrderedMap<double> get_overall_strategy_for_actions(
+    const CombinationStrategy& strategy, const CombinationValues* range = nullptr);
 
 // Hand type to the range-weighted mean of its combinations' values, values of exactly zero skipped;
 // types whose weights sum to zero are absent.
@@ -48,8 +48,8 @@ ActionStrategy raise_labels_to_minimum_bet(const ActionStrategy& strategy);
 // (combination to action to frequency, in the first action's combination order; all 169 hand
 // types in preflop_order to action to value, 0.0 where an action lacks the type). A combination an
 // action lacks counts 0.0 for it.
-std::pair<CombinationStrategy, HandTypeTable> get_cell_input_from_strategy(const ActionStrategy& by_combination,
-                                                                           const HandTypeTable& by_hand_type);
+std::pair<CombinationStrategy, HandTypeTable> get_cell_input_from_strategy(
+    const ActionStrategy& by_combination, const HandTypeTable& by_hand_type);
 
 namespace strategy_detail {
 // The amount of a "BET x" / "RAISE x" key, when it has one.
@@ -66,7 +66,8 @@ OrderedMap<V> get_ordered_action_frequency_dict(const OrderedMap<V>& entries, bo
     sorted.reserve(entries.size());
     for (const auto& entry : entries)
         sorted.push_back(&entry);
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
+    std::stable_sort(
+        sorted.begin(), sorted.end(), [](const auto* a, const auto* b) { return a->first < b->first; });
 
     std::map<double, const std::pair<std::string, V>*> bets;
     const std::pair<std::string, V>* fold = nullptr;
@@ -89,7 +90,7 @@ OrderedMap<V> get_ordered_action_frequency_dict(const OrderedMap<V>& entries, bo
         }
     }
     std::vector<const std::pair<std::string, V>*> order;
-    for (const auto* entry : {fold, check, call})
+    for (const auto* entry : { fold, check, call })
         if (entry)
             order.push_back(entry);
     for (const auto& [amount, entry] : bets)

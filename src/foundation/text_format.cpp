@@ -15,8 +15,9 @@ std::string repr_double(double value)
     // Fixed form for ordinary magnitudes (as repr does between 1e-4 and 1e16), shortest digits either way.
     const double magnitude = std::fabs(value);
     const bool scientific = magnitude != 0.0 && (magnitude < 1e-4 || magnitude >= 1e16);
-    auto result = scientific ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific)
-                             : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+    auto result = scientific
+        ? std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific)
+        : std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
     std::string text(buffer, result.ptr);
     if (scientific) {
         // repr writes "1e-07": at least two exponent digits, no "+" on positive ones.

@@ -11,21 +11,39 @@ namespace tv {
 std::string repr_double(double value);
 
 // "True" / "False", as the settings file and the logs write truth values.
-inline std::string repr_bool(bool value) { return value ? "True" : "False"; }
+inline std::string repr_bool(bool value)
+{
+    return value ? "True" : "False";
+}
 
-template <typename T, typename = void>
-struct has_to_string : std::false_type {};
+template <typename T, typename = void> struct has_to_string : std::false_type {
+};
 template <typename T>
-struct has_to_string<T, std::void_t<decltype(std::declval<const T&>().to_string())>> : std::true_type {};
+struct has_to_string<T, std::void_t<decltype(std::declval<const T&>().to_string())>> : std::true_type {
+};
 
-inline std::string to_text(const std::string& value) { return value; }
-inline std::string to_text(const char* value) { return value ? value : ""; }
-inline std::string to_text(const QString& value) { return value.toStdString(); }
-inline std::string to_text(bool value) { return repr_bool(value); }
-inline std::string to_text(char value) { return std::string(1, value); }
+inline std::string to_text(const std::string& value)
+{
+    return value;
+}
+inline std::string to_text(const char* value)
+{
+    return value ? value : "";
+}
+inline std::string to_text(const QString& value)
+{
+    return value.toStdString();
+}
+inline std::string to_text(bool value)
+{
+    return repr_bool(value);
+}
+inline std::string to_text(char value)
+{
+    return std::string(1, value);
+}
 
-template <typename T>
-std::string to_text(const T& value)
+template <typename T> std::string to_text(const T& value)
 {
     if constexpr (std::is_floating_point_v<T>) {
         return repr_double(static_cast<double>(value));
@@ -42,8 +60,7 @@ std::string to_text(const T& value)
 }
 
 // Items converted to text and separated by single blanks.
-template <typename... Items>
-std::string join_items(const Items&... items)
+template <typename... Items> std::string join_items(const Items&... items)
 {
     std::string out;
     bool first = true;

@@ -11,8 +11,8 @@
 #include "sources/error_handler.h"
 #include "sources/solver_response.h"
 
-#include <curl/curl.h>
 #include <arpa/inet.h>
+#include <curl/curl.h>
 #include <netdb.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -184,7 +184,8 @@ struct BaseClient::Connection {
         std::lock_guard<std::mutex> lock(connection->slot->mutex);
         if (connection->slot->aborted)
             return CURL_SOCKET_BAD;
-        const curl_socket_t socket = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+        const curl_socket_t socket
+            = ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
         connection->slot->socket = socket;
         return socket;
     }
@@ -486,7 +487,8 @@ RequestResult BaseClient::read_reply(HttpResponse response)
     std::string problem;
     auto reply = read_ordered_json(response.body, &problem, MAX_JSON_DEPTH);
     if (!reply || !reply->is_object()) {
-        std::string text = "The server's reply is no JSON object (HTTP status " + std::to_string(response.status) + ")";
+        std::string text
+            = "The server's reply is no JSON object (HTTP status " + std::to_string(response.status) + ")";
         // The parser's text quotes what it read last: keep it short and free of secrets.
         if (!problem.empty())
             text += ": " + redact_secrets(problem.substr(0, 160));

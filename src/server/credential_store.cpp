@@ -102,7 +102,8 @@ CredentialResult timed_out()
 }
 
 // Runs one keyring job on the interface thread and waits for it, at most KEYRING_TIMEOUT_SECONDS.
-CredentialResult run_job(JobKind kind, const std::string& service, const std::string& user, const std::string& secret = {})
+CredentialResult run_job(
+    JobKind kind, const std::string& service, const std::string& user, const std::string& secret = {})
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
@@ -135,7 +136,8 @@ CredentialResult run_job(JobKind kind, const std::string& service, const std::st
         return pending->result;
     }
 
-    QMetaObject::invokeMethod(app, [pending] { start_job(pending); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        app, [pending] { start_job(pending); }, Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(pending->mutex);
     if (!pending->finished.wait_for(
             lock, std::chrono::seconds(KEYRING_TIMEOUT_SECONDS), [&] { return pending->done; })) {

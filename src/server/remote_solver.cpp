@@ -42,7 +42,8 @@ ServerReply Solver::run_operation(const std::string& operation, POST_TYPE type,
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
         "[SOLVER-CLIENT] error: " + reply_error_log_text(reply));
     // Only the error value goes back; the server's other keys are not passed on.
-    ServerReply error_value = reply_has_error(reply) ? std::move(reply.at(Request_KEYS::ERROR)) : ServerReply("");
+    ServerReply error_value
+        = reply_has_error(reply) ? std::move(reply.at(Request_KEYS::ERROR)) : ServerReply("");
     if (overlay_on_server_error)
         m_base_client->show_error_message(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, operation);
     ServerReply failure = ServerReply::object();

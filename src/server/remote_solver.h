@@ -31,8 +31,9 @@ public:
     ServerReply show_strategy(const std::string& node) override;
 
 private:
-    ServerReply run_operation(const std::string& operation, POST_TYPE type, std::vector<nlohmann::ordered_json> values,
-                              long success_status = 200, bool overlay_on_server_error = true);
+    ServerReply run_operation(const std::string& operation, POST_TYPE type,
+        std::vector<nlohmann::ordered_json> values, long success_status = 200,
+        bool overlay_on_server_error = true);
 
     BaseClient* m_base_client = this;
 };

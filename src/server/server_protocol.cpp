@@ -184,7 +184,8 @@ void append_value(std::string& out, const nlohmann::ordered_json& root)
             out += ", ";
         const std::size_t index = frame.next++;
         if (value.is_object()) {
-            const auto& items = static_cast<const json::object_t::Container&>(value.get_ref<const json::object_t&>());
+            const auto& items
+                = static_cast<const json::object_t::Container&>(value.get_ref<const json::object_t&>());
             append_string(out, items[index].first);
             out += ": ";
             enter(items[index].second); // may reallocate open: frame is not used after this

@@ -24,7 +24,7 @@ struct TrustedStore {
 
 // The certificates of the system's CA file.
 struct SystemAuthorities {
-    STACK_OF(X509)* certificates = nullptr;
+    STACK_OF(X509) * certificates = nullptr;
     bool file_read = true;
 };
 

@@ -113,7 +113,8 @@ struct VerifiedClaims {
 
 class VerifiedTokens {
 public:
-    static std::optional<std::array<unsigned char, 32>> digest_of(const std::string& token, const std::string& key)
+    static std::optional<std::array<unsigned char, 32>> digest_of(
+        const std::string& token, const std::string& key)
     {
         std::array<unsigned char, 32> out {};
         unsigned int length = 0;

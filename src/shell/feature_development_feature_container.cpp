@@ -21,7 +21,10 @@ constexpr qreal BUTTON_WIDTH_FACTOR = 1.0 / 9.0;
 constexpr qreal BUTTON_LABEL_FACTOR = 0.5;
 constexpr qreal BASE_HEIGHT_FACTOR = 5.0 / 50.0;
 
-QString text_of(const char* key) { return QString::fromStdString(Localizable::string(key)); }
+QString text_of(const char* key)
+{
+    return QString::fromStdString(Localizable::string(key));
+}
 
 } // namespace
 
@@ -73,7 +76,8 @@ void DevelopmentFeatureContainer::set_icon(const QString& icon_name)
     if (!icon_name.isEmpty()) {
         if (is_valid_feature_icon_name(icon_name)) {
             m_icon = load_svg(
-                gfx_path(QString::fromLatin1(FEATURE_ICON_FOLDER) + QLatin1Char('/') + icon_name + ".svg"), this);
+                gfx_path(QString::fromLatin1(FEATURE_ICON_FOLDER) + QLatin1Char('/') + icon_name + ".svg"),
+                this);
         } else {
             QString shown = icon_name.left(64);
             for (QChar& ch : shown)
@@ -118,7 +122,8 @@ QVariant DevelopmentFeatureContainer::itemChange(GraphicsItemChange change, cons
 {
     if (change == ItemSceneHasChanged) {
         if (auto* new_scene = value.value<QGraphicsScene*>())
-            connect(new_scene, &QGraphicsScene::sceneRectChanged, this,
+            connect(
+                new_scene, &QGraphicsScene::sceneRectChanged, this,
                 [this](const QRectF& rect) { update_geometry(rect); }, Qt::UniqueConnection);
     }
     return QCustomGraphicsWidget::itemChange(change, value);

@@ -23,7 +23,8 @@ bool is_valid_feature_icon_name(const QString& name);
 class DevelopmentFeatureContainer : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
-    explicit DevelopmentFeatureContainer(qreal relative_height_factor = 0.01, QGraphicsItem* parent = nullptr);
+    explicit DevelopmentFeatureContainer(
+        qreal relative_height_factor = 0.01, QGraphicsItem* parent = nullptr);
 
     void set_name(const QString& text);
     QString name() const { return m_name; }

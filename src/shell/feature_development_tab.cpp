@@ -18,7 +18,10 @@ DevelopmentTab::DevelopmentTab(
     m_layout->addWidget(m_view);
 }
 
-void DevelopmentTab::populate_scene() { m_view->populate_scene(); }
+void DevelopmentTab::populate_scene()
+{
+    m_view->populate_scene();
+}
 
 void DevelopmentTab::resizeEvent(QResizeEvent* event)
 {

@@ -26,7 +26,10 @@ namespace {
 // Withdraws the user's vote, whichever feature holds it.
 constexpr const char* WITHDRAW_VOTE = "-1";
 
-QString text_of(const char* key) { return QString::fromStdString(Localizable::string(key)); }
+QString text_of(const char* key)
+{
+    return QString::fromStdString(Localizable::string(key));
+}
 
 QString json_text(const nlohmann::ordered_json& object, const char* key)
 {
@@ -42,7 +45,8 @@ QString json_text(const nlohmann::ordered_json& object, const char* key)
 
 QString reply_text(const nlohmann::ordered_json& reply)
 {
-    return QString::fromStdString(reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+    return QString::fromStdString(
+        reply.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
 }
 
 nlohmann::ordered_json parse_reply(const QString& reply_json)
@@ -77,11 +81,12 @@ DevelopmentView::DevelopmentView(MyAppController* controller, MyAppModel* model,
 
     connect(this, &DevelopmentView::response_for_fetch_features, this,
         &DevelopmentView::on_response_for_fetch_features, Qt::QueuedConnection);
-    connect(this, &DevelopmentView::error_for_fetch_features, this, &DevelopmentView::on_error_for_fetch_features,
-        Qt::QueuedConnection);
+    connect(this, &DevelopmentView::error_for_fetch_features, this,
+        &DevelopmentView::on_error_for_fetch_features, Qt::QueuedConnection);
     connect(this, &DevelopmentView::response_for_vote, this, &DevelopmentView::on_response_for_vote,
         Qt::QueuedConnection);
-    connect(this, &DevelopmentView::error_for_vote, this, &DevelopmentView::on_error_for_vote, Qt::QueuedConnection);
+    connect(this, &DevelopmentView::error_for_vote, this, &DevelopmentView::on_error_for_vote,
+        Qt::QueuedConnection);
 }
 
 void DevelopmentView::populate_scene()
@@ -95,11 +100,14 @@ void DevelopmentView::populate_scene()
     MyAppController* controller = m_controller;
     const std::string username = m_model->username();
     run_call([controller, username]() -> JobReply { return controller->fetch_feature_models(username); },
-        "fetch_feature_models", "to fetch the feature models on", &DevelopmentView::response_for_fetch_features,
-        &DevelopmentView::error_for_fetch_features);
+        "fetch_feature_models", "to fetch the feature models on",
+        &DevelopmentView::response_for_fetch_features, &DevelopmentView::error_for_fetch_features);
 }
 
-void DevelopmentView::vote_for_feature(const QString& feature_name) { queue_vote(feature_name.toStdString()); }
+void DevelopmentView::vote_for_feature(const QString& feature_name)
+{
+    queue_vote(feature_name.toStdString());
+}
 
 void DevelopmentView::unvote_for_feature(const QString& text)
 {
@@ -132,15 +140,15 @@ void DevelopmentView::cast_vote(const std::string& feature_name)
 {
     MyAppController* controller = m_controller;
     const std::string username = m_model->username();
-    run_call(
-        [controller, username, feature_name]() -> JobReply {
-            return controller->vote_for_feature(username, feature_name);
-        },
-        "vote_for_feature", "to vote on", &DevelopmentView::response_for_vote, &DevelopmentView::error_for_vote);
+    run_call([controller, username,
+                 feature_name]() -> JobReply { return controller->vote_for_feature(username, feature_name); },
+        "vote_for_feature", "to vote on", &DevelopmentView::response_for_vote,
+        &DevelopmentView::error_for_vote);
 }
 
-void DevelopmentView::run_call(std::function<JobReply()> call, const char* description, const char* no_queue_note,
-    void (DevelopmentView::*answered)(QString), void (DevelopmentView::*failed)(QString))
+void DevelopmentView::run_call(std::function<JobReply()> call, const char* description,
+    const char* no_queue_note, void (DevelopmentView::*answered)(QString),
+    void (DevelopmentView::*failed)(QString))
 {
     if (!m_worker) {
         oprint(std::string("[DevelopmentView] No job queue ") + no_queue_note);
@@ -148,7 +156,8 @@ void DevelopmentView::run_call(std::function<JobReply()> call, const char* descr
     }
     m_worker->start_worker();
     JobWait wait;
-    m_worker->add_work(std::move(call), description, wait.done_callback(),
+    m_worker->add_work(
+        std::move(call), description, wait.done_callback(),
         [this, answered](const nlohmann::ordered_json& reply) { Q_EMIT(this->*answered)(reply_text(reply)); },
         [this, failed](const nlohmann::ordered_json& reply) { Q_EMIT(this->*failed)(reply_text(reply)); });
     wait.wait();
@@ -162,10 +171,14 @@ void DevelopmentView::on_response_for_fetch_features(const QString& reply_json)
             build_boxes(reply);
         return;
     }
-    oprint("[DevelopmentView] Fetching feature models failed with error:", redact_secrets(reply_error_text(reply)));
+    oprint("[DevelopmentView] Fetching feature models failed with error:",
+        redact_secrets(reply_error_text(reply)));
 }
 
-void DevelopmentView::on_error_for_fetch_features(const QString& reply_json) { show_reply_error(parse_reply(reply_json)); }
+void DevelopmentView::on_error_for_fetch_features(const QString& reply_json)
+{
+    show_reply_error(parse_reply(reply_json));
+}
 
 void DevelopmentView::on_response_for_vote(const QString& reply_json)
 {
@@ -179,7 +192,10 @@ void DevelopmentView::on_response_for_vote(const QString& reply_json)
         oprint("[DevelopmentView] Vote for feature failed:", redact_secrets(error));
 }
 
-void DevelopmentView::on_error_for_vote(const QString& reply_json) { show_reply_error(parse_reply(reply_json)); }
+void DevelopmentView::on_error_for_vote(const QString& reply_json)
+{
+    show_reply_error(parse_reply(reply_json));
+}
 
 void DevelopmentView::show_reply_error(const nlohmann::ordered_json& reply)
 {
@@ -188,7 +204,8 @@ void DevelopmentView::show_reply_error(const nlohmann::ordered_json& reply)
     show_error_message("Error", reply_error_text(reply), ActionDict::button("Ok"));
 }
 
-bool DevelopmentView::feature_entries(const nlohmann::ordered_json& reply, std::vector<FeatureEntry>& entries) const
+bool DevelopmentView::feature_entries(
+    const nlohmann::ordered_json& reply, std::vector<FeatureEntry>& entries) const
 {
     const std::string username = m_model->username();
     if (username.empty() || !reply_has_success(reply))
@@ -230,8 +247,10 @@ void DevelopmentView::build_boxes(const nlohmann::ordered_json& reply)
         box->set_description(entry.description);
         box->set_votes(entry.votes);
         box->set_active(entry.active);
-        connect(box, &DevelopmentFeatureContainer::vote_clicked_signal, this, &DevelopmentView::vote_for_feature);
-        connect(box, &DevelopmentFeatureContainer::unvote_clicked_signal, this, &DevelopmentView::unvote_for_feature);
+        connect(
+            box, &DevelopmentFeatureContainer::vote_clicked_signal, this, &DevelopmentView::vote_for_feature);
+        connect(box, &DevelopmentFeatureContainer::unvote_clicked_signal, this,
+            &DevelopmentView::unvote_for_feature);
         m_scene->addItem(box);
         box->set_parent_rect(m_scene->sceneRect());
         m_boxes.push_back(box);
@@ -271,7 +290,8 @@ void DevelopmentView::layout_titles()
     m_subtitle->setPlainText(text_of("developmentViewSubtitle"));
     m_subtitle->setTextWidth(0.65 * w);
     apply_font(m_subtitle, h / 60.0, QFont::Bold, Qt::AlignJustify, COLOR_UI_GRAY_2);
-    m_subtitle->setPos((w - m_subtitle->boundingRect().width()) / 2.0, headline_top + 1.6 * headline.height());
+    m_subtitle->setPos(
+        (w - m_subtitle->boundingRect().width()) / 2.0, headline_top + 1.6 * headline.height());
 }
 
 void DevelopmentView::layout_boxes()

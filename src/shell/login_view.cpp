@@ -26,9 +26,13 @@ namespace tv {
 
 namespace {
 
-QString text_of(const char* key) { return QString::fromStdString(Localizable::string(key)); }
+QString text_of(const char* key)
+{
+    return QString::fromStdString(Localizable::string(key));
+}
 
-void style_text(QGraphicsTextItem* item, const QString& text, qreal pixel_size, int weight, const QColor& color)
+void style_text(
+    QGraphicsTextItem* item, const QString& text, qreal pixel_size, int weight, const QColor& color)
 {
     item->setPlainText(text);
     apply_font(item, pixel_size, weight, {}, color);
@@ -60,7 +64,8 @@ QVariant AccountScreen::itemChange(GraphicsItemChange change, const QVariant& va
 {
     if (change == ItemSceneHasChanged) {
         if (auto* new_scene = value.value<QGraphicsScene*>())
-            connect(new_scene, &QGraphicsScene::sceneRectChanged, this, [this] { update_geometry(); },
+            connect(
+                new_scene, &QGraphicsScene::sceneRectChanged, this, [this] { update_geometry(); },
                 Qt::UniqueConnection);
     }
     return QCustomGraphicsWidget::itemChange(change, value);
@@ -82,8 +87,8 @@ void AccountScreen::place_title_and_error()
     const qreal title_top = m_low_title ? h / 7.0 : h / 17.0;
     m_title->setPos((w - m_title->boundingRect().width()) / 2.0, title_top);
     style_text(m_error, m_error_text, h / 32.0, QFont::Normal, COLOR_UI_RED_ERROR);
-    m_error->setPos((w - m_error->boundingRect().width()) / 2.0,
-        title_top + 1.5 * m_title->boundingRect().height());
+    m_error->setPos(
+        (w - m_error->boundingRect().width()) / 2.0, title_top + 1.5 * m_title->boundingRect().height());
 }
 
 void AccountScreen::place_children()
@@ -112,11 +117,13 @@ void AccountScreen::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     painter->drawRoundedRect(QRectF(0, 0, width(), height()), radius, radius);
 }
 
-LoginScreen::LoginScreen(qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller,
-    QGraphicsItem* parent)
+LoginScreen::LoginScreen(
+    qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
     : AccountScreen(relative_height_factor, aspect_ratio, controller, "loginTitle", true, parent)
-    , m_username(new TextEdit(text_of("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, this))
-    , m_password(new TextEdit(text_of("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
+    , m_username(
+          new TextEdit(text_of("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, this))
+    , m_password(new TextEdit(
+          text_of("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
     , m_forgot(new CustomButton(text_of("loginPasswordForgottenTitle"), 0.1, 0.25, this))
     , m_change(new CustomButton(text_of("changePasswordTitle"), 0.1, 0.25, this))
     , m_login_button(new CustomButton(text_of("loginButtonTitle"), 1.0 / 9.0, 0.25, this))
@@ -132,10 +139,22 @@ LoginScreen::LoginScreen(qreal relative_height_factor, qreal aspect_ratio, MyApp
     m_register->setZValue(-1);
     m_login_button->set_disabled(true);
 
-    connect(m_username, &TextEdit::valid_user_input_changed_signal, this, [this] { m_username_valid = true; update_login_button(); });
-    connect(m_username, &TextEdit::invalid_user_input_changed_signal, this, [this] { m_username_valid = false; update_login_button(); });
-    connect(m_password, &TextEdit::valid_user_input_changed_signal, this, [this] { m_password_valid = true; update_login_button(); });
-    connect(m_password, &TextEdit::invalid_user_input_changed_signal, this, [this] { m_password_valid = false; update_login_button(); });
+    connect(m_username, &TextEdit::valid_user_input_changed_signal, this, [this] {
+        m_username_valid = true;
+        update_login_button();
+    });
+    connect(m_username, &TextEdit::invalid_user_input_changed_signal, this, [this] {
+        m_username_valid = false;
+        update_login_button();
+    });
+    connect(m_password, &TextEdit::valid_user_input_changed_signal, this, [this] {
+        m_password_valid = true;
+        update_login_button();
+    });
+    connect(m_password, &TextEdit::invalid_user_input_changed_signal, this, [this] {
+        m_password_valid = false;
+        update_login_button();
+    });
     connect(m_username, &TextEdit::changed_focus_input_signal, this, [this] { m_password->focus(); });
     connect(m_password, &TextEdit::changed_focus_input_signal, this, [this] { m_username->focus(); });
     connect(m_password, &TextEdit::confirmed_input_signal, this, [this] { login(); });
@@ -145,7 +164,8 @@ LoginScreen::LoginScreen(qreal relative_height_factor, qreal aspect_ratio, MyApp
     connect(m_register, &CustomButton::clicked, this, &LoginScreen::show_registration_screen);
     connect(m_forgot, &CustomButton::clicked, this, &LoginScreen::password_forgotten_clicked);
     connect(m_change, &CustomButton::clicked, this, &LoginScreen::change_password_clicked);
-    connect(this, &LoginScreen::error_for_login, this, &LoginScreen::on_error_for_login, Qt::QueuedConnection);
+    connect(
+        this, &LoginScreen::error_for_login, this, &LoginScreen::on_error_for_login, Qt::QueuedConnection);
 }
 
 void LoginScreen::forget_passwords()
@@ -181,12 +201,12 @@ void LoginScreen::login()
     JobWait wait;
     m_waiting = true;
     update_login_button();
-    worker->add_work(
-        [controller, user_arg, password_arg, keep]() -> JobReply {
-            return controller->login_user(user_arg, password_arg, keep);
-        },
+    worker->add_work([controller, user_arg, password_arg,
+                         keep]() -> JobReply { return controller->login_user(user_arg, password_arg, keep); },
         "login_user", wait.done_callback(), {},
-        [this](const nlohmann::ordered_json& reply) { Q_EMIT error_for_login(QString::fromStdString(reply.dump())); });
+        [this](const nlohmann::ordered_json& reply) {
+            Q_EMIT error_for_login(QString::fromStdString(reply.dump()));
+        });
     wait.wait();
     m_waiting = false;
     update_login_button();
@@ -201,7 +221,8 @@ void LoginScreen::on_error_for_login(const QString& reply_json)
     std::string code, message;
     if (entry.is_object()) {
         if (entry.contains("ReturnCode"))
-            code = entry["ReturnCode"].is_string() ? entry["ReturnCode"].get<std::string>() : entry["ReturnCode"].dump();
+            code = entry["ReturnCode"].is_string() ? entry["ReturnCode"].get<std::string>()
+                                                   : entry["ReturnCode"].dump();
         if (entry.contains("ReturnMessage") && entry["ReturnMessage"].is_string())
             message = entry["ReturnMessage"].get<std::string>();
     }
@@ -225,7 +246,8 @@ void LoginScreen::place_children()
     m_box_label->setPos(m_box_rect.x() + 1.2 * side, label_top);
     const qreal right = field_x + m_password->width();
     m_forgot->setPos(right - m_forgot->width(), label_top - m_forgot->height() / 3.0);
-    m_change->setPos(right - m_change->width(), m_forgot->pos().y() + m_forgot->height() - m_change->height() / 4.0);
+    m_change->setPos(
+        right - m_change->width(), m_forgot->pos().y() + m_forgot->height() - m_change->height() / 4.0);
     m_login_button->setPos(right - m_login_button->width(), h - 1.6 * m_login_button->height());
     m_register->setPos(right - m_login_button->width() - m_register->width(), m_login_button->pos().y());
     update();
@@ -242,7 +264,10 @@ void LoginScreen::paint(QPainter* painter, const QStyleOptionGraphicsItem* optio
     painter->drawRoundedRect(m_box_rect, side / 6.0, side / 6.0);
 }
 
-void LoginScreen::mousePressEvent(QGraphicsSceneMouseEvent* event) { event->accept(); }
+void LoginScreen::mousePressEvent(QGraphicsSceneMouseEvent* event)
+{
+    event->accept();
+}
 
 void LoginScreen::mouseReleaseEvent(QGraphicsSceneMouseEvent* event)
 {
@@ -291,7 +316,8 @@ AccountScreen* LoginView::make_screen(Screen which)
     case LOGIN: {
         auto* login = new LoginScreen(factor, ratio, m_controller);
         connect(login, &LoginScreen::show_registration_screen, this, &LoginView::show_registration_screen);
-        connect(login, &LoginScreen::password_forgotten_clicked, this, &LoginView::show_password_forgotten_screen);
+        connect(login, &LoginScreen::password_forgotten_clicked, this,
+            &LoginView::show_password_forgotten_screen);
         connect(login, &LoginScreen::change_password_clicked, this, &LoginView::show_password_change_screen);
         made = login;
         break;
@@ -323,19 +349,22 @@ AccountScreen* LoginView::make_screen(Screen which)
     case MAINTENANCE: {
         auto* maintenance = new ServerMaintenanceScreen(factor, ratio, m_controller);
         connect(maintenance, &ServerMaintenanceScreen::reconnect_signal, this, &LoginView::reconnect_signal);
-        connect(maintenance, &ServerMaintenanceScreen::close_application_signal, this, &LoginView::exit_app_signal);
+        connect(maintenance, &ServerMaintenanceScreen::close_application_signal, this,
+            &LoginView::exit_app_signal);
         made = maintenance;
         break;
     }
     case PASSWORD_CHANGE: {
         auto* password_change = new PasswordChangeScreen(factor, ratio, m_controller);
-        connect(password_change, &PasswordChangeScreen::show_login_screen, this, &LoginView::show_login_screen);
+        connect(
+            password_change, &PasswordChangeScreen::show_login_screen, this, &LoginView::show_login_screen);
         made = password_change;
         break;
     }
     case PASSWORD_FORGOTTEN: {
         auto* password_forgotten = new PasswordForgottenScreen(factor, ratio, m_controller);
-        connect(password_forgotten, &PasswordForgottenScreen::show_login_screen, this, &LoginView::show_login_screen);
+        connect(password_forgotten, &PasswordForgottenScreen::show_login_screen, this,
+            &LoginView::show_login_screen);
         made = password_forgotten;
         break;
     }
@@ -392,7 +421,10 @@ void LoginView::show_screen(Screen which)
     update_scene();
 }
 
-LoginScreen* LoginView::login_screen() { return static_cast<LoginScreen*>(make_screen(LOGIN)); }
+LoginScreen* LoginView::login_screen()
+{
+    return static_cast<LoginScreen*>(make_screen(LOGIN));
+}
 
 ServerMaintenanceScreen* LoginView::maintenance_screen()
 {
@@ -405,17 +437,35 @@ void LoginView::show_verification_screen(const QString& email, const QString& us
     show_screen(VERIFICATION);
 }
 
-RegistrationScreen* LoginView::registration_screen() { return static_cast<RegistrationScreen*>(make_screen(REGISTRATION)); }
+RegistrationScreen* LoginView::registration_screen()
+{
+    return static_cast<RegistrationScreen*>(make_screen(REGISTRATION));
+}
 
-VerificationScreen* LoginView::verification_screen() { return static_cast<VerificationScreen*>(make_screen(VERIFICATION)); }
+VerificationScreen* LoginView::verification_screen()
+{
+    return static_cast<VerificationScreen*>(make_screen(VERIFICATION));
+}
 
-VerificationSuccessScreen* LoginView::verification_success_screen() { return static_cast<VerificationSuccessScreen*>(make_screen(VERIFICATION_SUCCESS)); }
+VerificationSuccessScreen* LoginView::verification_success_screen()
+{
+    return static_cast<VerificationSuccessScreen*>(make_screen(VERIFICATION_SUCCESS));
+}
 
-PasswordChangeScreen* LoginView::password_change_screen() { return static_cast<PasswordChangeScreen*>(make_screen(PASSWORD_CHANGE)); }
+PasswordChangeScreen* LoginView::password_change_screen()
+{
+    return static_cast<PasswordChangeScreen*>(make_screen(PASSWORD_CHANGE));
+}
 
-PasswordForgottenScreen* LoginView::password_forgotten_screen() { return static_cast<PasswordForgottenScreen*>(make_screen(PASSWORD_FORGOTTEN)); }
+PasswordForgottenScreen* LoginView::password_forgotten_screen()
+{
+    return static_cast<PasswordForgottenScreen*>(make_screen(PASSWORD_FORGOTTEN));
+}
 
-UpdaterScreen* LoginView::get_updater_screen() { return static_cast<UpdaterScreen*>(make_screen(UPDATER)); }
+UpdaterScreen* LoginView::get_updater_screen()
+{
+    return static_cast<UpdaterScreen*>(make_screen(UPDATER));
+}
 
 LoginView::Screen LoginView::visible_screen() const
 {

@@ -113,8 +113,17 @@ private:
 class LoginView : public QGraphicsView {
     Q_OBJECT
 public:
-    enum Screen { LOGIN, REGISTRATION, VERIFICATION, VERIFICATION_SUCCESS, MAINTENANCE, PASSWORD_CHANGE,
-        PASSWORD_FORGOTTEN, UPDATER, SCREEN_COUNT };
+    enum Screen {
+        LOGIN,
+        REGISTRATION,
+        VERIFICATION,
+        VERIFICATION_SUCCESS,
+        MAINTENANCE,
+        PASSWORD_CHANGE,
+        PASSWORD_FORGOTTEN,
+        UPDATER,
+        SCREEN_COUNT
+    };
 
     LoginView(MyAppModel* model, MyAppController* controller, QWidget* parent);
 

@@ -15,9 +15,13 @@ namespace tv {
 
 namespace {
 
-QString text_of(const char* key) { return QString::fromStdString(Localizable::string(key)); }
+QString text_of(const char* key)
+{
+    return QString::fromStdString(Localizable::string(key));
+}
 
-void style_text(QGraphicsTextItem* item, const QString& text, qreal pixel_size, int weight, const QColor& color)
+void style_text(
+    QGraphicsTextItem* item, const QString& text, qreal pixel_size, int weight, const QColor& color)
 {
     item->setPlainText(text);
     apply_font(item, pixel_size, weight, {}, color);
@@ -25,8 +29,8 @@ void style_text(QGraphicsTextItem* item, const QString& text, qreal pixel_size, 
 
 } // namespace
 
-ServerMaintenanceScreen::ServerMaintenanceScreen(qreal relative_height_factor, qreal aspect_ratio,
-    MyAppController* controller, QGraphicsItem* parent)
+ServerMaintenanceScreen::ServerMaintenanceScreen(
+    qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
     : AccountScreen(relative_height_factor, aspect_ratio, controller, "serverMaintenanceTitle", false, parent)
     , m_subtext(new QGraphicsTextItem(this))
     , m_signature(new QGraphicsTextItem(this))
@@ -47,14 +51,15 @@ void ServerMaintenanceScreen::place_children()
     style_text(m_subtext, text_of("serverMaintenanceSubtext"), h / 28.0, QFont::DemiBold, COLOR_UI_GRAY_2);
     m_subtext->setPos((w - m_subtext->boundingRect().width()) / 2.0, title_top + 2.0 * title_height);
     m_signature->setTextWidth(0.7 * w);
-    style_text(m_signature, text_of("serverMaintenanceTarnvaleTeam"), h / 28.0, QFont::DemiBold, COLOR_UI_GRAY_2);
+    style_text(
+        m_signature, text_of("serverMaintenanceTarnvaleTeam"), h / 28.0, QFont::DemiBold, COLOR_UI_GRAY_2);
     m_signature->setPos((w - m_signature->boundingRect().width()) / 2.0,
         m_subtext->pos().y() + m_subtext->boundingRect().height() + title_height);
     m_reconnect->setPos((w - m_reconnect->width()) / 2.0, h - 1.6 * m_reconnect->height());
 }
 
-UpdaterScreen::UpdaterScreen(qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller,
-    QGraphicsItem* parent)
+UpdaterScreen::UpdaterScreen(
+    qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
     : AccountScreen(relative_height_factor, aspect_ratio, controller, "updaterTitle", true, parent)
     , m_message(new QGraphicsTextItem(this))
     , m_percentage(new QGraphicsTextItem(this))
@@ -102,7 +107,10 @@ void UpdaterScreen::set_progress_value(double value)
     update();
 }
 
-void UpdaterScreen::set_restart_button_active(bool flag) { m_restart->set_disabled(!flag); }
+void UpdaterScreen::set_restart_button_active(bool flag)
+{
+    m_restart->set_disabled(!flag);
+}
 
 void UpdaterScreen::place_texts()
 {

@@ -39,8 +39,8 @@ MyAppController::MyAppController(MyAppModel* model, QObject* parent)
 {
 }
 
-void MyAppController::show_error_message(
-    const std::string& title, const std::string& message, const ActionDict& f_action, const ActionDict& s_action)
+void MyAppController::show_error_message(const std::string& title, const std::string& message,
+    const ActionDict& f_action, const ActionDict& s_action)
 {
     ErrorMessageModel* messages = m_model->error_model();
     messages->set_error_title(QString::fromStdString(title));
@@ -50,9 +50,18 @@ void MyAppController::show_error_message(
     m_model->set_error_message_active(true);
 }
 
-void MyAppController::hide_error_message() { m_model->set_error_message_active(false); }
-void MyAppController::show_loading_indicator() { m_model->set_loading_indicator_active(true); }
-void MyAppController::hide_loading_indicator() { m_model->set_loading_indicator_active(false); }
+void MyAppController::hide_error_message()
+{
+    m_model->set_error_message_active(false);
+}
+void MyAppController::show_loading_indicator()
+{
+    m_model->set_loading_indicator_active(true);
+}
+void MyAppController::hide_loading_indicator()
+{
+    m_model->set_loading_indicator_active(false);
+}
 
 void MyAppController::reconnect_to_solver_and_server()
 {
@@ -89,7 +98,8 @@ MyAppController::Reply MyAppController::get_access_token(const Arg& refresh_toke
     if (!refresh_token)
         return missing_parameters_reply();
     Reply reply = m_model->client()->get_new_access_token(*refresh_token);
-    if (reply.is_object() && reply.contains("token") && reply["token"].is_object() && !reply["token"].empty()) {
+    if (reply.is_object() && reply.contains("token") && reply["token"].is_object()
+        && !reply["token"].empty()) {
         const auto& token = reply["token"];
         std::string access;
         if (token.contains("access-token") && token["access-token"].is_string())
@@ -115,10 +125,19 @@ void MyAppController::restart_application()
     cprint("  " + std::string(std::strerror(errno)));
 }
 
-std::string MyAppController::access_token() const { return m_model->access_token(); }
-std::string MyAppController::refresh_token() const { return m_model->refresh_token(); }
+std::string MyAppController::access_token() const
+{
+    return m_model->access_token();
+}
+std::string MyAppController::refresh_token() const
+{
+    return m_model->refresh_token();
+}
 
-void MyAppController::change_user_logged_in_status(bool value) { m_model->set_user_logged_in(value); }
+void MyAppController::change_user_logged_in_status(bool value)
+{
+    m_model->set_user_logged_in(value);
+}
 
 MyAppController::Reply MyAppController::missing_parameters_reply()
 {
@@ -159,7 +178,8 @@ MyAppController::Reply MyAppController::register_user(
     return m_model->client()->register_user(*username, *password, *email, *code);
 }
 
-MyAppController::Reply MyAppController::login_user(const Arg& username, const Arg& password, bool keep_me_logged_in)
+MyAppController::Reply MyAppController::login_user(
+    const Arg& username, const Arg& password, bool keep_me_logged_in)
 {
     if (!username || !password)
         return missing_parameters_reply();
@@ -199,7 +219,8 @@ MyAppController::Reply MyAppController::fetch_feature_models(const std::string& 
     return m_model->client()->fetch_feature_models(username);
 }
 
-MyAppController::Reply MyAppController::vote_for_feature(const std::string& username, const std::string& feature_name)
+MyAppController::Reply MyAppController::vote_for_feature(
+    const std::string& username, const std::string& feature_name)
 {
     return m_model->client()->vote_for_feature(username, feature_name);
 }

@@ -49,7 +49,8 @@ public:
     Reply fetch_feature_models(const std::string& username);
     Reply vote_for_feature(const std::string& username, const std::string& feature_name);
     Reply forgot_password(const std::string& email);
-    Reply change_password(const std::string& username, const std::string& password, const std::string& new_password);
+    Reply change_password(
+        const std::string& username, const std::string& password, const std::string& new_password);
 
     static Reply missing_parameters_reply();
 

@@ -10,6 +10,7 @@
 #include "shell/feature_development_tab.h"
 #include "shell/job_wait.h"
 #include "shell/login_view.h"
+#include "shell/maintenance_screens.h"
 #include "shell/my_app_controller.h"
 #include "shell/my_app_model.h"
 #include "shell/overlays.h"
@@ -19,14 +20,13 @@
 #include "sources/solver_worker.h"
 #include "trainer/model/session_files.h"
 #include "trainer/view/charts/gto_trainer_chart_view.h"
-#include "shell/maintenance_screens.h"
-#include "widgets/custom_button.h"
 #include "trainer/view/settings/gto_trainer_tab.h"
+#include "viewer/view/pages/postflop_tab.h"
+#include "viewer/view/pages/preflop_tab.h"
+#include "widgets/custom_button.h"
 #include "widgets/custom_size_grip.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/tab_bar_item.h"
-#include "viewer/view/pages/postflop_tab.h"
-#include "viewer/view/pages/preflop_tab.h"
 #include "widgets/v_tab_bar_widget.h"
 
 #include <QApplication>
@@ -78,7 +78,7 @@ protected:
     {
         if (event->type() == QEvent::Paint && !m_done && m_view->isVisible()
             && (m_screen == LoginView::SCREEN_COUNT ? m_view->visible_screen() != LoginView::SCREEN_COUNT
-                                                     : m_view->visible_screen() == m_screen)) {
+                                                    : m_view->visible_screen() == m_screen)) {
             m_done = true;
             // Queued, so this paint finishes first.
             QMetaObject::invokeMethod(qApp, m_then, Qt::QueuedConnection);
@@ -134,7 +134,8 @@ QRect MyAppView::available_screen_area()
 {
     const QRect screen_size(0, 0, SCREEN_WIDTH(), SCREEN_HEIGHT());
     // The screen the device constants were taken from, less its panels.
-    if (QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->geometry().size() == screen_size.size())
+    if (QScreen* screen = QGuiApplication::primaryScreen();
+        screen && screen->geometry().size() == screen_size.size())
         return screen->availableGeometry();
     return screen_size;
 }
@@ -179,7 +180,8 @@ MyAppView::MyAppView(CredentialStore& store, QWidget* parent)
 
     // The client only reads its settings here; the store is asked when the versions differ.
     MyAppController* controller = m_controller.get();
-    m_updater = new Updater(read_client_config(), [controller] { controller->restart_application(); }, this);
+    m_updater = new Updater(
+        read_client_config(), [controller] { controller->restart_application(); }, this);
     connect(m_updater, &Updater::status_info_changed_signal, this, &MyAppView::update_info_status_changed);
     connect(m_updater, &Updater::update_running_signal, this, &MyAppView::show_login);
     connect(m_updater, &Updater::no_update_needed_signal, this, &MyAppView::init_login_status);
@@ -209,16 +211,20 @@ MyAppView::MyAppView(CredentialStore& store, QWidget* parent)
     m_page_stack = new QStackedWidget(this);
     const QRect& g = m_start_geometry;
     m_preflop_tab = new PreflopTab(g.x(), g.y(), g.width(), g.height(), m_page_stack);
-    m_postflop_tab = new PostflopTab(g.x(), g.y(), g.width(), g.height(), m_model->solver_controller(), m_page_stack);
+    m_postflop_tab
+        = new PostflopTab(g.x(), g.y(), g.width(), g.height(), m_model->solver_controller(), m_page_stack);
     connect(m_preflop_tab, &PreflopTab::postflop_switch_signal, this, &MyAppView::on_postflop_switch_needed);
     m_page_stack->addWidget(m_preflop_tab);
     m_page_stack->addWidget(m_postflop_tab);
     m_trainer_tab = new GtoTrainerTab(m_page_stack);
-    connect(m_trainer_tab, &GtoTrainerTab::open_gto_trainer_signal, this, &MyAppView::on_open_gto_trainer_signal);
-    connect(m_trainer_tab, &GtoTrainerTab::open_session_signal, this, &MyAppView::on_open_review_trainer_signal);
+    connect(
+        m_trainer_tab, &GtoTrainerTab::open_gto_trainer_signal, this, &MyAppView::on_open_gto_trainer_signal);
+    connect(
+        m_trainer_tab, &GtoTrainerTab::open_session_signal, this, &MyAppView::on_open_review_trainer_signal);
     m_page_stack->addWidget(m_trainer_tab);
-    m_page_stack->addWidget(new DevelopmentTab(m_start_geometry.x(), m_start_geometry.y(), m_start_geometry.width(),
-        m_start_geometry.height(), m_controller.get(), m_model.get(), m_page_stack));
+    m_page_stack->addWidget(
+        new DevelopmentTab(m_start_geometry.x(), m_start_geometry.y(), m_start_geometry.width(),
+            m_start_geometry.height(), m_controller.get(), m_model.get(), m_page_stack));
     m_side_bar->hide();
     m_page_stack->hide();
 
@@ -261,11 +267,13 @@ void MyAppView::build_title_bar()
 {
     m_title_bar = new HTabBarWidget(this, TITLE_BAR_FACTOR);
     const auto H = TabBarItemOrientation::HORIZONTAL;
-    m_name_item = new TabBarItem(3, 1, TabBarItemId::SETTINGS_TAB, H, { "logoname", "logoname", "logoname" }, 0.55);
+    m_name_item
+        = new TabBarItem(3, 1, TabBarItemId::SETTINGS_TAB, H, { "logoname", "logoname", "logoname" }, 0.55);
     m_name_item->set_user_interaction_allowed(false);
     m_title_bar->add_left_bar_item(m_name_item);
 
-    auto* power = new TabBarItem(0.33, 1, TabBarItemId::POWER_OFF_TAB, H, { "exit", "exit_highlight", "exit" }, 0.28);
+    auto* power
+        = new TabBarItem(0.33, 1, TabBarItemId::POWER_OFF_TAB, H, { "exit", "exit_highlight", "exit" }, 0.28);
     auto* maximize = new TabBarItem(
         0.33, 1, TabBarItemId::MINIMIZE, H, { "maximize", "maximize_highlight", "maximize" }, 0.28);
     auto* minimize = new TabBarItem(
@@ -332,16 +340,29 @@ void MyAppView::show_page(TabBarItemId identifier, int index)
     m_page_stack->setCurrentIndex(index);
 }
 
-void MyAppView::on_postflop_switch_needed(const QString& situation, const QString& stack, const QString& action)
+void MyAppView::on_postflop_switch_needed(
+    const QString& situation, const QString& stack, const QString& action)
 {
     m_postflop_tab->initialize_postflop_switch(situation, stack, action);
     show_postflop_tab();
 }
 
-void MyAppView::show_preflop_tab() { show_page(TabBarItemId::PREFLOP_TAB, 0); }
-void MyAppView::show_postflop_tab() { show_page(TabBarItemId::POSTFLOP_TAB, 1); }
-void MyAppView::show_gto_trainer_tab() { show_page(TabBarItemId::GTO_TRAINER, 2); }
-void MyAppView::show_development_tab() { show_page(TabBarItemId::DEVELOPMENT_TAB, 3); }
+void MyAppView::show_preflop_tab()
+{
+    show_page(TabBarItemId::PREFLOP_TAB, 0);
+}
+void MyAppView::show_postflop_tab()
+{
+    show_page(TabBarItemId::POSTFLOP_TAB, 1);
+}
+void MyAppView::show_gto_trainer_tab()
+{
+    show_page(TabBarItemId::GTO_TRAINER, 2);
+}
+void MyAppView::show_development_tab()
+{
+    show_page(TabBarItemId::DEVELOPMENT_TAB, 3);
+}
 
 void MyAppView::update_positions()
 {
@@ -404,7 +425,10 @@ void MyAppView::perform_full_screen_change()
     m_full_screen = !m_full_screen;
 }
 
-void MyAppView::minimize() { showMinimized(); }
+void MyAppView::minimize()
+{
+    showMinimized();
+}
 
 void MyAppView::exit()
 {
@@ -429,14 +453,17 @@ int MyAppView::open_trainer_window(const std::function<QWidget*(int index, const
     return index;
 }
 
-void MyAppView::on_trainer_close_signal(int index) { m_trainer_windows.close(index); }
+void MyAppView::on_trainer_close_signal(int index)
+{
+    m_trainer_windows.close(index);
+}
 
 void MyAppView::on_open_gto_trainer_signal(const TrainerSettings& settings)
 {
     GTOTrainerWindow* window = nullptr;
     const int index = open_trainer_window([&](int i, const QRect& g) {
-        window = new GTOTrainerWindow(
-            g.x(), g.y(), g.width(), g.height(), i, m_controller.get(), GTOTrainerModes::TRAIN, m_trainer_options);
+        window = new GTOTrainerWindow(g.x(), g.y(), g.width(), g.height(), i, m_controller.get(),
+            GTOTrainerModes::TRAIN, m_trainer_options);
         return window;
     });
     if (!index)
@@ -449,8 +476,8 @@ void MyAppView::on_open_review_trainer_signal(const SessionReviewInfo& info)
 {
     GTOTrainerWindow* window = nullptr;
     const int index = open_trainer_window([&](int i, const QRect& g) {
-        window = new GTOTrainerWindow(
-            g.x(), g.y(), g.width(), g.height(), i, m_controller.get(), GTOTrainerModes::REVIEW, m_trainer_options);
+        window = new GTOTrainerWindow(g.x(), g.y(), g.width(), g.height(), i, m_controller.get(),
+            GTOTrainerModes::REVIEW, m_trainer_options);
         return window;
     });
     if (index)
@@ -552,7 +579,8 @@ void MyAppView::init_login_status()
         QMetaObject::invokeMethod(
             this,
             [this] {
-                if (m_login_view->visible_screen() == LoginView::MAINTENANCE && m_model->error_message_active())
+                if (m_login_view->visible_screen() == LoginView::MAINTENANCE
+                    && m_model->error_message_active())
                     m_controller->hide_error_message();
             },
             Qt::QueuedConnection);
@@ -594,7 +622,9 @@ void MyAppView::on_user_login_changed(bool value)
                     MyAppController* controller = m_controller.get();
                     JobWait wait;
                     m_model->worker()->add_work(
-                        [controller, access]() -> JobReply { return controller->login_user_with_token(access); },
+                        [controller, access]() -> JobReply {
+                            return controller->login_user_with_token(access);
+                        },
                         "login_user_with_token", wait.done_callback(),
                         [this](const nlohmann::ordered_json& r) {
                             Q_EMIT response_for_login_with_token(QString::fromStdString(r.dump()));
@@ -655,8 +685,9 @@ void MyAppView::init_worker()
 
 void MyAppView::update_info_status_changed(const QVariantMap& progress)
 {
-    oprint("Downloaded:", progress.value("downloaded").toLongLong(), "/", progress.value("total").toLongLong(),
-        "(%", progress.value("percent_complete").toDouble(), ") time left:", progress.value("time").toDouble(),
+    oprint("Downloaded:", progress.value("downloaded").toLongLong(), "/",
+        progress.value("total").toLongLong(), "(%", progress.value("percent_complete").toDouble(),
+        ") time left:", progress.value("time").toDouble(),
         "status:", progress.value("status").toString().toStdString());
     m_login_view->get_updater_screen()->set_progress_value(progress.value("percent_complete").toDouble());
 }
@@ -664,7 +695,8 @@ void MyAppView::update_info_status_changed(const QVariantMap& progress)
 void MyAppView::prompt_restart()
 {
     UpdaterScreen* screen = m_login_view->get_updater_screen();
-    connect(screen, &UpdaterScreen::restart_signal, m_updater, &Updater::restart_program, Qt::UniqueConnection);
+    connect(
+        screen, &UpdaterScreen::restart_signal, m_updater, &Updater::restart_program, Qt::UniqueConnection);
     screen->set_progress_value(100.0);
     screen->message_changed(QStringLiteral("To install update pls restart program"));
     screen->set_restart_button_active(true);
@@ -717,8 +749,8 @@ int start_gui(int& argc, char** argv)
     const double ratio = screen ? screen->devicePixelRatio() : 1.0;
     const double dpi = screen ? screen->logicalDotsPerInch() : REF_DPI;
     init_device_constants(geometry.width(), geometry.height(), ratio, dpi);
-    cprint("h: ", SCREEN_HEIGHT(), "w: ", SCREEN_WIDTH(), "px-r: ", DEVICE_PIXEL_RATIO(), "dpi: ", DEVICE_DPI(),
-        "(factor: ", DPI_SCALE_FACTOR(), ")");
+    cprint("h: ", SCREEN_HEIGHT(), "w: ", SCREEN_WIDTH(), "px-r: ", DEVICE_PIXEL_RATIO(),
+        "dpi: ", DEVICE_DPI(), "(factor: ", DPI_SCALE_FACTOR(), ")");
     // No text asks for an italic face: those wait until the first screen is drawn. Each registration
     // makes Qt read every application font again at its next look-up, so they come in one go.
     load_fonts(FontFaces::UPRIGHT);
@@ -729,7 +761,8 @@ int start_gui(int& argc, char** argv)
     KeychainCredentialStore store;
     MyAppView window(store);
     window.set_ends_application(true);
-    new AfterFirstLoginPaint(window.login_view(), LoginView::SCREEN_COUNT, [] { load_fonts(FontFaces::ITALIC); });
+    new AfterFirstLoginPaint(
+        window.login_view(), LoginView::SCREEN_COUNT, [] { load_fonts(FontFaces::ITALIC); });
     if (qEnvironmentVariableIsSet(EXIT_WHEN_LOGIN_DRAWN_VARIABLE)) {
         new AfterFirstLoginPaint(window.login_view(), LoginView::LOGIN, [] {
             std::fputs("[MAIN] Login screen drawn\n", stderr);

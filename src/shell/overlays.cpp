@@ -56,8 +56,10 @@ ErrorMessageView::ErrorMessageView(MyAppModel* model, MyAppController* controlle
         m_card->remove_all_actions();
         m_card->set_error_message(text);
     });
-    connect(messages, &ErrorMessageModel::first_action_changed, this, &ErrorMessageView::on_first_action_changed);
-    connect(messages, &ErrorMessageModel::second_action_changed, this, &ErrorMessageView::on_second_action_changed);
+    connect(
+        messages, &ErrorMessageModel::first_action_changed, this, &ErrorMessageView::on_first_action_changed);
+    connect(messages, &ErrorMessageModel::second_action_changed, this,
+        &ErrorMessageView::on_second_action_changed);
 }
 
 void ErrorMessageView::populate_scene()
@@ -72,7 +74,10 @@ void ErrorMessageView::populate_scene()
     update_scene();
 }
 
-void ErrorMessageView::update_scene() { centre(this, m_card); }
+void ErrorMessageView::update_scene()
+{
+    centre(this, m_card);
+}
 
 void ErrorMessageView::on_first_action_changed()
 {
@@ -123,7 +128,10 @@ void LoadingIndicatorView::populate_scene()
     update_scene();
 }
 
-void LoadingIndicatorView::update_scene() { centre(this, m_spinner); }
+void LoadingIndicatorView::update_scene()
+{
+    centre(this, m_spinner);
+}
 
 void LoadingIndicatorView::start_spinner()
 {

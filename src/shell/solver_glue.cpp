@@ -6,7 +6,10 @@
 
 namespace tv {
 
-SolverModel* make_solver_model(QObject* parent) { return new SolverModel(parent); }
+SolverModel* make_solver_model(QObject* parent)
+{
+    return new SolverModel(parent);
+}
 
 SolverController* make_solver_controller(SolverModel* model, QObject* parent)
 {
@@ -19,9 +22,15 @@ void attach_solver_model(SolverModel* model, AppController* controller, BaseClie
     model->set_client(client);
 }
 
-void start_server_solver(SolverController* controller) { controller->start_solver(SolverType::SERVER_SOLVER); }
+void start_server_solver(SolverController* controller)
+{
+    controller->start_solver(SolverType::SERVER_SOLVER);
+}
 
-void exit_solver(SolverController* controller) { controller->exit_solver(); }
+void exit_solver(SolverController* controller)
+{
+    controller->exit_solver();
+}
 
 bool restore_server_solver(SolverController* controller)
 {

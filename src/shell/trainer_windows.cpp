@@ -16,9 +16,15 @@ TrainerWindows::~TrainerWindows()
         delete window.data();
 }
 
-int TrainerWindows::next_index() const { return m_windows.empty() ? 1 : m_windows.rbegin()->first + 1; }
+int TrainerWindows::next_index() const
+{
+    return m_windows.empty() ? 1 : m_windows.rbegin()->first + 1;
+}
 
-void TrainerWindows::insert(int index, QWidget* window) { m_windows[index] = window; }
+void TrainerWindows::insert(int index, QWidget* window)
+{
+    m_windows[index] = window;
+}
 
 QWidget* TrainerWindows::window(int index) const
 {

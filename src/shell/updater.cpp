@@ -37,7 +37,10 @@ Updater::Updater(ClientConfig config, std::function<void()> restart, QObject* pa
     });
 }
 
-Updater::~Updater() { stop_threads(); }
+Updater::~Updater()
+{
+    stop_threads();
+}
 
 void Updater::stop_threads()
 {
@@ -104,7 +107,8 @@ void Updater::watch()
         return;
     if (m_update->is_downloaded()) {
         cprint("[UPDATER] Download has finished: True");
-        QMetaObject::invokeMethod(this, [this] { Q_EMIT restart_needed_signal(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { Q_EMIT restart_needed_signal(); }, Qt::QueuedConnection);
     } else {
         const QString message = QString::fromStdString(m_update->failure());
         QMetaObject::invokeMethod(

@@ -65,8 +65,8 @@ bool is_plain_file_name(const std::string& name)
     if (name.empty() || name.size() > 128 || name == "." || name == "..")
         return false;
     for (unsigned char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.'
-            || c == '_' || c == '-';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+            || c == '.' || c == '_' || c == '-';
         if (!plain)
             return false;
     }
@@ -505,8 +505,8 @@ int compare_versions(const std::vector<int>& a, const std::vector<int>& b)
     return 0;
 }
 
-std::optional<UpdateManifest> verify_manifest(const std::string& manifest_bytes, const std::string& signature_text,
-    const std::string& public_key_base64, std::string& error)
+std::optional<UpdateManifest> verify_manifest(const std::string& manifest_bytes,
+    const std::string& signature_text, const std::string& public_key_base64, std::string& error)
 {
     const auto key = strict_base64(public_key_base64);
     if (!key || key->size() != 32) {
@@ -535,8 +535,9 @@ std::optional<UpdateManifest> verify_manifest(const std::string& manifest_bytes,
 
     const auto json = nlohmann::json::parse(manifest_bytes, nullptr, false);
     const auto text = [&json](const char* field) -> std::string {
-        return json.is_object() && json.contains(field) && json[field].is_string() ? json[field].get<std::string>()
-                                                                                   : std::string();
+        return json.is_object() && json.contains(field) && json[field].is_string()
+            ? json[field].get<std::string>()
+            : std::string();
     };
     UpdateManifest manifest;
     manifest.name = text("name");
@@ -598,8 +599,9 @@ std::string check_package_entries(const std::string& archive_path, std::int64_t 
     ArchiveReader reader;
     if (!reader.open(archive_path))
         return "the package is no readable archive: " + reader.error();
-    const std::int64_t limit = declared_unpacked_size > 0 ? std::min(declared_unpacked_size, MAX_UNPACKED_SIZE)
-                                                          : MAX_UNPACKED_SIZE;
+    const std::int64_t limit = declared_unpacked_size > 0
+        ? std::min(declared_unpacked_size, MAX_UNPACKED_SIZE)
+        : MAX_UNPACKED_SIZE;
     std::int64_t unpacked = 0;
     archive_entry* entry = nullptr;
     int count = 0;
@@ -640,8 +642,9 @@ std::string install_package(const std::string& archive_path, const std::string& 
     undo_interrupted_install(install_folder);
     if (std::error_code in_way; fs::exists(fs::symlink_status(backup, in_way)))
         return "an earlier install could not be undone: " + backup.string() + " is still there";
-    const std::int64_t limit = declared_unpacked_size > 0 ? std::min(declared_unpacked_size, MAX_UNPACKED_SIZE)
-                                                          : MAX_UNPACKED_SIZE;
+    const std::int64_t limit = declared_unpacked_size > 0
+        ? std::min(declared_unpacked_size, MAX_UNPACKED_SIZE)
+        : MAX_UNPACKED_SIZE;
     std::int64_t written = 0;
 
     std::error_code ec;
@@ -960,7 +963,8 @@ std::string UpdateClient::fetch(const std::string& url, std::size_t limit, std::
     transfer.client = this;
     transfer.memory = &body;
     transfer.limit = limit;
-    const std::string authorities = m_config.ca_file.empty() ? std::string() : read_text_file(m_config.ca_file);
+    const std::string authorities
+        = m_config.ca_file.empty() ? std::string() : read_text_file(m_config.ca_file);
     CURL* h = make_handle(url, transfer, authorities);
     if (!h) {
         error = "no transfer handle";
@@ -996,13 +1000,16 @@ void UpdateClient::fetch_to_file(
         progress.total = expected_size;
         progress.downloaded = received;
         progress.status = "downloading";
-        progress.percent_complete = 100.0 * static_cast<double>(received) / static_cast<double>(expected_size);
+        progress.percent_complete
+            = 100.0 * static_cast<double>(received) / static_cast<double>(expected_size);
         const double seconds
             = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        progress.time = received > 0 ? seconds * static_cast<double>(expected_size - received) / received : 0.0;
+        progress.time
+            = received > 0 ? seconds * static_cast<double>(expected_size - received) / received : 0.0;
         report(progress);
     };
-    const std::string authorities = m_config.ca_file.empty() ? std::string() : read_text_file(m_config.ca_file);
+    const std::string authorities
+        = m_config.ca_file.empty() ? std::string() : read_text_file(m_config.ca_file);
     CURL* h = make_handle(url, transfer, authorities);
     if (!h) {
         std::fclose(file);
@@ -1026,7 +1033,8 @@ void UpdateClient::fetch_to_file(
         error.clear();
 }
 
-UpdateClient::CheckResult UpdateClient::update_check(const std::string& name, const std::string& current_version)
+UpdateClient::CheckResult UpdateClient::update_check(
+    const std::string& name, const std::string& current_version)
 {
     CheckResult result;
     if (m_config.UPDATE_URLS.empty() || m_config.UPDATE_URLS.front().empty()) {

@@ -62,8 +62,8 @@ int compare_versions(const std::vector<int>& a, const std::vector<int>& b);
 
 // Checks the Ed25519 signature (Base64 text) of the manifest bytes and reads the manifest. Empty
 // `error` on success; otherwise the manifest is not to be used.
-std::optional<UpdateManifest> verify_manifest(const std::string& manifest_bytes, const std::string& signature_text,
-    const std::string& public_key_base64, std::string& error);
+std::optional<UpdateManifest> verify_manifest(const std::string& manifest_bytes,
+    const std::string& signature_text, const std::string& public_key_base64, std::string& error);
 
 // Lower-case hex SHA-256 of a file; empty when it cannot be read.
 std::string sha256_of_file(const std::string& path);
@@ -177,8 +177,8 @@ public:
     // GET of a URL into memory (limit bytes at most); the body, or empty with `error` set.
     std::string fetch(const std::string& url, std::size_t limit, std::string& error);
     // GET into a file, reporting progress; empty error on success.
-    void fetch_to_file(const std::string& url, const std::string& path, std::int64_t expected_size,
-        std::string& error);
+    void fetch_to_file(
+        const std::string& url, const std::string& path, std::int64_t expected_size, std::string& error);
 
 private:
     friend class ProgramUpdate;

@@ -31,19 +31,17 @@ struct MatrixTable {
     std::optional<HandDict> hand_dict;
     std::optional<HandTypeDict> hand_type_dict;
     std::optional<CombinationValues> range;
-    std::optional<double> overall;  // equity tables: overall equity
+    std::optional<double> overall; // equity tables: overall equity
     std::optional<double> total_ev; // expected-value tables: overall value in big blinds
 
     bool empty() const { return !hand_dict && !hand_type_dict && !range && !overall && !total_ev; }
 
     // Typed access; nullptr when the entry is absent or of another form.
-    template <typename T>
-    const T* hand_dict_as() const
+    template <typename T> const T* hand_dict_as() const
     {
         return hand_dict ? std::get_if<T>(&*hand_dict) : nullptr;
     }
-    template <typename T>
-    const T* hand_type_dict_as() const
+    template <typename T> const T* hand_type_dict_as() const
     {
         return hand_type_dict ? std::get_if<T>(&*hand_type_dict) : nullptr;
     }

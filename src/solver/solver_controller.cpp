@@ -2,9 +2,9 @@
 
 #include "foundation/error.h"
 #include "foundation/hand_tables.h"
+#include "foundation/localizable.h"
 #include "foundation/poker_notation.h"
 #include "foundation/strategy.h"
-#include "foundation/localizable.h"
 #include "sources/error_handler.h"
 #include "sources/solver_settings.h"
 
@@ -25,7 +25,10 @@ struct BusyGuard {
     ~BusyGuard() { flag = false; }
 };
 
-bool is_position(const std::string& position) { return position_from_text(position).has_value(); }
+bool is_position(const std::string& position)
+{
+    return position_from_text(position).has_value();
+}
 
 // The in-tree amount of the player, in chips.
 double put_in_chips(Position position, const NodeInfo& node)
@@ -79,7 +82,6 @@ std::string solver_error_text(const json& error)
     return text;
 }
 
-
 } // namespace
 
 SolverController::SolverController(SolverModel* model, SolverWorker* queue, QObject* parent)
@@ -95,12 +97,11 @@ SolverType SolverController::current_solver_type() const
     return type && *type == SolverType::SERVER_SOLVER ? SolverType::SERVER_SOLVER : SolverType::LOCAL_SOLVER;
 }
 
-template <typename Call>
-json SolverController::run(Call&& call, const char* refusal)
+template <typename Call> json SolverController::run(Call&& call, const char* refusal)
 {
     if (m_busy.exchange(true))
         return json::object();
-    BusyGuard guard{m_busy};
+    BusyGuard guard { m_busy };
     // While busy every call answers {}, bad input too; only then is input refused.
     if (refusal)
         return refuse(refusal);
@@ -113,12 +114,12 @@ json SolverController::run(Call&& call, const char* refusal)
 json SolverController::refuse(const std::string& text)
 {
     log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::CRITICAL,
-              "[SOLVER-CONTROLLER] " + text);
+        "[SOLVER-CONTROLLER] " + text);
     Q_EMIT solver_error_signal(QString::fromStdString(text));
     if (current_solver_type() == SolverType::SERVER_SOLVER)
-        return json{{"error", text}};
+        return json { { "error", text } };
     SolverResponse response;
-    response.error = ResponseErrorItem{ResponseError::INVALID_VALUE, {text}};
+    response.error = ResponseErrorItem { ResponseError::INVALID_VALUE, { text } };
     return json(response);
 }
 
@@ -126,7 +127,7 @@ json SolverController::start_solver(SolverType type)
 {
     if (m_busy.exchange(true))
         return json::object();
-    BusyGuard guard{m_busy};
+    BusyGuard guard { m_busy };
     if (type == SolverType::LOCAL_SOLVER || type == SolverType::SERVER_SOLVER)
         m_model->set_solver(type);
     return json::object();
@@ -144,48 +145,56 @@ json SolverController::exit_solver()
 json SolverController::set_threads(int thread_count)
 {
     const char* refusal = thread_count < 1 ? "Invalid thread count" : nullptr;
-    return run([&](SolverBackend& backend) {
-        auto reply = backend.set_threads(thread_count);
-        checked(reply, "set_threads");
-        return reply;
-    }, refusal);
+    return run(
+        [&](SolverBackend& backend) {
+            auto reply = backend.set_threads(thread_count);
+            checked(reply, "set_threads");
+            return reply;
+        },
+        refusal);
 }
 
 json SolverController::load_tree(const std::string& tree_name)
 {
     const char* refusal = !is_valid_tree_name(tree_name) ? "Invalid tree name" : nullptr;
-    return run([&](SolverBackend& backend) {
-        const std::string tree = current_solver_type() == SolverType::SERVER_SOLVER
-            ? tree_name
-            : local_tree_path(test_tree_path(), tree_name);
-        auto reply = backend.load_tree(tree);
-        const auto payload = checked(reply, "load_tree");
-        // What a new connection to the server has to load again.
-        if (current_solver_type() == SolverType::SERVER_SOLVER && payload && payload->status
-            && *payload->status == SolverResponseStatus::OK)
-            m_model->set_loaded_tree(tree_name);
-        return reply;
-    }, refusal);
+    return run(
+        [&](SolverBackend& backend) {
+            const std::string tree = current_solver_type() == SolverType::SERVER_SOLVER
+                ? tree_name
+                : local_tree_path(test_tree_path(), tree_name);
+            auto reply = backend.load_tree(tree);
+            const auto payload = checked(reply, "load_tree");
+            // What a new connection to the server has to load again.
+            if (current_solver_type() == SolverType::SERVER_SOLVER && payload && payload->status
+                && *payload->status == SolverResponseStatus::OK)
+                m_model->set_loaded_tree(tree_name);
+            return reply;
+        },
+        refusal);
 }
 
 json SolverController::show_node(const std::string& node)
 {
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
-    return run([&](SolverBackend& backend) {
-        auto reply = backend.show_node(node);
-        checked(reply, "show_node");
-        return reply;
-    }, refusal);
+    return run(
+        [&](SolverBackend& backend) {
+            auto reply = backend.show_node(node);
+            checked(reply, "show_node");
+            return reply;
+        },
+        refusal);
 }
 
 json SolverController::show_children(const std::string& node)
 {
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
-    return run([&](SolverBackend& backend) {
-        auto reply = backend.show_children(node);
-        checked(reply, "show_children");
-        return reply;
-    }, refusal);
+    return run(
+        [&](SolverBackend& backend) {
+            auto reply = backend.show_children(node);
+            checked(reply, "show_children");
+            return reply;
+        },
+        refusal);
 }
 
 json SolverController::solver_time()
@@ -208,35 +217,44 @@ json SolverController::show_effective_stack()
 
 json SolverController::show_range(const std::string& position, const std::string& node)
 {
-    const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
-    return run([&](SolverBackend& backend) {
-        auto reply = backend.show_range(position, node);
-        if (const auto payload = checked(reply, "show_range"))
-            store_range(*payload);
-        return reply;
-    }, refusal);
+    const char* refusal
+        = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
+    return run(
+        [&](SolverBackend& backend) {
+            auto reply = backend.show_range(position, node);
+            if (const auto payload = checked(reply, "show_range"))
+                store_range(*payload);
+            return reply;
+        },
+        refusal);
 }
 
 json SolverController::show_equity(const std::string& position, const std::string& node)
 {
-    const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
-    return run([&](SolverBackend& backend) {
-        auto reply = backend.show_equity(position, node);
-        if (const auto payload = checked(reply, "show_equity"))
-            store_equity(*payload);
-        return reply;
-    }, refusal);
+    const char* refusal
+        = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
+    return run(
+        [&](SolverBackend& backend) {
+            auto reply = backend.show_equity(position, node);
+            if (const auto payload = checked(reply, "show_equity"))
+                store_equity(*payload);
+            return reply;
+        },
+        refusal);
 }
 
 json SolverController::show_ev(const std::string& position, const std::string& node)
 {
-    const char* refusal = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
-    return run([&](SolverBackend& backend) {
-        auto reply = backend.show_ev(position, node);
-        if (const auto payload = checked(reply, "show_ev"))
-            store_ev(*payload);
-        return reply;
-    }, refusal);
+    const char* refusal
+        = !is_position(position) || !is_valid_node_id(node) ? "Invalid position or node id" : nullptr;
+    return run(
+        [&](SolverBackend& backend) {
+            auto reply = backend.show_ev(position, node);
+            if (const auto payload = checked(reply, "show_ev"))
+                store_ev(*payload);
+            return reply;
+        },
+        refusal);
 }
 
 json SolverController::show_strategy(const std::string& node)
@@ -252,17 +270,19 @@ json SolverController::show_strategy(const std::string& node, std::optional<Solv
 json SolverController::ask_strategy(const std::string& node, std::optional<SolverResponse>* read)
 {
     const char* refusal = !is_valid_node_id(node) ? "Invalid node id" : nullptr;
-    return run([&](SolverBackend& backend) {
-        auto reply = backend.show_strategy(node);
-        auto payload = checked(reply, "show_strategy");
-        if (payload && read) {
-            store_action_evs(*payload);
-            *read = std::move(payload);
-        } else if (payload) {
-            store_strategy(*payload);
-        }
-        return reply;
-    }, refusal);
+    return run(
+        [&](SolverBackend& backend) {
+            auto reply = backend.show_strategy(node);
+            auto payload = checked(reply, "show_strategy");
+            if (payload && read) {
+                store_action_evs(*payload);
+                *read = std::move(payload);
+            } else if (payload) {
+                store_strategy(*payload);
+            }
+            return reply;
+        },
+        refusal);
 }
 
 std::optional<SolverResponse> SolverController::check_solver_response_valid(const json& reply)
@@ -279,7 +299,8 @@ void SolverController::report_solver_error(const std::string& operation, const s
 {
     log_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
         "[SOLVER-CONTROLLER] The solver answered " + operation + " with an error: " + text);
-    const auto [title, description] = get_localized_string_for_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE);
+    const auto [title, description]
+        = get_localized_string_for_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE);
     show_error_message(title, standard_error_message(description, operation) + "\n" + text,
         ActionDict::button(Localizable::string("buttonOkTitle")));
 }
@@ -300,8 +321,8 @@ std::optional<SolverResponse> SolverController::validate(const json& reply, cons
         return std::nullopt;
     }
     if (const auto error = payload->find(std::string(ResponseKeys::ERROR)); error != payload->end()) {
-        Q_EMIT solver_error_signal(QString::fromStdString(error->is_string() ? error->get<std::string>()
-                                                                             : error->dump()));
+        Q_EMIT solver_error_signal(
+            QString::fromStdString(error->is_string() ? error->get<std::string>() : error->dump()));
         if (operation != nullptr)
             report_solver_error(operation, solver_error_text(*error));
         return std::nullopt;
@@ -310,7 +331,7 @@ std::optional<SolverResponse> SolverController::validate(const json& reply, cons
     auto response = solver_response_from_json(*payload, &problem);
     if (!response) {
         log_error(ErrorDomain::SOLVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
-                  "[SOLVER-CONTROLLER] Malformed solver answer: " + problem);
+            "[SOLVER-CONTROLLER] Malformed solver answer: " + problem);
         Q_EMIT solver_error_signal(QStringLiteral("Unexpected response type"));
         return std::nullopt;
     }
@@ -375,8 +396,7 @@ void SolverController::store_action_evs(const SolverResponse& payload)
     if (!payload.strategy || !payload.range)
         return;
     // An empty "Ev" leaves the stored per-action values as they are.
-    if (payload.position && payload.node && payload.child_evs
-        && !payload.child_evs->empty()) {
+    if (payload.position && payload.node && payload.child_evs && !payload.child_evs->empty()) {
         const double chips = put_in_chips(*payload.position, *payload.node);
         KeyedCombinationValues hands;
         KeyedHandTypeValues types;
@@ -396,9 +416,9 @@ void SolverController::set_strategy_manually(const SolverResponse& payload)
 {
     MatrixTable table;
     if (!payload.strategy || !payload.range) {
-        table.hand_dict = CombinationActions{};
-        table.hand_type_dict = KeyedHandTypeValues{};
-        table.range = CombinationValues{};
+        table.hand_dict = CombinationActions {};
+        table.hand_type_dict = KeyedHandTypeValues {};
+        table.range = CombinationValues {};
         m_model->set_strategy(std::move(table));
         return;
     }
@@ -434,20 +454,22 @@ std::string SolverController::local_tree_path(const std::string& tree_root, cons
 // Both checks read the text once, left to right, with a bound on its length; no pattern engine.
 bool SolverController::is_valid_tree_name(const std::string& tree_name)
 {
-    if (tree_name.empty() || tree_name.size() > MAX_TREE_NAME_LENGTH || tree_name.find("..") != std::string::npos)
+    if (tree_name.empty() || tree_name.size() > MAX_TREE_NAME_LENGTH
+        || tree_name.find("..") != std::string::npos)
         return false;
     std::vector<std::string_view> fields;
     const std::string_view text(tree_name);
     for (std::size_t start = 0;;) {
         const std::size_t end = text.find('_', start);
-        fields.push_back(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+        fields.push_back(
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
         if (end == std::string_view::npos)
             break;
         start = end + 1;
     }
     if (fields.size() < 4)
         return false;
-    static constexpr std::string_view SPOTS[] = {"HU", "BBvsSB", "BTNvsBB", "BTNvsSB", "3H"};
+    static constexpr std::string_view SPOTS[] = { "HU", "BBvsSB", "BTNvsBB", "BTNvsSB", "3H" };
     if (std::find(std::begin(SPOTS), std::end(SPOTS), fields[0]) == std::end(SPOTS))
         return false;
     const std::string_view stack = fields[1];

@@ -62,8 +62,7 @@ Q_SIGNALS:
     void solver_error_signal(QString text);
 
 private:
-    template <typename Call>
-    nlohmann::ordered_json run(Call&& call, const char* refusal = nullptr);
+    template <typename Call> nlohmann::ordered_json run(Call&& call, const char* refusal = nullptr);
     // The validity test of an operation's own answer: a solver failure found in it is also logged and
     // shown through the error reporter, naming the operation.
     std::optional<SolverResponse> checked(const nlohmann::ordered_json& reply, const char* operation);
@@ -80,7 +79,7 @@ private:
 
     SolverModel* m_model;
     SolverWorker* m_queue;
-    std::atomic<bool> m_busy{false};
+    std::atomic<bool> m_busy { false };
 };
 
 } // namespace tv

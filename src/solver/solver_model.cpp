@@ -2,9 +2,9 @@
 
 #include "foundation/error.h"
 #include "foundation/logger.h"
+#include "server/base_client.h"
 #include "solver/solver_backends.h"
 #include "sources/error_handler.h"
-#include "server/base_client.h"
 #include "sources/solver_settings.h"
 
 #include <QPointer>
@@ -14,7 +14,6 @@ namespace {
 
 // The instance name of the local source, as the console lines show it.
 constexpr const char* LOCAL_SOLVER_NAME = "Doruri";
-
 
 } // namespace
 
@@ -29,21 +28,21 @@ SolverModel::SolverModel(QObject* parent)
 
 SolverModel::~SolverModel() = default;
 
-#define TV_TABLE_ACCESS(name)                                                                                   \
-    MatrixTable SolverModel::name() const                                                                       \
-    {                                                                                                           \
-        std::lock_guard<std::mutex> lock(m_state_mutex);                                                        \
-        return m_state.name();                                                                                  \
-    }                                                                                                           \
-    void SolverModel::set_##name(MatrixTable table)                                                             \
-    {                                                                                                           \
-        SharedMatrixTable stored;                                                                               \
-        {                                                                                                       \
-            std::lock_guard<std::mutex> lock(m_state_mutex);                                                    \
-            m_state.set_##name(std::move(table));                                                               \
-            stored = m_state.shared_##name();                                                                   \
-        }                                                                                                       \
-        Q_EMIT name##_changed(stored);                                                                          \
+#define TV_TABLE_ACCESS(name)                                                                                \
+    MatrixTable SolverModel::name() const                                                                    \
+    {                                                                                                        \
+        std::lock_guard<std::mutex> lock(m_state_mutex);                                                     \
+        return m_state.name();                                                                               \
+    }                                                                                                        \
+    void SolverModel::set_##name(MatrixTable table)                                                          \
+    {                                                                                                        \
+        SharedMatrixTable stored;                                                                            \
+        {                                                                                                    \
+            std::lock_guard<std::mutex> lock(m_state_mutex);                                                 \
+            m_state.set_##name(std::move(table));                                                            \
+            stored = m_state.shared_##name();                                                                \
+        }                                                                                                    \
+        Q_EMIT name##_changed(stored);                                                                       \
     }
 
 TV_TABLE_ACCESS(strategy)
@@ -71,8 +70,8 @@ void SolverModel::set_solver_state(const SolverState& state)
         old = m_state;
         m_state = state;
     }
-#define TV_EMIT_IF_CHANGED(name)                                                                                \
-    if (!SolverState::same(old.shared_##name(), state.shared_##name()))                                         \
+#define TV_EMIT_IF_CHANGED(name)                                                                             \
+    if (!SolverState::same(old.shared_##name(), state.shared_##name()))                                      \
         Q_EMIT name##_changed(state.shared_##name());
     TV_EMIT_IF_CHANGED(strategy)
     TV_EMIT_IF_CHANGED(evs_for_action)
@@ -179,7 +178,7 @@ bool SolverModel::start_backend(SolverBackend& backend, SolverType type)
     if (type == SolverType::LOCAL_SOLVER) {
         if (!(reply.is_boolean() && reply.get<bool>())) {
             log_error(ErrorDomain::SOLVER, ErrorCases::UNREACHABLE, ErrorProperties::FATAL,
-                      "[SOLVER(Model)] Couldn't start solver thread (local)");
+                "[SOLVER(Model)] Couldn't start solver thread (local)");
             Q_EMIT local_solver_error(QStringLiteral("Couldn't start solver thread (local)"));
             return false;
         }
@@ -190,8 +189,9 @@ bool SolverModel::start_backend(SolverBackend& backend, SolverType type)
         && reply["response"].is_boolean() && reply["response"].get<bool>();
     if (!runs) {
         log_error(ErrorDomain::SOLVER, ErrorCases::UNREACHABLE, ErrorProperties::FATAL,
-                  "[SOLVER(Model)] Couldn't start solver thread (server)");
-        const auto [title, description] = get_localized_string_for_error(ErrorDomain::SOLVER, ErrorCases::UNREACHABLE);
+            "[SOLVER(Model)] Couldn't start solver thread (server)");
+        const auto [title, description]
+            = get_localized_string_for_error(ErrorDomain::SOLVER, ErrorCases::UNREACHABLE);
         show_error_message(title, standard_error_message(description, "solver"), ActionDict::button("Ok"));
         Q_EMIT local_solver_error(QStringLiteral("Couldn't start solver thread (server)"));
         return false;

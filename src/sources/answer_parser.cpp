@@ -19,7 +19,10 @@ std::string_view without_line_end(std::string_view line)
     return line;
 }
 
-bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_blank(char c)
+{
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trimmed(std::string_view text)
 {
@@ -86,7 +89,7 @@ bool contains_nocase(std::string_view text, std::string_view part)
 }
 
 struct SuitTable {
-    std::array<char, 4> real {'c', 'd', 'h', 's'};
+    std::array<char, 4> real { 'c', 'd', 'h', 's' };
 
     explicit SuitTable(const SuitMap& inverse)
     {
@@ -126,8 +129,8 @@ struct MappedOrder {
     {
         for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
             const std::string_view combination = pio_hand_order[i];
-            std::array<char, 4> mapped {combination[0], suits.map(combination[1]), combination[2],
-                                        suits.map(combination[3])};
+            std::array<char, 4> mapped { combination[0], suits.map(combination[1]), combination[2],
+                suits.map(combination[3]) };
             // Pair order s, h, d, c: the higher suit index goes first.
             if (mapped[0] == mapped[2] && suit_index(mapped[1]) < suit_index(mapped[3])) {
                 std::swap(mapped[0], mapped[2]);
@@ -142,8 +145,8 @@ struct MappedOrder {
 const MappedOrder& mapped_order(const SuitTable& suits)
 {
     // Every answer of a sequence uses the same map: keep the last one per thread.
-    thread_local SuitTable cached_suits {SuitMap {}};
-    thread_local MappedOrder cached_order {cached_suits};
+    thread_local SuitTable cached_suits { SuitMap {} };
+    thread_local MappedOrder cached_order { cached_suits };
     if (!(cached_suits == suits)) {
         cached_suits = suits;
         cached_order = MappedOrder(suits);
@@ -153,13 +156,13 @@ const MappedOrder& mapped_order(const SuitTable& suits)
 
 enum class Rule {
     FREQUENCY, // finite, not negative
-    EQUITY,    // NaN gives 0.0; otherwise finite, not negative, times 100
-    EV,        // any value with "nan" or "inf" gives 0.0 and does not count
+    EQUITY, // NaN gives 0.0; otherwise finite, not negative, times 100
+    EV, // any value with "nan" or "inf" gives 0.0 and does not count
 };
 
 // Reads the blank-separated values of one line into out; false unless exactly 1,326 valid ones.
 bool read_values(std::string_view line, Rule rule, std::array<double, NUM_COMBINATIONS>& out,
-                 std::array<bool, NUM_COMBINATIONS>* counts = nullptr)
+    std::array<bool, NUM_COMBINATIONS>* counts = nullptr)
 {
     const char* at = line.data();
     const char* const end = at + line.size();
@@ -208,7 +211,8 @@ bool read_values(std::string_view line, Rule rule, std::array<double, NUM_COMBIN
     return count == NUM_COMBINATIONS;
 }
 
-CombinationValues to_combinations(const std::array<double, NUM_COMBINATIONS>& values, const MappedOrder& order)
+CombinationValues to_combinations(
+    const std::array<double, NUM_COMBINATIONS>& values, const MappedOrder& order)
 {
     CombinationValues out;
     out.reserve(NUM_COMBINATIONS);
@@ -217,7 +221,10 @@ CombinationValues to_combinations(const std::array<double, NUM_COMBINATIONS>& va
     return out;
 }
 
-ResponseErrorItem failure(ResponseError code, const Lines& lines) { return ResponseErrorItem {code, lines}; }
+ResponseErrorItem failure(ResponseError code, const Lines& lines)
+{
+    return ResponseErrorItem { code, lines };
+}
 
 bool is_step(std::string_view step)
 {
@@ -282,7 +289,7 @@ bool read_node(const Lines& lines, std::size_t first, const SuitTable& suits, No
     for (const auto card : words(without_line_end(lines[first + 2]))) {
         if (card_index(card) < 0)
             return false;
-        node.board.push_back(std::string {card[0], suits.map(card[1])});
+        node.board.push_back(std::string { card[0], suits.map(card[1]) });
     }
     const auto amounts = words(without_line_end(lines[first + 3]));
     if (amounts.size() != 3)
@@ -303,7 +310,10 @@ bool read_node(const Lines& lines, std::size_t first, const SuitTable& suits, No
     return true;
 }
 
-bool has_end(const std::string& line) { return line.find("END") != std::string::npos; }
+bool has_end(const std::string& line)
+{
+    return line.find("END") != std::string::npos;
+}
 
 ParsedAnswer parse_fixed(const Lines& lines, std::string_view expected)
 {
@@ -489,14 +499,14 @@ ParsedAnswer parse_answer(std::string_view key, const Lines& lines, const SuitMa
 }
 
 ParsedAnswers parse_command_response(const std::vector<std::string>& command_keys,
-                                     const std::vector<Lines>& answers, const SuitMap& inverse_suit_map)
+    const std::vector<Lines>& answers, const SuitMap& inverse_suit_map)
 {
     ParsedAnswers result;
     result.answers.reserve(command_keys.size());
     static const Lines no_lines;
     for (std::size_t i = 0; i < command_keys.size(); ++i) {
-        ParsedAnswer answer = parse_answer(command_keys[i], i < answers.size() ? answers[i] : no_lines,
-                                           inverse_suit_map);
+        ParsedAnswer answer
+            = parse_answer(command_keys[i], i < answers.size() ? answers[i] : no_lines, inverse_suit_map);
         const bool failed = std::holds_alternative<ResponseErrorItem>(answer);
         result.answers.push_back(std::move(answer));
         if (failed) {

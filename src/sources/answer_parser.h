@@ -20,8 +20,8 @@ using StrategyRows = std::vector<CombinationValues>;
 // NodeInfo: "show_node"; ChildrenMap: "show_children"; CombinationValues: "show_range";
 // EquityTable: "calc_eq_node"; EvTable: "calc_ev"; StrategyRows: "show_strategy";
 // ResponseErrorItem: the answer that failed.
-using ParsedAnswer = std::variant<bool, double, Decimal, NodeInfo, ChildrenMap, CombinationValues, EquityTable,
-                                  EvTable, StrategyRows, ResponseErrorItem>;
+using ParsedAnswer = std::variant<bool, double, Decimal, NodeInfo, ChildrenMap, CombinationValues,
+    EquityTable, EvTable, StrategyRows, ResponseErrorItem>;
 
 struct ParsedAnswers {
     bool valid = true;
@@ -31,12 +31,11 @@ struct ParsedAnswers {
 
 // Parses one answer (its lines with their line ends) of the command with this key; cards of the
 // answer are mapped back with the inverse suit map (solver suit to real suit). Never throws.
-ParsedAnswer parse_answer(std::string_view command_key, const std::vector<std::string>& lines,
-                          const SuitMap& inverse_suit_map);
+ParsedAnswer parse_answer(
+    std::string_view command_key, const std::vector<std::string>& lines, const SuitMap& inverse_suit_map);
 
 // Parses the answers of one command sequence in order and stops at the first invalid one.
 ParsedAnswers parse_command_response(const std::vector<std::string>& command_keys,
-                                     const std::vector<std::vector<std::string>>& answers,
-                                     const SuitMap& inverse_suit_map);
+    const std::vector<std::vector<std::string>>& answers, const SuitMap& inverse_suit_map);
 
 } // namespace tv

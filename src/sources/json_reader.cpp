@@ -53,8 +53,16 @@ json::value_t likely_type(char c)
     case 't':
     case 'f': return json::value_t::boolean;
     case '-':
-    case '0': case '1': case '2': case '3': case '4': case '5': case '6': case '7': case '8': case '9':
-        return json::value_t::number_float;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': return json::value_t::number_float;
     default: return json::value_t::null;
     }
 }
@@ -136,7 +144,7 @@ void fill_object(Members& out, Member* first, Member* last)
     for (std::size_t i = 0; i < count; ++i)
         order[i] = i;
     std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return first[a].first < first[b].first; });
+        [&](std::size_t a, std::size_t b) { return first[a].first < first[b].first; });
     // For each position, the position whose value it takes; count where it gives up its place.
     std::vector<std::size_t> value_from(count, count);
     for (std::size_t g = 0; g < count;) {
@@ -154,7 +162,10 @@ void fill_object(Members& out, Member* first, Member* last)
 class Reader {
 public:
     Reader(std::string_view text, std::size_t max_depth)
-        : m_begin(text.data()), m_at(text.data()), m_end(text.data() + text.size()), m_max_depth(max_depth)
+        : m_begin(text.data())
+        , m_at(text.data())
+        , m_end(text.data() + text.size())
+        , m_max_depth(max_depth)
     {
     }
 
@@ -244,9 +255,7 @@ bool Reader::read_string(std::string_view& out)
                 return false;
             run = p;
             break;
-        case CONTROL:
-            m_at = p;
-            return fail("control character in a string");
+        case CONTROL: m_at = p; return fail("control character in a string");
         default: {
             const std::size_t length = json_text::utf8_sequence(p, m_end);
             if (length == 0) {
@@ -297,7 +306,8 @@ bool Reader::read_escape(const char*& p)
             return fail("a low surrogate without its high one");
         if (code >= 0xD800 && code <= 0xDBFF) {
             std::uint32_t low = 0;
-            if (m_end - p < 2 || p[0] != '\\' || p[1] != 'u' || !four_hex(p + 2, low) || low < 0xDC00 || low > 0xDFFF)
+            if (m_end - p < 2 || p[0] != '\\' || p[1] != 'u' || !four_hex(p + 2, low) || low < 0xDC00
+                || low > 0xDFFF)
                 return fail("a high surrogate without its low one");
             p += 6;
             code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
@@ -305,8 +315,7 @@ bool Reader::read_escape(const char*& p)
         json_text::append_utf8(m_unescaped, code);
         return true;
     }
-    default:
-        return fail("invalid escape in a string");
+    default: return fail("invalid escape in a string");
     }
     m_unescaped.push_back(plain);
     p += 2;
@@ -332,7 +341,8 @@ std::uint64_t eight_digits_value(std::uint64_t word)
 // in the low eight bytes as it is; elsewhere it is scaled out, which costs two library calls.
 std::uint64_t significand_bits(long double value)
 {
-#if (defined(__x86_64__) || defined(__i386__)) && defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+#if (defined(__x86_64__) || defined(__i386__)) && defined(__BYTE_ORDER__)                                    \
+    && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
     std::uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
     return bits;
@@ -354,9 +364,9 @@ bool wide_scaled(std::uint64_t significand, long long exponent, double& out)
         (void)out;
         return false;
     } else {
-        static constexpr long double powers[] = {1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L,
-                                                 1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L,
-                                                 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+        static constexpr long double powers[]
+            = { 1e0L, 1e1L, 1e2L, 1e3L, 1e4L, 1e5L, 1e6L, 1e7L, 1e8L, 1e9L, 1e10L, 1e11L, 1e12L, 1e13L, 1e14L,
+                  1e15L, 1e16L, 1e17L, 1e18L, 1e19L, 1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L };
         constexpr long long largest = static_cast<long long>(std::size(powers)) - 1;
         if (exponent < -largest || exponent > largest)
             return false;
@@ -380,8 +390,8 @@ bool wide_scaled(std::uint64_t significand, long long exponent, double& out)
 bool Reader::read_number(json& slot)
 {
     constexpr std::uint64_t exact_limit = std::uint64_t(1) << 53;
-    static constexpr double powers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    static constexpr double powers[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12,
+        1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
     const char* const first = m_at;
     const char* p = m_at;
     const bool negative = *p == '-';
@@ -517,7 +527,7 @@ bool Reader::read_member(json*& slot)
     ++m_at;
     skip_space();
     m_members.emplace_back(std::piecewise_construct, std::forward_as_tuple(key.data(), key.size()),
-                           std::forward_as_tuple(likely_type(m_at != m_end ? *m_at : '\0')));
+        std::forward_as_tuple(likely_type(m_at != m_end ? *m_at : '\0')));
     slot = &m_members.back().second;
     return true;
 }
@@ -551,7 +561,7 @@ bool Reader::read(json& root)
                 ++m_at;
                 break;
             }
-            m_stack.push_back({&members, nullptr, m_members.size()});
+            m_stack.push_back({ &members, nullptr, m_members.size() });
             if (!read_member(slot))
                 return false;
             open_container = true;
@@ -563,7 +573,7 @@ bool Reader::read(json& root)
             if (!slot->is_array())
                 *slot = json::array();
             auto& items = slot->get_ref<json::array_t&>();
-            m_stack.push_back({nullptr, &items, 0});
+            m_stack.push_back({ nullptr, &items, 0 });
             ++m_at;
             skip_space();
             if (m_at != m_end && *m_at == ']') {

@@ -11,7 +11,10 @@ namespace {
 
 using json = nlohmann::ordered_json;
 
-json as_json(const SolverResponse& response) { return json(response); }
+json as_json(const SolverResponse& response)
+{
+    return json(response);
+}
 
 SolverResponse ok_status(SolverResponseStatus status = SolverResponseStatus::OK)
 {
@@ -44,21 +47,23 @@ bool is_one_line(const std::string& text)
 
 SolverResponse refused(const std::string& what)
 {
-    const ResponseErrorItem item{ResponseError::INVALID_VALUE, {"refused " + what}};
+    const ResponseErrorItem item { ResponseError::INVALID_VALUE, { "refused " + what } };
     log_error(ErrorDomain::SOLVER, ErrorCases::PARSING_ERROR, ErrorProperties::CRITICAL,
-              "[SOLVER] Parsing error: " + item_text(item));
+        "[SOLVER] Parsing error: " + item_text(item));
     SolverResponse response;
     response.error = item;
     return response;
 }
 
-template <typename T>
-const T* answer_at(const ParsedAnswers& parsed, std::size_t index)
+template <typename T> const T* answer_at(const ParsedAnswers& parsed, std::size_t index)
 {
     return index < parsed.answers.size() ? std::get_if<T>(&parsed.answers[index]) : nullptr;
 }
 
-bool is_position(const std::string& position) { return position_from_text(position).has_value(); }
+bool is_position(const std::string& position)
+{
+    return position_from_text(position).has_value();
+}
 
 } // namespace
 
@@ -84,7 +89,10 @@ json Solver::start()
     return json(m_logic->is_solver_thread_running());
 }
 
-bool Solver::is_running() const { return m_logic && m_logic->is_solver_thread_running(); }
+bool Solver::is_running() const
+{
+    return m_logic && m_logic->is_solver_thread_running();
+}
 
 std::string Solver::solver_node(const std::string& node) const
 {
@@ -98,18 +106,18 @@ std::optional<ParsedAnswers> Solver::send(const std::vector<SolverCommand>& comm
         parsed = m_logic->send_command_sequence_to_solver(commands);
     } else {
         parsed.valid = false;
-        parsed.answers.push_back(ResponseErrorItem{ResponseError::INVALID_LENGTH, {}});
+        parsed.answers.push_back(ResponseErrorItem { ResponseError::INVALID_LENGTH, {} });
     }
     if (parsed.valid && parsed.answers.size() == commands.size())
         return parsed;
-    ResponseErrorItem item{ResponseError::INVALID_LENGTH, {}};
+    ResponseErrorItem item { ResponseError::INVALID_LENGTH, {} };
     if (!parsed.answers.empty()) {
         if (const auto* last = std::get_if<ResponseErrorItem>(&parsed.answers.back()))
             item = *last;
     }
     log_error(ErrorDomain::SOLVER, ErrorCases::PARSING_ERROR, ErrorProperties::CRITICAL,
-              "[SOLVER] Parsing error: " + item_text(item));
-    failure = SolverResponse{};
+        "[SOLVER] Parsing error: " + item_text(item));
+    failure = SolverResponse {};
     failure.error = item;
     return std::nullopt;
 }
@@ -117,7 +125,7 @@ std::optional<ParsedAnswers> Solver::send(const std::vector<SolverCommand>& comm
 SolverResponse Solver::exit_response()
 {
     SolverResponse failure;
-    const auto parsed = send({exit_console()}, failure);
+    const auto parsed = send({ exit_console() }, failure);
     // The threads stop and a child still running is killed whatever the answer was.
     if (m_logic)
         m_logic->stop_solver();
@@ -127,7 +135,7 @@ SolverResponse Solver::exit_response()
 SolverResponse Solver::set_threads_response(int thread_count)
 {
     SolverResponse failure;
-    if (!send({is_solver_ready(), tv::set_threads(thread_count)}, failure))
+    if (!send({ is_solver_ready(), tv::set_threads(thread_count) }, failure))
         return failure;
     return ok_status();
 }
@@ -140,7 +148,8 @@ SolverResponse Solver::load_tree_response(const std::string& tree_path)
     if (canonical.suit_map && m_logic && !m_logic->set_suit_map(*canonical.suit_map))
         return refused("suit map");
     SolverResponse failure;
-    const auto parsed = send({is_solver_ready(), tv::load_tree(canonical.path), is_tree_present()}, failure);
+    const auto parsed
+        = send({ is_solver_ready(), tv::load_tree(canonical.path), is_tree_present() }, failure);
     if (!parsed)
         return failure;
     const bool* present = answer_at<bool>(*parsed, 2);
@@ -152,7 +161,7 @@ SolverResponse Solver::show_node_response(const std::string& node)
     if (!is_one_line(node))
         return refused("node");
     SolverResponse failure;
-    const auto parsed = send({is_solver_ready(), tv::show_node(solver_node(node))}, failure);
+    const auto parsed = send({ is_solver_ready(), tv::show_node(solver_node(node)) }, failure);
     if (!parsed)
         return failure;
     SolverResponse response;
@@ -166,7 +175,7 @@ SolverResponse Solver::show_children_response(const std::string& node)
     if (!is_one_line(node))
         return refused("node");
     SolverResponse failure;
-    const auto parsed = send({is_solver_ready(), tv::show_children(solver_node(node))}, failure);
+    const auto parsed = send({ is_solver_ready(), tv::show_children(solver_node(node)) }, failure);
     if (!parsed)
         return failure;
     SolverResponse response;
@@ -178,7 +187,7 @@ SolverResponse Solver::show_children_response(const std::string& node)
 SolverResponse Solver::solver_time_response()
 {
     SolverResponse failure;
-    const auto parsed = send({tv::solver_time()}, failure);
+    const auto parsed = send({ tv::solver_time() }, failure);
     if (!parsed)
         return failure;
     SolverResponse response;
@@ -190,7 +199,7 @@ SolverResponse Solver::solver_time_response()
 SolverResponse Solver::show_effective_stack_response()
 {
     SolverResponse failure;
-    const auto parsed = send({tv::show_effective_stack()}, failure);
+    const auto parsed = send({ tv::show_effective_stack() }, failure);
     if (!parsed)
         return failure;
     SolverResponse response;
@@ -204,7 +213,7 @@ SolverResponse Solver::show_range_response(const std::string& position, const st
     if (!is_position(position) || !is_one_line(node))
         return refused("position or node");
     SolverResponse failure;
-    const auto parsed = send({is_solver_ready(), tv::show_range(position, solver_node(node))}, failure);
+    const auto parsed = send({ is_solver_ready(), tv::show_range(position, solver_node(node)) }, failure);
     if (!parsed)
         return failure;
     SolverResponse response;
@@ -220,8 +229,8 @@ SolverResponse Solver::show_equity_response(const std::string& position, const s
         return refused("position or node");
     const std::string mapped = solver_node(node);
     SolverResponse failure;
-    const auto parsed
-        = send({is_solver_ready(), tv::show_equity(position, mapped), tv::show_range(position, mapped)}, failure);
+    const auto parsed = send(
+        { is_solver_ready(), tv::show_equity(position, mapped), tv::show_range(position, mapped) }, failure);
     if (!parsed)
         return failure;
     SolverResponse response;
@@ -239,9 +248,9 @@ SolverResponse Solver::show_ev_response(const std::string& position, const std::
         return refused("position or node");
     const std::string mapped = solver_node(node);
     SolverResponse failure;
-    const auto parsed = send({is_solver_ready(), tv::show_ev(position, mapped), tv::show_range(position, mapped),
-                              tv::show_node(mapped)},
-                             failure);
+    const auto parsed = send({ is_solver_ready(), tv::show_ev(position, mapped),
+                                 tv::show_range(position, mapped), tv::show_node(mapped) },
+        failure);
     if (!parsed)
         return failure;
     SolverResponse response;
@@ -261,9 +270,9 @@ SolverResponse Solver::show_strategy_response(const std::string& node)
         return refused("node");
     const std::string mapped = solver_node(node);
     SolverResponse failure;
-    const auto first = send({is_solver_ready(), tv::show_node(mapped), tv::show_children(mapped),
-                             tv::show_effective_stack()},
-                            failure);
+    const auto first = send(
+        { is_solver_ready(), tv::show_node(mapped), tv::show_children(mapped), tv::show_effective_stack() },
+        failure);
     if (!first)
         return failure;
     const auto* info = answer_at<NodeInfo>(*first, 1);
@@ -281,7 +290,8 @@ SolverResponse Solver::show_strategy_response(const std::string& node)
     for (const auto& [key, child] : *children)
         labels.push_back(get_betting_action_from_pio_node(child.node_id, *stack, false));
     const std::string position = text_of(*decider);
-    const auto second = send({is_solver_ready(), tv::show_range(position, mapped), tv::show_strategy(mapped)}, failure);
+    const auto second
+        = send({ is_solver_ready(), tv::show_range(position, mapped), tv::show_strategy(mapped) }, failure);
     if (!second)
         return failure;
     const auto* range = answer_at<CombinationValues>(*second, 1);
@@ -300,13 +310,34 @@ SolverResponse Solver::show_strategy_response(const std::string& node)
     return response;
 }
 
-json Solver::exit() { return as_json(exit_response()); }
-json Solver::set_threads(int thread_count) { return as_json(set_threads_response(thread_count)); }
-json Solver::load_tree(const std::string& tree_path) { return as_json(load_tree_response(tree_path)); }
-json Solver::show_node(const std::string& node) { return as_json(show_node_response(node)); }
-json Solver::show_children(const std::string& node) { return as_json(show_children_response(node)); }
-json Solver::solver_time() { return as_json(solver_time_response()); }
-json Solver::show_effective_stack() { return as_json(show_effective_stack_response()); }
+json Solver::exit()
+{
+    return as_json(exit_response());
+}
+json Solver::set_threads(int thread_count)
+{
+    return as_json(set_threads_response(thread_count));
+}
+json Solver::load_tree(const std::string& tree_path)
+{
+    return as_json(load_tree_response(tree_path));
+}
+json Solver::show_node(const std::string& node)
+{
+    return as_json(show_node_response(node));
+}
+json Solver::show_children(const std::string& node)
+{
+    return as_json(show_children_response(node));
+}
+json Solver::solver_time()
+{
+    return as_json(solver_time_response());
+}
+json Solver::show_effective_stack()
+{
+    return as_json(show_effective_stack_response());
+}
 json Solver::show_range(const std::string& position, const std::string& node)
 {
     return as_json(show_range_response(position, node));
@@ -319,6 +350,9 @@ json Solver::show_ev(const std::string& position, const std::string& node)
 {
     return as_json(show_ev_response(position, node));
 }
-json Solver::show_strategy(const std::string& node) { return as_json(show_strategy_response(node)); }
+json Solver::show_strategy(const std::string& node)
+{
+    return as_json(show_strategy_response(node));
+}
 
 } // namespace tv::local

@@ -11,28 +11,58 @@
 
 namespace tv {
 
-SolverCommand is_solver_ready() { return {"is_ready", "is_ready"}; }
-SolverCommand solver_time() { return {"solver_time", "solver_time"}; }
-SolverCommand is_tree_present() { return {"is_tree_present", "is_tree_present"}; }
-SolverCommand set_threads(int count) { return {"set_threads " + std::to_string(count), "set_threads"}; }
-SolverCommand load_tree(const std::string& tree_path) { return {"load_tree " + tree_path, "load_tree"}; }
-SolverCommand show_node(const std::string& node) { return {"show_node " + node, "show_node"}; }
-SolverCommand show_children(const std::string& node) { return {"show_children " + node, "show_children"}; }
+SolverCommand is_solver_ready()
+{
+    return { "is_ready", "is_ready" };
+}
+SolverCommand solver_time()
+{
+    return { "solver_time", "solver_time" };
+}
+SolverCommand is_tree_present()
+{
+    return { "is_tree_present", "is_tree_present" };
+}
+SolverCommand set_threads(int count)
+{
+    return { "set_threads " + std::to_string(count), "set_threads" };
+}
+SolverCommand load_tree(const std::string& tree_path)
+{
+    return { "load_tree " + tree_path, "load_tree" };
+}
+SolverCommand show_node(const std::string& node)
+{
+    return { "show_node " + node, "show_node" };
+}
+SolverCommand show_children(const std::string& node)
+{
+    return { "show_children " + node, "show_children" };
+}
 SolverCommand show_range(const std::string& position, const std::string& node)
 {
-    return {"show_range " + position + " " + node, "show_range"};
+    return { "show_range " + position + " " + node, "show_range" };
 }
 SolverCommand show_equity(const std::string& position, const std::string& node)
 {
-    return {"calc_eq_node " + position + " " + node, "calc_eq_node"};
+    return { "calc_eq_node " + position + " " + node, "calc_eq_node" };
 }
 SolverCommand show_ev(const std::string& position, const std::string& node)
 {
-    return {"calc_ev " + position + " " + node, "calc_ev"};
+    return { "calc_ev " + position + " " + node, "calc_ev" };
 }
-SolverCommand show_strategy(const std::string& node) { return {"show_strategy " + node, "show_strategy"}; }
-SolverCommand show_effective_stack() { return {"show_effective_stack", "show_effective_stack"}; }
-SolverCommand exit_console() { return {"exit", "exit"}; }
+SolverCommand show_strategy(const std::string& node)
+{
+    return { "show_strategy " + node, "show_strategy" };
+}
+SolverCommand show_effective_stack()
+{
+    return { "show_effective_stack", "show_effective_stack" };
+}
+SolverCommand exit_console()
+{
+    return { "exit", "exit" };
+}
 
 namespace {
 
@@ -42,21 +72,21 @@ struct EndMarker {
 };
 
 // In the order in which the commands are tested.
-constexpr std::array<EndMarker, 13> END_MARKERS{{
-    {"is_ready", "is_ready ok!"},
-    {"solver_time", nullptr},
-    {"is_tree_present", nullptr},
-    {"set_threads", "set_threads ok!"},
-    {"load_tree", "load_tree ok!"},
-    {"show_node", "END"},
-    {"show_children", "END"},
-    {"show_effective_stack", nullptr},
-    {"show_range", nullptr},
-    {"calc_eq_node", "END"},
-    {"calc_ev", "END"},
-    {"show_strategy", "END"},
-    {"exit", "Console terminated!"},
-}};
+constexpr std::array<EndMarker, 13> END_MARKERS { {
+    { "is_ready", "is_ready ok!" },
+    { "solver_time", nullptr },
+    { "is_tree_present", nullptr },
+    { "set_threads", "set_threads ok!" },
+    { "load_tree", "load_tree ok!" },
+    { "show_node", "END" },
+    { "show_children", "END" },
+    { "show_effective_stack", nullptr },
+    { "show_range", nullptr },
+    { "calc_eq_node", "END" },
+    { "calc_ev", "END" },
+    { "show_strategy", "END" },
+    { "exit", "Console terminated!" },
+} };
 
 constexpr std::size_t RANGE_VALUE_COUNT = 1326;
 
@@ -67,9 +97,15 @@ std::string without_line_end(std::string line)
     return line;
 }
 
-bool has_line_end(const std::string& line) { return !line.empty() && line.back() == '\n'; }
+bool has_line_end(const std::string& line)
+{
+    return !line.empty() && line.back() == '\n';
+}
 
-bool contains(const std::string& line, const char* text) { return line.find(text) != std::string::npos; }
+bool contains(const std::string& line, const char* text)
+{
+    return line.find(text) != std::string::npos;
+}
 
 std::string trimmed(const std::string& text)
 {
@@ -138,10 +174,10 @@ std::optional<BreakConditions> construct_break_conditions_for_cmd(const std::str
     const std::string word = first_word(line);
     for (const auto& marker : END_MARKERS) {
         if (word == marker.command)
-            return BreakConditions{marker.command};
+            return BreakConditions { marker.command };
     }
     log_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR, ErrorProperties::CRITICAL,
-              "[SOLVER-LOGIC] No break condition was found!: " + without_line_end(line));
+        "[SOLVER-LOGIC] No break condition was found!: " + without_line_end(line));
     return std::nullopt;
 }
 
@@ -172,11 +208,14 @@ bool is_condition_met(const std::string& line, const BreakConditions& conditions
     }
     if (!numeric_met) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::CRITICAL,
-                  "[SOLVER-LOGIC] Condition not met: " + without_line_end(line));
+            "[SOLVER-LOGIC] Condition not met: " + without_line_end(line));
     }
     return numeric_met;
 }
 
-std::string bridge_error_line(const std::string& text) { return "ERROR: " + text + "\n"; }
+std::string bridge_error_line(const std::string& text)
+{
+    return "ERROR: " + text + "\n";
+}
 
 } // namespace tv

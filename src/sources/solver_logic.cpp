@@ -12,7 +12,10 @@ SolverLogic::SolverLogic(std::string name, std::optional<SolverWaitLimits> limit
 {
 }
 
-SolverLogic::~SolverLogic() { stop_solver(); }
+SolverLogic::~SolverLogic()
+{
+    stop_solver();
+}
 
 void SolverLogic::init_solver()
 {
@@ -26,7 +29,10 @@ void SolverLogic::init_solver()
     m_thread = std::make_unique<SolverThread>(m_name, solver_path(), pio_version(), limits);
 }
 
-bool SolverLogic::start_solver() { return m_thread && m_thread->start(); }
+bool SolverLogic::start_solver()
+{
+    return m_thread && m_thread->start();
+}
 
 void SolverLogic::stop_solver()
 {
@@ -36,9 +42,15 @@ void SolverLogic::stop_solver()
     m_thread.reset();
 }
 
-bool SolverLogic::is_solver_thread_running() const { return m_thread && m_thread->is_running(); }
+bool SolverLogic::is_solver_thread_running() const
+{
+    return m_thread && m_thread->is_running();
+}
 
-pid_t SolverLogic::child_pid() const { return m_thread && m_thread->is_running() ? m_thread->child_pid() : -1; }
+pid_t SolverLogic::child_pid() const
+{
+    return m_thread && m_thread->is_running() ? m_thread->child_pid() : -1;
+}
 
 ParsedAnswers SolverLogic::send_command_sequence_to_solver(const std::vector<SolverCommand>& commands)
 {
@@ -56,7 +68,7 @@ ParsedAnswers SolverLogic::send_command_sequence_to_solver(const std::vector<Sol
     for (const auto& command : commands)
         keys.push_back(command.second);
     while (answers.size() < keys.size())
-        answers.push_back({bridge_error_line("the solver console is not running")});
+        answers.push_back({ bridge_error_line("the solver console is not running") });
     return parse_command_response(keys, answers, inverse_suit_map());
 }
 
@@ -70,7 +82,7 @@ bool SolverLogic::set_suit_map(const SuitMap& map)
         for (const auto& [real, solver] : map)
             text += std::string(text.empty() ? "" : ", ") + real + ": " + solver;
         log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::CRITICAL,
-                  "[SOLVER-LOGIC] Invalid suit map!: {" + text + "}");
+            "[SOLVER-LOGIC] Invalid suit map!: {" + text + "}");
         return false;
     }
     m_suit_map = map;

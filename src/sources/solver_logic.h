@@ -17,7 +17,8 @@ namespace tv {
 class SolverLogic {
 public:
     // Without limits the time-out comes from the settings.
-    explicit SolverLogic(std::string name = "Solver_None", std::optional<SolverWaitLimits> limits = std::nullopt);
+    explicit SolverLogic(
+        std::string name = "Solver_None", std::optional<SolverWaitLimits> limits = std::nullopt);
     ~SolverLogic();
 
     void init_solver();

@@ -11,7 +11,7 @@ using json = nlohmann::ordered_json;
 
 namespace {
 
-constexpr std::array<std::string_view, 4> STATUS_TEXTS = {"0", "1", "2", "3"};
+constexpr std::array<std::string_view, 4> STATUS_TEXTS = { "0", "1", "2", "3" };
 
 // Appends without the linear duplicate search of ordered_map (keys are known to be new).
 void append(json& object, std::string_view key, json value)
@@ -75,14 +75,15 @@ bool read_decimal(const json& value, Decimal& out)
     return true;
 }
 
-bool read_combinations(const json& value, ValueRule rule, CombinationValues& out, std::string* problem,
-                       std::string_view what)
+bool read_combinations(
+    const json& value, ValueRule rule, CombinationValues& out, std::string* problem, std::string_view what)
 {
     if (!value.is_object())
         return fail(problem, std::string(what) + ": not an object");
     out.clear();
     // The object's own members, without the library's iteration proxy: 1,326 of them per table.
-    const auto& members = static_cast<const json::object_t::Container&>(value.get_ref<const json::object_t&>());
+    const auto& members
+        = static_cast<const json::object_t::Container&>(value.get_ref<const json::object_t&>());
     out.reserve(members.size());
     for (const auto& [key, item] : members) {
         double number = 0.0;
@@ -100,7 +101,8 @@ bool read_combinations(const json& value, ValueRule rule, CombinationValues& out
     return true;
 }
 
-bool read_table(const json& value, ValueRule rule, StrategyTable& out, std::string* problem, std::string_view what)
+bool read_table(
+    const json& value, ValueRule rule, StrategyTable& out, std::string* problem, std::string_view what)
 {
     if (!value.is_object())
         return fail(problem, std::string(what) + ": not an object");
@@ -267,7 +269,8 @@ std::optional<NodeInfo> read_node_info(const json& value, std::string* problem)
     NodeInfo node;
     const auto text_field = [&](const char* key, std::string& field) {
         const auto it = value.find(key);
-        if (it == value.end() || !it->is_string() || it->get_ref<const std::string&>().size() > MAX_NODE_ID_LENGTH)
+        if (it == value.end() || !it->is_string()
+            || it->get_ref<const std::string&>().size() > MAX_NODE_ID_LENGTH)
             return fail(problem, std::string("node: bad ") + key);
         field = it->get<std::string>();
         return true;
@@ -347,7 +350,7 @@ std::optional<SolverResponse> solver_response_from_json(const json& value, std::
                     fail(problem, "Error: bad code or lines");
                     return std::nullopt;
                 }
-                ResponseErrorItem error {*code, {}};
+                ResponseErrorItem error { *code, {} };
                 for (const auto& line : lines) {
                     if (!line.is_string()) {
                         fail(problem, "Error: bad line");
@@ -415,8 +418,9 @@ std::optional<SolverResponse> solver_response_from_json(const json& value, std::
                     return std::nullopt;
                 response.strategy = std::move(strategy);
             } else if (key == ResponseKeys::POSITION) {
-                const auto position
-                    = item.is_string() ? position_from_text(item.get_ref<const std::string&>()) : std::nullopt;
+                const auto position = item.is_string()
+                    ? position_from_text(item.get_ref<const std::string&>())
+                    : std::nullopt;
                 if (!position) {
                     fail(problem, "Position: bad value");
                     return std::nullopt;

@@ -31,17 +31,17 @@ struct ResponseKeys {
 };
 
 enum class SolverResponseStatus {
-    OK,                             // "0"
+    OK, // "0"
     INVALID_NODE_TYPE_FOR_STRATEGY, // "1": no player decides at the node
-    TREE_NOT_PRESENT,               // "2"
-    CONVERSION_ERROR,               // "3": strategy rows and children differ in number
+    TREE_NOT_PRESENT, // "2"
+    CONVERSION_ERROR, // "3": strategy rows and children differ in number
 };
 std::string value_text(SolverResponseStatus status);
 std::optional<SolverResponseStatus> solver_response_status_from_text(std::string_view text);
 
 enum class ResponseError {
     INVALID_LENGTH, // "-1": wrong number of lines
-    INVALID_VALUE,  // "-2": a line without the expected content
+    INVALID_VALUE, // "-2": a line without the expected content
 };
 std::string value_text(ResponseError error);
 std::optional<ResponseError> response_error_from_text(std::string_view text);
@@ -50,7 +50,10 @@ std::optional<ResponseError> response_error_from_text(std::string_view text);
 struct ResponseErrorItem {
     ResponseError code = ResponseError::INVALID_VALUE;
     std::vector<std::string> lines;
-    bool operator==(const ResponseErrorItem& other) const { return code == other.code && lines == other.lines; }
+    bool operator==(const ResponseErrorItem& other) const
+    {
+        return code == other.code && lines == other.lines;
+    }
 };
 
 // Longest node id, child key or action label taken from an answer: far beyond any real tree path.
@@ -61,12 +64,12 @@ bool is_node_id_text(std::string_view node);
 
 // One game-tree node, cards in real suits.
 struct NodeInfo {
-    std::string node_id;             // "nodeID": "r:0:c:b30"
+    std::string node_id; // "nodeID": "r:0:c:b30"
     NodeType node_type = NodeType::END_NODE; // "nodeType": its text
-    std::vector<std::string> board;  // "board": cards in the solver's order
+    std::vector<std::string> board; // "board": cards in the solver's order
     std::array<Decimal, 3> betpotsizes {}; // "betpotsizes": OOP put in, IP put in, starting pot (big blinds)
-    int num_child = 0;               // "numChild"
-    std::string flags;               // "flags": the solver's flags line
+    int num_child = 0; // "numChild"
+    std::string flags; // "flags": the solver's flags line
 
     bool operator==(const NodeInfo& other) const;
     bool operator!=(const NodeInfo& other) const { return !(*this == other); }
@@ -79,7 +82,7 @@ using StrategyTable = OrderedMap<CombinationValues>;
 
 struct EquityTable {
     CombinationValues eqs; // percent
-    double overall = 0.0;  // fraction 0..1
+    double overall = 0.0; // fraction 0..1
     bool operator==(const EquityTable& other) const { return eqs == other.eqs && overall == other.overall; }
 };
 
@@ -118,9 +121,10 @@ void to_json(nlohmann::ordered_json& json, const SolverResponse& response);
 // Validating conversions: no value (and the reason in problem) for anything malformed; never throw.
 // Combination tables must list all 1,326 combinations with finite values (frequencies, weights
 // and equities not negative).
-std::optional<NodeInfo> node_info_from_json(const nlohmann::ordered_json& json, std::string* problem = nullptr);
-std::optional<SolverResponse> solver_response_from_json(const nlohmann::ordered_json& json,
-                                                        std::string* problem = nullptr);
+std::optional<NodeInfo> node_info_from_json(
+    const nlohmann::ordered_json& json, std::string* problem = nullptr);
+std::optional<SolverResponse> solver_response_from_json(
+    const nlohmann::ordered_json& json, std::string* problem = nullptr);
 
 // Reads strict JSON text (RFC 8259, UTF-8) into an ordered document in one linear pass, without the
 // per-key duplicate search of the stock ordered parser, which is quadratic in the size of an object
@@ -128,8 +132,8 @@ std::optional<SolverResponse> solver_response_from_json(const nlohmann::ordered_
 // place and takes the last value. No value (and the reason in problem) for malformed text or for
 // nesting deeper than max_depth objects and arrays.
 inline constexpr std::size_t MAX_JSON_DEPTH = 64;
-std::optional<nlohmann::ordered_json> read_ordered_json(std::string_view text, std::string* problem = nullptr,
-                                                        std::size_t max_depth = MAX_JSON_DEPTH);
+std::optional<nlohmann::ordered_json> read_ordered_json(
+    std::string_view text, std::string* problem = nullptr, std::size_t max_depth = MAX_JSON_DEPTH);
 
 // Frees a document's values and leaves it an empty container of its kind (a plain value stays). The
 // library's own teardown moves every value through a heap stack before freeing it, several times the

@@ -36,7 +36,10 @@ std::string trimmed(const std::string& text)
     return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
 }
 
-std::string read_text(const char* key) { return trimmed(read_config_value(key).value_or("")); }
+std::string read_text(const char* key)
+{
+    return trimmed(read_config_value(key).value_or(""));
+}
 
 int read_timeout()
 {

@@ -22,9 +22,9 @@ void init_constants_from_config();
 void init_solver_path_and_tree(bool server_active);
 
 // The values as last read (empty until read).
-std::string solver_path();     // may be written in double quotes
+std::string solver_path(); // may be written in double quotes
 std::string pio_version();
-std::string test_tree_path();  // used as written, quotes kept
+std::string test_tree_path(); // used as written, quotes kept
 int solver_answer_timeout_seconds();
 
 } // namespace tv

@@ -130,13 +130,13 @@ void PIOConsole::run()
     while (m_keep_running && out_open) {
         pollfd fds[3];
         nfds_t count = 0;
-        fds[count++] = {m_stdout_fd, POLLIN, 0};
+        fds[count++] = { m_stdout_fd, POLLIN, 0 };
         const int err_index = err_open ? static_cast<int>(count) : -1;
         if (err_open)
-            fds[count++] = {m_stderr_fd, POLLIN, 0};
+            fds[count++] = { m_stderr_fd, POLLIN, 0 };
         const int wake_index = m_wake_pipe[0] >= 0 ? static_cast<int>(count) : -1;
         if (wake_index >= 0)
-            fds[count++] = {m_wake_pipe[0], POLLIN, 0};
+            fds[count++] = { m_wake_pipe[0], POLLIN, 0 };
         const int r = ::poll(fds, count, -1);
         if (r < 0) {
             if (errno == EINTR)
@@ -209,8 +209,8 @@ void PIOConsole::join()
 
 // ---------------------------------------------------------------------------------------------------------
 
-SolverThread::SolverThread(std::string name, std::string solver_folder, std::string version,
-                           SolverWaitLimits limits)
+SolverThread::SolverThread(
+    std::string name, std::string solver_folder, std::string version, SolverWaitLimits limits)
     : m_name(std::move(name))
     , m_folder(without_quotes(std::move(solver_folder)))
     , m_version(std::move(version))
@@ -218,7 +218,10 @@ SolverThread::SolverThread(std::string name, std::string solver_folder, std::str
 {
 }
 
-SolverThread::~SolverThread() { stop(); }
+SolverThread::~SolverThread()
+{
+    stop();
+}
 
 std::string SolverThread::executable_path() const
 {
@@ -239,7 +242,7 @@ bool SolverThread::spawn(pid_t& pid, int& in_fd, int& out_fd, int& err_fd) const
         return false;
     }
     if (::pipe2(err_pipe, O_CLOEXEC) != 0) {
-        for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1]})
+        for (int fd : { in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1] })
             ::close(fd);
         return false;
     }
@@ -253,7 +256,7 @@ bool SolverThread::spawn(pid_t& pid, int& in_fd, int& out_fd, int& err_fd) const
     const std::string program = executable_path();
     // Started directly, never through a shell.
     std::string arg0 = program;
-    char* argv[] = {arg0.data(), nullptr};
+    char* argv[] = { arg0.data(), nullptr };
     const int rc = ::posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     ::close(in_pipe[0]);
@@ -290,9 +293,9 @@ bool SolverThread::probe()
         pollfd fds[2];
         nfds_t count = 0;
         int* owners[2];
-        for (int* fd : {&out_fd, &err_fd}) {
+        for (int* fd : { &out_fd, &err_fd }) {
             if (*fd >= 0) {
-                fds[count] = {*fd, POLLIN, 0};
+                fds[count] = { *fd, POLLIN, 0 };
                 owners[count++] = fd;
             }
         }
@@ -308,8 +311,7 @@ bool SolverThread::probe()
     close_fd(err_fd);
     int status = 0;
     const auto left = std::max(std::chrono::milliseconds(0),
-                               std::chrono::duration_cast<std::chrono::milliseconds>(
-                                   deadline - std::chrono::steady_clock::now()));
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()));
     if (!wait_child(pid, left, status)) {
         ::kill(pid, SIGKILL);
         ::waitpid(pid, &status, 0);
@@ -325,8 +327,8 @@ bool SolverThread::start()
     int out_fd = -1, err_fd = -1;
     if (!probe() || !spawn(m_pid, m_stdin_fd, out_fd, err_fd)) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::FATAL,
-                  "[SOLVER-THREAD] Couldn't open PIOSolver - probably the path to the solver is wrong: "
-                      + executable_path());
+            "[SOLVER-THREAD] Couldn't open PIOSolver - probably the path to the solver is wrong: "
+                + executable_path());
         cprint("Couldn't open PIOSolver - probably the path to the solver is wrong");
         return false;
     }
@@ -337,7 +339,10 @@ bool SolverThread::start()
     return true;
 }
 
-void SolverThread::queue_command(const std::string& line) { m_cmd_queue.push(line); }
+void SolverThread::queue_command(const std::string& line)
+{
+    m_cmd_queue.push(line);
+}
 
 std::vector<std::vector<std::string>> SolverThread::poll(std::size_t count)
 {
@@ -450,8 +455,8 @@ void SolverThread::shut_down_child()
             cprint("[" + m_name + "] Child process was killed.");
         } else if (!m_exit_sent) {
             // After "exit" the child ends by itself; only an end nobody asked for is worth an error.
-            log_error(ErrorDomain::INTERNAL, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::SHOULD_NOT_HAPPEN,
-                      "[SOLVER-THREAD] Trying to kill an already dead process");
+            log_error(ErrorDomain::INTERNAL, ErrorCases::UNEXPECTED_RESPONSE,
+                ErrorProperties::SHOULD_NOT_HAPPEN, "[SOLVER-THREAD] Trying to kill an already dead process");
         }
         m_pid = -1;
     }

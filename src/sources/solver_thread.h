@@ -22,8 +22,7 @@ inline constexpr const char* CONTENT_NOT_READY = "content not ready";
 inline constexpr const char* CONSOLE_TERMINATED_LINE = "Console terminated!\n";
 
 // A first-in first-out queue shared between threads; pop never blocks.
-template <typename T>
-class LockedQueue {
+template <typename T> class LockedQueue {
 public:
     void push(T value)
     {
@@ -90,8 +89,8 @@ private:
 
     int m_stdout_fd;
     int m_stderr_fd;
-    int m_wake_pipe[2] = {-1, -1};
-    std::atomic<bool> m_keep_running{true};
+    int m_wake_pipe[2] = { -1, -1 };
+    std::atomic<bool> m_keep_running { true };
     LockedQueue<std::string> m_lines;
     std::thread m_thread;
 };
@@ -99,9 +98,9 @@ private:
 // Limits of one command's wait for its answer.
 struct SolverWaitLimits {
     // Waiting longer than this writes the "We are stuck" line (once per command).
-    std::chrono::milliseconds stuck_after{30000};
+    std::chrono::milliseconds stuck_after { 30000 };
     // Waiting longer than this fails the answer; also bounds the probe run.
-    std::chrono::milliseconds timeout{120000};
+    std::chrono::milliseconds timeout { 120000 };
 };
 
 // One local solver instance: the child process, its reader and the thread that runs queued command lines
@@ -109,7 +108,8 @@ struct SolverWaitLimits {
 class SolverThread {
 public:
     // `solver_folder` may be written in double quotes; `version` names "PioSOLVER-<version>.exe".
-    SolverThread(std::string name, std::string solver_folder, std::string version, SolverWaitLimits limits = {});
+    SolverThread(
+        std::string name, std::string solver_folder, std::string version, SolverWaitLimits limits = {});
     ~SolverThread();
     SolverThread(const SolverThread&) = delete;
     SolverThread& operator=(const SolverThread&) = delete;
@@ -140,10 +140,10 @@ private:
     std::string m_version;
     SolverWaitLimits m_limits;
 
-    std::atomic<bool> m_running{false};
-    std::atomic<bool> m_keep_running{true};
-    std::atomic<bool> m_console_ended{false};
-    std::atomic<bool> m_exit_sent{false};
+    std::atomic<bool> m_running { false };
+    std::atomic<bool> m_keep_running { true };
+    std::atomic<bool> m_console_ended { false };
+    std::atomic<bool> m_exit_sent { false };
     pid_t m_pid = -1;
     int m_stdin_fd = -1;
     std::unique_ptr<PIOConsole> m_console;

@@ -10,7 +10,10 @@ namespace {
 
 constexpr const char* SUITS = "cdhs";
 
-bool is_suit(char c) { return suit_index(c) >= 0; }
+bool is_suit(char c)
+{
+    return suit_index(c) >= 0;
+}
 
 std::string joined(const std::vector<std::string>& cards)
 {
@@ -22,7 +25,10 @@ std::string joined(const std::vector<std::string>& cards)
 
 } // namespace
 
-bool is_card(const std::string& text) { return card_index(text) >= 0; }
+bool is_card(const std::string& text)
+{
+    return card_index(text) >= 0;
+}
 
 std::optional<std::vector<std::string>> split_cards(const std::string& text)
 {
@@ -42,7 +48,7 @@ std::vector<std::string> order_flop(const std::vector<std::string>& flop)
 {
     std::vector<std::string> cards(flop.rbegin(), flop.rend());
     std::stable_sort(cards.begin(), cards.end(),
-                     [](const std::string& a, const std::string& b) { return rank_index(a[0]) > rank_index(b[0]); });
+        [](const std::string& a, const std::string& b) { return rank_index(a[0]) > rank_index(b[0]); });
     return cards;
 }
 
@@ -56,23 +62,24 @@ SuitMap make_suit_map(const std::vector<std::string>& flop)
     const char r1 = cards[0][0], r2 = cards[1][0], r3 = cards[2][0];
     if (s1 != s2 && s2 != s3 && s1 != s3) {
         if (r1 == r2 && r2 != r3) {
-            map = {{s1, 'd'}, {s2, 'h'}, {s3, 'c'}};
+            map = { { s1, 'd' }, { s2, 'h' }, { s3, 'c' } };
         } else if (r2 == r3 && r1 != r2) {
-            map = {{s1, 'h'}, {s2, 'c'}, {s3, 'd'}};
+            map = { { s1, 'h' }, { s2, 'c' }, { s3, 'd' } };
         } else if (r1 == r2 && r2 == r3) {
-            map = {{s1, 'c'}, {s2, 'd'}, {s3, 'h'}};
+            map = { { s1, 'c' }, { s2, 'd' }, { s3, 'h' } };
         } else {
-            map = {{s1, 'h'}, {s2, 'd'}, {s3, 'c'}};
+            map = { { s1, 'h' }, { s2, 'd' }, { s3, 'c' } };
         }
     } else if (s1 == s2 && s2 == s3) {
-        map = {{s1, 'c'}};
+        map = { { s1, 'c' } };
     } else {
         const char twice = (s1 == s2 || s1 == s3) ? s1 : s2;
         const char once = (s1 == s2) ? s3 : (s1 == s3 ? s2 : s1);
-        map = {{twice, 'c'}, {once, 'd'}};
+        map = { { twice, 'c' }, { once, 'd' } };
     }
     auto taken = [&map](char solver_suit) {
-        return std::any_of(map.begin(), map.end(), [solver_suit](const auto& e) { return e.second == solver_suit; });
+        return std::any_of(
+            map.begin(), map.end(), [solver_suit](const auto& e) { return e.second == solver_suit; });
     };
     for (const char real : std::string(SUITS)) {
         if (map.count(real))
@@ -115,15 +122,15 @@ SuitMap inverse_suit_map(const SuitMap& map)
     return inverse;
 }
 
-std::optional<std::vector<std::string>> board_under_suit_map(const std::vector<std::string>& board,
-                                                             const SuitMap& map)
+std::optional<std::vector<std::string>> board_under_suit_map(
+    const std::vector<std::string>& board, const SuitMap& map)
 {
     if (board.size() < 3) {
         log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::FATAL,
-                  "[PIOCOMMUNICATOR] Too few cards provided: " + joined(board));
+            "[PIOCOMMUNICATOR] Too few cards provided: " + joined(board));
         return std::nullopt;
     }
-    auto cards = order_flop({board.begin(), board.begin() + 3});
+    auto cards = order_flop({ board.begin(), board.begin() + 3 });
     cards.insert(cards.end(), board.begin() + 3, board.end());
     for (auto& card : cards) {
         const auto image = map.find(card[1]);
@@ -175,18 +182,18 @@ CanonicalTreePath canonical_tree_path(const std::string& path, const std::string
     const auto underscore = path.rfind('_');
     const std::size_t flop_start = underscore == std::string::npos ? 0 : underscore + 1;
     const auto dot = path.find('.', flop_start);
-    const std::string flop_text = path.substr(flop_start, dot == std::string::npos ? std::string::npos
-                                                                                   : dot - flop_start);
+    const std::string flop_text
+        = path.substr(flop_start, dot == std::string::npos ? std::string::npos : dot - flop_start);
     if (flop_text.size() != 6 || !is_suit(flop_text[1]) || !is_suit(flop_text[3]) || !is_suit(flop_text[5]))
-        return {path, std::nullopt};
+        return { path, std::nullopt };
     const auto cards = split_cards(flop_text);
     if (!cards)
-        return {path, std::nullopt};
+        return { path, std::nullopt };
     const SuitMap map = make_suit_map(*cards);
     const auto image = board_under_suit_map(*cards, map);
     if (!image)
-        return {path, std::nullopt};
-    return {path.substr(0, flop_start) + joined(*image) + tree_postfix, map};
+        return { path, std::nullopt };
+    return { path.substr(0, flop_start) + joined(*image) + tree_postfix, map };
 }
 
 } // namespace tv

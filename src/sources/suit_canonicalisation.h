@@ -23,8 +23,8 @@ bool is_valid_suit_map(const SuitMap& map);
 
 // The first three cards ordered and mapped (turn and river follow as given); no value, and an error logged,
 // for fewer than three cards.
-std::optional<std::vector<std::string>> board_under_suit_map(const std::vector<std::string>& board,
-                                                             const SuitMap& map);
+std::optional<std::vector<std::string>> board_under_suit_map(
+    const std::vector<std::string>& board, const SuitMap& map);
 // The canonical flop's cards joined ("AdAh5c").
 std::optional<std::string> canonical_flop(const std::string& flop);
 

@@ -106,7 +106,8 @@ void CustomButtonWidget::update_geometry()
     const int w = int(parentWidget()->width() * m_width_factor);
     const int h = int(w * m_aspect_ratio);
     setGeometry(x(), y(), w, h);
-    setStyleSheet(QStringLiteral("color: %1; font-size: %2px;").arg(COLOR_WHITE.name()).arg(std::max(1, int(h / 3.0))));
+    setStyleSheet(
+        QStringLiteral("color: %1; font-size: %2px;").arg(COLOR_WHITE.name()).arg(std::max(1, int(h / 3.0))));
 }
 
 void CustomButtonWidget::paintEvent(QPaintEvent*)

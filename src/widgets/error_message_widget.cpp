@@ -158,7 +158,8 @@ void ErrorMessageWidget::style_message()
     const QColor color = text_color_on(m_fill_color, COLOR_UI_GRAY_1);
     apply_font(m_message, pixel_size, QFont::DemiBold, Qt::AlignHCenter, color, std::nullopt, false);
     const qreal widest = 0.95 * width();
-    for (int attempt = 0; attempt < 4 && m_message->document()->idealWidth() > widest && pixel_size > 1; ++attempt) {
+    for (int attempt = 0; attempt < 4 && m_message->document()->idealWidth() > widest && pixel_size > 1;
+         ++attempt) {
         pixel_size = std::max(1.0, pixel_size * widest / m_message->document()->idealWidth() - 0.5);
         apply_font(m_message, pixel_size, QFont::DemiBold, Qt::AlignHCenter, color, std::nullopt, false);
     }

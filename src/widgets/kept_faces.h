@@ -19,7 +19,8 @@ namespace tv {
 // the edge's smoothing, and one more for a place within a device pixel.
 inline QSize pixels_size(const QSizeF& extent, int margin)
 {
-    return { int(std::ceil(extent.width())) + 2 * margin + 1, int(std::ceil(extent.height())) + 2 * margin + 1 };
+    return { int(std::ceil(extent.width())) + 2 * margin + 1,
+        int(std::ceil(extent.height())) + 2 * margin + 1 };
 }
 
 // Draws what draw paints from the origin into the top left size of image, moved by offset (a place
@@ -46,8 +47,7 @@ struct FacePixels {
 // A look seen for the first time (a face at a size an animation passes through) is drawn into one
 // reused picture: a new one at each frame would cost its making and its painter's set-up, and keeping
 // it would push out looks that come back.
-template <typename Look>
-class KeptFaces {
+template <typename Look> class KeptFaces {
 public:
     explicit KeptFaces(std::size_t limit)
         : m_limit(limit)

@@ -141,7 +141,8 @@ std::optional<QTextFragment> single_run_of(QGraphicsTextItem* label, const QStri
 // markup in that style would build, without clearing the document and parsing markup.
 bool replace_styled_text(QGraphicsTextItem* label, const QString& old_text, const QString& text)
 {
-    const std::optional<QTextFragment> run = is_single_run(text) ? single_run_of(label, old_text) : std::nullopt;
+    const std::optional<QTextFragment> run
+        = is_single_run(text) ? single_run_of(label, old_text) : std::nullopt;
     if (!run)
         return false;
     QTextCursor cursor(label->document());
@@ -154,7 +155,8 @@ bool replace_styled_text(QGraphicsTextItem* label, const QString& old_text, cons
 bool recolor_styled_text(QGraphicsTextItem* label, const QString& color_text)
 {
     const QColor color(color_text);
-    const std::optional<QTextFragment> run = color.isValid() ? single_run_of(label, label->toPlainText()) : std::nullopt;
+    const std::optional<QTextFragment> run
+        = color.isValid() ? single_run_of(label, label->toPlainText()) : std::nullopt;
     if (!run)
         return false;
     QTextCharFormat format = run->charFormat();
@@ -169,8 +171,9 @@ bool recolor_styled_text(QGraphicsTextItem* label, const QString& color_text)
 QString plain_markup(const QString& color_text, const QString& text)
 {
     // pre-wrap: runs of blanks and line breaks are shown as they are, not collapsed as markup.
-    return QStringLiteral("<font color='") + color_text + QStringLiteral("'><span style='white-space:pre-wrap'>")
-        + escape_for_rich_text(text) + QStringLiteral("</span></font>");
+    return QStringLiteral("<font color='") + color_text
+        + QStringLiteral("'><span style='white-space:pre-wrap'>") + escape_for_rich_text(text)
+        + QStringLiteral("</span></font>");
 }
 
 void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::Alignment alignment,
@@ -196,7 +199,8 @@ void style_label(QGraphicsTextItem* label, int pixel_size, int font_weight, Qt::
         return;
     // Only the colour differs: the text takes it in place, as a new markup in that colour would give it.
     if (memo && laid_out_alike && html_plain.isEmpty()
-        && memo->holds(pixel_size, font_weight, alignment, memo->color_text, letter_spacing, underline, html_plain)
+        && memo->holds(
+            pixel_size, font_weight, alignment, memo->color_text, letter_spacing, underline, html_plain)
         && recolor_styled_text(label, color_text)) {
         memo->color_text = color_text;
         memo->current = true;
@@ -280,7 +284,8 @@ bool paints_whole_pixels(QPainter* painter)
 
 QPointF pixel_fraction(const QPointF& device_point)
 {
-    return { device_point.x() - std::floor(device_point.x()), device_point.y() - std::floor(device_point.y()) };
+    return { device_point.x() - std::floor(device_point.x()),
+        device_point.y() - std::floor(device_point.y()) };
 }
 
 bool follow_geometry_of(QObject* sender, QObject* receiver)

@@ -292,7 +292,8 @@ QRectF TextEdit::text_area() const
     qreal left = w * m_icon_margin;
     if (m_left_icon_rect && m_editor && !m_editing && m_editor->is_showing_placeholder())
         left = m_left_icon_rect->right() + w * m_icon_margin;
-    const qreal right = m_right_icon_rect ? m_right_icon_rect->left() - w * m_icon_margin : w * (1 - m_icon_margin);
+    const qreal right
+        = m_right_icon_rect ? m_right_icon_rect->left() - w * m_icon_margin : w * (1 - m_icon_margin);
     return QRectF(left, 0, std::max(0.0, right - left), h);
 }
 

@@ -102,7 +102,8 @@ void TestHandTables::preflop_order_matches_matrix()
         const auto type = HAND_MATRIX_SEQUENCE[static_cast<std::size_t>(cell)];
         QCOMPARE(type[0], combination[0]);
         QCOMPARE(type[1], combination[2]);
-        const char kind = combination[0] == combination[2] ? ' ' : (combination[1] == combination[3] ? 's' : 'o');
+        const char kind
+            = combination[0] == combination[2] ? ' ' : (combination[1] == combination[3] ? 's' : 'o');
         QCOMPARE(type.size() == 3 ? type[2] : ' ', kind);
     }
 }

@@ -1,5 +1,5 @@
-#include "foundation/logger.h"
 #include "../support/console_capture.h"
+#include "foundation/logger.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -46,7 +46,8 @@ void TestLogger::items_as_text_data()
 {
     QTest::addColumn<QString>("joined");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("texts") << QString::fromStdString(join_items("ROOT_DIR:", std::string("/opt/x"))) << "ROOT_DIR: /opt/x";
+    QTest::newRow("texts") << QString::fromStdString(join_items("ROOT_DIR:", std::string("/opt/x")))
+                           << "ROOT_DIR: /opt/x";
     QTest::newRow("numbers") << QString::fromStdString(join_items("a", 3, 2.5, 1.0)) << "a 3 2.5 1.0";
     QTest::newRow("truth values") << QString::fromStdString(join_items(true, false)) << "True False";
     QTest::newRow("one item") << QString::fromStdString(join_items("x")) << "x";
@@ -145,33 +146,54 @@ void TestLogger::files_keep_no_terminal_codes_data()
     QTest::addColumn<QString>("kept");
     QTest::addColumn<QString>("console");
     const QString red = RED_COLOR, end = END_COLOR;
-    QTest::newRow("plain") << "[MAIN] started" << "[MAIN] started" << "[MAIN] started";
+    QTest::newRow("plain") << "[MAIN] started"
+                           << "[MAIN] started"
+                           << "[MAIN] started";
     QTest::newRow("coloured line") << red + "[BASECLIENT] Connection SUCCESSFULLY established!" + end
                                    << "[BASECLIENT] Connection SUCCESSFULLY established!"
                                    << red + "[BASECLIENT] Connection SUCCESSFULLY established!" + end;
     QTest::newRow("coloured line with a line break")
         << red + "[BASECLIENT] Connection couldn't be established!\n Error: refused" + end
-        << "[BASECLIENT] Connection couldn't be established!" << red + "[BASECLIENT] Connection couldn't be established!";
+        << "[BASECLIENT] Connection couldn't be established!"
+        << red + "[BASECLIENT] Connection couldn't be established!";
     QTest::newRow("bold and colour in the middle")
-        << "a " + QString(BOLD) + QString(LIGHT_YELLOW_COLOR) + "b" + end + " c" << "a b c"
+        << "a " + QString(BOLD) + QString(LIGHT_YELLOW_COLOR) + "b" + end + " c"
+        << "a b c"
         << "a \\x1b[1m\\x1b[93mb\\x1b[0m c";
-    QTest::newRow("several parameters") << "\033[1;31;48;5;200mx\033[0m" << "x"
+    QTest::newRow("several parameters") << "\033[1;31;48;5;200mx\033[0m"
+                                        << "x"
                                         << "\\x1b[1;31;48;5;200mx\033[0m";
-    QTest::newRow("sequence cut off at the end") << "x\033[3" << "x" << "x\\x1b[3";
-    QTest::newRow("lone escape at the end") << "x\033" << "x" << "x\\x1b";
-    QTest::newRow("two-byte escape") << "a\033Mb" << "ab" << "a\\x1bMb";
-    QTest::newRow("window title ended by BEL") << "[H] \033]0;owned\0073-Handed" << "[H] 3-Handed"
+    QTest::newRow("sequence cut off at the end") << "x\033[3"
+                                                 << "x"
+                                                 << "x\\x1b[3";
+    QTest::newRow("lone escape at the end") << "x\033"
+                                            << "x"
+                                            << "x\\x1b";
+    QTest::newRow("two-byte escape") << "a\033Mb"
+                                     << "ab"
+                                     << "a\\x1bMb";
+    QTest::newRow("window title ended by BEL") << "[H] \033]0;owned\0073-Handed"
+                                               << "[H] 3-Handed"
                                                << "[H] \\x1b]0;owned\\x073-Handed";
-    QTest::newRow("window title ended by ESC backslash") << "[H] \033]2;owned\033\\x" << "[H] x"
+    QTest::newRow("window title ended by ESC backslash") << "[H] \033]2;owned\033\\x"
+                                                         << "[H] x"
                                                          << "[H] \\x1b]2;owned\\x1b\\x";
-    QTest::newRow("clear screen, then a title cut off") << "\033[2Ja\033]0;b" << "a" << "\\x1b[2Ja\\x1b]0;b";
-    QTest::newRow("control characters without escape") << "a\rb\007c\bd\x7f" << "a\\x0db\\x07c\\x08d\\x7f"
-                                                        << "a\\x0db\\x07c\\x08d\\x7f";
-    QTest::newRow("C1 control sequence introducer") << QString::fromUtf8("a\xc2\x9b" "2Jb")
-                                                    << "a\\u009b2Jb" << "a\\u009b2Jb";
-    QTest::newRow("brackets without escape stay") << "[31m] list [0]" << "[31m] list [0]" << "[31m] list [0]";
-    QTest::newRow("text beyond ASCII") << red + QString::fromUtf8("Zürich ♠") + end << QString::fromUtf8("Zürich ♠")
-                                       << red + QString::fromUtf8("Zürich ♠") + end;
+    QTest::newRow("clear screen, then a title cut off") << "\033[2Ja\033]0;b"
+                                                        << "a"
+                                                        << "\\x1b[2Ja\\x1b]0;b";
+    QTest::newRow("control characters without escape") << "a\rb\007c\bd\x7f"
+                                                       << "a\\x0db\\x07c\\x08d\\x7f"
+                                                       << "a\\x0db\\x07c\\x08d\\x7f";
+    QTest::newRow("C1 control sequence introducer") << QString::fromUtf8("a\xc2\x9b"
+                                                                         "2Jb")
+                                                    << "a\\u009b2Jb"
+                                                    << "a\\u009b2Jb";
+    QTest::newRow("brackets without escape stay") << "[31m] list [0]"
+                                                  << "[31m] list [0]"
+                                                  << "[31m] list [0]";
+    QTest::newRow("text beyond ASCII")
+        << red + QString::fromUtf8("Zürich ♠") + end << QString::fromUtf8("Zürich ♠")
+        << red + QString::fromUtf8("Zürich ♠") + end;
 }
 
 // log.txt and errors.txt hold the text only; the console keeps the program's colours, and shows every
@@ -214,7 +236,8 @@ void TestLogger::bytes_that_are_no_utf8_data()
     QTest::newRow("overlong slash") << QByteArray("a\xc0\xafz") << "a\\xc0\\xafz";
     QTest::newRow("cut off at the end") << QByteArray("a\xe2\x99") << "a\\xe2\\x99";
     QTest::newRow("surrogate") << QByteArray("a\xed\xa0\x80z") << "a\\xed\\xa0\\x80z";
-    QTest::newRow("valid four bytes") << QByteArray("a\xf0\x9f\x82\xa1z") << QString::fromUtf8("a\xf0\x9f\x82\xa1z");
+    QTest::newRow("valid four bytes")
+        << QByteArray("a\xf0\x9f\x82\xa1z") << QString::fromUtf8("a\xf0\x9f\x82\xa1z");
 }
 
 // A byte that is no UTF-8 could start a control sequence on a terminal that reads eight-bit codes.

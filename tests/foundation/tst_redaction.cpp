@@ -94,20 +94,21 @@ void TestRedaction::hostile_text_data()
         << "{\"token\": \"" + long_token + "\"}" << QByteArray("{\"token\": \"<redacted>\"}") << long_token;
     QTest::newRow("4,000 plain letters") << QByteArray(4000, 'q') << QByteArray(4000, 'q') << QByteArray();
     QTest::newRow("16,000 plain letters") << QByteArray(16000, 'q') << QByteArray(16000, 'q') << QByteArray();
-    QTest::newRow("1 MB of token words") << QByteArray("token").repeated(200000)
-                                         << QByteArray("token").repeated(200000) << QByteArray();
+    QTest::newRow("1 MB of token words")
+        << QByteArray("token").repeated(200000) << QByteArray("token").repeated(200000) << QByteArray();
     QTest::newRow("1 MB of token starts") << QByteArray("eyJ").repeated(350000) + "."
                                           << QByteArray("eyJ").repeated(350000) + "." << QByteArray();
-    QTest::newRow("1 MB of quoted secret keys") << QByteArray("\"password\"").repeated(100000)
-                                                << QByteArray("\"password\"").repeated(100000) << QByteArray();
+    QTest::newRow("1 MB of quoted secret keys")
+        << QByteArray("\"password\"").repeated(100000) << QByteArray("\"password\"").repeated(100000)
+        << QByteArray();
     QTest::newRow("1 MB unterminated secret value")
         << "\"password\": \"" + QByteArray("\\\"").repeated(300000)
         << "\"password\": \"" + QByteArray("\\\"").repeated(300000) << QByteArray();
-    QTest::newRow("1 MB of bearer words") << QByteArray("Bearer ").repeated(150000) + "x"
-                                          << QByteArray("<redacted>") << QByteArray();
-    QTest::newRow("1 MB of key=value pairs") << QByteArray("token=abc ").repeated(100000)
-                                             << QByteArray("token=<redacted> ").repeated(100000)
-                                             << QByteArray("abc");
+    QTest::newRow("1 MB of bearer words")
+        << QByteArray("Bearer ").repeated(150000) + "x" << QByteArray("<redacted>") << QByteArray();
+    QTest::newRow("1 MB of key=value pairs")
+        << QByteArray("token=abc ").repeated(100000) << QByteArray("token=<redacted> ").repeated(100000)
+        << QByteArray("abc");
 }
 
 void TestRedaction::hostile_text()

@@ -1,6 +1,6 @@
 #include "foundation/logger.h"
-#include "support/file_contents.h"
 #include "foundation/settings.h"
+#include "support/file_contents.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -211,8 +211,7 @@ void TestSettings::missing_file()
     QCOMPARE(QString::fromStdString(read_language()), QString("en"));
     QVERIFY(!set_keep_me_logged_in_flag(true));
     QVERIFY(!QFile::exists(m_config));
-    QVERIFY(
-        QString::fromUtf8(read_file(m_errors)).contains("[SETTINGS] Could not read the settings file"));
+    QVERIFY(QString::fromUtf8(read_file(m_errors)).contains("[SETTINGS] Could not read the settings file"));
 }
 
 // Root ignores folder permissions but not the file-size limit, so the write of the temporary file
@@ -325,11 +324,21 @@ void TestSettings::lookup_pass_data()
     QTest::addColumn<QString>("change");
     QTest::addColumn<QString>("inside");
     QTest::addColumn<QString>("after");
-    QTest::newRow("file renamed over it") << "rename" << "#112233" << "#445566";
-    QTest::newRow("file removed") << "remove" << "#112233" << "<none>";
-    QTest::newRow("the program's own rewrite") << "own rewrite" << "#445566" << "#445566";
-    QTest::newRow("inner pass ended, outer still open") << "rename, nested" << "#112233" << "#445566";
-    QTest::newRow("lookup on another thread") << "rename, other thread" << "#445566" << "#445566";
+    QTest::newRow("file renamed over it") << "rename"
+                                          << "#112233"
+                                          << "#445566";
+    QTest::newRow("file removed") << "remove"
+                                  << "#112233"
+                                  << "<none>";
+    QTest::newRow("the program's own rewrite") << "own rewrite"
+                                               << "#445566"
+                                               << "#445566";
+    QTest::newRow("inner pass ended, outer still open") << "rename, nested"
+                                                        << "#112233"
+                                                        << "#445566";
+    QTest::newRow("lookup on another thread") << "rename, other thread"
+                                              << "#445566"
+                                              << "#445566";
 }
 
 void TestSettings::lookup_pass()
@@ -339,9 +348,8 @@ void TestSettings::lookup_pass()
     QFETCH(QString, after);
     write_file(m_config, "betting_option_fold_color=#112233\n");
     age_file(m_config);
-    auto lookup = [] {
-        return QString::fromStdString(read_config_value(CONFIG_KEY_FOLD_COLOR).value_or("<none>"));
-    };
+    auto lookup
+        = [] { return QString::fromStdString(read_config_value(CONFIG_KEY_FOLD_COLOR).value_or("<none>")); };
     {
         const ConfigLookupPass pass;
         QCOMPARE(lookup(), QStringLiteral("#112233"));

@@ -125,8 +125,10 @@ void TestStartup::refused_start_data()
     // Found only when stdout.txt is to be opened, after the earlier start steps.
     QTest::newRow("no log folder") << "Resources/Logs"
                                    << "the log folder does not take stdout.txt" << false << QString();
-    QTest::newRow("no style sheet") << "ViewerGUI/GFX/style-sheet.txt" << "the style sheet is missing" << true << QString();
-    QTest::newRow("no font folder") << "ViewerGUI/GFX/Fonts/Montserrat" << "the font folder is missing" << true << QString();
+    QTest::newRow("no style sheet") << "ViewerGUI/GFX/style-sheet.txt"
+                                    << "the style sheet is missing" << true << QString();
+    QTest::newRow("no font folder") << "ViewerGUI/GFX/Fonts/Montserrat"
+                                    << "the font folder is missing" << true << QString();
     // Damaged catalogues: never a hang on a FIFO, never a start with empty catalogues.
     for (const char* name : kCatalogues) {
         const QString path = QString("MonkerConversion/") + name;
@@ -134,10 +136,11 @@ void TestStartup::refused_start_data()
             QTest::addRow("%s in place of %s", kind, name)
                 << path << "the preflop catalogues could not be read" << true << QString(kind);
     }
-    QTest::newRow("FIFO in place of the settings file")
-        << "Resources/config.txt" << "the settings file is missing" << true << "fifo";
+    QTest::newRow("FIFO in place of the settings file") << "Resources/config.txt"
+                                                        << "the settings file is missing" << true << "fifo";
     QTest::newRow("FIFO in place of the token key")
-        << "UserLoginSystem/Keys/jwtRS256.key.pub" << "the token public key file is missing" << true << "fifo";
+        << "UserLoginSystem/Keys/jwtRS256.key.pub"
+        << "the token public key file is missing" << true << "fifo";
 }
 
 void TestStartup::refused_start()

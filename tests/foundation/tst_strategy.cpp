@@ -21,7 +21,10 @@ QStringList keys_of(const Frequencies& map)
     return out;
 }
 
-QString rgb(const QColor& color) { return QString("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue()); }
+QString rgb(const QColor& color)
+{
+    return QString("%1,%2,%3").arg(color.red()).arg(color.green()).arg(color.blue());
+}
 
 QStringList rgb_list(const std::vector<QColor>& colors)
 {
@@ -65,12 +68,14 @@ private Q_SLOTS:
 
 void TestStrategy::combined_frequencies()
 {
-    const auto combined = get_combined_frequencies(Frequencies {{"BET 2", 0.2}, {"BET 5", 0.3}, {"CHECK", 0.5}});
-    QCOMPARE(keys_of(combined), (QStringList {"BET", "CHECK"}));
+    const auto combined
+        = get_combined_frequencies(Frequencies { { "BET 2", 0.2 }, { "BET 5", 0.3 }, { "CHECK", 0.5 } });
+    QCOMPARE(keys_of(combined), (QStringList { "BET", "CHECK" }));
     QCOMPARE(*combined.get("BET"), 0.5);
     QCOMPARE(*combined.get("CHECK"), 0.5);
-    const auto raises = get_combined_frequencies(Frequencies {{"FOLD", 0.1}, {"RAISE 9", 0.4}, {"RAISE 20", 0.2}, {"ALLIN", 0.3}});
-    QCOMPARE(keys_of(raises), (QStringList {"FOLD", "RAISE", "ALLIN"}));
+    const auto raises = get_combined_frequencies(
+        Frequencies { { "FOLD", 0.1 }, { "RAISE 9", 0.4 }, { "RAISE 20", 0.2 }, { "ALLIN", 0.3 } });
+    QCOMPARE(keys_of(raises), (QStringList { "FOLD", "RAISE", "ALLIN" }));
     QCOMPARE(*raises.get("RAISE"), 0.6000000000000001);
 }
 
@@ -79,10 +84,11 @@ void TestStrategy::overall_strategy_data()
     QTest::addColumn<bool>("withRange");
     QTest::addColumn<double>("secondFrequency");
     QTest::addColumn<Frequencies>("expected");
-    QTest::newRow("range weights 1 and 0.5") << true << 1.0 << Frequencies {{"CHECK", 2.0 / 3}, {"BET 2", 1.0 / 3}};
+    QTest::newRow("range weights 1 and 0.5")
+        << true << 1.0 << Frequencies { { "CHECK", 2.0 / 3 }, { "BET 2", 1.0 / 3 } };
     QTest::newRow("without a range every combination weighs 1")
-        << false << 1.0 << Frequencies {{"CHECK", 1.0 / 3}, {"BET 2", 1.0 / 3}, {"FOLD", 1.0 / 3}};
-    QTest::newRow("below a thousandth counts nothing") << true << 0.0009 << Frequencies {{"CHECK", 1.0}};
+        << false << 1.0 << Frequencies { { "CHECK", 1.0 / 3 }, { "BET 2", 1.0 / 3 }, { "FOLD", 1.0 / 3 } };
+    QTest::newRow("below a thousandth counts nothing") << true << 0.0009 << Frequencies { { "CHECK", 1.0 } };
 }
 
 void TestStrategy::overall_strategy()
@@ -91,11 +97,11 @@ void TestStrategy::overall_strategy()
     QFETCH(double, secondFrequency);
     QFETCH(Frequencies, expected);
     CombinationStrategy strategy;
-    strategy.insert_or_assign("AsKs", Frequencies {{"CHECK", 1.0}});
-    strategy.insert_or_assign("2d2c", Frequencies {{"BET 2", secondFrequency}});
+    strategy.insert_or_assign("AsKs", Frequencies { { "CHECK", 1.0 } });
+    strategy.insert_or_assign("2d2c", Frequencies { { "BET 2", secondFrequency } });
     // A combination the range lacks weighs nothing.
-    strategy.insert_or_assign("7h6h", Frequencies {{"FOLD", 1.0}});
-    const auto range = values({{"AsKs", 1.0}, {"2d2c", 0.5}});
+    strategy.insert_or_assign("7h6h", Frequencies { { "FOLD", 1.0 } });
+    const auto range = values({ { "AsKs", 1.0 }, { "2d2c", 0.5 } });
     const auto shares = get_overall_strategy_for_actions(strategy, withRange ? &range : nullptr);
     // Actions appear in the solver's combination order (2d2c first), so compare as sets.
     auto got = keys_of(shares);
@@ -107,28 +113,29 @@ void TestStrategy::overall_strategy()
         QVERIFY(qFuzzyCompare(*shares.get(action), share));
 
     QVERIFY(get_overall_strategy_for_actions(CombinationStrategy {}, &range).empty());
-    const auto zero_range = values({{"AsKs", 0.0}, {"2d2c", 0.0}});
+    const auto zero_range = values({ { "AsKs", 0.0 }, { "2d2c", 0.0 } });
     QVERIFY(get_overall_strategy_for_actions(strategy, &zero_range).empty());
 }
 
 void TestStrategy::overall_equities()
 {
-    const auto equities = values({{"AsKs", 60.0}, {"AhKh", 30.0}, {"AdKd", 0.0}, {"7c7d", 50.0}, {"5c5d", 40.0}});
-    const auto range = values({{"AsKs", 1.0}, {"AhKh", 0.5}, {"AdKd", 1.0}, {"7c7d", 0.0}});
+    const auto equities
+        = values({ { "AsKs", 60.0 }, { "AhKh", 30.0 }, { "AdKd", 0.0 }, { "7c7d", 50.0 }, { "5c5d", 40.0 } });
+    const auto range = values({ { "AsKs", 1.0 }, { "AhKh", 0.5 }, { "AdKd", 1.0 }, { "7c7d", 0.0 } });
     const auto types = get_overall_eqs(equities, range);
     // 55 is missing from the range and 77 weighs nothing: no mean, no division by zero.
-    QCOMPARE(keys_of(types), QStringList {"AKs"});
+    QCOMPARE(keys_of(types), QStringList { "AKs" });
     QCOMPARE(*types.get("AKs"), 50.0);
-    QCOMPARE(*get_overall_evs(values({{"AsKs", -4.0}, {"AhKh", 2.0}}), range).get("AKs"), -2.0);
+    QCOMPARE(*get_overall_evs(values({ { "AsKs", -4.0 }, { "AhKh", 2.0 } }), range).get("AKs"), -2.0);
 }
 
 void TestStrategy::hand_type_strategy_sums_to_one()
 {
     const ActionStrategy strategy {
-        {"CHECK", values({{"AsKs", 1.0}, {"AhKh", 0.0}, {"AdKd", 0.5}, {"2d2c", 0.3}})},
-        {"BET 3", values({{"AsKs", 0.0}, {"AhKh", 1.0}, {"AdKd", 0.5}, {"2d2c", 0.7}})},
+        { "CHECK", values({ { "AsKs", 1.0 }, { "AhKh", 0.0 }, { "AdKd", 0.5 }, { "2d2c", 0.3 } }) },
+        { "BET 3", values({ { "AsKs", 0.0 }, { "AhKh", 1.0 }, { "AdKd", 0.5 }, { "2d2c", 0.7 } }) },
     };
-    const auto range = values({{"AsKs", 1.0}, {"AhKh", 0.5}, {"AdKd", 0.0}, {"2d2c", 0.0}});
+    const auto range = values({ { "AsKs", 1.0 }, { "AhKh", 0.5 }, { "AdKd", 0.0 }, { "2d2c", 0.0 } });
     const auto types = get_hand_type_strategy(strategy, range);
     QCOMPARE(*types.get("CHECK")->get("AKs"), 1.0 / 1.5);
     QCOMPARE(*types.get("BET 3")->get("AKs"), 0.5 / 1.5);
@@ -138,31 +145,32 @@ void TestStrategy::hand_type_strategy_sums_to_one()
 void TestStrategy::small_labels_merge()
 {
     const ActionStrategy strategy {
-        {"CHECK", values({{"AsKs", 0.4}})},
-        {"BET 0.5", values({{"AsKs", 0.1}})},
-        {"BET 0.8", values({{"AsKs", 0.2}})},
-        {"BET 1.0", values({{"AsKs", 0.05}})},
-        {"RAISE 12.5", values({{"AsKs", 0.25}})},
+        { "CHECK", values({ { "AsKs", 0.4 } }) },
+        { "BET 0.5", values({ { "AsKs", 0.1 } }) },
+        { "BET 0.8", values({ { "AsKs", 0.2 } }) },
+        { "BET 1.0", values({ { "AsKs", 0.05 } }) },
+        { "RAISE 12.5", values({ { "AsKs", 0.25 } }) },
     };
     const auto merged = raise_labels_to_minimum_bet(strategy);
     QStringList keys;
     for (const auto& [label, unused] : merged)
         keys << QString::fromStdString(label);
-    QCOMPARE(keys, (QStringList {"CHECK", "BET 1.0", "RAISE 12.5"}));
+    QCOMPARE(keys, (QStringList { "CHECK", "BET 1.0", "RAISE 12.5" }));
     QVERIFY(qFuzzyCompare(*merged.get("BET 1.0")->get("AsKs"), 0.35));
 }
 
 void TestStrategy::cell_input()
 {
     const ActionStrategy by_combination {
-        {"CHECK", values({{"AsKs", 0.25}, {"2d2c", 1.0}})},
-        {"BET 3", values({{"AsKs", 0.75}})},
+        { "CHECK", values({ { "AsKs", 0.25 }, { "2d2c", 1.0 } }) },
+        { "BET 3", values({ { "AsKs", 0.75 } }) },
     };
-    const HandTypeTable by_type {{"CHECK", Frequencies {{"AKs", 0.25}, {"22", 1.0}}}, {"BET 3", Frequencies {{"AKs", 0.75}}}};
+    const HandTypeTable by_type { { "CHECK", Frequencies { { "AKs", 0.25 }, { "22", 1.0 } } },
+        { "BET 3", Frequencies { { "AKs", 0.75 } } } };
     const auto [combinations, types] = get_cell_input_from_strategy(by_combination, by_type);
     QCOMPARE(combinations.size(), std::size_t(2));
     QCOMPARE(combinations.begin()->first, std::string("AsKs"));
-    QCOMPARE(keys_of(*combinations.get("AsKs")), (QStringList {"CHECK", "BET 3"}));
+    QCOMPARE(keys_of(*combinations.get("AsKs")), (QStringList { "CHECK", "BET 3" }));
     QCOMPARE(*combinations.get("2d2c")->get("BET 3"), 0.0);
     QCOMPARE(types.size(), NUM_HAND_TYPES);
     QCOMPARE(types.front().first, std::string("AA"));
@@ -179,15 +187,15 @@ void TestStrategy::action_order_data()
     QTest::addColumn<QStringList>("input");
     QTest::addColumn<bool>("reverse");
     QTest::addColumn<QStringList>("expected");
-    const QStringList example {"ALLIN", "BET 10", "BET 2.5", "CHECK"};
-    QTest::newRow("forward") << example << false << QStringList {"CHECK", "BET 2.5", "BET 10", "ALLIN"};
-    QTest::newRow("reverse") << example << true << QStringList {"ALLIN", "BET 10", "BET 2.5", "CHECK"};
-    QTest::newRow("every kind") << QStringList {"RAISE 9", "CALL", "ALLIN", "FOLD", "RAISE 20"} << false
-                                << QStringList {"FOLD", "CALL", "RAISE 9", "RAISE 20", "ALLIN"};
-    QTest::newRow("same amount, later text stays") << QStringList {"RAISE 2", "BET 2", "CHECK"} << false
-                                                   << QStringList {"CHECK", "RAISE 2"};
-    QTest::newRow("other forms dropped") << QStringList {"LIMP", "BET", "BET x", "CHECK"} << false
-                                         << QStringList {"CHECK"};
+    const QStringList example { "ALLIN", "BET 10", "BET 2.5", "CHECK" };
+    QTest::newRow("forward") << example << false << QStringList { "CHECK", "BET 2.5", "BET 10", "ALLIN" };
+    QTest::newRow("reverse") << example << true << QStringList { "ALLIN", "BET 10", "BET 2.5", "CHECK" };
+    QTest::newRow("every kind") << QStringList { "RAISE 9", "CALL", "ALLIN", "FOLD", "RAISE 20" } << false
+                                << QStringList { "FOLD", "CALL", "RAISE 9", "RAISE 20", "ALLIN" };
+    QTest::newRow("same amount, later text stays")
+        << QStringList { "RAISE 2", "BET 2", "CHECK" } << false << QStringList { "CHECK", "RAISE 2" };
+    QTest::newRow("other forms dropped")
+        << QStringList { "LIMP", "BET", "BET x", "CHECK" } << false << QStringList { "CHECK" };
 }
 
 void TestStrategy::action_order()
@@ -209,10 +217,12 @@ void TestStrategy::gradients_data()
 {
     QTest::addColumn<int>("steps");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("four steps") << 4 << QStringList {"255,238,43", "231,158,28", "207,79,14", "183,0,0"};
-    QTest::newRow("five steps") << 5 << QStringList {"255,238,43", "237,178,32", "219,119,21", "201,59,10", "183,0,0"};
-    QTest::newRow("one step") << 1 << QStringList {"255,238,43"};
-    QTest::newRow("no step") << 0 << QStringList {"255,238,43"};
+    QTest::newRow("four steps") << 4 << QStringList { "255,238,43", "231,158,28", "207,79,14", "183,0,0" };
+    QTest::newRow("five steps") << 5
+                                << QStringList { "255,238,43", "237,178,32", "219,119,21", "201,59,10",
+                                       "183,0,0" };
+    QTest::newRow("one step") << 1 << QStringList { "255,238,43" };
+    QTest::newRow("no step") << 0 << QStringList { "255,238,43" };
 }
 
 void TestStrategy::gradients()
@@ -226,8 +236,9 @@ void TestStrategy::betting_colors_data()
 {
     QTest::addColumn<QStringList>("actions");
     QTest::addColumn<int>("count");
-    QTest::newRow("one raise still four") << QStringList {"FOLD", "CALL", "RAISE 6", "ALLIN"} << 4;
-    QTest::newRow("five bets") << QStringList {"BET 1", "BET 2", "BET 3", "RAISE 4", "RAISE 5", "CHECK"} << 5;
+    QTest::newRow("one raise still four") << QStringList { "FOLD", "CALL", "RAISE 6", "ALLIN" } << 4;
+    QTest::newRow("five bets") << QStringList { "BET 1", "BET 2", "BET 3", "RAISE 4", "RAISE 5", "CHECK" }
+                               << 5;
 }
 
 void TestStrategy::betting_colors()
@@ -281,7 +292,7 @@ void TestStrategy::colors_from_settings_file()
     const QColor check_call = get_check_call_color();
     QCOMPARE(rgb(check_call), QString("255,0,0"));
     QCOMPARE(check_call.alpha(), 255);
-    QCOMPARE(rgb_list(get_gradient_colors(3)), (QStringList {"0,0,0", "127,127,127", "255,255,255"}));
+    QCOMPARE(rgb_list(get_gradient_colors(3)), (QStringList { "0,0,0", "127,127,127", "255,255,255" }));
 }
 
 QTEST_APPLESS_MAIN(TestStrategy)

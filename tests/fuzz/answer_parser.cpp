@@ -1,7 +1,7 @@
 // Console answers: the first line names the command, the second gives the suit map as the images of
 // "cdhs" (anything that is no permutation means no map), the rest are the answer's lines.
-#include "fuzz_support.h"
 #include "sources/answer_parser.h"
+#include "fuzz_support.h"
 
 #include <algorithm>
 #include <array>
@@ -37,6 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto sequence = tv::parse_command_response({ key }, { lines }, suits);
     tv::fuzz::check(sequence.answers.size() == 1, "sequence of one answer gave another count");
     tv::fuzz::check(sequence.valid == !std::holds_alternative<tv::ResponseErrorItem>(parsed),
-                    "sequence validity differs from the answer's");
+        "sequence validity differs from the answer's");
     return 0;
 }

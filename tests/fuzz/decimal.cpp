@@ -1,8 +1,8 @@
 // Decimal texts: what reads must print as text that reads back the same, divide into values that
 // print and read back, and convert to the nearest double. An input "a|b" also adds and subtracts the
 // two values; any other input is added to itself.
-#include "fuzz_support.h"
 #include "foundation/decimal.h"
+#include "fuzz_support.h"
 
 #include <algorithm>
 #include <climits>
@@ -42,14 +42,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (std::isinf(expected))
         tv::fuzz::check(converted == expected, "value beyond the double range is not infinite");
     else if (expected != 0.0)
-        tv::fuzz::check(std::fabs(converted - expected) <= std::fabs(expected) * 1e-12,
-                        "double far from the value");
+        tv::fuzz::check(
+            std::fabs(converted - expected) <= std::fabs(expected) * 1e-12, "double far from the value");
 
     // Dividing by ten only moves the point: never a digit lost.
     const tv::Decimal tenth = *value / 10;
     check_prints_back(tenth, "tenth does not read back the same");
-    const auto moved = tv::Decimal::from_string(
-        std::string(value->is_negative() ? "-" : "") + std::to_string(value->coefficient()) + "E"
+    const auto moved = tv::Decimal::from_string(std::string(value->is_negative() ? "-" : "")
+        + std::to_string(value->coefficient()) + "E"
         + std::to_string(static_cast<long long>(value->exponent()) - 1));
     if (moved)
         tv::fuzz::check(tenth == *moved, "division by ten lost a digit");
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // is rounded and so has all 18 digits.
         if (divisor == LLONG_MAX && !value->is_zero() && quotient.exponent() > -99'000)
             tv::fuzz::check(quotient.coefficient() >= 100'000'000'000'000'000ULL,
-                            "quotient by a large divisor lost digits");
+                "quotient by a large divisor lost digits");
     }
     tv::fuzz::check((*value / 0).is_nan(), "division by zero gave a number");
 
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (result.is_nan()) {
             // Beyond the largest value only when one operand is at least half of it.
             tv::fuzz::check(std::max(leading_place(*value), leading_place(*second)) == 100'000,
-                            "sum refused though in range");
+                "sum refused though in range");
             continue;
         }
         check_prints_back(result, "sum does not read back the same");

@@ -1,8 +1,8 @@
 // Server answers as text: the reader, then the conversion into the answer layout. Every node id the
 // layout keeps is bounded, and the layout must survive its own JSON form.
+#include "../support/json_documents.h"
 #include "fuzz_support.h"
 #include "sources/solver_response.h"
-#include "../support/json_documents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -15,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto stock = nlohmann::ordered_json::parse(text.begin(), text.end(), nullptr, false);
     const bool stock_reads = !stock.is_discarded() && tv::testing::json_nesting(stock) <= tv::MAX_JSON_DEPTH;
     if (text.find('\0') == std::string_view::npos)
-        tv::fuzz::check(document.has_value() == stock_reads, "reader and stock reader disagree on acceptance");
+        tv::fuzz::check(
+            document.has_value() == stock_reads, "reader and stock reader disagree on acceptance");
     else
         tv::fuzz::check(!document || stock_reads, "reader takes a text with a NUL the stock reader refuses");
     if (!document)
@@ -28,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!response)
         return 0;
     if (response->node)
-        tv::fuzz::check(response->node->node_id.size() <= tv::MAX_NODE_ID_LENGTH, "answer kept an overlong node id");
+        tv::fuzz::check(
+            response->node->node_id.size() <= tv::MAX_NODE_ID_LENGTH, "answer kept an overlong node id");
     if (response->children)
         for (const auto& [key, child] : *response->children)
             tv::fuzz::check(child.node_id.size() <= tv::MAX_NODE_ID_LENGTH, "child kept an overlong node id");

@@ -1,6 +1,6 @@
 // The redaction helper over any text, and over the input as a JSON document when it is one.
-#include "fuzz_support.h"
 #include "foundation/redaction.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

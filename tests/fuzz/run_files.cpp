@@ -4,7 +4,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const std::string path = tv::fuzz::write_scratch_file("HU_20bb_SB_2.0x.txt", tv::fuzz::as_text(data, size));
+    const std::string path
+        = tv::fuzz::write_scratch_file("HU_20bb_SB_2.0x.txt", tv::fuzz::as_text(data, size));
     const auto run = tv::convert_file_to_matrix_input(path);
     if (run.ok()) {
         // Every combination kept carries a value for every action.

@@ -1,8 +1,8 @@
 // Session files: the strict reader from a real file, and what it keeps must write and read back the same.
 // The one-pass text reader and the document reader must take and refuse the same texts, with the same
 // history for the ones they take.
-#include "fuzz_support.h"
 #include "trainer/model/session_files.h"
+#include "fuzz_support.h"
 #include "trainer/model/session_text_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)

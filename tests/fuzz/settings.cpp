@@ -1,7 +1,7 @@
 // The settings file: line splitting, key matching, the value readers on a real file, and the
 // in-memory rewrite (a rewrite that changes nothing keeps every byte).
-#include "fuzz_support.h"
 #include "foundation/settings.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -13,12 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string original(text);
     const auto keep = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
     tv::fuzz::check(tv::rewrite_config_text(original, { { tv::CONFIG_KEY_LANGUAGE, keep } }) == original,
-                    "a rewrite that changes nothing changed the text");
+        "a rewrite that changes nothing changed the text");
     const auto same = [](const std::string& old) -> std::optional<std::string> { return old; };
-    tv::rewrite_config_text(original, { { tv::CONFIG_KEY_KEEP_ME_LOGGED_IN, same },
-                                        { tv::CONFIG_KEY_FOLD_COLOR, [](const std::string&) {
-                                             return std::optional<std::string>("#ffffff");
-                                         } } });
+    tv::rewrite_config_text(original,
+        { { tv::CONFIG_KEY_KEEP_ME_LOGGED_IN, same }, { tv::CONFIG_KEY_FOLD_COLOR, [](const std::string&) {
+                                                           return std::optional<std::string>("#ffffff");
+                                                       } } });
 
     tv::set_config_file_path(tv::fuzz::write_scratch_file("config.txt", text));
     tv::read_config_value(tv::CONFIG_KEY_FOLD_COLOR);

@@ -1,7 +1,7 @@
 // The local token check against a key of this run: any text is refused or checked, never a crash,
 // and the failure text never repeats the token.
-#include "fuzz_support.h"
 #include "server/token_check.h"
+#include "fuzz_support.h"
 
 #include <algorithm>
 
@@ -36,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     tv::fuzz::check(result.status != tv::TokenStatus::VALID, "an unsigned token passed");
     // Only token-shaped texts: a short one could be a word of any message.
     if (token.size() >= 24 && std::count(token.begin(), token.end(), '.') == 2)
-        tv::fuzz::check(result.failure_text.find(token) == std::string::npos, "failure text repeats the token");
+        tv::fuzz::check(
+            result.failure_text.find(token) == std::string::npos, "failure text repeats the token");
     return 0;
 }

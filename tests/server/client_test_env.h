@@ -4,11 +4,11 @@
 // keep_me_logged_in, log files, and the message overlay routed to a recording controller.
 
 #include "foundation/constants.h"
-#include "support/file_contents.h"
 #include "foundation/logger.h"
 #include "foundation/settings.h"
 #include "renewing_controller.h"
 #include "sources/error_handler.h"
+#include "support/file_contents.h"
 
 #include <QDir>
 #include <QFile>

@@ -201,7 +201,8 @@ void TestBaseClient::new_connection_gets_its_state_back()
     client.set_connection_restorer([&] {
         ++restored;
         // The restorer's own request goes out on the new connection and opens nothing itself.
-        QVERIFY(client.send_request(std::string(R"({"request_type": "version_num", "restoring": true})")).has_reply());
+        QVERIFY(client.send_request(std::string(R"({"request_type": "version_num", "restoring": true})"))
+                    .has_reply());
     });
     client.init_connection();
     QVERIFY(client.is_connected());

@@ -43,12 +43,12 @@ void TestCredentialStore::replace_entry_data()
         << "none" << true
         << QStringList { "[MyAppController] Unable to delete credential from the system keyring",
                "[MyAppController] Successfully set entry in the system keyring" };
-    QTest::newRow("entry replaced")
-        << "entry" << true
-        << QStringList { "[MyAppController] Successfully set entry in the system keyring" };
+    QTest::newRow("entry replaced") << "entry" << true
+                                    << QStringList {
+                                           "[MyAppController] Successfully set entry in the system keyring"
+                                       };
     QTest::newRow("store unavailable")
-        << "unavailable" << false
-        << QStringList { "[MyAppController] Unable to access the system keyring:" };
+        << "unavailable" << false << QStringList { "[MyAppController] Unable to access the system keyring:" };
 }
 
 void TestCredentialStore::replace_entry()

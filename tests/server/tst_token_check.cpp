@@ -121,7 +121,8 @@ void TestTokenCheck::second_check_follows_the_clock()
     const qint64 now = QDateTime::currentSecsSinceEpoch();
     const std::string token = m_minter.mint_token({ { "exp", now + 600 }, { "nbf", now - 300 } });
     QCOMPARE(check_token(token, m_public_key, std::time_t(now)).status, TokenStatus::VALID);
-    QCOMPARE(check_token(token, same_key ? m_public_key : "not a key", std::time_t(now + shift)).status, expected);
+    QCOMPARE(
+        check_token(token, same_key ? m_public_key : "not a key", std::time_t(now + shift)).status, expected);
 }
 
 QTEST_GUILESS_MAIN(TestTokenCheck)

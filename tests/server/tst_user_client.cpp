@@ -291,10 +291,12 @@ void TestUserClient::token_checks_data()
     row("expired", m_server->token_for("demo", -60), server::ResponseError::ACCESS_TOKEN_EXPIRED, "renewed");
     row("signed by another key", m_server->token_for("demo", 600, "access", TokenKey::Foreign),
         server::ResponseError::ACCESS_TOKEN_INVALID, "restart");
-    row("alg none", m_server->mint_token(live, "none"), server::ResponseError::ACCESS_TOKEN_INVALID, "restart");
+    row("alg none", m_server->mint_token(live, "none"), server::ResponseError::ACCESS_TOKEN_INVALID,
+        "restart");
     row("HS256 keyed with the public key", m_server->mint_token(live, "HS256"),
         server::ResponseError::ACCESS_TOKEN_INVALID, "restart");
-    row("two segments", valid.substr(0, valid.rfind('.')), server::ResponseError::ACCESS_TOKEN_INVALID, "restart");
+    row("two segments", valid.substr(0, valid.rfind('.')), server::ResponseError::ACCESS_TOKEN_INVALID,
+        "restart");
     row("no exp", m_server->mint_token({ { "sub", "demo" }, { "type", "access" }, { "iat", now } }),
         server::ResponseError::ACCESS_TOKEN_INVALID, "restart");
     row("none at all", "", server::ResponseError::MISSING_PARAMETER, "restart");
@@ -546,8 +548,8 @@ void TestUserClient::bad_received_token()
 {
     QFETCH(QString, token);
     const std::string bad = token.toStdString();
-    const nlohmann::json answer
-        = { { "success", true }, { "token", { { "access-token", bad }, { "refresh-token", m_refresh_token } } } };
+    const nlohmann::json answer = { { "success", true },
+        { "token", { { "access-token", bad }, { "refresh-token", m_refresh_token } } } };
     nlohmann::json rules = nlohmann::json::array();
     for (const char* type : { "get_access_token", "login_userdata" })
         rules.push_back({ { "request_type", type }, { "status", 200 }, { "body", answer.dump() } });
@@ -595,10 +597,10 @@ void TestUserClient::hostile_replies_data()
     QTest::newRow("20,000-deep error value")
         << "{\"error\": " + QByteArray(20000, '[') + QByteArray(20000, ']') + "}"
         << "The server's reply is no JSON object (HTTP status 200): the JSON text is nested deeper than 64";
-    QTest::newRow("1,000,000-deep reply") << QByteArray(1000000, '[') + QByteArray(1000000, ']')
-                                          << "The server's reply is no JSON object (HTTP status 200): the JSON";
-    QTest::newRow("50 KB error text") << "{\"error\": \"" + QByteArray(50 * 1024, 'e') + "\"}"
-                                      << QString(50 * 1024, 'e');
+    QTest::newRow("1,000,000-deep reply") << QByteArray(1000000, '[')
+            + QByteArray(1000000, ']') << "The server's reply is no JSON object (HTTP status 200): the JSON";
+    QTest::newRow("50 KB error text")
+        << "{\"error\": \"" + QByteArray(50 * 1024, 'e') + "\"}" << QString(50 * 1024, 'e');
 }
 
 void TestUserClient::hostile_replies()
@@ -654,7 +656,8 @@ void TestUserClient::huge_and_trickled_replies()
     // reads it slowly would see a time-out before the size limit.
     const int time_out = trickle ? 2 : 60;
     for (const char* operation : { "request_current_version", "login_user_with_userdata" }) {
-        RecordingClient client(server.host().toStdString(), server.port(), time_out, server.ca_file().toStdString());
+        RecordingClient client(
+            server.host().toStdString(), server.port(), time_out, server.ca_file().toStdString());
         client.set_app_controller(&m_env.controller);
         client.init_connection();
         QVERIFY(client.is_connected());
@@ -668,7 +671,8 @@ void TestUserClient::huge_and_trickled_replies()
         // The user is told, on the version check as on the login.
         const auto shown = m_env.controller.take_shown();
         QCOMPARE(static_cast<int>(shown.size()), 1);
-        QVERIFY2(QString::fromStdString(shown.front().message).endsWith(QStringLiteral("(f:%1)").arg(operation)),
+        QVERIFY2(
+            QString::fromStdString(shown.front().message).endsWith(QStringLiteral("(f:%1)").arg(operation)),
             shown.front().message.c_str());
     }
     QCOMPARE(server.requests().count("version_num"), 1);

@@ -3,13 +3,13 @@
 // What the account-screen tests share: a login area over the stand-in server, typing and clicking as a
 // user does, and looks at what was drawn.
 #include "server/credential_store.h"
-#include "support/scene_clicks.h"
 #include "server/user_client.h"
 #include "shell/login_view.h"
 #include "shell/my_app_controller.h"
 #include "shell/my_app_model.h"
 #include "shell_test_env.h"
 #include "sources/solver_worker.h"
+#include "support/scene_clicks.h"
 #include "widgets/custom_button.h"
 #include "widgets/text_edit.h"
 

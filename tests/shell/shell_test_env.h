@@ -3,13 +3,13 @@
 // A program folder for shell tests pointed at the stand-in server: its token key installed, a
 // settings file, log files, and the server settings of the run.
 #include "foundation/constants.h"
-#include "support/file_contents.h"
 #include "foundation/logger.h"
 #include "foundation/settings.h"
 #include "server/server_settings.h"
 #include "sources/error_handler.h"
 #include "sources/preflop_files.h"
 #include "support/devserver_fixture.h"
+#include "support/file_contents.h"
 
 #include <QDir>
 #include <QFile>
@@ -31,7 +31,8 @@ public:
         if (!QFile::copy(server.public_key_file(), root + "/UserLoginSystem/Keys/jwtRS256.key.pub"))
             return false;
         // Icons, fonts and frames come from the source tree's data folder.
-        for (const char* folder : { "Fonts", "Icons", "LoginIcons", "NavigationIcons", "FeatureIcons", "LI_image_seq" })
+        for (const char* folder :
+            { "Fonts", "Icons", "LoginIcons", "NavigationIcons", "FeatureIcons", "LI_image_seq" })
             QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + folder,
                 root + "/ViewerGUI/GFX/" + folder);
         QFile::copy(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/style-sheet.txt"),
@@ -93,7 +94,8 @@ inline bool link_viewer_data()
     if (!QFile::link(QStringLiteral(TARNVALE_PROGRAM_DIR "/MonkerConversion"), base + "/MonkerConversion"))
         return false;
     for (const char* folder : { "Table", "CardIcons" })
-        QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + folder, base + "/ViewerGUI/GFX/" + folder);
+        QFile::link(QStringLiteral(TARNVALE_SOURCE_DIR "/data/ViewerGUI/GFX/") + folder,
+            base + "/ViewerGUI/GFX/" + folder);
     return read_preflop_catalogues();
 }
 

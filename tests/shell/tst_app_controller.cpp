@@ -57,11 +57,12 @@ void TestAppController::password_login_data()
     QTest::addColumn<bool>("logged_in");
     QTest::addColumn<QByteArray>("keep_setting");
 
-    QTest::newRow("right password, keep") << DevServerFixture::demo_password() << true << true
-                                          << QByteArray("keep_me_logged_in=True");
-    QTest::newRow("right password, no keep") << DevServerFixture::demo_password() << false << true
-                                             << QByteArray("keep_me_logged_in=False");
-    QTest::newRow("wrong password") << QString("Wrong-pass-9") << true << false << QByteArray("keep_me_logged_in=Unset");
+    QTest::newRow("right password, keep")
+        << DevServerFixture::demo_password() << true << true << QByteArray("keep_me_logged_in=True");
+    QTest::newRow("right password, no keep")
+        << DevServerFixture::demo_password() << false << true << QByteArray("keep_me_logged_in=False");
+    QTest::newRow("wrong password") << QString("Wrong-pass-9") << true << false
+                                    << QByteArray("keep_me_logged_in=Unset");
 }
 
 void TestAppController::password_login()
@@ -81,7 +82,8 @@ void TestAppController::password_login()
     QSignalSpy token_spy(&model, &MyAppModel::access_token_updated);
     const QByteArray log_before = read_file(m_env.log_file());
 
-    const auto reply = controller.login_user(DevServerFixture::demo_user().toStdString(), password.toStdString(), keep);
+    const auto reply
+        = controller.login_user(DevServerFixture::demo_user().toStdString(), password.toStdString(), keep);
 
     QCOMPARE(reply_has_success(reply), logged_in);
     QCOMPARE(model.user_logged_in().value_or(false), logged_in);
@@ -114,7 +116,8 @@ void TestAppController::missing_arguments_ask_no_server()
     QCOMPARE(controller.login_user(std::string("demo"), std::nullopt), expected);
     QCOMPARE(controller.login_user_with_token(std::nullopt), expected);
     QCOMPARE(controller.get_access_token(MyAppController::Arg()), expected);
-    QCOMPARE(controller.register_user(std::string("a@b.c"), std::string("u"), std::string("p"), std::nullopt), expected);
+    QCOMPARE(controller.register_user(std::string("a@b.c"), std::string("u"), std::string("p"), std::nullopt),
+        expected);
     QCOMPARE(m_server->request_count("login_user"), before);
     QVERIFY(!model.user_logged_in().has_value());
 }
@@ -141,9 +144,15 @@ void TestAppController::refresh_token_read_when_first_asked_data()
     QTest::addColumn<QString>("set"); // set by a login before the first ask; empty: none
     QTest::addColumn<QString>("expected");
     QTest::addColumn<int>("reads");
-    QTest::newRow("stored token") << "stored-1" << "" << "stored-1" << 1;
-    QTest::newRow("nothing stored") << "" << "" << "" << 1;
-    QTest::newRow("a login's token wins unread") << "stored-1" << "login-2" << "login-2" << 0;
+    QTest::newRow("stored token") << "stored-1"
+                                  << ""
+                                  << "stored-1" << 1;
+    QTest::newRow("nothing stored") << ""
+                                    << ""
+                                    << "" << 1;
+    QTest::newRow("a login's token wins unread") << "stored-1"
+                                                 << "login-2"
+                                                 << "login-2" << 0;
 }
 
 void TestAppController::refresh_token_read_when_first_asked()
@@ -176,7 +185,8 @@ void TestAppController::message_sets_model_in_order()
     connect(messages, &ErrorMessageModel::error_message_changed, this, [&] { order << "message"; });
     connect(messages, &ErrorMessageModel::first_action_changed, this, [&] { order << "first"; });
     connect(messages, &ErrorMessageModel::second_action_changed, this, [&] { order << "second"; });
-    connect(&model, &MyAppModel::error_message_active_changed, this, [&](bool v) { order << (v ? "on" : "off"); });
+    connect(&model, &MyAppModel::error_message_active_changed, this,
+        [&](bool v) { order << (v ? "on" : "off"); });
     controller.show_error_message("T", "M", ActionDict::button("OK"), {});
     controller.hide_error_message();
     QCOMPARE(order, QStringList({ "title", "message", "first", "second", "on", "off" }));

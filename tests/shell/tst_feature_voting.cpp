@@ -30,7 +30,10 @@ const QStringList SERVER_FEATURES
     = { "Multiway Pots", "Node Locking", "Range Import", "Deeper Stacks", "Mobile Companion" };
 const QStringList NO_VOTES = { "0/150", "0/120", "0/80", "0/200", "0/250" };
 
-std::string demo_user() { return DevServerFixture::demo_user().toStdString(); }
+std::string demo_user()
+{
+    return DevServerFixture::demo_user().toStdString();
+}
 
 // The account side of a main window without the window: model, controller, the application-wide
 // queue, and the demo user logged in.
@@ -51,7 +54,8 @@ struct Session {
         model->set_worker(worker);
         worker->start_worker();
         model->client()->init_connection();
-        const auto reply = controller->login_user(demo_user(), DevServerFixture::demo_password().toStdString());
+        const auto reply
+            = controller->login_user(demo_user(), DevServerFixture::demo_password().toStdString());
         // Every case starts with no vote cast.
         return reply_has_success(reply) && reply_has_success(controller->vote_for_feature(demo_user(), "-1"));
     }
@@ -118,8 +122,8 @@ QColor drawn_at(const QImage& image, const DevelopmentView* view, const QGraphic
 }
 
 // How many pixels of an item's area come close to the colour.
-int drawn_count(const QImage& image, const DevelopmentView* view, const QGraphicsItem* item, const QRectF& local,
-    const QColor& color)
+int drawn_count(const QImage& image, const DevelopmentView* view, const QGraphicsItem* item,
+    const QRectF& local, const QColor& color)
 {
     const QRect area = QRect(view->mapFromScene(item->mapToScene(local.topLeft())),
         view->mapFromScene(item->mapToScene(local.bottomRight())))
@@ -140,10 +144,12 @@ void check_box_drawn(const QImage& image, const DevelopmentView* view, const Dev
     QVERIFY2(close_to(drawn_at(image, view, box, QPointF(w - w / 48.0, h / 2.0)), COLOR_WHITE),
         qPrintable(box->name()));
     const QColor fill = box->is_active() ? COLOR_UI_YELLOW : COLOR_UI_BLUE_3;
-    QVERIFY2(close_to(drawn_at(image, view, button, QPointF(button->width() * 0.08, button->height() / 2.0)), fill),
+    QVERIFY2(close_to(drawn_at(image, view, button, QPointF(button->width() * 0.08, button->height() / 2.0)),
+                 fill),
         qPrintable(box->name()));
     QCOMPARE(button->text(),
-        QString::fromStdString(Localizable::string(box->is_active() ? "buttonUnvoteTitle" : "buttonVoteTitle")));
+        QString::fromStdString(
+            Localizable::string(box->is_active() ? "buttonUnvoteTitle" : "buttonVoteTitle")));
     const int border = drawn_count(image, view, box, QRectF(0, h / 4.0, w / 300.0, h / 2.0), COLOR_UI_YELLOW);
     QVERIFY2(box->is_active() ? border > 0 : border == 0, qPrintable(box->name()));
 }
@@ -229,7 +235,8 @@ void TestFeatureVoting::listing()
     QCOMPARE(view->feature_boxes()[2]->description(),
         QStringLiteral("Bring your own preflop ranges into the viewer and the trainer."));
     QCOMPARE(view->feature_boxes()[2]->icon(), QStringLiteral("import"));
-    QVERIFY(log_since(mark).contains("[DevelopmentView] Successfully retrieved feature models for user:  demo"));
+    QVERIFY(
+        log_since(mark).contains("[DevelopmentView] Successfully retrieved feature models for user:  demo"));
 
     // Boxes 0.7 of the page wide, centred, stacked downwards below the subtitle without overlap.
     qreal bottom = view->subtitle()->pos().y() + view->subtitle()->boundingRect().height();
@@ -243,14 +250,16 @@ void TestFeatureVoting::listing()
 
     const QImage image = view->grab().toImage();
     QVERIFY(image.save(QStringLiteral(TARNVALE_BINARY_DIR "/shell_feature_voting.png")));
-    QVERIFY(drawn_count(image, view, view->headline(), view->headline()->boundingRect(), COLOR_UI_BLUE_3) > 20);
+    QVERIFY(
+        drawn_count(image, view, view->headline(), view->headline()->boundingRect(), COLOR_UI_BLUE_3) > 20);
     for (const DevelopmentFeatureContainer* box : view->feature_boxes()) {
         // The last box may reach below the page; the others are checked where they are drawn.
         if (box->pos().y() + box->height() > view->height())
             continue;
         check_box_drawn(image, view, box);
         QVERIFY(!box->icon_rect().isEmpty());
-        QVERIFY2(drawn_count(image, view, box, box->icon_rect(), COLOR_UI_BLUE_3) > 10, qPrintable(box->name()));
+        QVERIFY2(
+            drawn_count(image, view, box, box->icon_rect(), COLOR_UI_BLUE_3) > 10, qPrintable(box->name()));
         const QRectF name = box->name_label()->boundingRect();
         QVERIFY(drawn_count(image, view, box->name_label(), name, COLOR_BLACK) > 10);
     }
@@ -288,14 +297,16 @@ void TestFeatureVoting::voting_data()
     QTest::addColumn<QStringList>("active_after");
     QTest::addColumn<QStringList>("votes_after");
 
-    QTest::newRow("vote") << "" << "Node Locking" << QByteArray() << QStringList { "Node Locking" }
+    QTest::newRow("vote") << ""
+                          << "Node Locking" << QByteArray() << QStringList { "Node Locking" }
                           << QStringList { "0/150", "1/120", "0/80", "0/200", "0/250" };
     QTest::newRow("vote moves to another feature")
-        << "Range Import" << "Node Locking" << QByteArray() << QStringList { "Node Locking" }
+        << "Range Import"
+        << "Node Locking" << QByteArray() << QStringList { "Node Locking" }
         << QStringList { "0/150", "1/120", "0/80", "0/200", "0/250" };
     // Sending the box's own name would keep the vote: only "-1" withdraws it.
-    QTest::newRow("unvote withdraws") << "Range Import" << "Range Import" << QByteArray() << QStringList {}
-                                      << NO_VOTES;
+    QTest::newRow("unvote withdraws") << "Range Import"
+                                      << "Range Import" << QByteArray() << QStringList {} << NO_VOTES;
 
     nlohmann::ordered_json list = nlohmann::ordered_json::object();
     list["1"] = feature("Multiway Pots", "multiway", "0/150", "No");
@@ -305,7 +316,8 @@ void TestFeatureVoting::voting_data()
     list["5"] = feature("Mobile Companion", "mobile", "7/250", "Yes");
     list["6"] = feature("Hand Replayer", "replayer", "1/90", "Yes");
     QTest::newRow("reply lists a feature not shown")
-        << "" << "Mobile Companion" << answer_fault("vote_for_feature", 200, feature_reply(list))
+        << ""
+        << "Mobile Companion" << answer_fault("vote_for_feature", 200, feature_reply(list))
         << QStringList { "Mobile Companion" } << QStringList { "0/150", "0/120", "0/80", "0/200", "7/250" };
 }
 
@@ -320,7 +332,8 @@ void TestFeatureVoting::voting()
     Session session;
     QVERIFY(session.open());
     if (!cast_before.isEmpty())
-        QVERIFY(reply_has_success(session.controller->vote_for_feature(demo_user(), cast_before.toStdString())));
+        QVERIFY(
+            reply_has_success(session.controller->vote_for_feature(demo_user(), cast_before.toStdString())));
     DevelopmentTab page(0, 0, 1160, 660, session.controller.get(), session.model.get());
     page.show();
     QVERIFY(QTest::qWaitForWindowExposed(&page));
@@ -399,13 +412,15 @@ void TestFeatureVoting::server_errors_data()
     const nlohmann::ordered_json down = { { "error", "Database is down" } };
     const QString reconnect = QString::fromStdString(Localizable::string("buttonReconnectTitle"));
     QTest::newRow("fetch refused by the server")
-        << false << answer_fault("get_feature_models", 500, down) << false << false << "Database is down" << ""
+        << false << answer_fault("get_feature_models", 500, down) << false << false << "Database is down"
+        << ""
         << "[DevelopmentView] Fetching feature models failed with error: Database is down";
     QTest::newRow("fetch with the server gone")
         << false << QByteArray() << true << false << NOT_CONNECTED << reconnect
         << "[DevelopmentView] Fetching feature models failed with error: " + QString(NOT_CONNECTED);
     QTest::newRow("vote refused by the server")
-        << true << answer_fault("vote_for_feature", 500, down) << false << false << "Database is down" << ""
+        << true << answer_fault("vote_for_feature", 500, down) << false << false << "Database is down"
+        << ""
         << "[DevelopmentView] Vote for feature failed: Database is down";
     QTest::newRow("vote with the server gone")
         << true << QByteArray() << true << false << NOT_CONNECTED << reconnect
@@ -487,7 +502,8 @@ void TestFeatureVoting::reply_shapes_data()
     QTest::addColumn<bool>("icon_drawn");
     QTest::addColumn<QString>("log_line");
 
-    auto fetch = [](const nlohmann::ordered_json& body) { return answer_fault("get_feature_models", 200, body); };
+    auto fetch
+        = [](const nlohmann::ordered_json& body) { return answer_fault("get_feature_models", 200, body); };
     nlohmann::ordered_json cases = nlohmann::ordered_json::object();
     cases["1"] = feature("Exact", "multiway", "1/5", "Yes");
     cases["2"] = feature("Upper", "nodelock", "1/5", "YES");

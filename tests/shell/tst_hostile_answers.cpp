@@ -25,8 +25,8 @@ namespace {
 
 void set_keep_me_logged_in(ShellTestEnv& env, bool value)
 {
-    env.write_settings(QByteArray("language=en\n") + CONFIG_KEY_KEEP_ME_LOGGED_IN + "=" + (value ? "True" : "False")
-        + "\n");
+    env.write_settings(
+        QByteArray("language=en\n") + CONFIG_KEY_KEEP_ME_LOGGED_IN + "=" + (value ? "True" : "False") + "\n");
     constants::init_constants_from_config();
 }
 
@@ -92,7 +92,8 @@ void TestHostileAnswers::hostile_answers_data()
         QTest::addRow("%s, 20,000-deep reply", where) << on_login << Reply::Deep20000 << unreadable;
         QTest::addRow("%s, 1,000,000-deep reply", where) << on_login << Reply::Deep1000000 << unreadable;
         QTest::addRow("%s, 50 MB reply", where)
-            << on_login << Reply::Huge50MB << QStringLiteral("The server's reply is larger than the limit of 16 MiB");
+            << on_login << Reply::Huge50MB
+            << QStringLiteral("The server's reply is larger than the limit of 16 MiB");
         QTest::addRow("%s, 1 byte a second", where) << on_login << Reply::OneBytePerSecond << unreadable;
     }
 }
@@ -122,7 +123,8 @@ void TestHostileAnswers::hostile_answers()
     server.set_reply("login_userdata", hostile);
     set_server_settings({ server.host().toStdString(), server.port(), server.ca_file().toStdString() });
     const auto back_to_the_stand_in = qScopeGuard([this] {
-        set_server_settings({ m_server->host().toStdString(), m_server->port(), m_server->ca_file().toStdString() });
+        set_server_settings(
+            { m_server->host().toStdString(), m_server->port(), m_server->ca_file().toStdString() });
     });
     set_keep_me_logged_in(m_env, false);
 
@@ -175,7 +177,8 @@ void TestHostileAnswers::hostile_answers()
         QTest::keyClicks(view, DevServerFixture::demo_password());
         counter.paints = 0;
         look();
-        const QPointF centre = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
+        const QPointF centre
+            = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(centre));
         QTRY_VERIFY(!screen->is_waiting());
     }
@@ -188,7 +191,8 @@ void TestHostileAnswers::hostile_answers()
     }
 
     // One message names the operation; the window stays at the login screen, nobody logged in.
-    QTRY_COMPARE(m_reporter.messages.size(), messages_before + 1); // the report may come a turn after the wait ends
+    QTRY_COMPARE(
+        m_reporter.messages.size(), messages_before + 1); // the report may come a turn after the wait ends
     const QString message = QString::fromStdString(m_reporter.messages.back().message);
     QVERIFY2(message.endsWith(on_login ? "(f:login_user_with_userdata)" : "(f:request_current_version)"),
         qPrintable(message));

@@ -2,11 +2,11 @@
 // of its own with an unlocked keyring ("keyring"), and once with no session bus at all ("none").
 #include "foundation/constants.h"
 #include "foundation/settings.h"
+#include "login_typing.h"
 #include "server/credential_store.h"
 #include "shell/login_view.h"
 #include "shell/my_app_model.h"
 #include "shell/my_app_view.h"
-#include "login_typing.h"
 #include "shell_test_env.h"
 #include "support/recording_controller.h"
 #include "widgets/custom_button.h"

@@ -54,8 +54,10 @@ void TestLoginScreen::typed_login_data()
     QTest::addColumn<bool>("logged_in");
     QTest::addColumn<QString>("error_line");
     QTest::addColumn<QString>("shot");
-    QTest::newRow("wrong password") << "Wrong-pass-9" << false << "Wrong user name or password" << "login_error";
-    QTest::newRow("demo account") << DevServerFixture::demo_password() << true << "" << "login";
+    QTest::newRow("wrong password") << "Wrong-pass-9" << false << "Wrong user name or password"
+                                    << "login_error";
+    QTest::newRow("demo account") << DevServerFixture::demo_password() << true << ""
+                                  << "login";
 }
 
 void TestLoginScreen::typed_login()
@@ -83,7 +85,8 @@ void TestLoginScreen::typed_login()
     QCOMPARE(screen->password_field()->get_text().value_or(QString()), password);
     QVERIFY(screen->login_button()->is_enabled());
 
-    const QPointF centre = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
+    const QPointF centre
+        = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
     QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, view.mapFromScene(centre));
     // The button reports its click when its press animation ends.
     QTRY_VERIFY(!screen->login_button()->is_pulsing());
@@ -97,7 +100,8 @@ void TestLoginScreen::typed_login()
         view.resize(size);
         QCoreApplication::processEvents();
         const QImage image = view.grab().toImage();
-        QVERIFY(image.save(QStringLiteral(TARNVALE_BINARY_DIR "/shell_%1_%2.png").arg(shot).arg(size.width())));
+        QVERIFY(
+            image.save(QStringLiteral(TARNVALE_BINARY_DIR "/shell_%1_%2.png").arg(shot).arg(size.width())));
         QCOMPARE(screen->height(), size.height() * 0.42);
     }
 }
@@ -111,7 +115,8 @@ void TestLoginScreen::screens_show_one_at_a_time()
     QCOMPARE(view.visible_screen(), LoginView::UPDATER);
     QCOMPARE(view.login_screen()->height(), 294.0);
     QVERIFY(qAbs(view.login_screen()->width() - 355.74) < 0.01);
-    const auto shows = { LoginView::MAINTENANCE, LoginView::LOGIN, LoginView::REGISTRATION, LoginView::LOGIN };
+    const auto shows
+        = { LoginView::MAINTENANCE, LoginView::LOGIN, LoginView::REGISTRATION, LoginView::LOGIN };
     for (LoginView::Screen which : shows) {
         view.show_screen(which);
         int visible = 0;

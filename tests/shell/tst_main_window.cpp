@@ -10,10 +10,10 @@
 #include "trainer/view/settings/gto_trainer_settings_view.h"
 #include "trainer/view/settings/gto_trainer_tab.h"
 #include "viewer/view/navigation/drop_down_section.h"
-#include "viewer/view/pages/postflop_tab.h"
-#include "viewer/view/pages/preflop_tab.h"
 #include "viewer/view/navigation/table_navigation_container.h"
 #include "viewer/view/navigation/table_navigation_view.h"
+#include "viewer/view/pages/postflop_tab.h"
+#include "viewer/view/pages/preflop_tab.h"
 #include "widgets/h_tab_bar_widget.h"
 #include "widgets/tab_bar_item.h"
 #include "widgets/v_tab_bar_widget.h"
@@ -320,16 +320,16 @@ void TestMainWindow::trainer_window_geometry_data()
     QTest::addColumn<QRect>("screen");
     QTest::addColumn<QRect>("expected");
     // 0.76 W wide, H high, 0.12 W in, 0.15 H down; then fitted into the screen.
-    QTest::newRow("room below: as placed") << QRect(100, 50, 1000, 500) << QRect(0, 0, 1920, 1080)
-                                           << QRect(220, 125, 760, 500);
+    QTest::newRow("room below: as placed")
+        << QRect(100, 50, 1000, 500) << QRect(0, 0, 1920, 1080) << QRect(220, 125, 760, 500);
     QTest::newRow("start geometry: moved up to the bottom edge")
         << QRect(232, 108, 1455, 864) << QRect(0, 0, 1920, 1080) << QRect(406, 216, 1105, 864);
     QTest::newRow("taller than the screen: shrunk at the same ratio, at the top")
         << QRect(0, 0, 1819, 1080) << QRect(0, 0, 1920, 1040) << QRect(218, 0, 1331, 1040);
     QTest::newRow("off the left of a second screen: moved in")
         << QRect(1700, 100, 1000, 600) << QRect(1920, 0, 1280, 1024) << QRect(1920, 190, 760, 600);
-    QTest::newRow("past the right edge: moved in") << QRect(1500, 100, 1000, 600) << QRect(0, 0, 1920, 1080)
-                                                   << QRect(1160, 190, 760, 600);
+    QTest::newRow("past the right edge: moved in")
+        << QRect(1500, 100, 1000, 600) << QRect(0, 0, 1920, 1080) << QRect(1160, 190, 760, 600);
 }
 
 void TestMainWindow::trainer_window_geometry()

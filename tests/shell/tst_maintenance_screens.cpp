@@ -166,8 +166,10 @@ void TestMaintenanceScreens::restart_button()
     screen->message_changed(QStringLiteral("To install update pls restart program"));
     QCOMPARE(screen->message_item()->toPlainText(), QStringLiteral("To install update pls restart program"));
     // Bottom: H - 1.5 x the button's height, centred.
-    QCOMPARE(screen->restart_button()->pos().y(), screen->height() - 1.5 * screen->restart_button()->height());
-    QCOMPARE(screen->restart_button()->pos().x(), (screen->width() - screen->restart_button()->width()) / 2.0);
+    QCOMPARE(
+        screen->restart_button()->pos().y(), screen->height() - 1.5 * screen->restart_button()->height());
+    QCOMPARE(
+        screen->restart_button()->pos().x(), (screen->width() - screen->restart_button()->width()) / 2.0);
 }
 
 void TestMaintenanceScreens::maintenance_layout()

@@ -2,8 +2,6 @@
 // failed request the next login, registration step and viewer step reach the server without the
 // user pressing Reconnect; and a Reconnect that succeeds shows nothing, one that fails names what.
 #include "foundation/constants.h"
-#include "support/scene_clicks.h"
-#include "support/queue_drain.h"
 #include "login_typing.h"
 #include "server/credential_store.h"
 #include "shell/login_view.h"
@@ -16,17 +14,19 @@
 #include "sources/error_handler.h"
 #include "sources/preflop_files.h"
 #include "sources/solver_worker.h"
+#include "support/queue_drain.h"
 #include "support/recording_controller.h"
+#include "support/scene_clicks.h"
 #include "viewer/model/postflop_poker_table_model.h"
 #include "viewer/view/navigation/betting_button.h"
 #include "viewer/view/navigation/betting_button_container.h"
-#include "viewer/view/table/card.h"
-#include "viewer/view/table/card_selector_container.h"
 #include "viewer/view/navigation/drop_down_section.h"
-#include "viewer/view/navigation_test_support.h"
-#include "viewer/view/pages/postflop_tab.h"
 #include "viewer/view/navigation/table_navigation_container.h"
 #include "viewer/view/navigation/table_navigation_view.h"
+#include "viewer/view/navigation_test_support.h"
+#include "viewer/view/pages/postflop_tab.h"
+#include "viewer/view/table/card.h"
+#include "viewer/view/table/card_selector_container.h"
 #include "widgets/custom_button.h"
 #include "widgets/error_message_widget.h"
 #include "widgets/tab_bar_item.h"
@@ -176,7 +176,8 @@ void TestOfflineRoad::requests_after_the_server_is_back()
     QVERIFY(m_server->stop());
     type_login(view, login, DevServerFixture::demo_password());
     QVERIFY(click(*view, login->login_button(), WAIT_MS));
-    QTRY_COMPARE_WITH_TIMEOUT(login->error_text(), QStringLiteral("Connection couldn't be established"), WAIT_MS);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        login->error_text(), QStringLiteral("Connection couldn't be established"), WAIT_MS);
     QVERIFY(drain(window->model()->worker()));
     QVERIFY(click_card(*window, false));
 
@@ -283,7 +284,9 @@ void TestOfflineRoad::reconnect_reports_what_failed()
         QCOMPARE(m_server->request_count("liveness"), 1);
         // Logged in, the server's solver comes back on the new connection; logged out nothing asks for it.
         QCOMPARE(m_server->request_count("start_solver"), logged_in ? 1 : 0);
-        QVERIFY(read_file(m_env.log_file()).mid(log_before.size()).contains("Connection SUCCESSFULLY established"));
+        QVERIFY(read_file(m_env.log_file())
+                    .mid(log_before.size())
+                    .contains("Connection SUCCESSFULLY established"));
         return;
     }
     // What failed is the connection, and the message offers Reconnect again.

@@ -142,9 +142,8 @@ void TestPasswordScreens::change_on_server_data()
     QTest::newRow("changed, confirmed by the button")
         << DevServerFixture::demo_password() << QByteArray() << false << "Change password"
         << "Your password was successfully changed. You can now login with your new password." << true;
-    QTest::newRow("wrong old password")
-        << "Wrong-pass-9" << QByteArray() << false << "Error"
-        << "Wrong user name or password" << false;
+    QTest::newRow("wrong old password") << "Wrong-pass-9" << QByteArray() << false << "Error"
+                                        << "Wrong user name or password" << false;
     QTest::newRow("success entry that is false")
         << DevServerFixture::demo_password() << QByteArray(R"({"success": false})") << false << "Error"
         << R"({"success":false})" << false;
@@ -205,7 +204,8 @@ void TestPasswordScreens::change_twice_through_the_screen()
     PasswordChangeScreen* screen = view->password_change_screen();
     type_into(*view, login->username_field(), DevServerFixture::demo_user());
     type_into(*view, login->password_field(), "Typed-on-login-1");
-    const QString passwords[] = { DevServerFixture::demo_password(), "Changed-pass-2", DevServerFixture::demo_password() };
+    const QString passwords[]
+        = { DevServerFixture::demo_password(), "Changed-pass-2", DevServerFixture::demo_password() };
 
     for (int round = 0; round < 2; ++round) {
         QVERIFY(click(*view, login->change_password_link()));
@@ -244,7 +244,8 @@ void TestPasswordScreens::change_twice_through_the_screen()
         m_env.clear_overlay();
         QCOMPARE(view->visible_screen(), LoginView::LOGIN);
         // Left behind, the screen holds no password.
-        for (TextEdit* field : { screen->old_password_field(), screen->new_password_field(), screen->repetition_field() })
+        for (TextEdit* field :
+            { screen->old_password_field(), screen->new_password_field(), screen->repetition_field() })
             QCOMPARE(field->editor()->text(), QString());
         const auto logged_in = m_env.controller->login_user(
             DevServerFixture::demo_user().toStdString(), new_password.toStdString());
@@ -282,9 +283,8 @@ void TestPasswordScreens::forgotten_on_server_data()
         << DevServerFixture::demo_email() << 0 << "Password Forgotten" << sent << true;
     QTest::newRow("address without an account")
         << "nobody@example.com" << 0 << "Password Forgotten" << sent << false;
-    QTest::newRow("address edited into an invalid one")
-        << DevServerFixture::demo_email() << 4 << "Error"
-        << "Invalid e-mail address" << false;
+    QTest::newRow("address edited into an invalid one") << DevServerFixture::demo_email() << 4 << "Error"
+                                                        << "Invalid e-mail address" << false;
 }
 
 void TestPasswordScreens::forgotten_on_server()

@@ -45,11 +45,15 @@ public:
 
 QByteArray rule(const char* request_type, const std::string& body)
 {
-    const nlohmann::ordered_json one = { { "request_type", request_type }, { "status", 200 }, { "body", body } };
+    const nlohmann::ordered_json one
+        = { { "request_type", request_type }, { "status", 200 }, { "body", body } };
     return QByteArray::fromStdString(nlohmann::ordered_json { { "faults", { one } } }.dump());
 }
 
-QByteArray version_reply(const nlohmann::ordered_json& reply) { return rule("version_num", reply.dump()); }
+QByteArray version_reply(const nlohmann::ordered_json& reply)
+{
+    return rule("version_num", reply.dump());
+}
 
 // Logs the demo account in once with keep-me-logged-in, which leaves its refresh token in the store.
 bool store_refresh_token(CredentialStore& store)
@@ -58,8 +62,8 @@ bool store_refresh_token(CredentialStore& store)
     MyAppController controller(&model);
     model.client()->set_app_controller(&controller);
     model.client()->init_connection();
-    controller.login_user(DevServerFixture::demo_user().toStdString(),
-        DevServerFixture::demo_password().toStdString(), true);
+    controller.login_user(
+        DevServerFixture::demo_user().toStdString(), DevServerFixture::demo_password().toStdString(), true);
     model.client()->disconnect();
     return store.read(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER).ok();
 }
@@ -114,19 +118,20 @@ void TestStartReplies::hostile_answers_data()
                                 << "[USER-CLIENT] error: {\"child 0\"" << 0 << 0;
     // Only a true "success" counts: these name another version and still start no update check.
     QTest::newRow("success as the text true")
-        << version_reply({ { "success", "true" }, { "software_version", "1.7.0" } }) << false << false << "" << 0 << 0;
+        << version_reply({ { "success", "true" }, { "software_version", "1.7.0" } }) << false << false << ""
+        << 0 << 0;
     QTest::newRow("success as the text false")
-        << version_reply({ { "success", "false" }, { "software_version", "1.7.0" } }) << false << false << "" << 0
-        << 0;
-    QTest::newRow("success as 1") << version_reply({ { "success", 1 }, { "software_version", "1.7.0" } }) << false
-                                  << false << "" << 0 << 0;
+        << version_reply({ { "success", "false" }, { "software_version", "1.7.0" } }) << false << false << ""
+        << 0 << 0;
+    QTest::newRow("success as 1") << version_reply({ { "success", 1 }, { "software_version", "1.7.0" } })
+                                  << false << false << "" << 0 << 0;
     QTest::newRow("success true with another version")
-        << version_reply({ { "success", true }, { "software_version", "1.7.0" } }) << false << false << "" << 1 << 0;
+        << version_reply({ { "success", true }, { "software_version", "1.7.0" } }) << false << false << ""
+        << 1 << 0;
     // A renewal without a usable access token leaves the run logged out, with no solver started.
-    QTest::newRow("renewed access token empty")
-        << rule("get_access_token",
-               nlohmann::ordered_json({ { "success", true }, { "token", { { "access-token", "" } } } }).dump())
-        << true << false << "access-token" << 0 << 0;
+    QTest::newRow("renewed access token empty") << rule("get_access_token",
+        nlohmann::ordered_json({ { "success", true }, { "token", { { "access-token", "" } } } }).dump())
+                                                << true << false << "access-token" << 0 << 0;
 }
 
 void TestStartReplies::hostile_answers()
@@ -142,8 +147,8 @@ void TestStartReplies::hostile_answers()
     MemoryCredentialStore store;
     if (keep)
         QVERIFY(store_refresh_token(store));
-    m_env.write_settings(QByteArray("language=en\n") + CONFIG_KEY_KEEP_ME_LOGGED_IN + "=" + (keep ? "True" : "False")
-        + "\n");
+    m_env.write_settings(
+        QByteArray("language=en\n") + CONFIG_KEY_KEEP_ME_LOGGED_IN + "=" + (keep ? "True" : "False") + "\n");
     constants::init_constants_from_config();
     QVERIFY(m_server->set_faults(faults));
     const int log_mark = error_log().size();
@@ -167,9 +172,10 @@ void TestStartReplies::hostile_answers()
     QCOMPARE(m_server->request_count("start_solver") - solver_before, solver_starts);
     QVERIFY(window.model()->access_token().empty());
 
-    const auto [title, description] = get_localized_string_for_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE);
-    QCOMPARE(window.model()->error_message_active() && window.model()->error_model()->error_title()
-            == QString::fromStdString(title),
+    const auto [title, description]
+        = get_localized_string_for_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE);
+    QCOMPARE(window.model()->error_message_active()
+            && window.model()->error_model()->error_title() == QString::fromStdString(title),
         card);
     const QString added = error_log().mid(log_mark);
     if (!logged.isEmpty())

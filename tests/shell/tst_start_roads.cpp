@@ -1,12 +1,12 @@
 #include "foundation/constants.h"
 #include "foundation/settings.h"
+#include "login_typing.h"
 #include "server/credential_store.h"
 #include "server/user_client.h"
 #include "shell/login_view.h"
 #include "shell/my_app_controller.h"
 #include "shell/my_app_model.h"
 #include "shell/my_app_view.h"
-#include "login_typing.h"
 #include "shell_test_env.h"
 #include "sources/error_handler.h"
 #include "support/recording_controller.h"
@@ -32,16 +32,16 @@ bool store_refresh_token(CredentialStore& store)
     MyAppController controller(&model);
     model.client()->set_app_controller(&controller);
     model.client()->init_connection();
-    controller.login_user(DevServerFixture::demo_user().toStdString(),
-        DevServerFixture::demo_password().toStdString(), true);
+    controller.login_user(
+        DevServerFixture::demo_user().toStdString(), DevServerFixture::demo_password().toStdString(), true);
     model.client()->disconnect();
     return store.read(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER).ok();
 }
 
 void set_keep_me_logged_in(ShellTestEnv& env, bool value)
 {
-    env.write_settings(QByteArray("language=en\n") + CONFIG_KEY_KEEP_ME_LOGGED_IN + "=" + (value ? "True" : "False")
-        + "\n");
+    env.write_settings(
+        QByteArray("language=en\n") + CONFIG_KEY_KEEP_ME_LOGGED_IN + "=" + (value ? "True" : "False") + "\n");
     constants::init_constants_from_config();
 }
 
@@ -82,8 +82,10 @@ void TestStartRoads::start_road_data()
     const int maintenance = LoginView::MAINTENANCE;
     QTest::newRow("server down") << false << false << false << maintenance << false << 0 << 0;
     QTest::newRow("same version") << true << false << false << login << false << 0 << 0;
-    QTest::newRow("stored token without keep-me-logged-in") << true << false << true << login << false << 0 << 0;
-    QTest::newRow("keep-me-logged-in without stored token") << true << true << false << login << false << 0 << 0;
+    QTest::newRow("stored token without keep-me-logged-in")
+        << true << false << true << login << false << 0 << 0;
+    QTest::newRow("keep-me-logged-in without stored token")
+        << true << true << false << login << false << 0 << 0;
     QTest::newRow("keep-me-logged-in with stored token") << true << true << true << login << true << 1 << 1;
 }
 
@@ -154,7 +156,8 @@ void TestStartRoads::typed_login()
 
     type_login(view, screen, password);
     QVERIFY(screen->login_button()->is_enabled());
-    const QPointF centre = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
+    const QPointF centre
+        = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(centre));
     QTRY_VERIFY(!screen->login_button()->is_pulsing());
     QTRY_VERIFY(!screen->is_waiting());
@@ -179,7 +182,8 @@ void TestStartRoads::typed_login()
         window.resize(size);
         QCoreApplication::processEvents();
         const QImage image = window.grab().toImage();
-        QVERIFY(image.save(QStringLiteral(TARNVALE_BINARY_DIR "/shell_%1_%2.png").arg(shot).arg(size.width())));
+        QVERIFY(
+            image.save(QStringLiteral(TARNVALE_BINARY_DIR "/shell_%1_%2.png").arg(shot).arg(size.width())));
     }
 }
 

@@ -1,35 +1,35 @@
 #include "foundation/constants.h"
-#include "support/scene_clicks.h"
+#include "login_typing.h"
 #include "server/credential_store.h"
 #include "shell/login_view.h"
 #include "shell/my_app_model.h"
 #include "shell/my_app_view.h"
-#include "login_typing.h"
 #include "shell_test_env.h"
 #include "solver/solver_model.h"
 #include "sources/preflop_files.h"
 #include "support/recording_controller.h"
+#include "support/scene_clicks.h"
 #include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/session_files.h"
-#include "trainer/view/settings/graphics_table_view.h"
-#include "trainer/view/window/gto_range_strat_window.h"
 #include "trainer/view/charts/gto_trainer_action_error_view.h"
 #include "trainer/view/charts/gto_trainer_ev_loss_view.h"
-#include "trainer/view/history/gto_trainer_filter_view.h"
-#include "trainer/view/window/gto_trainer_hand_history_view.h"
-#include "trainer/view/window/gto_trainer_hand_info_view.h"
-#include "trainer/view/history/gto_trainer_history_view.h"
 #include "trainer/view/charts/gto_trainer_rankings_view.h"
+#include "trainer/view/history/gto_trainer_filter_view.h"
+#include "trainer/view/history/gto_trainer_history_view.h"
+#include "trainer/view/history/session_history_cell.h"
+#include "trainer/view/settings/graphics_table_view.h"
 #include "trainer/view/settings/gto_trainer_settings_container.h"
 #include "trainer/view/settings/gto_trainer_settings_view.h"
 #include "trainer/view/settings/gto_trainer_switch_button.h"
 #include "trainer/view/settings/gto_trainer_tab.h"
+#include "trainer/view/settings/on_off_switch.h"
+#include "trainer/view/settings/settings_container.h"
+#include "trainer/view/window/gto_range_strat_window.h"
+#include "trainer/view/window/gto_trainer_hand_history_view.h"
+#include "trainer/view/window/gto_trainer_hand_info_view.h"
 #include "trainer/view/window/gto_trainer_table_view.h"
 #include "trainer/view/window/gto_trainer_window.h"
 #include "trainer/view/window/hand_history_cell.h"
-#include "trainer/view/settings/on_off_switch.h"
-#include "trainer/view/history/session_history_cell.h"
-#include "trainer/view/settings/settings_container.h"
 #include "viewer/model/postflop_poker_table_model.h"
 #include "viewer/view/navigation/betting_button.h"
 #include "viewer/view/navigation/betting_button_container.h"
@@ -100,7 +100,8 @@ void TestTrainerRoad::log_in(MyAppView& window)
     QTRY_COMPARE(view->visible_screen(), LoginView::LOGIN);
     LoginScreen* screen = view->login_screen();
     type_login(view, screen, DevServerFixture::demo_password());
-    const QPointF centre = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
+    const QPointF centre
+        = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(centre));
     QTRY_VERIFY_WITH_TIMEOUT(window.model()->user_logged_in().value_or(false), SERVER_WAIT_MS);
 }
@@ -135,12 +136,13 @@ void TestTrainerRoad::press_start(MyAppView& window, int expected_windows)
 void TestTrainerRoad::play_hands(GTOTrainerWindow* trainer, int hands)
 {
     GTOTrainerTableView* table = trainer->table_view();
-    const auto recorded = [trainer] { return int(trainer->trainer_controller()->model()->session_history().size()); };
+    const auto recorded
+        = [trainer] { return int(trainer->trainer_controller()->model()->session_history().size()); };
     for (int round = 0; round < 4 * hands && recorded() < hands; ++round) {
         QVERIFY(QTest::qWaitFor(
             [table, trainer] {
-                const bool hero = table->betting_row()->isVisible() && !table->betting_row()->buttons().isEmpty()
-                    && !trainer->busy_overlay()->isVisible();
+                const bool hero = table->betting_row()->isVisible()
+                    && !table->betting_row()->buttons().isEmpty() && !trainer->busy_overlay()->isVisible();
                 return hero || table->next_hand_button()->isVisible();
             },
             SERVER_WAIT_MS));
@@ -148,7 +150,8 @@ void TestTrainerRoad::play_hands(GTOTrainerWindow* trainer, int hands)
             // The scripted user takes the first action offered.
             BettingButton* button = table->betting_row()->buttons().first();
             click_centre(table, button);
-            QVERIFY(QTest::qWaitFor([table] { return table->next_hand_button()->isVisible(); }, SERVER_WAIT_MS));
+            QVERIFY(
+                QTest::qWaitFor([table] { return table->next_hand_button()->isVisible(); }, SERVER_WAIT_MS));
         }
         click_centre(table, table->next_hand_button());
         QTest::qWait(50);
@@ -214,7 +217,8 @@ void TestTrainerRoad::train_then_review()
     const SessionStats& last = played.rbegin()->second.session_stats;
     QCOMPARE(row->content().num_hands, HANDS);
     QCOMPARE(row->content().rankings,
-        (std::array<int, 4> { last.best_actions, last.correct_actions, last.mistake_actions, last.blunder_actions }));
+        (std::array<int, 4> {
+            last.best_actions, last.correct_actions, last.mistake_actions, last.blunder_actions }));
     QCOMPARE(row->texts().at(3), QString::number(HANDS));
 
     // A click feeds the three charts with the session's hands.
@@ -225,7 +229,8 @@ void TestTrainerRoad::train_then_review()
     QCOMPARE(grades[1], last.correct_actions);
     QCOMPARE(grades[2], last.mistake_actions);
     QCOMPARE(grades[3], last.blunder_actions);
-    const int decisions = last.best_actions + last.correct_actions + last.mistake_actions + last.blunder_actions;
+    const int decisions
+        = last.best_actions + last.correct_actions + last.mistake_actions + last.blunder_actions;
     const auto& hero = history->action_chart()->hero_counts();
     const auto& gto = history->action_chart()->gto_counts();
     QCOMPARE(std::accumulate(hero.begin(), hero.end(), 0), decisions);
@@ -243,7 +248,8 @@ void TestTrainerRoad::train_then_review()
     GTOTrainerWindow* review = trainer_window(window, 2);
     QVERIFY(review && review->isVisible());
     QCOMPARE(review->mode(), GTOTrainerModes::REVIEW);
-    QCOMPARE(review->headline(), QString::fromStdString(played.begin()->second.session_settings.session_name));
+    QCOMPARE(
+        review->headline(), QString::fromStdString(played.begin()->second.session_settings.session_name));
     const auto& cells = review->hand_history_view()->get_cells();
     QCOMPARE(int(cells.size()), HANDS);
     int k = 0;

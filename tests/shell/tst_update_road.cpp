@@ -54,13 +54,22 @@ void TestUpdateRoad::road_data()
     QTest::addColumn<QString>("outcome"); // login, failed or restart
     QTest::addColumn<int>("store_requests");
 
-    QTest::newRow("equal version never asks the store") << APP_VERSION << "1.7.0" << true << "same" << "login" << 0;
-    QTest::newRow("no newer package") << "1.7.0" << APP_VERSION << true << "same" << "login" << 2;
-    QTest::newRow("newer package") << "1.7.0" << "1.7.0" << true << "same" << "restart" << 3;
-    QTest::newRow("newer package, no key in the settings") << "1.7.0" << "1.7.0" << true << "none" << "restart" << 3;
-    QTest::newRow("failed download") << "1.7.0" << "1.7.0" << false << "same" << "failed" << 5;
-    QTest::newRow("package signed with the settings' key only")
-        << "1.7.0" << "1.7.0" << true << "foreign" << "login" << 0;
+    QTest::newRow("equal version never asks the store") << APP_VERSION << "1.7.0" << true << "same"
+                                                        << "login" << 0;
+    QTest::newRow("no newer package") << "1.7.0" << APP_VERSION << true << "same"
+                                      << "login" << 2;
+    QTest::newRow("newer package") << "1.7.0"
+                                   << "1.7.0" << true << "same"
+                                   << "restart" << 3;
+    QTest::newRow("newer package, no key in the settings") << "1.7.0"
+                                                           << "1.7.0" << true << "none"
+                                                           << "restart" << 3;
+    QTest::newRow("failed download") << "1.7.0"
+                                     << "1.7.0" << false << "same"
+                                     << "failed" << 5;
+    QTest::newRow("package signed with the settings' key only") << "1.7.0"
+                                                                << "1.7.0" << true << "foreign"
+                                                                << "login" << 0;
 }
 
 void TestUpdateRoad::road()
@@ -81,7 +90,8 @@ void TestUpdateRoad::road()
     set_server_settings({ server.host().toStdString(), server.port(), server.ca_file().toStdString() });
     QByteArray settings = "language=en\nupdate_store_url=" + server.base_url().toUtf8() + "/updates\n";
     if (settings_key != "none")
-        settings += "update_public_key=" + (settings_key == "same" ? m_store.key() : foreign).public_key() + "\n";
+        settings
+            += "update_public_key=" + (settings_key == "same" ? m_store.key() : foreign).public_key() + "\n";
     m_env.write_settings(settings);
 
     UpdateStoreFolder::Offer offer;
@@ -105,8 +115,9 @@ void TestUpdateRoad::road()
         bool restart_enabled;
     };
     std::vector<Seen> seen;
-    connect(window.updater(), &Updater::status_info_changed_signal, this,
-        [&] { seen.push_back({ screen->progress_value(), screen->restart_button()->is_enabled() }); });
+    connect(window.updater(), &Updater::status_info_changed_signal, this, [&] {
+        seen.push_back({ screen->progress_value(), screen->restart_button()->is_enabled() });
+    });
     QSignalSpy running(window.updater(), &Updater::update_running_signal);
     QSignalSpy ready(window.updater(), &Updater::restart_needed_signal);
 

@@ -1,7 +1,7 @@
 #include "foundation/constants.h"
 #include "foundation/startup.h"
-#include "shell/updater.h"
 #include "shell/update_signing_key.h"
+#include "shell/updater.h"
 #include "shell/updater_client.h"
 #include "shell_test_env.h"
 #include "support/devserver_fixture.h"
@@ -83,11 +83,13 @@ bool write_file_at(const QString& path, const QByteArray& bytes)
 // library; the log folder is empty.
 bool make_program_folder(const QString& folder)
 {
-    return QDir().mkpath(folder + "/Resources/Logs") && QDir().mkpath(folder + "/ViewerGUI/GFX/Fonts/Montserrat")
+    return QDir().mkpath(folder + "/Resources/Logs")
+        && QDir().mkpath(folder + "/ViewerGUI/GFX/Fonts/Montserrat")
         && write_file_at(folder + "/Resources/config.txt", "language=en\n")
         && write_file_at(folder + "/ViewerGUI/GFX/style-sheet.txt", "QWidget {}\n")
         && write_file_at(folder + "/UserLoginSystem/Keys/jwtRS256.key.pub", "old key\n")
-        && write_file_at(folder + "/tarnvale", "old program") && write_file_at(folder + "/lib/libcore.so", "old core");
+        && write_file_at(folder + "/tarnvale", "old program")
+        && write_file_at(folder + "/lib/libcore.so", "old core");
 }
 
 // Replaces the token key (first, so that a start reads it half-installed), the program and the
@@ -184,14 +186,15 @@ void TestUpdater::check_road_data()
     QTest::addColumn<QString>("outcome"); // none, failed or ready
     QTest::addColumn<int>("store_requests");
 
-    QTest::newRow("newer signed package") << "1.7.0" << good_entries() << false << false << true << "ready" << 3;
+    QTest::newRow("newer signed package")
+        << "1.7.0" << good_entries() << false << false << true << "ready" << 3;
     QTest::newRow("same version") << APP_VERSION << good_entries() << false << false << true << "none" << 2;
     QTest::newRow("downgrade") << "1.6.4" << good_entries() << false << false << true << "none" << 2;
     QTest::newRow("bad signature") << "1.7.0" << good_entries() << true << false << true << "none" << 2;
     QTest::newRow("wrong hash") << "1.7.0" << good_entries() << false << true << true << "failed" << 3;
     QTest::newRow("entry leaves the target")
-        << "1.7.0" << with(good_entries(), { QStringLiteral("../escaped.txt"), "x" }) << false << false << true
-        << "failed" << 3;
+        << "1.7.0" << with(good_entries(), { QStringLiteral("../escaped.txt"), "x" }) << false << false
+        << true << "failed" << 3;
     QTest::newRow("package missing") << "1.7.0" << good_entries() << false << false << false << "failed" << 5;
 }
 
@@ -302,14 +305,19 @@ void TestUpdater::install_refuses_data()
     QTest::newRow("parent folder") << PackageEntry { "../escaped.txt", "x" } << qint64(0);
     QTest::newRow("parent inside the path") << PackageEntry { "bin/../../escaped.txt", "x" } << qint64(0);
     QTest::newRow("absolute path") << PackageEntry { m_dir.filePath("escaped.txt"), "x" } << qint64(0);
-    QTest::newRow("symbolic link") << PackageEntry { "bin/link", "../../escaped.txt", PackageEntry::SYMLINK } << qint64(0);
-    QTest::newRow("hard link") << PackageEntry { "bin/hard", "/etc/passwd", PackageEntry::HARDLINK } << qint64(0);
-    QTest::newRow("set-uid file") << PackageEntry { "bin/helper", "x", PackageEntry::FILE, 04000 } << qint64(0);
-    QTest::newRow("set-gid file") << PackageEntry { "bin/helper", "x", PackageEntry::FILE, 02000 } << qint64(0);
+    QTest::newRow("symbolic link") << PackageEntry { "bin/link", "../../escaped.txt", PackageEntry::SYMLINK }
+                                   << qint64(0);
+    QTest::newRow("hard link") << PackageEntry { "bin/hard", "/etc/passwd", PackageEntry::HARDLINK }
+                               << qint64(0);
+    QTest::newRow("set-uid file") << PackageEntry { "bin/helper", "x", PackageEntry::FILE, 04000 }
+                                  << qint64(0);
+    QTest::newRow("set-gid file") << PackageEntry { "bin/helper", "x", PackageEntry::FILE, 02000 }
+                                  << qint64(0);
     QTest::newRow("device") << PackageEntry { "bin/tty", {}, PackageEntry::DEVICE } << qint64(0);
     QTest::newRow("sparse file over 512 MiB")
         << PackageEntry { "data/huge.bin", "end", PackageEntry::FILE, 0, 513LL * 1024 * 1024 } << qint64(0);
-    QTest::newRow("more than the manifest declares") << PackageEntry { "data/blob.bin", noise(4096) } << qint64(1024);
+    QTest::newRow("more than the manifest declares")
+        << PackageEntry { "data/blob.bin", noise(4096) } << qint64(1024);
 }
 
 // Even a package whose hash matched installs nothing when one entry would leave the target.
@@ -326,8 +334,8 @@ void TestUpdater::install_refuses()
     QVERIFY(write_package(package, with(good_entries(), bad)));
 
     QVERIFY(!check_package_entries(package.toStdString(), declared_unpacked_size).empty());
-    const std::string problem = install_package(package.toStdString(), parent.filePath("staging").toStdString(),
-        install.toStdString(), declared_unpacked_size);
+    const std::string problem = install_package(package.toStdString(),
+        parent.filePath("staging").toStdString(), install.toStdString(), declared_unpacked_size);
     QVERIFY(!problem.empty());
     QCOMPARE(files_below(install), QStringList { "bin/tarnvale" });
     QCOMPARE(folder_hash(install), before);
@@ -349,7 +357,8 @@ void TestUpdater::install_leaves_user_files()
         { { "bin/tarnvale", "new program" }, { "Resources/config.txt", "language=en\n" },
             { "./data/x.txt", "x" } }));
 
-    QCOMPARE(install_package(package.toStdString(), parent.filePath("staging").toStdString(), install.toStdString()),
+    QCOMPARE(install_package(
+                 package.toStdString(), parent.filePath("staging").toStdString(), install.toStdString()),
         std::string());
     QCOMPARE(read_file(install + "/bin/tarnvale"), QByteArray("new program"));
     QCOMPARE(read_file(install + "/data/x.txt"), QByteArray("x"));
@@ -511,12 +520,18 @@ void TestUpdater::versions_data()
     QTest::addColumn<QString>("a");
     QTest::addColumn<QString>("b");
     QTest::addColumn<int>("order"); // -2: a is no version
-    QTest::newRow("newer patch") << "1.6.6" << "1.6.5" << 1;
-    QTest::newRow("numeric, not text") << "1.10.0" << "1.9.9" << 1;
-    QTest::newRow("missing part counts 0") << "1.6" << "1.6.0" << 0;
-    QTest::newRow("older") << "1.6.4" << "1.6.5" << -1;
-    QTest::newRow("text") << "1.7.0-beta" << "1.6.5" << -2;
-    QTest::newRow("empty part") << "1..7" << "1.6.5" << -2;
+    QTest::newRow("newer patch") << "1.6.6"
+                                 << "1.6.5" << 1;
+    QTest::newRow("numeric, not text") << "1.10.0"
+                                       << "1.9.9" << 1;
+    QTest::newRow("missing part counts 0") << "1.6"
+                                           << "1.6.0" << 0;
+    QTest::newRow("older") << "1.6.4"
+                           << "1.6.5" << -1;
+    QTest::newRow("text") << "1.7.0-beta"
+                          << "1.6.5" << -2;
+    QTest::newRow("empty part") << "1..7"
+                                << "1.6.5" << -2;
 }
 
 void TestUpdater::versions()
@@ -545,8 +560,8 @@ void TestUpdater::settings_only_narrow_the_key_data()
     QTest::newRow("own key with blanks") << "update_public_key= " + own + " \n" << true;
     QTest::newRow("blank value") << QByteArray("update_public_key=\n") << true;
     QTest::newRow("another key") << "update_public_key=" + other + "\n" << false;
-    QTest::newRow("own key, then another") << "update_public_key=" + own + "\nupdate_public_key=" + other + "\n"
-                                           << false;
+    QTest::newRow("own key, then another") << "update_public_key=" + own + "\nupdate_public_key=" + other
+            + "\n" << false;
     QTest::newRow("not a key") << QByteArray("update_public_key=none\n") << false;
 }
 

@@ -78,7 +78,8 @@ inline bool write_package(const QString& path, const std::vector<PackageEntry>& 
         }
         ok = ok && archive_write_header(a, entry) == ARCHIVE_OK;
         if (ok && e.kind == PackageEntry::FILE && !e.content.isEmpty())
-            ok = archive_write_data(a, e.content.constData(), static_cast<size_t>(e.content.size())) == e.content.size();
+            ok = archive_write_data(a, e.content.constData(), static_cast<size_t>(e.content.size()))
+                == e.content.size();
         archive_entry_free(entry);
     }
     ok = archive_write_close(a) == ARCHIVE_OK && ok;
@@ -100,7 +101,8 @@ public:
     // A fresh key, which the program does not know.
     SigningKey() { m_key = EVP_PKEY_Q_keygen(nullptr, nullptr, "ED25519"); }
     // A key held elsewhere as well, such as the one the tests are built with.
-    explicit SigningKey(EVP_PKEY* shared) : m_key(shared)
+    explicit SigningKey(EVP_PKEY* shared)
+        : m_key(shared)
     {
         if (m_key != nullptr)
             EVP_PKEY_up_ref(m_key);

@@ -41,10 +41,16 @@ public:
 
     nlohmann::ordered_json start() override { return record("start", start_reply); }
     nlohmann::ordered_json exit() override { return record("exit"); }
-    nlohmann::ordered_json set_threads(int count) override { return record("set_threads " + std::to_string(count)); }
+    nlohmann::ordered_json set_threads(int count) override
+    {
+        return record("set_threads " + std::to_string(count));
+    }
     nlohmann::ordered_json load_tree(const std::string& tree) override { return record("load_tree " + tree); }
     nlohmann::ordered_json show_node(const std::string& node) override { return record("show_node " + node); }
-    nlohmann::ordered_json show_children(const std::string& node) override { return record("show_children " + node); }
+    nlohmann::ordered_json show_children(const std::string& node) override
+    {
+        return record("show_children " + node);
+    }
     nlohmann::ordered_json solver_time() override { return record("solver_time"); }
     nlohmann::ordered_json show_effective_stack() override { return record("show_effective_stack"); }
     nlohmann::ordered_json show_range(const std::string& position, const std::string& node) override
@@ -59,7 +65,10 @@ public:
     {
         return record("show_ev " + position + " " + node);
     }
-    nlohmann::ordered_json show_strategy(const std::string& node) override { return record("show_strategy " + node); }
+    nlohmann::ordered_json show_strategy(const std::string& node) override
+    {
+        return record("show_strategy " + node);
+    }
 
 private:
     nlohmann::ordered_json record(const std::string& call, const nlohmann::ordered_json& answer)
@@ -79,8 +88,8 @@ private:
 };
 
 // A combination table over all 1,326 combinations, every one `value` except those given.
-inline nlohmann::ordered_json combination_table(double value,
-                                                const std::vector<std::pair<std::string, double>>& others = {})
+inline nlohmann::ordered_json combination_table(
+    double value, const std::vector<std::pair<std::string, double>>& others = {})
 {
     nlohmann::ordered_json table = nlohmann::ordered_json::object();
     for (const auto combination : pio_hand_order) {
@@ -93,11 +102,11 @@ inline nlohmann::ordered_json combination_table(double value,
     return table;
 }
 
-inline nlohmann::ordered_json node_json(const std::string& id, const std::string& type,
-                                        const std::vector<std::string>& sizes, int children = 0)
+inline nlohmann::ordered_json node_json(
+    const std::string& id, const std::string& type, const std::vector<std::string>& sizes, int children = 0)
 {
-    return {{"nodeID", id}, {"nodeType", type}, {"board", {"Ah", "Kd", "5c"}}, {"betpotsizes", sizes},
-            {"numChild", children}, {"flags", ""}};
+    return { { "nodeID", id }, { "nodeType", type }, { "board", { "Ah", "Kd", "5c" } },
+        { "betpotsizes", sizes }, { "numChild", children }, { "flags", "" } };
 }
 
 } // namespace tv::testing

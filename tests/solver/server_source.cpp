@@ -28,23 +28,29 @@ bool ServerSource::set_up(DevServerFixture& server, std::string& error)
         return false;
     }
     m_parts->env.controller.set_access_token(server.token_for("demo", 3600, "access"));
-    m_parts->client = std::make_unique<UserClient>(server.host().toStdString(), server.port(), REQUEST_TIMEOUT,
-                                                   server.ca_file().toStdString());
+    m_parts->client = std::make_unique<UserClient>(
+        server.host().toStdString(), server.port(), REQUEST_TIMEOUT, server.ca_file().toStdString());
     m_parts->client->set_app_controller(&m_parts->env.controller);
     m_parts->client->init_connection();
     if (!m_parts->client->is_connected()) {
         error = "no connection to the stand-in server";
         return false;
     }
-    m_parts->solver = std::make_unique<remote::Solver>(server.host().toStdString(), server.port(), REQUEST_TIMEOUT,
-                                                       server.ca_file().toStdString());
+    m_parts->solver = std::make_unique<remote::Solver>(
+        server.host().toStdString(), server.port(), REQUEST_TIMEOUT, server.ca_file().toStdString());
     m_parts->solver->set_app_controller(&m_parts->env.controller);
     m_parts->solver->set_base_client(m_parts->client.get());
     return true;
 }
 
-std::unique_ptr<SolverBackend> ServerSource::take_solver() { return std::move(m_parts->solver); }
+std::unique_ptr<SolverBackend> ServerSource::take_solver()
+{
+    return std::move(m_parts->solver);
+}
 
-std::string ServerSource::settings_file() const { return settings_file_path(); }
+std::string ServerSource::settings_file() const
+{
+    return settings_file_path();
+}
 
 } // namespace tv::test

@@ -1,5 +1,5 @@
-#include "fake_backend.h"
 #include "../support/recording_controller.h"
+#include "fake_backend.h"
 #include "foundation/logger.h"
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
@@ -20,7 +20,7 @@ namespace {
 
 struct Setup {
     SolverModel model;
-    SolverController controller{&model};
+    SolverController controller { &model };
     FakeBackend* backend = nullptr;
 
     explicit Setup(SolverType type = SolverType::LOCAL_SOLVER)
@@ -36,8 +36,8 @@ json strategy_payload(const std::vector<std::pair<std::string, double>>& actions
     json strategy = json::object();
     for (const auto& [label, frequency] : actions)
         strategy[label] = combination_table(frequency);
-    return {{"Range", combination_table(1.0)}, {"Strategy", strategy},
-            {"Node", node_json("r:0", "OOP_DEC", {"0", "0", "5"}, int(actions.size()))}};
+    return { { "Range", combination_table(1.0) }, { "Strategy", strategy },
+        { "Node", node_json("r:0", "OOP_DEC", { "0", "0", "5" }, int(actions.size())) } };
 }
 
 // Runs one operation by name, as a caller would.
@@ -117,9 +117,10 @@ void TestSolverController::solver_failure_is_reported()
 {
     QFETCH(int, type);
     QFETCH(QString, operation);
-    const json failure = {{"Error", {{"-2", {"ERROR: no tree loaded"}}}}};
-    Setup setup{SolverType(type)};
-    setup.backend->reply = SolverType(type) == SolverType::SERVER_SOLVER ? json{{"response", failure}} : failure;
+    const json failure = { { "Error", { { "-2", { "ERROR: no tree loaded" } } } } };
+    Setup setup { SolverType(type) };
+    setup.backend->reply
+        = SolverType(type) == SolverType::SERVER_SOLVER ? json { { "response", failure } } : failure;
     QFile errors(m_logs.filePath("errors.txt"));
     const qint64 errors_before = errors.size();
     QCoreApplication::processEvents(); // what the start reported
@@ -148,7 +149,8 @@ void TestSolverController::new_connection_loads_the_last_tree_data()
     QTest::addColumn<QString>("load_status");
     QTest::addColumn<QStringList>("calls");
     const int local = int(SolverType::LOCAL_SOLVER), server = int(SolverType::SERVER_SOLVER);
-    QTest::newRow("server tree loaded") << server << "0" << QStringList { "start", "load_tree HU_20bb_OPEN_AhKd5c" };
+    QTest::newRow("server tree loaded")
+        << server << "0" << QStringList { "start", "load_tree HU_20bb_OPEN_AhKd5c" };
     QTest::newRow("server tree not present") << server << "2" << QStringList { "start" };
     QTest::newRow("local source") << local << "0" << QStringList {};
 }
@@ -159,10 +161,12 @@ void TestSolverController::new_connection_loads_the_last_tree()
     QFETCH(int, type);
     QFETCH(QString, load_status);
     QFETCH(QStringList, calls);
-    Setup setup{SolverType(type)};
-    const json status = {{"Status", load_status.toStdString()}};
-    setup.backend->reply = SolverType(type) == SolverType::SERVER_SOLVER ? json{{"response", status}} : status;
-    setup.backend->start_reply = SolverType(type) == SolverType::SERVER_SOLVER ? json{{"response", true}} : json(true);
+    Setup setup { SolverType(type) };
+    const json status = { { "Status", load_status.toStdString() } };
+    setup.backend->reply
+        = SolverType(type) == SolverType::SERVER_SOLVER ? json { { "response", status } } : status;
+    setup.backend->start_reply
+        = SolverType(type) == SolverType::SERVER_SOLVER ? json { { "response", true } } : json(true);
     setup.controller.load_tree("HU_20bb_OPEN_AhKd5c");
     const std::size_t before = setup.backend->calls().size();
 
@@ -189,7 +193,7 @@ void TestSolverController::busy_rule()
 {
     QFETCH(QString, second);
     Setup setup;
-    setup.backend->reply = {{"Status", "0"}};
+    setup.backend->reply = { { "Status", "0" } };
     setup.backend->close_latch();
     const std::size_t calls_before = setup.backend->calls().size();
     json first_reply;
@@ -211,7 +215,7 @@ void TestSolverController::reset_statistics_while_busy()
 {
     Setup setup;
     MatrixTable table;
-    table.hand_dict = CombinationValues{};
+    table.hand_dict = CombinationValues {};
     setup.model.set_range_ip(table);
     setup.model.set_strategy(table);
     setup.backend->close_latch();
@@ -230,18 +234,28 @@ void TestSolverController::refused_input_data()
 {
     QTest::addColumn<QString>("operation");
     QTest::addColumn<QString>("argument");
-    QTest::newRow("tree name with a path") << "load_tree" << "HU_20bb_OPEN_/../../AhKd5c";
-    QTest::newRow("tree name with a line end") << "load_tree" << "HU_20bb_OPEN_AhKd5c\nexit";
-    QTest::newRow("tree name of an unknown spot") << "load_tree" << "XX_20bb_OPEN_AhKd5c";
-    QTest::newRow("tree name without flop") << "load_tree" << "HU_20bb_OPEN";
-    QTest::newRow("node with a second command") << "show_node" << "r:0\nexit";
-    QTest::newRow("node with a blank") << "show_strategy" << "r:0 r:0";
-    QTest::newRow("node of another root") << "show_children" << "r:1:c";
-    QTest::newRow("range of nobody") << "show_range" << "MID";
-    QTest::newRow("20 KB node id") << "show_node" << "r:0" + QString(":c").repeated(10000);
-    QTest::newRow("node id one past the length bound")
-        << "show_strategy" << "r:0" + QString(":c").repeated(511) + ":f";
-    QTest::newRow("100 KB tree name") << "load_tree" << "HU_20bb" + QString("_OPEN").repeated(20000) + "_AhKd5c";
+    QTest::newRow("tree name with a path") << "load_tree"
+                                           << "HU_20bb_OPEN_/../../AhKd5c";
+    QTest::newRow("tree name with a line end") << "load_tree"
+                                               << "HU_20bb_OPEN_AhKd5c\nexit";
+    QTest::newRow("tree name of an unknown spot") << "load_tree"
+                                                  << "XX_20bb_OPEN_AhKd5c";
+    QTest::newRow("tree name without flop") << "load_tree"
+                                            << "HU_20bb_OPEN";
+    QTest::newRow("node with a second command") << "show_node"
+                                                << "r:0\nexit";
+    QTest::newRow("node with a blank") << "show_strategy"
+                                       << "r:0 r:0";
+    QTest::newRow("node of another root") << "show_children"
+                                          << "r:1:c";
+    QTest::newRow("range of nobody") << "show_range"
+                                     << "MID";
+    QTest::newRow("20 KB node id") << "show_node"
+                                   << "r:0" + QString(":c").repeated(10000);
+    QTest::newRow("node id one past the length bound") << "show_strategy"
+                                                       << "r:0" + QString(":c").repeated(511) + ":f";
+    QTest::newRow("100 KB tree name") << "load_tree"
+                                      << "HU_20bb" + QString("_OPEN").repeated(20000) + "_AhKd5c";
 }
 
 void TestSolverController::refused_input()
@@ -264,15 +278,15 @@ void TestSolverController::refused_input()
         reply = setup.controller.show_range(text, "r:0");
     QVERIFY(reply.contains("Error"));
     QCOMPARE(errors.count(), 1);
-    QCOMPARE(setup.backend->calls(), std::vector<std::string>{"start"});
+    QCOMPARE(setup.backend->calls(), std::vector<std::string> { "start" });
 }
 
 void TestSolverController::local_tree_path()
 {
     QCOMPARE(QString::fromStdString(SolverController::local_tree_path("/trees/", "HU_20bb_OPEN_2x_AhKd5c")),
-             QString("/trees/HU/HU_20bb_OPEN_2x/HU_20bb_OPEN_2x_AhKd5c.cfr"));
+        QString("/trees/HU/HU_20bb_OPEN_2x/HU_20bb_OPEN_2x_AhKd5c.cfr"));
     QCOMPARE(QString::fromStdString(SolverController::local_tree_path("/trees", "BBvsSB_05bb_LIMP_7s7h7d")),
-             QString("/trees/BBvsSB/BBvsSB_05bb_LIMP/BBvsSB_05bb_LIMP_7s7h7d.cfr"));
+        QString("/trees/BBvsSB/BBvsSB_05bb_LIMP/BBvsSB_05bb_LIMP_7s7h7d.cfr"));
 }
 
 void TestSolverController::validity_data()
@@ -283,17 +297,17 @@ void TestSolverController::validity_data()
     QTest::addColumn<QString>("signal");
     const int local = int(SolverType::LOCAL_SOLVER), server = int(SolverType::SERVER_SOLVER);
     QTest::newRow("local status") << local << R"({"Status": "0"})" << true << "";
-    QTest::newRow("local error entry") << local << R"({"Error": {"-2": ["ERROR: no tree"]}})" << false
-                                       << R"({"-2":["ERROR: no tree"]})";
+    QTest::newRow("local error entry")
+        << local << R"({"Error": {"-2": ["ERROR: no tree"]}})" << false << R"({"-2":["ERROR: no tree"]})";
     QTest::newRow("no reply") << local << "null" << false << "";
     QTest::newRow("local not a dictionary") << local << "[1, 2]" << false << "Unexpected response type";
     QTest::newRow("server payload") << server << R"({"response": {"Status": "0"}})" << true << "";
-    QTest::newRow("server connection failure") << server << R"({"error": "Connection couldn't be established"})"
-                                               << false << "";
-    QTest::newRow("server payload not a dictionary") << server << R"({"response": "0"})" << false
-                                                     << "Unexpected response type";
-    QTest::newRow("server solver failure") << server << R"({"response": {"Error": "solver down"}})" << false
-                                           << "solver down";
+    QTest::newRow("server connection failure")
+        << server << R"({"error": "Connection couldn't be established"})" << false << "";
+    QTest::newRow("server payload not a dictionary")
+        << server << R"({"response": "0"})" << false << "Unexpected response type";
+    QTest::newRow("server solver failure")
+        << server << R"({"response": {"Error": "solver down"}})" << false << "solver down";
 }
 
 void TestSolverController::validity()
@@ -302,7 +316,7 @@ void TestSolverController::validity()
     QFETCH(QString, reply);
     QFETCH(bool, valid);
     QFETCH(QString, signal);
-    Setup setup{SolverType(type)};
+    Setup setup { SolverType(type) };
     QSignalSpy errors(&setup.controller, &SolverController::solver_error_signal);
     const auto payload = setup.controller.check_solver_response_valid(json::parse(reply.toStdString()));
     QCOMPARE(payload.has_value(), valid);
@@ -314,14 +328,14 @@ void TestSolverController::validity()
 void TestSolverController::strategy_labels_below_one_big_blind_merge()
 {
     Setup setup;
-    setup.backend->reply = strategy_payload({{"BET 0.5", 0.25}, {"CHECK", 0.5}, {"BET 0.8", 0.25}});
+    setup.backend->reply = strategy_payload({ { "BET 0.5", 0.25 }, { "CHECK", 0.5 }, { "BET 0.8", 0.25 } });
     setup.controller.show_strategy("r:0");
     const MatrixTable table = setup.model.strategy();
     const auto* hands = table.hand_dict_as<CombinationActions>();
     QVERIFY(hands);
     const auto* cell = hands->get("AhKd");
     QVERIFY(cell);
-    QCOMPARE(cell->keys(), (std::vector<std::string>{"BET 1.0", "CHECK"}));
+    QCOMPARE(cell->keys(), (std::vector<std::string> { "BET 1.0", "CHECK" }));
     QCOMPARE(*cell->get("BET 1.0"), 0.5);
     QCOMPARE(*cell->get("CHECK"), 0.5);
     const auto* types = table.hand_type_dict_as<KeyedHandTypeValues>();
@@ -340,15 +354,15 @@ void TestSolverController::strategy_keeps_action_values_data()
 void TestSolverController::strategy_keeps_action_values()
 {
     QFETCH(bool, server);
-    Setup setup{server ? SolverType::SERVER_SOLVER : SolverType::LOCAL_SOLVER};
+    Setup setup { server ? SolverType::SERVER_SOLVER : SolverType::LOCAL_SOLVER };
     MatrixTable kept;
     kept.total_ev = 1.0;
     setup.model.set_evs_for_action(kept);
-    json payload = strategy_payload({{"CHECK", 1.0}});
+    json payload = strategy_payload({ { "CHECK", 1.0 } });
     if (server) {
         payload["Position"] = "IP";
         payload["Ev"] = json::object();
-        payload = {{"response", payload}};
+        payload = { { "response", payload } };
     }
     setup.backend->reply = payload;
     setup.controller.show_strategy("r:0");
@@ -358,17 +372,17 @@ void TestSolverController::strategy_keeps_action_values()
 
 void TestSolverController::server_strategy_sets_action_values()
 {
-    Setup setup{SolverType::SERVER_SOLVER};
-    json payload = strategy_payload({{"CHECK", 0.5}, {"BET 3", 0.5}});
-    payload["Node"] = node_json("r:0:c", "IP_DEC", {"0", "1.5", "5"}, 2);
+    Setup setup { SolverType::SERVER_SOLVER };
+    json payload = strategy_payload({ { "CHECK", 0.5 }, { "BET 3", 0.5 } });
+    payload["Node"] = node_json("r:0:c", "IP_DEC", { "0", "1.5", "5" }, 2);
     payload["Position"] = "IP";
-    payload["Ev"] = {{"r:0:c:c", combination_table(5.0)}, {"r:0:c:b30", combination_table(-15.0)}};
-    setup.backend->reply = {{"response", payload}};
+    payload["Ev"] = { { "r:0:c:c", combination_table(5.0) }, { "r:0:c:b30", combination_table(-15.0) } };
+    setup.backend->reply = { { "response", payload } };
     setup.controller.show_strategy("r:0:c");
     const MatrixTable table = setup.model.evs_for_action();
     const auto* hands = table.hand_dict_as<KeyedCombinationValues>();
     QVERIFY(hands);
-    QCOMPARE(hands->keys(), (std::vector<std::string>{"r:0:c:c", "r:0:c:b30"}));
+    QCOMPARE(hands->keys(), (std::vector<std::string> { "r:0:c:c", "r:0:c:b30" }));
     // (chips + 15 put in) / 10
     QCOMPARE(*hands->get("r:0:c:c")->get("AhKd"), 2.0);
     QCOMPARE(*hands->get("r:0:c:b30")->get("AhKd"), 0.0);
@@ -389,14 +403,14 @@ void TestSolverController::strategy_read_for_the_caller_data()
 void TestSolverController::strategy_read_for_the_caller()
 {
     QFETCH(bool, valid);
-    Setup setup{SolverType::SERVER_SOLVER};
-    json payload = strategy_payload({{"CHECK", 0.5}, {"BET 3", 0.5}});
-    payload["Node"] = node_json("r:0:c", "IP_DEC", {"0", "1.5", "5"}, 2);
+    Setup setup { SolverType::SERVER_SOLVER };
+    json payload = strategy_payload({ { "CHECK", 0.5 }, { "BET 3", 0.5 } });
+    payload["Node"] = node_json("r:0:c", "IP_DEC", { "0", "1.5", "5" }, 2);
     payload["Position"] = "IP";
-    payload["Ev"] = {{"r:0:c:c", combination_table(5.0)}, {"r:0:c:b30", combination_table(-15.0)}};
+    payload["Ev"] = { { "r:0:c:c", combination_table(5.0) }, { "r:0:c:b30", combination_table(-15.0) } };
     if (!valid)
-        payload["Error"] = {{"-2", {"ERROR: no tree loaded"}}};
-    setup.backend->reply = {{"response", payload}};
+        payload["Error"] = { { "-2", { "ERROR: no tree loaded" } } };
+    setup.backend->reply = { { "response", payload } };
     std::optional<SolverResponse> read;
     const json reply = setup.controller.show_strategy("r:0:c", read);
     QVERIFY(reply.contains("response"));
@@ -412,11 +426,10 @@ void TestSolverController::strategy_read_for_the_caller()
 void TestSolverController::ev_is_shifted_by_the_put_in_amount()
 {
     Setup setup;
-    json evs = combination_table(15.0, {{"AhKd", 0.0}});
-    setup.backend->reply = {{"Ev", {{"evs", evs}, {"total-ev", 15.0}}},
-                            {"Range", combination_table(1.0)},
-                            {"Node", node_json("r:0:b25", "IP_DEC", {"2.5", "0", "5"}, 2)},
-                            {"Position", "OOP"}};
+    json evs = combination_table(15.0, { { "AhKd", 0.0 } });
+    setup.backend->reply
+        = { { "Ev", { { "evs", evs }, { "total-ev", 15.0 } } }, { "Range", combination_table(1.0) },
+              { "Node", node_json("r:0:b25", "IP_DEC", { "2.5", "0", "5" }, 2) }, { "Position", "OOP" } };
     setup.controller.show_ev("OOP", "r:0:b25");
     const MatrixTable table = setup.model.ev_oop();
     QVERIFY(setup.model.ev_ip().empty());
@@ -433,14 +446,13 @@ void TestSolverController::ev_is_shifted_by_the_put_in_amount()
 void TestSolverController::range_and_equity_tables()
 {
     Setup setup;
-    setup.backend->reply = {{"Range", combination_table(0.5, {{"AhAd", 0.0}})}, {"Position", "IP"}};
+    setup.backend->reply = { { "Range", combination_table(0.5, { { "AhAd", 0.0 } }) }, { "Position", "IP" } };
     setup.controller.show_range("IP", "r:0");
     const MatrixTable range = setup.model.range_ip();
     QVERIFY(!range.range.has_value());
     QCOMPARE(*range.hand_type_dict_as<HandTypeValues>()->get("AA"), 0.5);
-    setup.backend->reply = {{"Equity", {{"eqs", combination_table(40.0)}, {"overall", 0.4}}},
-                            {"Range", combination_table(1.0)},
-                            {"Position", "OOP"}};
+    setup.backend->reply = { { "Equity", { { "eqs", combination_table(40.0) }, { "overall", 0.4 } } },
+        { "Range", combination_table(1.0) }, { "Position", "OOP" } };
     setup.controller.show_equity("OOP", "r:0");
     const MatrixTable equity = setup.model.equity_oop();
     QCOMPARE(*equity.overall, 0.4);
@@ -453,9 +465,9 @@ void TestSolverController::children_keep_the_solver_order()
     Setup setup;
     json children = json::object();
     for (int i = 0; i < 12; ++i)
-        children["child " + std::to_string(i)] = node_json("r:0:b" + std::to_string(10 * (i + 1)), "IP_DEC",
-                                                           {"0", "1", "5"}, 2);
-    setup.backend->reply = {{"Children", children}};
+        children["child " + std::to_string(i)]
+            = node_json("r:0:b" + std::to_string(10 * (i + 1)), "IP_DEC", { "0", "1", "5" }, 2);
+    setup.backend->reply = { { "Children", children } };
     const json reply = setup.controller.show_children("r:0");
     const auto payload = setup.controller.check_solver_response_valid(reply);
     QVERIFY(payload && payload->children);
@@ -468,7 +480,7 @@ void TestSolverController::children_keep_the_solver_order()
 void TestSolverController::missing_strategy_stores_empty_tables()
 {
     Setup setup;
-    setup.controller.set_strategy_manually(SolverResponse{});
+    setup.controller.set_strategy_manually(SolverResponse {});
     const MatrixTable table = setup.model.strategy();
     QVERIFY(!table.empty());
     QVERIFY(table.hand_dict_as<CombinationActions>()->empty());

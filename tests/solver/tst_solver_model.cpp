@@ -12,8 +12,8 @@ using tv::testing::FakeBackend;
 
 namespace {
 
-const char* const TABLES[] = {"strategy", "evs_for_action", "range_ip", "range_oop",
-                              "equity_ip", "equity_oop", "ev_ip", "ev_oop"};
+const char* const TABLES[]
+    = { "strategy", "evs_for_action", "range_ip", "range_oop", "equity_ip", "equity_oop", "ev_ip", "ev_oop" };
 
 MatrixTable table_of(double value)
 {
@@ -21,21 +21,21 @@ MatrixTable table_of(double value)
     CombinationValues values;
     values.insert_or_assign("AhKd", value);
     table.hand_dict = values;
-    table.hand_type_dict = HandTypeValues{{"AKo", value}};
+    table.hand_type_dict = HandTypeValues { { "AKo", value } };
     return table;
 }
 
 void set_table(SolverState& state, const QString& name, const MatrixTable& table)
 {
     const std::map<QString, std::function<void()>> setters = {
-        {"strategy", [&] { state.set_strategy(table); }},
-        {"evs_for_action", [&] { state.set_evs_for_action(table); }},
-        {"range_ip", [&] { state.set_range_ip(table); }},
-        {"range_oop", [&] { state.set_range_oop(table); }},
-        {"equity_ip", [&] { state.set_equity_ip(table); }},
-        {"equity_oop", [&] { state.set_equity_oop(table); }},
-        {"ev_ip", [&] { state.set_ev_ip(table); }},
-        {"ev_oop", [&] { state.set_ev_oop(table); }},
+        { "strategy", [&] { state.set_strategy(table); } },
+        { "evs_for_action", [&] { state.set_evs_for_action(table); } },
+        { "range_ip", [&] { state.set_range_ip(table); } },
+        { "range_oop", [&] { state.set_range_oop(table); } },
+        { "equity_ip", [&] { state.set_equity_ip(table); } },
+        { "equity_oop", [&] { state.set_equity_oop(table); } },
+        { "ev_ip", [&] { state.set_ev_ip(table); } },
+        { "ev_oop", [&] { state.set_ev_oop(table); } },
     };
     setters.at(name)();
 }
@@ -75,9 +75,9 @@ private Q_SLOTS:
 void TestSolverModel::set_solver_state_signals_data()
 {
     QTest::addColumn<QStringList>("changed");
-    QTest::newRow("nothing changed") << QStringList{};
-    QTest::newRow("one table") << QStringList{"equity_oop"};
-    QTest::newRow("two tables") << QStringList{"range_ip", "ev_oop"};
+    QTest::newRow("nothing changed") << QStringList {};
+    QTest::newRow("one table") << QStringList { "equity_oop" };
+    QTest::newRow("two tables") << QStringList { "range_ip", "ev_oop" };
     QStringList all;
     for (const char* name : TABLES)
         all << name;
@@ -99,7 +99,7 @@ void TestSolverModel::set_solver_state_signals()
     for (int i = changed.size() - 1; i >= 0; --i)
         set_table(next, changed[i], table_of(2.0));
     model.set_solver_state(next);
-    QCOMPARE(*names, changed + QStringList{"solver_state_changed"});
+    QCOMPARE(*names, changed + QStringList { "solver_state_changed" });
     QVERIFY(model.solver_state() == next);
 }
 
@@ -136,10 +136,12 @@ void TestSolverModel::start_results_data()
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("startReply");
     QTest::addColumn<QString>("error");
-    QTest::newRow("local runs") << int(SolverType::LOCAL_SOLVER) << "true" << "";
+    QTest::newRow("local runs") << int(SolverType::LOCAL_SOLVER) << "true"
+                                << "";
     QTest::newRow("local fails") << int(SolverType::LOCAL_SOLVER) << "false"
                                  << "Couldn't start solver thread (local)";
-    QTest::newRow("server runs") << int(SolverType::SERVER_SOLVER) << R"({"response": true})" << "";
+    QTest::newRow("server runs") << int(SolverType::SERVER_SOLVER) << R"({"response": true})"
+                                 << "";
     QTest::newRow("server error") << int(SolverType::SERVER_SOLVER)
                                   << R"({"error": "Connection couldn't be established"})"
                                   << "Couldn't start solver thread (server)";
@@ -181,7 +183,7 @@ void TestSolverModel::new_start_exits_the_old_backend()
     SolverModel model;
     model.set_solver(std::move(first), SolverType::SERVER_SOLVER);
     model.set_solver(std::make_unique<FakeBackend>(), SolverType::LOCAL_SOLVER);
-    QCOMPARE(seen, (std::vector<std::string>{"start", "exit"}));
+    QCOMPARE(seen, (std::vector<std::string> { "start", "exit" }));
 }
 
 QTEST_GUILESS_MAIN(TestSolverModel)

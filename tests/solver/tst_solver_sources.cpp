@@ -1,10 +1,10 @@
 #include "server_source.h"
-#include "support/near.h"
-#include "support/devserver_fixture.h"
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
 #include "sources/local_solver.h"
 #include "sources/solver_settings.h"
+#include "support/devserver_fixture.h"
+#include "support/near.h"
 
 #include <QtTest>
 
@@ -27,13 +27,17 @@ bool same_value(double a, double b, const std::string& at, std::string& where)
     return false;
 }
 
-bool is_hand_key(const std::string& key) { return key.size() <= 4 && (key.size() < 4 || combination_index(key) >= 0); }
+bool is_hand_key(const std::string& key)
+{
+    return key.size() <= 4 && (key.size() < 4 || combination_index(key) >= 0);
+}
 
 template <typename V>
 bool same_value(const OrderedMap<V>& a, const OrderedMap<V>& b, const std::string& at, std::string& where);
 
 template <typename V>
-bool same_value(const CombinationMap<V>& a, const CombinationMap<V>& b, const std::string& at, std::string& where)
+bool same_value(
+    const CombinationMap<V>& a, const CombinationMap<V>& b, const std::string& at, std::string& where)
 {
     if (a.size() != b.size()) {
         where = at + ": " + std::to_string(a.size()) + " entries vs " + std::to_string(b.size());
@@ -93,8 +97,9 @@ bool same_table(const MatrixTable& a, const MatrixTable& b, std::string& where)
         return false;
     }
     if (a.hand_dict.has_value() != b.hand_dict.has_value() || a.hand_dict->index() != b.hand_dict->index()
-        || a.hand_type_dict->index() != b.hand_type_dict->index() || a.range.has_value() != b.range.has_value()
-        || a.overall.has_value() != b.overall.has_value() || a.total_ev.has_value() != b.total_ev.has_value()) {
+        || a.hand_type_dict->index() != b.hand_type_dict->index()
+        || a.range.has_value() != b.range.has_value() || a.overall.has_value() != b.overall.has_value()
+        || a.total_ev.has_value() != b.total_ev.has_value()) {
         where = "different entries";
         return false;
     }
@@ -106,11 +111,11 @@ bool same_table(const MatrixTable& a, const MatrixTable& b, std::string& where)
         *a.hand_dict);
     same = same
         && std::visit(
-               [&](const auto& left) {
-                   using T = std::decay_t<decltype(left)>;
-                   return same_values(left, std::get<T>(*b.hand_type_dict), "hand_type_dict", where);
-               },
-               *a.hand_type_dict);
+            [&](const auto& left) {
+                using T = std::decay_t<decltype(left)>;
+                return same_values(left, std::get<T>(*b.hand_type_dict), "hand_type_dict", where);
+            },
+            *a.hand_type_dict);
     if (same && a.range)
         same = same_values(*a.range, *b.range, "range", where);
     if (same && a.overall)
@@ -189,8 +194,10 @@ void TestSolverSources::same_tables_data()
     QTest::newRow("turn after two checks") << rainbow << "r:0:c:c:Ts";
     // The sample values are drawn from the tree name and node id, so only flops that are their own
     // canonical form (every suit kept) name the same tree on both sides.
-    QTest::newRow("other rainbow flop") << "HU_20bb_OPEN_2x_QhTd2c" << "r:0";
-    QTest::newRow("monotone flop, river") << "HU_20bb_OPEN_2x_9c6c2c" << "r:0:c:c:Ah:c:c:3d";
+    QTest::newRow("other rainbow flop") << "HU_20bb_OPEN_2x_QhTd2c"
+                                        << "r:0";
+    QTest::newRow("monotone flop, river") << "HU_20bb_OPEN_2x_9c6c2c"
+                                          << "r:0:c:c:Ah:c:c:3d";
 }
 
 void TestSolverSources::same_tables()
@@ -215,13 +222,13 @@ void TestSolverSources::same_tables()
     }
 
     // Nothing carried over from the row before: each side must fill every table itself.
-    for (SolverModel* model : {&m_local_model, &m_server_model})
-        model->set_solver_state(SolverState{});
+    for (SolverModel* model : { &m_local_model, &m_server_model })
+        model->set_solver_state(SolverState {});
     std::string where;
     m_local->show_strategy(id);
     m_remote->show_strategy(id);
     QVERIFY2(same_table(m_local_model.strategy(), m_server_model.strategy(), where), where.c_str());
-    for (const std::string position : {"IP", "OOP"}) {
+    for (const std::string position : { "IP", "OOP" }) {
         m_local->show_range(position, id);
         m_remote->show_range(position, id);
         m_local->show_equity(position, id);
@@ -230,9 +237,12 @@ void TestSolverSources::same_tables()
         m_remote->show_ev(position, id);
     }
     const std::pair<const char*, MatrixTable (SolverModel::*)() const> tables[] = {
-        {"range_ip", &SolverModel::range_ip},   {"range_oop", &SolverModel::range_oop},
-        {"equity_ip", &SolverModel::equity_ip}, {"equity_oop", &SolverModel::equity_oop},
-        {"ev_ip", &SolverModel::ev_ip},         {"ev_oop", &SolverModel::ev_oop},
+        { "range_ip", &SolverModel::range_ip },
+        { "range_oop", &SolverModel::range_oop },
+        { "equity_ip", &SolverModel::equity_ip },
+        { "equity_oop", &SolverModel::equity_oop },
+        { "ev_ip", &SolverModel::ev_ip },
+        { "ev_oop", &SolverModel::ev_oop },
     };
     for (const auto& [name, get] : tables) {
         const bool same = same_table((m_local_model.*get)(), (m_server_model.*get)(), where);

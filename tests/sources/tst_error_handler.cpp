@@ -21,9 +21,9 @@ using json = nlohmann::ordered_json;
 namespace {
 
 using test::ConsoleCapture;
+using test::press;
 using test::RecordingController;
 using test::ShownMessage;
-using test::press;
 
 QString text(const std::optional<std::string>& value)
 {

@@ -55,7 +55,7 @@ std::vector<std::string> run_one(SolverThread& thread, const std::string& line)
 {
     thread.queue_command(line);
     const auto answers = thread.poll(1);
-    return answers.empty() ? std::vector<std::string>{} : answers.front();
+    return answers.empty() ? std::vector<std::string> {} : answers.front();
 }
 
 } // namespace
@@ -77,7 +77,10 @@ private Q_SLOTS:
     void banner_lines_are_filtered();
 };
 
-void TestLocalProcess::init() { qunsetenv("TARNVALE_CONSOLE_MODE"); }
+void TestLocalProcess::init()
+{
+    qunsetenv("TARNVALE_CONSOLE_MODE");
+}
 
 void TestLocalProcess::cleanup()
 {
@@ -92,10 +95,15 @@ void TestLocalProcess::start_data()
     QTest::addColumn<QString>("mode");
     QTest::addColumn<bool>("runs");
     const QString dir = QString::fromStdString(CONSOLE_DIR);
-    QTest::newRow("probe exits with 0") << dir << "standin" << "" << true;
-    QTest::newRow("probe exits with 1") << dir << "standin" << "probe_fail" << false;
-    QTest::newRow("wrong version") << dir << "9.9" << "" << false;
-    QTest::newRow("wrong folder") << dir + "/missing" << "standin" << "" << false;
+    QTest::newRow("probe exits with 0") << dir << "standin"
+                                        << "" << true;
+    QTest::newRow("probe exits with 1") << dir << "standin"
+                                        << "probe_fail" << false;
+    QTest::newRow("wrong version") << dir << "9.9"
+                                   << "" << false;
+    QTest::newRow("wrong folder") << dir + "/missing"
+                                  << "standin"
+                                  << "" << false;
 }
 
 void TestLocalProcess::start()
@@ -120,12 +128,13 @@ void TestLocalProcess::answers_data()
 {
     QTest::addColumn<QString>("line");
     QTest::addColumn<QStringList>("expected");
-    QTest::newRow("is_ready") << "is_ready\n" << QStringList{"is_ready ok!\n"};
-    QTest::newRow("set_threads") << "set_threads 4\n" << QStringList{"set_threads ok!\n"};
-    QTest::newRow("solver_time") << "solver_time\n" << QStringList{"0.0\n"};
-    QTest::newRow("no tree yet") << "is_tree_present\n" << QStringList{"false\n"};
-    QTest::newRow("unknown first word") << "dance\n" << QStringList{"ERROR: No break condition was found!\n"};
-    QTest::newRow("exit") << "exit\n" << QStringList{"Console terminated!\n"};
+    QTest::newRow("is_ready") << "is_ready\n" << QStringList { "is_ready ok!\n" };
+    QTest::newRow("set_threads") << "set_threads 4\n" << QStringList { "set_threads ok!\n" };
+    QTest::newRow("solver_time") << "solver_time\n" << QStringList { "0.0\n" };
+    QTest::newRow("no tree yet") << "is_tree_present\n" << QStringList { "false\n" };
+    QTest::newRow("unknown first word") << "dance\n"
+                                        << QStringList { "ERROR: No break condition was found!\n" };
+    QTest::newRow("exit") << "exit\n" << QStringList { "Console terminated!\n" };
 }
 
 void TestLocalProcess::answers()
@@ -150,9 +159,9 @@ void TestLocalProcess::sequence_answers_in_order()
     thread.queue_command("set_threads 2\n");
     const auto answers = thread.poll(3);
     QCOMPARE(int(answers.size()), 3);
-    QCOMPARE(answers[0], std::vector<std::string>{"is_ready ok!\n"});
-    QCOMPARE(answers[1], std::vector<std::string>{"0.0\n"});
-    QCOMPARE(answers[2], std::vector<std::string>{"set_threads ok!\n"});
+    QCOMPARE(answers[0], std::vector<std::string> { "is_ready ok!\n" });
+    QCOMPARE(answers[1], std::vector<std::string> { "0.0\n" });
+    QCOMPARE(answers[2], std::vector<std::string> { "set_threads ok!\n" });
     thread.stop();
 }
 
@@ -166,16 +175,26 @@ void TestLocalProcess::failed_answer_and_what_follows_data()
     QTest::addColumn<QString>("lastLine");
     QTest::addColumn<QString>("nextAnswer");
     QTest::addColumn<int>("timeoutMs");
-    QTest::newRow("slow answer past the stuck line")
-        << "slow=400" << "solver_time\n" << "0.0\n" << "is_ready ok!\n" << 60000;
-    QTest::newRow("ERROR answer") << "error=solver_time" << "solver_time\n"
-                                  << "ERROR: stand-in failure for solver_time\n" << "is_ready ok!\n" << 60000;
-    QTest::newRow("no answer within the time-out")
-        << "hang=solver_time" << "solver_time\n" << "ERROR: no answer from the solver within the time-out\n"
-        << "ERROR: the solver console is not running\n" << 5000;
-    QTest::newRow("dies in the middle of an answer")
-        << "die=set_threads" << "set_threads 3\n" << "ERROR: the solver console ended before answering\n"
-        << "ERROR: the solver console is not running\n" << 60000;
+    QTest::newRow("slow answer past the stuck line") << "slow=400"
+                                                     << "solver_time\n"
+                                                     << "0.0\n"
+                                                     << "is_ready ok!\n"
+                                                     << 60000;
+    QTest::newRow("ERROR answer") << "error=solver_time"
+                                  << "solver_time\n"
+                                  << "ERROR: stand-in failure for solver_time\n"
+                                  << "is_ready ok!\n"
+                                  << 60000;
+    QTest::newRow("no answer within the time-out") << "hang=solver_time"
+                                                   << "solver_time\n"
+                                                   << "ERROR: no answer from the solver within the time-out\n"
+                                                   << "ERROR: the solver console is not running\n"
+                                                   << 5000;
+    QTest::newRow("dies in the middle of an answer") << "die=set_threads"
+                                                     << "set_threads 3\n"
+                                                     << "ERROR: the solver console ended before answering\n"
+                                                     << "ERROR: the solver console is not running\n"
+                                                     << 60000;
 }
 
 void TestLocalProcess::failed_answer_and_what_follows()
@@ -206,7 +225,8 @@ void TestLocalProcess::quoted_folder_is_the_working_folder()
     const QString folder = dir.path() + "/solver folder";
     QVERIFY(QDir().mkpath(folder));
     const QString program = folder + "/PioSOLVER-" + QString::fromStdString(CONSOLE_VERSION) + ".exe";
-    QVERIFY(QFile::copy(QString::fromStdString(CONSOLE_DIR + "/PioSOLVER-" + CONSOLE_VERSION + ".exe"), program));
+    QVERIFY(
+        QFile::copy(QString::fromStdString(CONSOLE_DIR + "/PioSOLVER-" + CONSOLE_VERSION + ".exe"), program));
     // A mode file in the working folder is read by the console only when that is its folder.
     QFile mode(folder + "/console_mode.txt");
     QVERIFY(mode.open(QIODevice::WriteOnly));
@@ -216,7 +236,7 @@ void TestLocalProcess::quoted_folder_is_the_working_folder()
     QCOMPARE(QString::fromStdString(thread.executable_path()), program);
     QVERIFY(thread.start());
     const auto answer = run_one(thread, "solver_time\n");
-    QCOMPARE(answer, std::vector<std::string>{"ERROR: stand-in failure for solver_time\n"});
+    QCOMPARE(answer, std::vector<std::string> { "ERROR: stand-in failure for solver_time\n" });
     thread.stop();
 }
 
@@ -241,7 +261,7 @@ void TestLocalProcess::banner_lines_are_filtered()
     qputenv("TARNVALE_CONSOLE_MODE", "banner");
     SolverThread thread("Doruri", CONSOLE_DIR, CONSOLE_VERSION);
     QVERIFY(thread.start());
-    QCOMPARE(run_one(thread, "is_ready\n"), std::vector<std::string>{"is_ready ok!\n"});
+    QCOMPARE(run_one(thread, "is_ready\n"), std::vector<std::string> { "is_ready ok!\n" });
     thread.stop();
 }
 

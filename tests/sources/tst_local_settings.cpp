@@ -22,14 +22,31 @@ void TestLocalSettings::keys_data()
     QTest::addColumn<QString>("version");
     QTest::addColumn<QString>("trees");
     QTest::addColumn<int>("timeout");
-    QTest::newRow("nothing set") << "language=en\n" << "" << "" << "" << 120;
+    QTest::newRow("nothing set") << "language=en\n"
+                                 << ""
+                                 << ""
+                                 << "" << 120;
     QTest::newRow("quotes kept as written")
         << "solver_local_path=\"C:/Pio Solver\"\npio_version=3-pro\ntest_tree_local_path=\"/t r/\"\n"
-        << "\"C:/Pio Solver\"" << "3-pro" << "\"/t r/\"" << 120;
-    QTest::newRow("last line wins") << "pio_version=1\npio_version=2\n" << "" << "2" << "" << 120;
-    QTest::newRow("time-out set") << "solver_answer_timeout=30\n" << "" << "" << "" << 30;
-    QTest::newRow("time-out not a number") << "solver_answer_timeout=soon\n" << "" << "" << "" << 120;
-    QTest::newRow("time-out zero") << "solver_answer_timeout=0\n" << "" << "" << "" << 120;
+        << "\"C:/Pio Solver\""
+        << "3-pro"
+        << "\"/t r/\"" << 120;
+    QTest::newRow("last line wins") << "pio_version=1\npio_version=2\n"
+                                    << ""
+                                    << "2"
+                                    << "" << 120;
+    QTest::newRow("time-out set") << "solver_answer_timeout=30\n"
+                                  << ""
+                                  << ""
+                                  << "" << 30;
+    QTest::newRow("time-out not a number") << "solver_answer_timeout=soon\n"
+                                           << ""
+                                           << ""
+                                           << "" << 120;
+    QTest::newRow("time-out zero") << "solver_answer_timeout=0\n"
+                                   << ""
+                                   << ""
+                                   << "" << 120;
 }
 
 void TestLocalSettings::keys()

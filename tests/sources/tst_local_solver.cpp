@@ -1,10 +1,10 @@
-#include "sampledata/sample_answers.h"
-#include "support/near.h"
-#include "sampledata/sample_tree.h"
 #include "foundation/settings.h"
+#include "sampledata/sample_answers.h"
+#include "sampledata/sample_tree.h"
 #include "sources/local_solver.h"
 #include "sources/solver_settings.h"
 #include "sources/solver_worker.h"
+#include "support/near.h"
 
 #include <QDir>
 #include <QTemporaryDir>
@@ -36,8 +36,8 @@ int child_process_count()
         const auto close = content.rfind(')');
         char state = 0;
         int parent = 0;
-        if (close != std::string::npos && std::sscanf(content.c_str() + close + 1, " %c %d", &state, &parent) == 2
-            && parent == getpid())
+        if (close != std::string::npos
+            && std::sscanf(content.c_str() + close + 1, " %c %d", &state, &parent) == 2 && parent == getpid())
             ++count;
     }
     return count;
@@ -89,7 +89,10 @@ private Q_SLOTS:
     void failure_cases();
 };
 
-void TestLocalSolver::initTestCase() { qunsetenv("TARNVALE_CONSOLE_MODE"); }
+void TestLocalSolver::initTestCase()
+{
+    qunsetenv("TARNVALE_CONSOLE_MODE");
+}
 
 void TestLocalSolver::cleanup()
 {
@@ -102,9 +105,12 @@ void TestLocalSolver::answers_in_real_suits_data()
     QTest::addColumn<QString>("flop");
     QTest::addColumn<QString>("canonical");
     QTest::addColumn<QStringList>("board");
-    QTest::newRow("canonical already") << "AhKd5c" << "AhKd5c" << QStringList{"Ah", "Kd", "5c"};
-    QTest::newRow("pair with two suits") << "KsKd5h" << "KdKh5c" << QStringList{"Kd", "Ks", "5h"};
-    QTest::newRow("monotone") << "9h6h2h" << "9c6c2c" << QStringList{"9h", "6h", "2h"};
+    QTest::newRow("canonical already") << "AhKd5c"
+                                       << "AhKd5c" << QStringList { "Ah", "Kd", "5c" };
+    QTest::newRow("pair with two suits") << "KsKd5h"
+                                         << "KdKh5c" << QStringList { "Kd", "Ks", "5h" };
+    QTest::newRow("monotone") << "9h6h2h"
+                              << "9c6c2c" << QStringList { "9h", "6h", "2h" };
 }
 
 void TestLocalSolver::answers_in_real_suits()
@@ -115,7 +121,8 @@ void TestLocalSolver::answers_in_real_suits()
     ConsoleSettings settings;
     local::Solver solver("Doruri");
     QCOMPARE(solver.start(), json(true));
-    const auto loaded = solver.load_tree_response(TREE_ROOT + "HU_20bb_OPEN_2x_" + flop.toStdString() + ".cfr");
+    const auto loaded
+        = solver.load_tree_response(TREE_ROOT + "HU_20bb_OPEN_2x_" + flop.toStdString() + ".cfr");
     QVERIFY(loaded.status == SolverResponseStatus::OK);
     const auto map = solver.logic()->suit_map();
 
@@ -133,7 +140,7 @@ void TestLocalSolver::answers_in_real_suits()
     QVERIFY(range.range && range.position == Position::OOP);
     const auto expected = tree->range(sample::Position::OOP, "r:0:c");
     QVERIFY(expected.ok());
-    for (const std::string real : {"AsAh", "KsQs", "7d2c", "5h5d"}) {
+    for (const std::string real : { "AsAh", "KsQs", "7d2c", "5h5d" }) {
         const int index = combination_index(solver_combination(real, map));
         QVERIFY(range.range->get(real));
         QVERIFY2(near(*range.range->get(real), (*expected.value)[std::size_t(index)]), real.c_str());
@@ -156,7 +163,8 @@ void TestLocalSolver::strategy_of_a_decision_and_a_dealt_card_node()
     ConsoleSettings settings;
     local::Solver solver("Doruri");
     QCOMPARE(solver.start(), json(true));
-    QVERIFY(solver.load_tree_response(TREE_ROOT + "HU_20bb_OPEN_2x_AhKd5c.cfr").status == SolverResponseStatus::OK);
+    QVERIFY(solver.load_tree_response(TREE_ROOT + "HU_20bb_OPEN_2x_AhKd5c.cfr").status
+        == SolverResponseStatus::OK);
     const auto strategy = solver.show_strategy_response("r:0");
     QVERIFY(strategy.strategy && strategy.range && strategy.node && strategy.children && strategy.eff_stack);
     QCOMPARE(strategy.strategy->size(), strategy.children->size());
@@ -183,14 +191,30 @@ void TestLocalSolver::failure_cases_data()
     // Only the row that waits for the time-out to pass has a short one: a loaded machine must not make
     // the others time out.
     QTest::addColumn<int>("timeoutMs");
-    QTest::newRow("probe exit code 1") << "probe_fail" << "start" << "false" << 60000;
-    QTest::newRow("banner") << "banner" << "show_node" << "Node" << 60000;
-    QTest::newRow("slow answer") << "slow=300" << "show_node" << "Node" << 60000;
-    QTest::newRow("ERROR answer") << "error=show_node" << "show_node" << "Error" << 60000;
-    QTest::newRow("tree not present") << "no_tree" << "load_tree" << "Status 2" << 60000;
-    QTest::newRow("extra strategy row") << "extra_row" << "show_strategy" << "Status 3" << 60000;
-    QTest::newRow("dies in the middle of an answer") << "die=show_range" << "show_range" << "Error" << 60000;
-    QTest::newRow("never answers") << "hang=show_children" << "show_children" << "Error" << 5000;
+    QTest::newRow("probe exit code 1") << "probe_fail"
+                                       << "start"
+                                       << "false" << 60000;
+    QTest::newRow("banner") << "banner"
+                            << "show_node"
+                            << "Node" << 60000;
+    QTest::newRow("slow answer") << "slow=300"
+                                 << "show_node"
+                                 << "Node" << 60000;
+    QTest::newRow("ERROR answer") << "error=show_node"
+                                  << "show_node"
+                                  << "Error" << 60000;
+    QTest::newRow("tree not present") << "no_tree"
+                                      << "load_tree"
+                                      << "Status 2" << 60000;
+    QTest::newRow("extra strategy row") << "extra_row"
+                                        << "show_strategy"
+                                        << "Status 3" << 60000;
+    QTest::newRow("dies in the middle of an answer") << "die=show_range"
+                                                     << "show_range"
+                                                     << "Error" << 60000;
+    QTest::newRow("never answers") << "hang=show_children"
+                                   << "show_children"
+                                   << "Error" << 5000;
 }
 
 void TestLocalSolver::failure_cases()
@@ -201,11 +225,11 @@ void TestLocalSolver::failure_cases()
     QFETCH(int, timeoutMs);
     ConsoleSettings settings;
     qputenv("TARNVALE_CONSOLE_MODE", mode.toUtf8());
-    SolverWorker::Owner owner{[] {}, [] {}, [] {}, {}};
+    SolverWorker::Owner owner { [] {}, [] {}, [] {}, {} };
     SolverWorker queue(owner, true);
     local::Solver solver("Doruri", short_limits(timeoutMs));
     const std::string op = operation.toStdString();
-    std::atomic<int> done{0};
+    std::atomic<int> done { 0 };
     json first, second;
     queue.add_work(
         [&]() -> JobReply {
@@ -226,7 +250,7 @@ void TestLocalSolver::failure_cases()
         },
         "failure case", [&] { ++done; }, [&](const json& reply) { first = reply; });
     queue.add_work([&]() -> JobReply { return solver.exit(); }, "exit", [&] { ++done; },
-                   [&](const json& reply) { second = reply; });
+        [&](const json& reply) { second = reply; });
     QTRY_COMPARE_WITH_TIMEOUT(done.load(), 2, 150000);
     QString got;
     if (first.is_boolean())

@@ -34,8 +34,8 @@ void TestLocalSuits::tree_path_data()
     QTest::newRow("monotone") << base + "9h6h2h.cfr" << base + "9c6c2c.cfr" << true;
     QTest::newRow("rainbow, already canonical") << base + "AhKd5c.cfr" << base + "AhKd5c.cfr" << true;
     QTest::newRow("no extension") << base + "5cKdAh" << base + "AhKd5c.cfr" << true;
-    QTest::newRow("no flop at the end") << "/trees/HU/HU_50bb_OR25_C.cfr" << "/trees/HU/HU_50bb_OR25_C.cfr"
-                                        << false;
+    QTest::newRow("no flop at the end") << "/trees/HU/HU_50bb_OR25_C.cfr"
+                                        << "/trees/HU/HU_50bb_OR25_C.cfr" << false;
     QTest::newRow("flop text too long") << base + "AhKd5c7s.cfr" << base + "AhKd5c7s.cfr" << false;
 }
 
@@ -58,14 +58,14 @@ void TestLocalSuits::every_flop_in_every_order()
     std::vector<std::string> deck;
     for (char r : ranks)
         for (char s : suits)
-            deck.push_back({r, s});
+            deck.push_back({ r, s });
     std::set<std::string> canonical;
     int flops = 0;
     for (std::size_t a = 0; a < deck.size(); ++a)
         for (std::size_t b = a + 1; b < deck.size(); ++b)
             for (std::size_t c = b + 1; c < deck.size(); ++c) {
                 ++flops;
-                std::array<std::string, 3> cards{deck[a], deck[b], deck[c]};
+                std::array<std::string, 3> cards { deck[a], deck[b], deck[c] };
                 std::sort(cards.begin(), cards.end());
                 std::set<std::string> images;
                 do {
@@ -88,10 +88,18 @@ void TestLocalSuits::node_path_data()
     QTest::addColumn<QString>("flop");
     QTest::addColumn<QString>("node");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("rainbow keeps every suit") << "AhKd5c" << "r:0:c:c:Ts" << "r:0:c:c:Ts";
-    QTest::newRow("monotone hearts to clubs") << "9h6h2h" << "r:0:b30:c:Th:c:2s" << "r:0:b30:c:Tc:c:2s";
-    QTest::newRow("bets and checks stay") << "KsKd5h" << "r:0:b25:b90:c" << "r:0:b25:b90:c";
-    QTest::newRow("root") << "KsKd5h" << "r:0" << "r:0";
+    QTest::newRow("rainbow keeps every suit") << "AhKd5c"
+                                              << "r:0:c:c:Ts"
+                                              << "r:0:c:c:Ts";
+    QTest::newRow("monotone hearts to clubs") << "9h6h2h"
+                                              << "r:0:b30:c:Th:c:2s"
+                                              << "r:0:b30:c:Tc:c:2s";
+    QTest::newRow("bets and checks stay") << "KsKd5h"
+                                          << "r:0:b25:b90:c"
+                                          << "r:0:b25:b90:c";
+    QTest::newRow("root") << "KsKd5h"
+                          << "r:0"
+                          << "r:0";
 }
 
 void TestLocalSuits::node_path()
@@ -108,13 +116,13 @@ void TestLocalSuits::node_path()
 
 void TestLocalSuits::board_with_turn_and_too_few_cards()
 {
-    const auto map = make_suit_map({"9h", "6h", "2h"});
-    const auto board = board_under_suit_map({"2h", "9h", "6h", "Kh", "3s"}, map);
+    const auto map = make_suit_map({ "9h", "6h", "2h" });
+    const auto board = board_under_suit_map({ "2h", "9h", "6h", "Kh", "3s" }, map);
     QVERIFY(board.has_value());
-    QCOMPARE(QStringList({"9c", "6c", "2c", "Kc", "3s"}).join(' '),
-             QString::fromStdString((*board)[0] + " " + (*board)[1] + " " + (*board)[2] + " " + (*board)[3] + " "
-                                    + (*board)[4]));
-    QVERIFY(!board_under_suit_map({"9h", "6h"}, map).has_value());
+    QCOMPARE(QStringList({ "9c", "6c", "2c", "Kc", "3s" }).join(' '),
+        QString::fromStdString(
+            (*board)[0] + " " + (*board)[1] + " " + (*board)[2] + " " + (*board)[3] + " " + (*board)[4]));
+    QVERIFY(!board_under_suit_map({ "9h", "6h" }, map).has_value());
 }
 
 void TestLocalSuits::suit_maps_data()

@@ -13,8 +13,8 @@
 #include <QtTest>
 
 #include <cmath>
-#include <sys/stat.h>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace tv;
@@ -202,16 +202,20 @@ private Q_SLOTS:
                                                   << "[Monker Parser] Something went wrong!" << corrupted;
         const QString semicolon = "Error Code: " + corrupted
             + ", Error description: [Monker_PARSER] Probably missing semicolon in file: bad.txt";
-        QTest::newRow("line of form feeds in a block") << "FOLD\nAsKs: 1,\n\f\f\n"
-                                                       << "[Monker Parser] Something went wrong!" << semicolon;
-        QTest::newRow("line of vertical tabs in a block") << "FOLD\n\v\nAsKs: 1,\n"
-                                                          << "[Monker Parser] Something went wrong!" << semicolon;
-        const QString not_a_file = QString::fromStdString(Error(ErrorDomain::INTERNAL,
-            ErrorCases::INVALID_PARAM, ErrorProperties::IGNORABLE, "[Monker_PARSER] File does not exist: bad.txt")
-                                                              .to_string());
-        QTest::newRow("FIFO in place of the file") << "<fifo>" << "[Monker_PARSER] File does not exist." << not_a_file;
-        QTest::newRow("folder in place of the file")
-            << "<folder>" << "[Monker_PARSER] File does not exist." << not_a_file;
+        QTest::newRow("line of form feeds in a block")
+            << "FOLD\nAsKs: 1,\n\f\f\n"
+            << "[Monker Parser] Something went wrong!" << semicolon;
+        QTest::newRow("line of vertical tabs in a block")
+            << "FOLD\n\v\nAsKs: 1,\n"
+            << "[Monker Parser] Something went wrong!" << semicolon;
+        const QString not_a_file
+            = QString::fromStdString(Error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM,
+                ErrorProperties::IGNORABLE, "[Monker_PARSER] File does not exist: bad.txt")
+                                         .to_string());
+        QTest::newRow("FIFO in place of the file") << "<fifo>"
+                                                   << "[Monker_PARSER] File does not exist." << not_a_file;
+        QTest::newRow("folder in place of the file") << "<folder>"
+                                                     << "[Monker_PARSER] File does not exist." << not_a_file;
         QTest::newRow("garbage") << QString::fromLatin1("\x01\x7f\xff garbage\n\0\0 more\n", 20)
                                  << "[Monker Parser] Something went wrong!" << corrupted;
     }
@@ -273,7 +277,8 @@ private Q_SLOTS:
         QTest::newRow("missing postflop situations") << POSTFLOP_SITUATIONS_FILE << QString();
         QTest::newRow("missing preflop situations") << PREFLOP_SITUATIONS_FILE << QString();
         QTest::newRow("missing map") << PREFLOP_TO_POSTFLOP_MAP_FILE << QString();
-        for (const char* name : { POSTFLOP_SITUATIONS_FILE, PREFLOP_SITUATIONS_FILE, PREFLOP_TO_POSTFLOP_MAP_FILE }) {
+        for (const char* name :
+            { POSTFLOP_SITUATIONS_FILE, PREFLOP_SITUATIONS_FILE, PREFLOP_TO_POSTFLOP_MAP_FILE }) {
             QTest::addRow("FIFO in place of %s", name) << name << "<fifo>";
             QTest::addRow("folder in place of %s", name) << name << "<folder>";
             QTest::addRow("garbage in place of %s", name) << name << "\x01\x02 garbage\nnot a catalogue\n";

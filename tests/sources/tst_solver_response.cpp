@@ -25,8 +25,8 @@ NodeInfo sample_node(const std::string& path)
     NodeInfo node;
     node.node_id = path;
     node.node_type = NodeType::OOP_DEC;
-    node.board = {"Ah", "Kd", "5c"};
-    node.betpotsizes = {*Decimal::from_string("2.5"), *Decimal::from_string("2.0"), Decimal(5)};
+    node.board = { "Ah", "Kd", "5c" };
+    node.betpotsizes = { *Decimal::from_string("2.5"), *Decimal::from_string("2.0"), Decimal(5) };
     node.num_child = 2;
     node.flags = "flags";
     return node;
@@ -36,16 +36,20 @@ SolverResponse strategy_answer()
 {
     SolverResponse response;
     response.node = sample_node("r:0:c");
-    response.children = ChildrenMap {{"child 0", sample_node("r:0:c:c")}, {"child 1", sample_node("r:0:c:b30")}};
+    response.children
+        = ChildrenMap { { "child 0", sample_node("r:0:c:c") }, { "child 1", sample_node("r:0:c:b30") } };
     response.range = full_table(0.5);
-    response.strategy = StrategyTable {{"CHECK", full_table(0.25)}, {"BET 3", full_table(0.75)}};
+    response.strategy = StrategyTable { { "CHECK", full_table(0.25) }, { "BET 3", full_table(0.75) } };
     response.eff_stack = *Decimal::from_string("100");
     response.position = Position::OOP;
-    response.child_evs = StrategyTable {{"r:0:c:c", full_table(-1.5)}, {"r:0:c:b30", full_table(2.0)}};
+    response.child_evs = StrategyTable { { "r:0:c:c", full_table(-1.5) }, { "r:0:c:b30", full_table(2.0) } };
     return response;
 }
 
-json strategy_json() { return json(strategy_answer()); }
+json strategy_json()
+{
+    return json(strategy_answer());
+}
 
 } // namespace
 
@@ -82,17 +86,17 @@ void TestSolverResponse::round_trip()
     switch (which) {
     case 0: response = strategy_answer(); break;
     case 1:
-        response.equity = EquityTable {full_table(55.5), 0.4};
+        response.equity = EquityTable { full_table(55.5), 0.4 };
         response.range = full_table(1.0);
         response.position = Position::IP;
         break;
     case 2:
-        response.ev = EvTable {full_table(-3.25), -3.25};
+        response.ev = EvTable { full_table(-3.25), -3.25 };
         response.node = sample_node("r:0");
         break;
     default:
         response.status = SolverResponseStatus::TREE_NOT_PRESENT;
-        response.error = ResponseErrorItem {ResponseError::INVALID_LENGTH, {"ERROR: x\n"}};
+        response.error = ResponseErrorItem { ResponseError::INVALID_LENGTH, { "ERROR: x\n" } };
         response.solver_time = 1.5;
     }
     const json text_form = json::parse(json(response).dump());
@@ -108,7 +112,7 @@ void TestSolverResponse::layout_keys()
     QStringList keys;
     for (const auto& item : value.items())
         keys << QString::fromStdString(item.key());
-    QCOMPARE(keys, (QStringList {"EffStack", "Node", "Children", "Range", "Strategy", "Position", "Ev"}));
+    QCOMPARE(keys, (QStringList { "EffStack", "Node", "Children", "Range", "Strategy", "Position", "Ev" }));
     QCOMPARE(value["EffStack"], json("100"));
     QCOMPARE(value["Node"]["betpotsizes"], json::parse(R"(["2.5", "2.0", "5"])"));
     QCOMPARE(value["Range"].begin().key(), std::string("2d2c"));
@@ -122,23 +126,38 @@ void TestSolverResponse::typed_texts_data()
     QTest::addColumn<QString>("pointer");
     QTest::addColumn<QString>("text");
     QTest::addColumn<bool>("accepted");
-    for (const char* type : {"OOP_DEC", "IP_DEC", "SPLIT_NODE", "END_NODE"})
+    for (const char* type : { "OOP_DEC", "IP_DEC", "SPLIT_NODE", "END_NODE" })
         QTest::newRow(type) << "/Node/nodeType" << type << true;
-    QTest::newRow("type in a child") << "/Children/child 1/nodeType" << "END_NODE" << true;
-    QTest::newRow("type wrong case") << "/Node/nodeType" << "oop_dec" << false;
-    QTest::newRow("type mixed case") << "/Node/nodeType" << "Ip_Dec" << false;
-    QTest::newRow("type empty") << "/Node/nodeType" << "" << false;
-    QTest::newRow("type trailing blank") << "/Node/nodeType" << "IP_DEC " << false;
-    QTest::newRow("type leading blank") << "/Node/nodeType" << " SPLIT_NODE" << false;
-    QTest::newRow("type is a position") << "/Node/nodeType" << "OOP" << false;
-    QTest::newRow("child type wrong case") << "/Children/child 0/nodeType" << "end_node" << false;
-    QTest::newRow("IP") << "/Position" << "IP" << true;
-    QTest::newRow("OOP") << "/Position" << "OOP" << true;
-    QTest::newRow("position wrong case") << "/Position" << "ip" << false;
-    QTest::newRow("position empty") << "/Position" << "" << false;
-    QTest::newRow("position trailing blank") << "/Position" << "OOP " << false;
-    QTest::newRow("position is a node type") << "/Position" << "IP_DEC" << false;
-    QTest::newRow("position is a seat") << "/Position" << "BB" << false;
+    QTest::newRow("type in a child") << "/Children/child 1/nodeType"
+                                     << "END_NODE" << true;
+    QTest::newRow("type wrong case") << "/Node/nodeType"
+                                     << "oop_dec" << false;
+    QTest::newRow("type mixed case") << "/Node/nodeType"
+                                     << "Ip_Dec" << false;
+    QTest::newRow("type empty") << "/Node/nodeType"
+                                << "" << false;
+    QTest::newRow("type trailing blank") << "/Node/nodeType"
+                                         << "IP_DEC " << false;
+    QTest::newRow("type leading blank") << "/Node/nodeType"
+                                        << " SPLIT_NODE" << false;
+    QTest::newRow("type is a position") << "/Node/nodeType"
+                                        << "OOP" << false;
+    QTest::newRow("child type wrong case") << "/Children/child 0/nodeType"
+                                           << "end_node" << false;
+    QTest::newRow("IP") << "/Position"
+                        << "IP" << true;
+    QTest::newRow("OOP") << "/Position"
+                         << "OOP" << true;
+    QTest::newRow("position wrong case") << "/Position"
+                                         << "ip" << false;
+    QTest::newRow("position empty") << "/Position"
+                                    << "" << false;
+    QTest::newRow("position trailing blank") << "/Position"
+                                             << "OOP " << false;
+    QTest::newRow("position is a node type") << "/Position"
+                                             << "IP_DEC" << false;
+    QTest::newRow("position is a seat") << "/Position"
+                                        << "BB" << false;
 }
 
 void TestSolverResponse::typed_texts()
@@ -165,30 +184,53 @@ void TestSolverResponse::malformed_data()
 {
     QTest::addColumn<QString>("pointer");
     QTest::addColumn<QString>("replacement"); // JSON text; empty removes the entry
-    QTest::newRow("not an object") << "" << "[1, 2]";
-    QTest::newRow("range value is text") << "/Range/2d2c" << R"("0.5")";
-    QTest::newRow("range value negative") << "/Range/2d2c" << "-0.5";
-    QTest::newRow("range lacks a combination") << "/Range/2d2c" << "";
-    QTest::newRow("range key no combination") << "/Range/XxYy" << "0.5";
-    QTest::newRow("strategy row not an object") << "/Strategy/CHECK" << "3";
-    QTest::newRow("node type unknown") << "/Node/nodeType" << R"("CHANCE")";
-    QTest::newRow("node without board") << "/Node/board" << "";
-    QTest::newRow("node bad card") << "/Node/board/1" << R"("Kx")";
-    QTest::newRow("node two sizes") << "/Node/betpotsizes/2" << "";
-    QTest::newRow("node size is text") << "/Node/betpotsizes/0" << R"("two")";
+    QTest::newRow("not an object") << ""
+                                   << "[1, 2]";
+    QTest::newRow("range value is text") << "/Range/2d2c"
+                                         << R"("0.5")";
+    QTest::newRow("range value negative") << "/Range/2d2c"
+                                          << "-0.5";
+    QTest::newRow("range lacks a combination") << "/Range/2d2c"
+                                               << "";
+    QTest::newRow("range key no combination") << "/Range/XxYy"
+                                              << "0.5";
+    QTest::newRow("strategy row not an object") << "/Strategy/CHECK"
+                                                << "3";
+    QTest::newRow("node type unknown") << "/Node/nodeType"
+                                       << R"("CHANCE")";
+    QTest::newRow("node without board") << "/Node/board"
+                                        << "";
+    QTest::newRow("node bad card") << "/Node/board/1"
+                                   << R"("Kx")";
+    QTest::newRow("node two sizes") << "/Node/betpotsizes/2"
+                                    << "";
+    QTest::newRow("node size is text") << "/Node/betpotsizes/0"
+                                       << R"("two")";
     // Unsigned integers above 2^63-1 must never wrap to a negative amount or count.
-    QTest::newRow("node size above 2^63-1") << "/Node/betpotsizes/1" << "18446744073709551615";
-    QTest::newRow("node size just above 2^63-1") << "/Node/betpotsizes/2" << "9223372036854775808";
-    QTest::newRow("node children count above 2^63-1") << "/Node/numChild" << "18446744073709551615";
-    QTest::newRow("status above 2^63-1") << "/Status" << "18446744073709551615";
-    QTest::newRow("node children count text") << "/Node/numChild" << R"("2")";
-    QTest::newRow("child not an object") << "/Children/child 0" << "null";
-    QTest::newRow("position unknown") << "/Position" << R"("BTN")";
-    QTest::newRow("effective stack negative") << "/EffStack" << R"("-1")";
-    QTest::newRow("status unknown") << "/Status" << R"("7")";
-    QTest::newRow("error code unknown") << "/Error" << R"({"-3": []})";
-    QTest::newRow("ev table without total") << "/Ev" << R"({"evs": {}})";
-    QTest::newRow("equity without overall") << "/Equity" << R"({"eqs": {}})";
+    QTest::newRow("node size above 2^63-1") << "/Node/betpotsizes/1"
+                                            << "18446744073709551615";
+    QTest::newRow("node size just above 2^63-1") << "/Node/betpotsizes/2"
+                                                 << "9223372036854775808";
+    QTest::newRow("node children count above 2^63-1") << "/Node/numChild"
+                                                      << "18446744073709551615";
+    QTest::newRow("status above 2^63-1") << "/Status"
+                                         << "18446744073709551615";
+    QTest::newRow("node children count text") << "/Node/numChild"
+                                              << R"("2")";
+    QTest::newRow("child not an object") << "/Children/child 0"
+                                         << "null";
+    QTest::newRow("position unknown") << "/Position"
+                                      << R"("BTN")";
+    QTest::newRow("effective stack negative") << "/EffStack"
+                                              << R"("-1")";
+    QTest::newRow("status unknown") << "/Status"
+                                    << R"("7")";
+    QTest::newRow("error code unknown") << "/Error"
+                                        << R"({"-3": []})";
+    QTest::newRow("ev table without total") << "/Ev"
+                                            << R"({"evs": {}})";
+    QTest::newRow("equity without overall") << "/Equity"
+                                            << R"({"eqs": {}})";
 }
 
 void TestSolverResponse::malformed()
@@ -265,8 +307,10 @@ void TestSolverResponse::reader_as_stock_data()
     // for the kind its first byte suggests must still end up with the kind that was read.
     row("each kind as a member",
         R"({"s":"x","t":true,"f":false,"n":null,"u":7,"i":-7,"d":-0.5,"o":{"k":1},"a":[1],"e":"","z":0,"m":-0})");
-    row("each kind as an item", R"([["x",true,false,null,7,-7,-0.5,{"k":1},[1],"",0,-0,1e2,18446744073709551616]])");
-    row("kind changes on a repeated key", R"({"a":1.5,"a":"x","b":"y","b":2,"c":true,"c":null,"d":[],"d":{}})");
+    row("each kind as an item",
+        R"([["x",true,false,null,7,-7,-0.5,{"k":1},[1],"",0,-0,1e2,18446744073709551616]])");
+    row("kind changes on a repeated key",
+        R"({"a":1.5,"a":"x","b":"y","b":2,"c":true,"c":null,"d":[],"d":{}})");
     row("escaped key before an escaped string", R"({"k
 ":"v	","é":"w","x":"é"})");
     row("space everywhere", " \t\r\n{ \"a\" : [ 1 , 2 ] , \"b\" : { } } \n");
@@ -274,7 +318,8 @@ void TestSolverResponse::reader_as_stock_data()
     row("byte order mark", "\xEF\xBB\xBF{\"a\":1}");
     row("repeated key", R"({"a":1,"b":2,"a":3})");
     row("repeated key thrice", R"({"a":1,"b":2,"a":3,"c":4,"a":{"x":5}})");
-    row("repeated key among many", R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k3":9})");
+    row("repeated key among many",
+        R"({"k0":0,"k1":1,"k2":2,"k3":3,"k4":4,"k5":5,"k6":6,"k7":7,"k8":8,"k3":9})");
     row("repeated combination", combinations);
     row("nested repeats", R"({"a":{"x":1,"x":2},"a":[{"y":1,"y":[3]}]})");
     row("scalar root", "\"text\"");
@@ -343,7 +388,8 @@ void TestSolverResponse::reader_as_stock_data()
         if (!std::isfinite(value))
             continue;
         // Shortest forms, and the 15- and 16-digit forms most of a reply's numbers take.
-        const double scaled = std::ldexp(static_cast<double>(bits >> 11), -53) * std::pow(10.0, int(bits % 9) - 4);
+        const double scaled
+            = std::ldexp(static_cast<double>(bits >> 11), -53) * std::pow(10.0, int(bits % 9) - 4);
         doubles += QByteArray::fromStdString(json(value).dump() + "," + json(scaled).dump() + ",");
         doubles += QByteArray::number(scaled, 'g', 15) + "," + QByteArray::number(-scaled, 'g', 16) + ",";
     }
@@ -469,7 +515,7 @@ void TestSolverResponse::release_document()
         document = 2.5;
     } else {
         // Built from the inside out: each level holds the last one and a plain value beside it.
-        json inner = json::array({1, "text"});
+        json inner = json::array({ 1, "text" });
         for (int i = 0; i < depth; ++i) {
             json level = kind == "arrays" ? json::array() : json::object();
             if (kind == "arrays") {

@@ -22,9 +22,9 @@ using json = nlohmann::ordered_json;
 namespace {
 
 using test::ConsoleCapture;
+using test::press;
 using test::RecordingController;
 using test::ShownMessage;
-using test::press;
 
 // Holds a job until the test lets it go.
 class Gate {
@@ -340,7 +340,10 @@ void TestSolverWorker::destroyed_while_a_job_runs()
     QTRY_VERIFY_WITH_TIMEOUT(state->gate.entered(), 20000);
     // Six more while it runs: the first of them is pushed out of the full queue.
     for (int i = 1; i <= 6; ++i)
-        queue->add_work([]() -> JobReply { return json { { "success", true } }; },
+        queue->add_work(
+            []() -> JobReply {
+                return json { { "success", true } };
+            },
             QString("waiting %1").arg(i).toStdString(), [state] { ++state->done; },
             [state, i](const json&) { state->events.add(QString("response %1").arg(i)); });
 

@@ -19,8 +19,14 @@ inline Decimal dec(const std::string& text)
     return *value;
 }
 
-inline Decimal dec(const char* text) { return dec(std::string(text)); }
+inline Decimal dec(const char* text)
+{
+    return dec(std::string(text));
+}
 
-inline Decimal dec(const QString& text) { return dec(text.toStdString()); }
+inline Decimal dec(const QString& text)
+{
+    return dec(text.toStdString());
+}
 
 } // namespace tv::test

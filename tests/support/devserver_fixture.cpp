@@ -245,7 +245,8 @@ std::string account_id_in(const QString& database, const std::string& user)
 {
     sqlite3* db = nullptr;
     std::string id;
-    if (sqlite3_open_v2(database.toLocal8Bit().constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    if (sqlite3_open_v2(database.toLocal8Bit().constData(), &db, SQLITE_OPEN_READONLY, nullptr)
+        == SQLITE_OK) {
         sqlite3_stmt* stmt = nullptr;
         if (sqlite3_prepare_v2(db, "SELECT account_id FROM users WHERE username = ?", -1, &stmt, nullptr)
                 == SQLITE_OK

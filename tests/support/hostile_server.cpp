@@ -40,7 +40,8 @@ const char* reason_of(int status)
 std::string header_value(const std::string& head, const std::string& name)
 {
     std::string lower = head;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(
+        lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
     const std::string key = "\r\n" + name + ":";
     const std::size_t at = lower.find(key);
     if (at == std::string::npos)
@@ -73,8 +74,9 @@ HostileReply HostileReply::nested(int depth)
 HostileReply HostileReply::version(const QString& software_version)
 {
     HostileReply reply;
-    reply.body = QByteArray::fromStdString(
-        nlohmann::json { { "success", true }, { "software_version", software_version.toStdString() } }.dump());
+    reply.body = QByteArray::fromStdString(nlohmann::json { { "success", true },
+        { "software_version",
+            software_version.toStdString() } }.dump());
     return reply;
 }
 
@@ -123,7 +125,10 @@ QString HostileServer::ca_file() const
 
 QString HostileServer::client_config_text() const
 {
-    return QStringLiteral("server_host=%1\nserver_port=%2\nserver_ca_file=%3\n").arg(host()).arg(m_port).arg(ca_file());
+    return QStringLiteral("server_host=%1\nserver_port=%2\nserver_ca_file=%3\n")
+        .arg(host())
+        .arg(m_port)
+        .arg(ca_file());
 }
 
 bool HostileServer::start()
@@ -213,7 +218,8 @@ int HostileServer::answers_in_progress() const
 bool HostileServer::pause(int milliseconds)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    return !m_stopping_cv.wait_for(lock, std::chrono::milliseconds(milliseconds), [this] { return m_stopping; });
+    return !m_stopping_cv.wait_for(
+        lock, std::chrono::milliseconds(milliseconds), [this] { return m_stopping; });
 }
 
 void HostileServer::accept_loop()
@@ -249,14 +255,16 @@ void HostileServer::serve(int fd)
     bool open = c.ssl != nullptr && SSL_set_fd(c.ssl, fd) == 1 && SSL_accept(c.ssl) == 1;
     while (open) {
         std::size_t head_end;
-        while ((head_end = c.buffer.find("\r\n\r\n")) == std::string::npos && c.buffer.size() < kMaxHeaderBytes)
+        while (
+            (head_end = c.buffer.find("\r\n\r\n")) == std::string::npos && c.buffer.size() < kMaxHeaderBytes)
             if (!c.fill())
                 break;
         if (head_end == std::string::npos)
             break;
         const std::string head = c.buffer.substr(0, head_end + 2);
         c.buffer.erase(0, head_end + 4);
-        const std::size_t body_size = std::strtoull(header_value(head, "content-length").c_str(), nullptr, 10);
+        const std::size_t body_size
+            = std::strtoull(header_value(head, "content-length").c_str(), nullptr, 10);
         if (body_size > kMaxBodyBytes)
             break;
         while (c.buffer.size() < body_size)
@@ -274,7 +282,8 @@ void HostileServer::serve(int fd)
             reply.body = "OK";
         } else {
             const auto request = nlohmann::json::parse(body, nullptr, false);
-            if (request.is_object() && request.contains("request_type") && request["request_type"].is_string())
+            if (request.is_object() && request.contains("request_type")
+                && request["request_type"].is_string())
                 type = request["request_type"].get<std::string>();
         }
         {

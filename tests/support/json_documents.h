@@ -15,7 +15,7 @@ namespace tv::testing {
 inline std::string json_difference(const nlohmann::ordered_json& a, const nlohmann::ordered_json& b)
 {
     using json = nlohmann::ordered_json;
-    std::vector<std::pair<const json*, const json*>> pending {{&a, &b}};
+    std::vector<std::pair<const json*, const json*>> pending { { &a, &b } };
     while (!pending.empty()) {
         const auto [x, y] = pending.back();
         pending.pop_back();
@@ -28,7 +28,8 @@ inline std::string json_difference(const nlohmann::ordered_json& a, const nlohma
                 return "floats " + x->dump() + " and " + y->dump();
         } else if (x->is_object()) {
             if (x->size() != y->size())
-                return "objects of " + std::to_string(x->size()) + " and " + std::to_string(y->size()) + " keys";
+                return "objects of " + std::to_string(x->size()) + " and " + std::to_string(y->size())
+                    + " keys";
             for (auto i = x->begin(), j = y->begin(); i != x->end(); ++i, ++j) {
                 if (i.key() != j.key())
                     return "keys " + i.key() + " and " + j.key();
@@ -36,7 +37,8 @@ inline std::string json_difference(const nlohmann::ordered_json& a, const nlohma
             }
         } else if (x->is_array()) {
             if (x->size() != y->size())
-                return "arrays of " + std::to_string(x->size()) + " and " + std::to_string(y->size()) + " items";
+                return "arrays of " + std::to_string(x->size()) + " and " + std::to_string(y->size())
+                    + " items";
             for (std::size_t i = 0; i < x->size(); ++i)
                 pending.emplace_back(&(*x)[i], &(*y)[i]);
         } else if (*x != *y) {
@@ -50,7 +52,7 @@ inline std::string json_difference(const nlohmann::ordered_json& a, const nlohma
 inline std::size_t json_nesting(const nlohmann::ordered_json& document)
 {
     std::size_t deepest = 0;
-    std::vector<std::pair<const nlohmann::ordered_json*, std::size_t>> pending {{&document, 0}};
+    std::vector<std::pair<const nlohmann::ordered_json*, std::size_t>> pending { { &document, 0 } };
     while (!pending.empty()) {
         const auto [value, depth] = pending.back();
         pending.pop_back();

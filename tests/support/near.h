@@ -12,10 +12,14 @@ namespace tv::test {
 
 inline bool near(QColor drawn, QColor wanted, int tolerance)
 {
-    return std::abs(drawn.red() - wanted.red()) <= tolerance && std::abs(drawn.green() - wanted.green()) <= tolerance
+    return std::abs(drawn.red() - wanted.red()) <= tolerance
+        && std::abs(drawn.green() - wanted.green()) <= tolerance
         && std::abs(drawn.blue() - wanted.blue()) <= tolerance;
 }
 
-inline bool near(double a, double b) { return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b)); }
+inline bool near(double a, double b)
+{
+    return std::fabs(a - b) <= 1e-6 * std::max(1.0, std::fabs(b));
+}
 
 } // namespace tv::test

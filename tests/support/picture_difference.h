@@ -10,7 +10,7 @@
 namespace tv::test {
 
 struct PictureDifference {
-    int largest = 0;   // the largest difference of one channel, alpha included, in levels of 255
+    int largest = 0; // the largest difference of one channel, alpha included, in levels of 255
     int differing = 0; // pixels that differ at all
     int pixels = 0;
     // Within what a change of CPU path gives, and far from what a change of the drawing gives.

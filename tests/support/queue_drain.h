@@ -18,7 +18,8 @@ namespace tv::test {
 inline bool drain(SolverWorker* queue, int wait_ms = 60000)
 {
     auto done = std::make_shared<std::atomic<bool>>(false);
-    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
+    queue->add_work(
+        []() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
     if (!QTest::qWaitFor([&]() { return done->load(); }, wait_ms))
         return false;
     for (int i = 0; i < 3; ++i)

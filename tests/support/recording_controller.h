@@ -27,7 +27,10 @@ public:
     void show_loading_indicator() override { loading = true; }
     void hide_loading_indicator() override { loading = false; }
     void reconnect_to_solver_and_server() override { ++reconnects; }
-    nlohmann::ordered_json get_access_token(const std::string&) override { return nlohmann::ordered_json::object(); }
+    nlohmann::ordered_json get_access_token(const std::string&) override
+    {
+        return nlohmann::ordered_json::object();
+    }
     void restart_application() override { }
     std::string access_token() const override { return {}; }
     std::string refresh_token() const override { return {}; }

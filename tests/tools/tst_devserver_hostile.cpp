@@ -296,7 +296,8 @@ private Q_SLOTS:
         QCOMPARE(normal.status(), 200);
 
         // Made before the hostile client connects: the server gives a new connection 10 s.
-        const std::string bomb = attack == Attack::GzipBody ? gzip(std::string(64 << 20, ' ')) : std::string();
+        const std::string bomb
+            = attack == Attack::GzipBody ? gzip(std::string(64 << 20, ' ')) : std::string();
         RawTls hostile(m_server->port(), m_server->ca_file());
         int status = 0;
         switch (attack) {
@@ -308,8 +309,9 @@ private Q_SLOTS:
         }
         case Attack::ChunkedBody: {
             QVERIFY(hostile.handshake());
-            std::string request = "POST /markdown HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
-                                  "Transfer-Encoding: chunked\r\n\r\n";
+            std::string request
+                = "POST /markdown HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+                  "Transfer-Encoding: chunked\r\n\r\n";
             for (int i = 0; i < 32; ++i)
                 request += "10000\r\n" + std::string(65536, ' ') + "\r\n";
             request += "0\r\n\r\n";
@@ -332,14 +334,16 @@ private Q_SLOTS:
             break;
         case Attack::StalledBody:
             QVERIFY(hostile.handshake());
-            QVERIFY(hostile.send("POST /markdown HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n{\"request"));
+            QVERIFY(hostile.send(
+                "POST /markdown HTTP/1.1\r\nHost: localhost\r\nContent-Length: 100\r\n\r\n{\"request"));
             QVERIFY(hostile.given_up_within(14));
             break;
         case Attack::PasswordGuessing: {
             QVERIFY(register_account("guessed", "guessed@example.com", "Guessed-pass-1"));
             for (int i = 0; i < 6; ++i)
                 QCOMPARE(login("guessed", "Wrong-pass-" + std::to_string(i)).dump(),
-                    std::string(R"({"error":{"ReturnCode":"201","ReturnMessage":"Wrong user name or password"}})"));
+                    std::string(
+                        R"({"error":{"ReturnCode":"201","ReturnMessage":"Wrong user name or password"}})"));
             // Now even the right password gets the same answer, for the back-off.
             QVERIFY(login("guessed", "Guessed-pass-1").contains("error"));
             break;
@@ -347,12 +351,14 @@ private Q_SLOTS:
         case Attack::PasswordForgotten: {
             QVERIFY(register_account("forgetful", "forgetful@example.com", "Forgetful-pass-1"));
             for (int i = 0; i < 5; ++i)
-                QVERIFY(call({ { "request_type", "password_forgotten" }, { "email", "forgetful@example.com" } })
-                            .value("success", false));
+                QVERIFY(
+                    call({ { "request_type", "password_forgotten" }, { "email", "forgetful@example.com" } })
+                        .value("success", false));
             // At most 3 mails an hour, and the owner's password still works.
             int mails = 0;
             for (const QString& mail : m_server->mails())
-                mails += mail.startsWith("To: forgetful@example.com") && mail.contains("new password") ? 1 : 0;
+                mails
+                    += mail.startsWith("To: forgetful@example.com") && mail.contains("new password") ? 1 : 0;
             QCOMPARE(mails, 3);
             QVERIFY(login("forgetful", "Forgetful-pass-1").contains("token"));
             break;
@@ -362,7 +368,8 @@ private Q_SLOTS:
             const std::string old = login("phoenix", "Phoenix-pass-1")["token"]["access-token"];
             QVERIFY(delete_account("phoenix"));
             QVERIFY(register_account("phoenix", "phoenix2@example.com", "Phoenix-pass-2"));
-            const auto reply = call({ { "request_type", "login_token" }, { "token", old }, { "software_version", "1.6.5" } },
+            const auto reply = call(
+                { { "request_type", "login_token" }, { "token", old }, { "software_version", "1.6.5" } },
                 &status);
             QCOMPARE(status, 401);
             QCOMPARE(reply.value("error", ""), std::string("Token is invalid"));
@@ -370,22 +377,25 @@ private Q_SLOTS:
         }
         case Attack::HugeNotBefore: {
             const qint64 now = QDateTime::currentSecsSinceEpoch();
-            nlohmann::json claims = nlohmann::json::parse(
-                R"({"sub": "demo", "type": "access", "nbf": 9223372036854775808})");
+            nlohmann::json claims
+                = nlohmann::json::parse(R"({"sub": "demo", "type": "access", "nbf": 9223372036854775808})");
             claims["exp"] = now + 600;
-            const auto reply = call(
-                { { "request_type", "login_token" }, { "token", m_server->mint_token(claims) }, { "software_version", "1.6.5" } },
-                &status);
+            const auto reply
+                = call({ { "request_type", "login_token" }, { "token", m_server->mint_token(claims) },
+                           { "software_version", "1.6.5" } },
+                    &status);
             QCOMPARE(status, 401);
             QCOMPARE(reply.value("error", ""), std::string("Token is invalid"));
             break;
         }
         case Attack::WeakPassword: {
             call({ { "request_type", "create_activation_code" }, { "email", "weak@example.com" } });
-            const QString code = DevServerFixture::activation_code_in(m_server->latest_mail_to("weak@example.com"));
-            const auto reply = call({ { "request_type", "register" }, { "username", "weak" }, { "pw", "aaaaaaaa" },
-                                        { "email", "weak@example.com" }, { "code", code.toStdString() } },
-                &status);
+            const QString code
+                = DevServerFixture::activation_code_in(m_server->latest_mail_to("weak@example.com"));
+            const auto reply
+                = call({ { "request_type", "register" }, { "username", "weak" }, { "pw", "aaaaaaaa" },
+                           { "email", "weak@example.com" }, { "code", code.toStdString() } },
+                    &status);
             QCOMPARE(status, 400);
             QCOMPARE(reply["error"].value("ReturnCode", ""), std::string("105"));
             break;
@@ -410,9 +420,10 @@ private Q_SLOTS:
             for (int i = 0; i < 64; ++i)
                 clients.emplace_back([&, i] {
                     RawTls c(m_server->port(), m_server->ca_file());
-                    const std::string body = nlohmann::json { { "request_type", "login_userdata" },
-                        { "username", "stranger-" + std::to_string(i) }, { "pw", "Wrong-pass-9" },
-                        { "software_version", "1.6.5" } }.dump();
+                    const std::string body = nlohmann::json {
+                        { "request_type", "login_userdata" }, { "username", "stranger-" + std::to_string(i) },
+                        { "pw", "Wrong-pass-9" }, { "software_version", "1.6.5" }
+                    }.dump();
                     if (c.handshake() && c.send(post(body)) && c.status() == 401)
                         ++refused;
                 });
@@ -437,9 +448,10 @@ private Q_SLOTS:
             for (int i = 0; i < 64; ++i)
                 clients.emplace_back([&, i] {
                     RawTls c(m_server->port(), m_server->ca_file());
-                    const std::string body = nlohmann::json { { "request_type", "login_userdata" },
-                        { "username", "besieged" }, { "pw", "Wrong-pass-" + std::to_string(i) },
-                        { "software_version", "1.6.5" } }.dump();
+                    const std::string body = nlohmann::json {
+                        { "request_type", "login_userdata" }, { "username", "besieged" },
+                        { "pw", "Wrong-pass-" + std::to_string(i) }, { "software_version", "1.6.5" }
+                    }.dump();
                     if (c.handshake() && c.send(post(body)) && c.status() == 401)
                         ++refused;
                 });
@@ -477,7 +489,8 @@ private Q_SLOTS:
         case Attack::CompressionAsked: {
             QVERIFY(hostile.handshake());
             const std::string login_request = nlohmann::json { { "request_type", "login_userdata" },
-                { "username", "demo" }, { "pw", "Tarnvale-demo-1" }, { "software_version", "1.6.5" } }.dump();
+                { "username", "demo" }, { "pw", "Tarnvale-demo-1" },
+                { "software_version", "1.6.5" } }.dump();
             QVERIFY(hostile.send(post(login_request, "Accept-Encoding: br, gzip\r\n")));
             std::string body;
             std::string head;
@@ -485,8 +498,10 @@ private Q_SLOTS:
             QVERIFY2(lower(head).find("content-encoding") == std::string::npos, head.c_str());
             const auto login_reply = nlohmann::json::parse(body, nullptr, false);
             QVERIFY2(login_reply.contains("token"), body.c_str());
-            const std::string renewal = nlohmann::json { { "request_type", "get_access_token" },
-                { "token", login_reply["token"].value("refresh-token", "") } }.dump();
+            const std::string renewal = nlohmann::json {
+                { "request_type", "get_access_token" },
+                { "token", login_reply["token"].value("refresh-token", "") }
+            }.dump();
             QVERIFY(hostile.send(post(renewal, "Accept-Encoding: gzip, deflate, br\r\n")));
             QCOMPARE(hostile.status(&body, &head), 200);
             QVERIFY2(lower(head).find("content-encoding") == std::string::npos, head.c_str());
@@ -518,7 +533,8 @@ private Q_SLOTS:
         QVERIFY(!code.empty());
         const nlohmann::json registration = { { "request_type", "register" }, { "username", "survivor" },
             { "pw", "Survivor-pass-1" }, { "email", email }, { "code", code } };
-        QVERIFY(m_server->set_faults(R"({"faults": [{"request_type": "register", "kill_at": "after_code_check"}]})"));
+        QVERIFY(m_server->set_faults(
+            R"({"faults": [{"request_type": "register", "kill_at": "after_code_check"}]})"));
         int status = -1;
         call(registration, &status);
         QCOMPARE(status, 0);
@@ -564,7 +580,10 @@ private Q_SLOTS:
         }
     }
 
-    void cleanupTestCase() { QVERIFY(m_server->stop()); }
+    void cleanupTestCase()
+    {
+        QVERIFY(m_server->stop());
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDevServerHostile)

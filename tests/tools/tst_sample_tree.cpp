@@ -255,8 +255,8 @@ private Q_SLOTS:
                     if (info.value->node_type == "SPLIT_NODE") {
                         // One card after checks on each street is enough: later streets play the same way.
                         const auto steps = QString::fromStdString(node).split(':').mid(2);
-                        const bool checked_through = std::all_of(
-                            steps.begin(), steps.end(), [](const QString& step) { return step == "c" || step.size() == 2; });
+                        const bool checked_through = std::all_of(steps.begin(), steps.end(),
+                            [](const QString& step) { return step == "c" || step.size() == 2; });
                         if (!children.empty() && checked_through && info.value->board.size() == 3)
                             pending.push_back(children.front().node_id);
                         continue;
@@ -291,10 +291,14 @@ private Q_SLOTS:
                                 at_most = ev;
                             }
                         }
-                        const QString where = QString("%1 %2 %3").arg(QString::fromStdString(tree->tree_name()),
-                            QString::fromStdString(node), QString::fromLatin1(pio_hand_order[i].data(), int(pio_hand_order[i].size())));
+                        const QString where = QString("%1 %2 %3")
+                                                  .arg(QString::fromStdString(tree->tree_name()),
+                                                      QString::fromStdString(node),
+                                                      QString::fromLatin1(pio_hand_order[i].data(),
+                                                          int(pio_hand_order[i].size())));
                         QVERIFY2(at_most == best, qPrintable("most played action not the best: " + where));
-                        QVERIFY2(best - lowest_played <= 0.005 * pot, qPrintable("played action far below: " + where));
+                        QVERIFY2(best - lowest_played <= 0.005 * pot,
+                            qPrintable("played action far below: " + where));
                         ++played_checked;
                         for (std::size_t k = 0; k < rows.size(); ++k) {
                             if (rows[k][i] > 0.0)
@@ -345,7 +349,7 @@ private Q_SLOTS:
                     if (lower == token || (token == "Allin" && option == "ALLIN")
                         || (option.rfind("BET ", 0) == 0 && token.back() == 'x'
                             && QString::fromStdString(option.substr(4)).toDouble()
-                            == QString::fromStdString(token.substr(0, token.size() - 1)).toDouble()))
+                                == QString::fromStdString(token.substr(0, token.size() - 1)).toDouble()))
                         action = option;
                 }
                 QVERIFY2(!action.empty(), (file + " " + token).c_str());

@@ -35,7 +35,8 @@ void TestLoadingFrames::committed_frames_match_the_generator()
         QCOMPARE(kept.size(), QSize(200, 200));
         const tv::test::PictureDifference difference = tv::test::picture_difference(made, kept);
         QVERIFY2(difference.within_cpu_noise(),
-            qPrintable(QStringLiteral("%1 differs (%2 pixels, up to %3 levels): run tools/loading_frames/remake_frames.sh")
+            qPrintable(QStringLiteral(
+                "%1 differs (%2 pixels, up to %3 levels): run tools/loading_frames/remake_frames.sh")
                            .arg(name)
                            .arg(difference.differing)
                            .arg(difference.largest)));
@@ -52,7 +53,8 @@ void TestLoadingFrames::tolerance_sees_a_frame_step()
     for (int i = 0; i + 1 < names.size(); ++i) {
         const QImage frame(committed.filePath(names[i]));
         QVERIFY(tv::test::picture_difference(frame, frame).within_cpu_noise());
-        QVERIFY2(!tv::test::picture_difference(frame, QImage(committed.filePath(names[i + 1]))).within_cpu_noise(),
+        QVERIFY2(
+            !tv::test::picture_difference(frame, QImage(committed.filePath(names[i + 1]))).within_cpu_noise(),
             qPrintable(names[i]));
     }
 }

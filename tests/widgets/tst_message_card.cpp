@@ -157,9 +157,9 @@ void TestMessageCard::lines_break_between_words_data()
 {
     QTest::addColumn<QSize>("scene_size");
     QTest::addColumn<QString>("message");
-    const QString unreachable = QStringLiteral(
-        "Something went wrong. Please try again later.\nThe server could not be reached. "
-        "UNREACHABLE(f:get_new_access_token)");
+    const QString unreachable
+        = QStringLiteral("Something went wrong. Please try again later.\nThe server could not be reached. "
+                         "UNREACHABLE(f:get_new_access_token)");
     QTest::newRow("function name at 1280x720") << QSize(1280, 670) << unreachable;
     QTest::newRow("function name at 1920x1080") << QSize(1920, 1008) << unreachable;
     QTest::newRow("one word wider than the card") << QSize(1280, 670) << QString(90, QChar('W'));

@@ -6,8 +6,8 @@
 #include <QClipboard>
 #include <QGraphicsSceneMouseEvent>
 #include <QGuiApplication>
-#include <QInputMethodEvent>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QSignalSpy>
@@ -414,11 +414,14 @@ void TestTextInputs::long_text_stays_inside_data()
     QTest::addColumn<bool>("masked");
     QTest::addColumn<QString>("text");
 
-    QTest::newRow("300 characters, no icons") << "" << "" << false << QString(300, QChar('W'));
+    QTest::newRow("300 characters, no icons") << ""
+                                              << "" << false << QString(300, QChar('W'));
     QTest::newRow("42-character e-mail address")
-        << "login_mail" << "" << false << "first.middle.lastname.1234@mail.example.com";
+        << "login_mail"
+        << "" << false << "first.middle.lastname.1234@mail.example.com";
     QTest::newRow("long password, bullets stop before the eye")
-        << "login_lock" << "login_eye" << true << QString(120, QChar('x'));
+        << "login_lock"
+        << "login_eye" << true << QString(120, QChar('x'));
 }
 
 void TestTextInputs::long_text_stays_inside()

@@ -7,8 +7,8 @@
 #include <cstdlib>
 
 #include <QGraphicsScene>
-#include <QImage>
 #include <QGraphicsView>
+#include <QImage>
 
 #include "widgets/q_custom_graphics_widget.h"
 

@@ -88,12 +88,12 @@ Modes read_modes()
 }
 
 // The sample console's answer with the failure modes applied, as text with line ends.
-std::string answer_text(tv::sample::SampleConsole& console, const std::string& line, const std::string& command,
-                        const Modes& modes)
+std::string answer_text(tv::sample::SampleConsole& console, const std::string& line,
+    const std::string& command, const Modes& modes)
 {
     std::vector<std::string> lines = console.answer(line);
     if (command == "is_tree_present" && modes.no_tree)
-        lines = {"false"};
+        lines = { "false" };
     if (command == "show_strategy" && modes.extra_row && lines.size() > 1)
         lines.insert(lines.end() - 1, lines.front());
     std::string text;

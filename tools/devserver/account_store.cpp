@@ -195,14 +195,16 @@ std::optional<UserRecord> AccountStore::find_by_name(const std::string& username
 {
     return find_user(
         "SELECT id, username, email, password_hash, generation, account_id, pending_hash FROM users"
-        " WHERE username = ?", username);
+        " WHERE username = ?",
+        username);
 }
 
 std::optional<UserRecord> AccountStore::find_by_email(const std::string& email)
 {
     return find_user(
         "SELECT id, username, email, password_hash, generation, account_id, pending_hash FROM users"
-        " WHERE email = ?", email);
+        " WHERE email = ?",
+        email);
 }
 
 bool AccountStore::name_or_email_taken(const std::string& username, const std::string& email)
@@ -234,7 +236,8 @@ bool AccountStore::set_password(std::int64_t user_id, const std::string& passwor
 bool AccountStore::set_pending_password(std::int64_t user_id, const std::string& password_hash)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    return Statement(m_db, "UPDATE users SET pending_hash = ? WHERE id = ?", { password_hash, user_id }).run();
+    return Statement(m_db, "UPDATE users SET pending_hash = ? WHERE id = ?", { password_hash, user_id })
+        .run();
 }
 
 bool AccountStore::has_pending_code(const std::string& email, std::int64_t now)
@@ -261,7 +264,8 @@ namespace {
 // The stored code's verdict on `code_hash`, as of `now`.
 CodeCheck judge_code(sqlite3* db, const std::string& email, const std::string& code_hash, std::int64_t now)
 {
-    Statement s(db, "SELECT code_hash, expires_at, attempts FROM activation_codes WHERE email = ?", { email });
+    Statement s(
+        db, "SELECT code_hash, expires_at, attempts FROM activation_codes WHERE email = ?", { email });
     if (!s.row())
         return CodeCheck::Missing;
     if (s.integer(1) <= now || s.integer(2) >= kMaxCodeAttempts)
@@ -276,7 +280,8 @@ CodeCheck AccountStore::check_code(const std::string& email, const std::string& 
     std::lock_guard<std::mutex> lock(m_mutex);
     const CodeCheck check = judge_code(m_db, email, code_hash, now);
     if (check == CodeCheck::Wrong)
-        Statement(m_db, "UPDATE activation_codes SET attempts = attempts + 1 WHERE email = ?", { email }).run();
+        Statement(m_db, "UPDATE activation_codes SET attempts = attempts + 1 WHERE email = ?", { email })
+            .run();
     return check;
 }
 

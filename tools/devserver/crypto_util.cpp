@@ -110,8 +110,9 @@ std::optional<std::string> scrypt(
     return threads->run([&password, &salt, n, r, p]() -> std::optional<std::string> {
         std::string out(kHashBytes, '\0');
         const std::uint64_t max_mem = 128 * r * n + 1024 * 1024 * 16;
-        if (EVP_PBE_scrypt(password.data(), password.size(), reinterpret_cast<const unsigned char*>(salt.data()),
-                salt.size(), n, r, p, max_mem, reinterpret_cast<unsigned char*>(out.data()), out.size())
+        if (EVP_PBE_scrypt(password.data(), password.size(),
+                reinterpret_cast<const unsigned char*>(salt.data()), salt.size(), n, r, p, max_mem,
+                reinterpret_cast<unsigned char*>(out.data()), out.size())
             != 1)
             return std::nullopt;
         return out;

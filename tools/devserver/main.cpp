@@ -16,13 +16,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <condition_variable>
-#include <deque>
-#include <limits>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
+#include <deque>
 #include <iostream>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -183,7 +183,8 @@ int connection_bio_write(BIO* bio, const char* data, int size)
             continue;
         if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)
             break;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()).count();
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()).count();
         if (left <= 0)
             break;
         pollfd wait { fd, POLLOUT, 0 };
@@ -200,21 +201,19 @@ long connection_bio_ctrl(BIO* bio, int cmd, long, void* ptr)
         if (ptr)
             *static_cast<int*>(ptr) = bio_slot(bio)->socket;
         return bio_slot(bio)->socket;
-    case BIO_CTRL_EOF:
-        return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0;
-    case BIO_CTRL_FLUSH:
-        return 1;
-    default:
-        return 0;
+    case BIO_CTRL_EOF: return BIO_test_flags(bio, BIO_FLAGS_IN_EOF) != 0;
+    case BIO_CTRL_FLUSH: return 1;
+    default: return 0;
     }
 }
 
 BIO_METHOD* make_connection_bio()
 {
-    BIO_METHOD* method
-        = BIO_meth_new(BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "tarnvale connection");
+    BIO_METHOD* method = BIO_meth_new(
+        BIO_get_new_index() | BIO_TYPE_SOURCE_SINK | BIO_TYPE_DESCRIPTOR, "tarnvale connection");
     if (method
-        && (!BIO_meth_set_read(method, connection_bio_read) || !BIO_meth_set_write(method, connection_bio_write)
+        && (!BIO_meth_set_read(method, connection_bio_read)
+            || !BIO_meth_set_write(method, connection_bio_write)
             || !BIO_meth_set_ctrl(method, connection_bio_ctrl))) {
         BIO_meth_free(method);
         return nullptr;
@@ -423,7 +422,8 @@ constexpr std::int64_t kDrainBytes = std::int64_t(64) << 20;
 // TLS close and our half of the TCP close first; then what the client still sends is read and
 // dropped for a bounded time, because closing with unread bytes resets the connection, and the
 // reset can destroy the answer before the client has read it.
-void answer_and_close(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
+void answer_and_close(
+    const httplib::Request& req, int status, const std::string& reason, const std::string& body)
 {
     write_answer(req, status, reason, body);
     SSL* ssl = const_cast<SSL*>(req.ssl);
@@ -434,7 +434,8 @@ void answer_and_close(const httplib::Request& req, int status, const std::string
     std::int64_t dropped = 0;
     std::vector<char> buffer(64 << 10);
     while (dropped < kDrainBytes) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()).count();
+        const auto left
+            = std::chrono::duration_cast<std::chrono::milliseconds>(give_up - Clock::now()).count();
         pollfd wait { fd, POLLIN, 0 };
         if (left <= 0 || ::poll(&wait, 1, static_cast<int>(left)) == 0)
             break;
@@ -458,9 +459,11 @@ void set_uncompressed(httplib::Response& res, std::string body, const char* type
         return;
     }
     auto kept = std::make_shared<const std::string>(std::move(body));
-    res.set_content_provider(kept->size(), type, [kept](size_t offset, size_t length, httplib::DataSink& sink) {
-        return offset <= kept->size() && length <= kept->size() - offset && sink.write(kept->data() + offset, length);
-    });
+    res.set_content_provider(
+        kept->size(), type, [kept](size_t offset, size_t length, httplib::DataSink& sink) {
+            return offset <= kept->size() && length <= kept->size() - offset
+                && sink.write(kept->data() + offset, length);
+        });
 }
 
 std::string dump(const nlohmann::ordered_json& body)
@@ -631,7 +634,8 @@ struct Server {
         if (too_large) {
             request_received(req);
             res.status = 413;
-            log->line("conn=" + std::to_string(connection_of(req).id) + " POST /markdown status=413 note=body over 1 MB");
+            log->line("conn=" + std::to_string(connection_of(req).id)
+                + " POST /markdown status=413 note=body over 1 MB");
             answer_and_close(req, 413, "Payload Too Large", kTooLarge);
             return;
         }
@@ -784,7 +788,8 @@ int run(int argc, char** argv)
         SSL_CTX_set_cipher_list(&ctx,
             "ECDHE-ECDSA-AES128-GCM-SHA256:ECDHE-ECDSA-AES256-GCM-SHA384:ECDHE-ECDSA-CHACHA20-POLY1305:"
             "ECDHE-RSA-AES128-GCM-SHA256:ECDHE-RSA-AES256-GCM-SHA384:ECDHE-RSA-CHACHA20-POLY1305");
-        SSL_CTX_set_ciphersuites(&ctx, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
+        SSL_CTX_set_ciphersuites(
+            &ctx, "TLS_AES_128_GCM_SHA256:TLS_AES_256_GCM_SHA384:TLS_CHACHA20_POLY1305_SHA256");
         SSL_CTX_set_options(&ctx, SSL_OP_CIPHER_SERVER_PREFERENCE | SSL_OP_NO_RENEGOTIATION);
         SSL_CTX_set_info_callback(&ctx, on_tls_event);
         SSL_CTX_set_msg_callback(&ctx, on_tls_record);

@@ -337,7 +337,8 @@ Reply Service::register_user(const nlohmann::json& request, const Checkpoint& ch
         if (checkpoint)
             checkpoint("after_code_check");
     };
-    switch (m_accounts.register_with_code(username, email, password_hash, hash_of_code, unix_now(), at_code_used)) {
+    switch (m_accounts.register_with_code(
+        username, email, password_hash, hash_of_code, unix_now(), at_code_used)) {
     case Registration::Created: break;
     case Registration::Taken:
         return error_record(409, "101", "This user name or e-mail address is already registered");
@@ -419,9 +420,9 @@ std::optional<UserRecord> Service::authenticate(const nlohmann::json& request, T
     const auto user = m_accounts.find_by_name(check.user);
     if (!user || user->account_id != check.account_id || user->generation != check.generation) {
         reply = error_text(401, kTokenInvalid);
-        reply.note = !user ? "token for an unknown account"
+        reply.note = !user                         ? "token for an unknown account"
             : user->account_id != check.account_id ? "token of another account of that name"
-                                                    : "token from before a password change";
+                                                   : "token from before a password change";
         return std::nullopt;
     }
     return user;

@@ -7,8 +7,8 @@
 #include <openssl/rsa.h>
 
 #include <chrono>
-#include <optional>
 #include <cstdio>
+#include <optional>
 
 namespace tv::devserver {
 
@@ -37,7 +37,8 @@ std::optional<std::int64_t> time_claim(const nlohmann::json& value)
     }
     if (value.is_number_integer()) {
         const auto v = value.get<std::int64_t>();
-        return v >= 0 && static_cast<std::uint64_t>(v) <= kLimit ? std::optional<std::int64_t>(v) : std::nullopt;
+        return v >= 0 && static_cast<std::uint64_t>(v) <= kLimit ? std::optional<std::int64_t>(v)
+                                                                 : std::nullopt;
     }
     return std::nullopt;
 }

@@ -31,8 +31,8 @@ public:
     TokenService(const TokenService&) = delete;
     TokenService& operator=(const TokenService&) = delete;
 
-    std::string issue(
-        TokenKind kind, const std::string& user, std::int64_t generation, const std::string& account_id) const;
+    std::string issue(TokenKind kind, const std::string& user, std::int64_t generation,
+        const std::string& account_id) const;
     TokenCheck check(const std::string& token, TokenKind expected) const;
 
 private:

@@ -399,8 +399,8 @@ constexpr double PLAYED_MARGIN = 0.002; // of the pot
 constexpr double UNPLAYED_GAP = 0.03; // of the pot, at the least
 constexpr double UNPLAYED_SLOPE = 0.5; // of the pot per unit of percentile away from the band
 
-void agree_with_strategy(std::vector<ComboRow>& evs, const std::vector<ComboRow>& rows,
-    const DecisionBands& bands, double pot)
+void agree_with_strategy(
+    std::vector<ComboRow>& evs, const std::vector<ComboRow>& rows, const DecisionBands& bands, double pot)
 {
     for (std::size_t i = 0; i < NUM_COMBINATIONS; ++i) {
         double largest = 0.0;
@@ -419,7 +419,8 @@ void agree_with_strategy(std::vector<ComboRow>& evs, const std::vector<ComboRow>
                 evs[k][i] = value - PLAYED_MARGIN * pot * (1.0 - rows[k][i] / largest);
                 continue;
             }
-            const double away = u < bands.bounds[k] ? bands.bounds[k] - u : std::max(0.0, u - bands.bounds[k + 1]);
+            const double away
+                = u < bands.bounds[k] ? bands.bounds[k] - u : std::max(0.0, u - bands.bounds[k + 1]);
             evs[k][i] = value - pot * (UNPLAYED_GAP + UNPLAYED_SLOPE * away);
         }
     }

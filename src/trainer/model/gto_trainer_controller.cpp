@@ -3,8 +3,8 @@
 #include "foundation/logger.h"
 #include "foundation/poker_notation.h"
 #include "foundation/strategy.h"
-#include "trainer/model/gto_trainer_keys.h"
 #include "server/user_client.h"
+#include "trainer/model/gto_trainer_keys.h"
 #include "trainer/model/hand_infos.h"
 
 #include <QMetaObject>
@@ -124,7 +124,10 @@ void GTOTrainerController::end_hand()
 }
 
 // The queue's thread must end before the table controller and this object go.
-GTOTrainerController::~GTOTrainerController() { m_worker.reset(); }
+GTOTrainerController::~GTOTrainerController()
+{
+    m_worker.reset();
+}
 
 void GTOTrainerController::set_table_controller(PostflopPokerTableController* controller)
 {
@@ -138,9 +141,11 @@ void GTOTrainerController::set_table_controller(PostflopPokerTableController* co
         return;
     // Direct: the relay runs where the change happens and tags it with the job that made it, so that a
     // change of an earlier hand is known as such when it reaches the interface thread.
-    connect(controller, &PostflopPokerTableController::table_information_changed_signal, this,
+    connect(
+        controller, &PostflopPokerTableController::table_information_changed_signal, this,
         [this](bool new_tree) { relay_table_change(new_tree); }, Qt::DirectConnection);
-    connect(m_table_model, &PostflopPokerTableModel::historical_game_states_changed, this,
+    connect(
+        m_table_model, &PostflopPokerTableModel::historical_game_states_changed, this,
         [this](const PostflopHistory& history) { relay_history(history); }, Qt::DirectConnection);
 }
 
@@ -213,14 +218,27 @@ void GTOTrainerController::on_job_finished(JobTag tag, bool hero)
     m_phase = hero ? HandPhase::HERO_TO_ACT : HandPhase::STALLED;
     // Only a new hand goes on from here; the user would otherwise look at a table that never moves.
     if (!hero)
-        Q_EMIT hand_message_signal(QStringLiteral("The hand cannot go on from here. Press Next Hand or Replay."));
+        Q_EMIT hand_message_signal(
+            QStringLiteral("The hand cannot go on from here. Press Next Hand or Replay."));
 }
 
-void GTOTrainerController::show_loading_indicator() { Q_EMIT show_loading_indicator_signal(); }
-void GTOTrainerController::hide_loading_indicator() { Q_EMIT hide_loading_indicator_signal(); }
+void GTOTrainerController::show_loading_indicator()
+{
+    Q_EMIT show_loading_indicator_signal();
+}
+void GTOTrainerController::hide_loading_indicator()
+{
+    Q_EMIT hide_loading_indicator_signal();
+}
 
-void GTOTrainerController::set_settings(const TrainerSettings& settings) { m_model->set_settings(settings); }
-const TrainerSettings& GTOTrainerController::get_settings() const { return m_model->settings(); }
+void GTOTrainerController::set_settings(const TrainerSettings& settings)
+{
+    m_model->set_settings(settings);
+}
+const TrainerSettings& GTOTrainerController::get_settings() const
+{
+    return m_model->settings();
+}
 
 void GTOTrainerController::set_current_situation_properties(const CurrentSituationProperties& properties)
 {
@@ -232,7 +250,10 @@ const CurrentSituationProperties& GTOTrainerController::get_current_situation_pr
     return m_model->current_situation_properties();
 }
 
-Cards GTOTrainerController::get_dead_cards() const { return dead_cards_of(get_current_situation_properties()); }
+Cards GTOTrainerController::get_dead_cards() const
+{
+    return dead_cards_of(get_current_situation_properties());
+}
 
 Cards GTOTrainerController::dead_cards_of(const CurrentSituationProperties& properties) const
 {
@@ -284,7 +305,8 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
         if (train_mode) {
             const auto result = record_hand();
             if (result.outcome == SessionRecorder::Outcome::FAILED)
-                throw std::runtime_error(result.error ? result.error->description : std::string("session not written"));
+                throw std::runtime_error(
+                    result.error ? result.error->description : std::string("session not written"));
         }
         const CurrentSituationProperties previous = get_current_situation_properties();
         m_recorder.start_hand();
@@ -310,15 +332,16 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
         ++m_generation;
         m_phase = HandPhase::NONE;
         set_current_situation_properties(properties);
-        init_situation(std::get<Situation>(parts->situation), parts->eff_stack, parts->action, *properties.board);
+        init_situation(
+            std::get<Situation>(parts->situation), parts->eff_stack, parts->action, *properties.board);
         return true;
     } catch (const std::exception& error) {
         if (replay)
-            eprint("[GTOTrainer] Wasn't able to replay hand because of:", error.what(), "with settings:",
-                settings_text(settings));
+            eprint("[GTOTrainer] Wasn't able to replay hand because of:", error.what(),
+                "with settings:", settings_text(settings));
         else
-            eprint("[GTOTrainer] Wasn't able to create drill with following settings:", settings_text(settings),
-                "and error:", error.what());
+            eprint("[GTOTrainer] Wasn't able to create drill with following settings:",
+                settings_text(settings), "and error:", error.what());
         return false;
     }
 }
@@ -326,7 +349,8 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
 void GTOTrainerController::execute_action(const QString& action)
 {
     if (!can_take_hero_action()) {
-        cprint("[GTOTrainer] Hero action ignored: the hand does not wait for the hero.", action.toStdString());
+        cprint(
+            "[GTOTrainer] Hero action ignored: the hand does not wait for the hero.", action.toStdString());
         return;
     }
     queue_step(action.toStdString(), true);
@@ -385,7 +409,8 @@ void GTOTrainerController::end_hand_with_message(
     end_hand();
 }
 
-void GTOTrainerController::read_decision(bool hero, const MatrixTable& strategy, CurrentSituationProperties& properties)
+void GTOTrainerController::read_decision(
+    bool hero, const MatrixTable& strategy, CurrentSituationProperties& properties)
 {
     const auto& hand = hero ? properties.hero_hand : properties.villain_hand;
     const std::string combination = join_cards(*hand);
@@ -401,13 +426,17 @@ void GTOTrainerController::read_decision(bool hero, const MatrixTable& strategy,
             std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
             eff_stack = m_table_model->game_state().eff_stack_size();
         }
-        (hero ? properties.hero_evs : properties.villain_evs) = tv::get_evs_for_hand(evs, combination, eff_stack);
+        (hero ? properties.hero_evs : properties.villain_evs)
+            = tv::get_evs_for_hand(evs, combination, eff_stack);
         if (hero)
             Q_EMIT hide_loading_indicator_signal();
     }
 }
 
-void GTOTrainerController::on_table_information_changed(bool new_tree) { handle_table_change(new_tree); }
+void GTOTrainerController::on_table_information_changed(bool new_tree)
+{
+    handle_table_change(new_tree);
+}
 
 void GTOTrainerController::handle_table_change(bool new_tree)
 {
@@ -482,7 +511,10 @@ void GTOTrainerController::handle_table_change(bool new_tree)
         sample_villain_action();
 }
 
-Drill GTOTrainerController::get_random_drill() { return tv::get_random_drill(get_settings(), m_recorder.random()); }
+Drill GTOTrainerController::get_random_drill()
+{
+    return tv::get_random_drill(get_settings(), m_recorder.random());
+}
 
 std::optional<std::string> GTOTrainerController::sample_hole_cards(const CombinationValues& range)
 {
@@ -495,7 +527,8 @@ std::optional<std::string> GTOTrainerController::sample_card()
     return tv::sample_card(get_dead_cards(), m_recorder.random());
 }
 
-ActionValues GTOTrainerController::get_evs_for_hand(const MatrixTable& evs, const std::string& combination) const
+ActionValues GTOTrainerController::get_evs_for_hand(
+    const MatrixTable& evs, const std::string& combination) const
 {
     if (!m_table_model)
         return {};

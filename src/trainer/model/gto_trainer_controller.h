@@ -45,7 +45,8 @@ public:
     const CurrentSituationProperties& get_current_situation_properties() const;
 
     Cards get_dead_cards() const;
-    void init_situation(Situation situation, int eff_stack, const std::string& preflop_action, const Cards& flop);
+    void init_situation(
+        Situation situation, int eff_stack, const std::string& preflop_action, const Cards& flop);
 
     DecisionSeats get_ip_oop_players() const;
 
@@ -103,7 +104,8 @@ private:
         std::uint64_t generation = 0;
         std::uint64_t job = 0;
     };
-    void queue_table_job(std::function<nlohmann::ordered_json()> work, const std::string& description, bool hero);
+    void queue_table_job(
+        std::function<nlohmann::ordered_json()> work, const std::string& description, bool hero);
     void queue_step(const std::string& label, bool hero);
     void relay_table_change(bool new_tree);
     void relay_history(const PostflopHistory& history);

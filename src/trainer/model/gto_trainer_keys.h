@@ -109,7 +109,7 @@ const char* text_of(GTOTrainerSessionHistoryKeys key);
 const char* text_of(GTOTrainerActionRanking ranking);
 const char* text_of(GTOTrainerModes mode);
 const char* text_of(HeroPosition position); // "ANY", "IP", "OOP"
-const char* text_of(StopMode mode);         // "First Action", "Street End", "Hand End"
+const char* text_of(StopMode mode); // "First Action", "Street End", "Hand End"
 
 // The member whose text is exactly the given one.
 std::optional<GTOTrainerActionRanking> ranking_from_text(std::string_view text);

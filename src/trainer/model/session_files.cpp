@@ -171,7 +171,7 @@ bool read_bounded_into(
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
-    struct stat status {};
+    struct stat status { };
     bool ok = ::fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
     if (ok && static_cast<std::uint64_t>(status.st_size) > limit) {
         too_large = true;
@@ -316,8 +316,8 @@ void collect_session_files(const std::filesystem::path& folder,
 {
     std::error_code ec;
     if (depth > MAX_FOLDER_DEPTH) {
-        skipped.push_back(folder.string() + ": more than " + std::to_string(MAX_FOLDER_DEPTH)
-            + " folders deep, not read");
+        skipped.push_back(
+            folder.string() + ": more than " + std::to_string(MAX_FOLDER_DEPTH) + " folders deep, not read");
         return;
     }
     std::vector<std::filesystem::path> files;
@@ -480,7 +480,8 @@ std::optional<Error> replace_file(const QString& target, const std::string& text
 // With `lists`, the session-wide lists of numbers are written from their kept texts, byte for byte as
 // the dump writes them.
 std::optional<std::string> entry_text(int index, const SessionEntry& entry, std::string& failure,
-    SessionFileWriter::GrowingListText* action_evs = nullptr, SessionFileWriter::GrowingListText* hand_evs = nullptr)
+    SessionFileWriter::GrowingListText* action_evs = nullptr,
+    SessionFileWriter::GrowingListText* hand_evs = nullptr)
 {
     const auto finite = [](const std::vector<double>& values) {
         return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
@@ -508,7 +509,8 @@ std::optional<std::string> entry_text(int index, const SessionEntry& entry, std:
             // a name inside a text value is dumped with escaped quotes and cannot match.
             const std::pair<const char*, SessionFileWriter::GrowingListText*> lists[]
                 = { { text_of(K::ACTION_EVS), action_evs }, { text_of(K::HAND_EVS), hand_evs } };
-            const std::vector<double>* values[] = { &entry.session_stats.action_evs, &entry.session_stats.hand_evs };
+            const std::vector<double>* values[]
+                = { &entry.session_stats.action_evs, &entry.session_stats.hand_evs };
             for (int i = 0; i < 2; ++i) {
                 const std::string empty = "\"" + std::string(lists[i].first) + "\":[]";
                 const auto at = text.rfind(empty);
@@ -535,12 +537,15 @@ std::string suffixed_session_path(const std::string& path, int number)
 
 // Gives `bytes` the first free name of `path`, `path` with "-2", "-3", ...: the file comes into being
 // whole under its name, and never in place of a file that is there already, whoever made it.
-std::optional<Error> create_session_file(const std::string& path, const std::string& bytes, std::string& created)
+std::optional<Error> create_session_file(
+    const std::string& path, const std::string& bytes, std::string& created)
 {
     static std::atomic<unsigned> counter { 0 };
-    const std::string temporary = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
+    const std::string temporary
+        = path + ".new-" + std::to_string(::getpid()) + "-" + std::to_string(++counter);
     if (!write_new_file_synced(temporary, bytes))
-        return writer_error(ErrorCases::UNREACHABLE, "cannot write " + temporary + ": " + std::strerror(errno));
+        return writer_error(
+            ErrorCases::UNREACHABLE, "cannot write " + temporary + ": " + std::strerror(errno));
     for (int number = 1; number <= MAX_SESSION_NAME_SUFFIX; ++number) {
         const std::string candidate = number == 1 ? path : suffixed_session_path(path, number);
         if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
@@ -734,7 +739,8 @@ std::optional<std::optional<Error>> SessionFileWriter::patch(
     if (!file.open(QIODevice::ReadWrite))
         return std::nullopt;
     const auto offset = static_cast<qint64>(m_tail_offset);
-    if (!file.seek(offset) || file.read(static_cast<qint64>(m_tail.size())) != QByteArray::fromStdString(m_tail))
+    if (!file.seek(offset)
+        || file.read(static_cast<qint64>(m_tail.size())) != QByteArray::fromStdString(m_tail))
         return std::nullopt;
 
     // Kept until the new end is on disk, so an interrupted rewrite can be undone when the file is next
@@ -764,7 +770,8 @@ std::optional<std::optional<Error>> SessionFileWriter::patch(
             ::unlink(record_path.c_str());
         else
             m_last_index.reset();
-        return std::optional<Error>(writer_error(ErrorCases::UNREACHABLE, "cannot write " + path + ": " + why));
+        return std::optional<Error>(
+            writer_error(ErrorCases::UNREACHABLE, "cannot write " + path + ": " + why));
     }
     ::unlink(record_path.c_str());
     m_size = static_cast<std::uint64_t>(offset + size);
@@ -822,7 +829,7 @@ std::string session_restore_text(std::uint64_t offset, std::string_view old_tail
 void restore_interrupted_session_file(const std::string& session_path)
 {
     const std::string record_path = session_restore_path(session_path);
-    struct stat record_status {};
+    struct stat record_status { };
     if (::lstat(record_path.c_str(), &record_status) != 0)
         return;
     const std::string name = file_name_of(session_path);
@@ -848,7 +855,7 @@ void restore_interrupted_session_file(const std::string& session_path)
     if (!record)
         return drop("not a restore record");
 
-    struct stat file_status {};
+    struct stat file_status { };
     if (::lstat(session_path.c_str(), &file_status) != 0 || !S_ISREG(file_status.st_mode))
         return drop("the session file is missing or not a plain file");
     std::string text;
@@ -902,7 +909,7 @@ struct FileStamp {
 
 std::optional<FileStamp> stamp_of(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
         return std::nullopt;
     return FileStamp { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim };
@@ -935,7 +942,7 @@ bool read_session_bytes(const std::string& path, std::string& buffer, std::strin
 
 bool has_restore_record(const std::string& path)
 {
-    struct stat status {};
+    struct stat status { };
     return ::lstat(session_restore_path(path).c_str(), &status) == 0;
 }
 
@@ -1085,18 +1092,17 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
     // Two threads even on two cores: they run below the interface thread's priority.
-    const std::size_t threads_wanted = cores < 2 ? 1 : std::clamp<std::size_t>(cores - 1, 2, MAX_PARSE_THREADS);
+    const std::size_t threads_wanted
+        = cores < 2 ? 1 : std::clamp<std::size_t>(cores - 1, 2, MAX_PARSE_THREADS);
     const std::size_t helpers = to_parse.size() < 8 ? 0 : threads_wanted - 1;
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < helpers; ++i)
         threads.emplace_back([&] {
             std::string buffer;
-            while (parse_next(buffer)) {
-            }
+            while (parse_next(buffer)) { }
         });
     std::string buffer;
-    while (keep_going() && parse_next(buffer)) {
-    }
+    while (keep_going() && parse_next(buffer)) { }
     for (auto& thread : threads)
         thread.join();
     if (stop.load() || (progress && !progress(slots.size(), slots.size()))) {

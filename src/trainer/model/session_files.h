@@ -82,11 +82,11 @@ void restore_interrupted_session_file(const std::string& session_path);
 
 // Keeps one session's file up to date hand by hand. A session's first write makes a new file: when a file
 // of the session's name is there already (another window begun in the same second), the session takes
-// the name with "-2", "-3", ... before ".txt", and from then on writes only the file it made. While the file is as this writer left it, adding a
-// hand rewrites only the bytes from the last entry on, so the cost follows one entry rather than the
-// whole session, with the old end kept in a restore record until the new one is on disk; otherwise
-// (first write, a file changed or replaced meanwhile) the whole file is replaced atomically. Either
-// way the file holds exactly session_file_text of the session.
+// the name with "-2", "-3", ... before ".txt", and from then on writes only the file it made. While the file
+// is as this writer left it, adding a hand rewrites only the bytes from the last entry on, so the cost
+// follows one entry rather than the whole session, with the old end kept in a restore record until the new
+// one is on disk; otherwise (first write, a file changed or replaced meanwhile) the whole file is replaced
+// atomically. Either way the file holds exactly session_file_text of the session.
 class SessionFileWriter {
 public:
     explicit SessionFileWriter(std::string folder);
@@ -174,8 +174,8 @@ using SessionLoadProgress = std::function<bool(std::size_t done, std::size_t tot
 struct SharedSessionLoad {
     SharedSessionHistories sessions;
     std::vector<std::string> failures; // one text per file left out
-    std::size_t files_parsed = 0;      // files read and parsed by this load; the rest were unchanged
-    bool stopped = false;              // the progress callback stopped it; the result is partial
+    std::size_t files_parsed = 0; // files read and parsed by this load; the rest were unchanged
+    bool stopped = false; // the progress callback stopped it; the result is partial
 };
 
 // Loads a folder as load_sessions_from does, but remembers every file it parsed with its size, times and

@@ -68,7 +68,8 @@ void SessionLoader::release_on_worker(std::vector<std::shared_ptr<const void>> h
         return;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_release.insert(m_release.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
+        m_release.insert(
+            m_release.end(), std::make_move_iterator(held.begin()), std::make_move_iterator(held.end()));
     }
     m_wake.notify_all();
 }
@@ -110,19 +111,20 @@ void SessionLoader::run()
             answers = m_started = m_requested;
         }
         auto last_report = std::chrono::steady_clock::now() - PROGRESS_INTERVAL;
-        const SharedSessionHistories sessions = load_gto_trainer_sessions([this, &last_report](std::size_t done, std::size_t total) {
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                if (m_stop)
-                    return false;
-            }
-            const auto now = std::chrono::steady_clock::now();
-            if (now - last_report >= PROGRESS_INTERVAL || done == total) {
-                last_report = now;
-                report_progress(done, total);
-            }
-            return true;
-        });
+        const SharedSessionHistories sessions
+            = load_gto_trainer_sessions([this, &last_report](std::size_t done, std::size_t total) {
+                  {
+                      std::lock_guard<std::mutex> lock(m_mutex);
+                      if (m_stop)
+                          return false;
+                  }
+                  const auto now = std::chrono::steady_clock::now();
+                  if (now - last_report >= PROGRESS_INTERVAL || done == total) {
+                      last_report = now;
+                      report_progress(done, total);
+                  }
+                  return true;
+              });
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_stop)

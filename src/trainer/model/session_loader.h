@@ -29,7 +29,10 @@ public:
     bool is_loading() const { return m_loading; }
     // Work on every read's sessions that is done on the loader's thread too, before loaded_signal
     // (for the readers' own summaries of the hands). Set before the first request.
-    void set_prepare(std::function<void(const SharedSessionHistories&)> prepare) { m_prepare = std::move(prepare); }
+    void set_prepare(std::function<void(const SharedSessionHistories&)> prepare)
+    {
+        m_prepare = std::move(prepare);
+    }
     // Lets go of these on a thread of the loader's: the last reference to a large loaded history would
     // otherwise free it on the interface thread. Not the reading thread, so that freeing one read's
     // sessions never holds up the next read.

@@ -59,8 +59,8 @@ SessionRecorder::Result SessionRecorder::update_hand_history(
 
     const int index = static_cast<int>(model.hands_played().size());
     SessionEntry entry { record, *summary, model.settings(), stats, m_random.seed(), m_hand_number };
-    if (auto error = m_writer.append(
-            model.session_history(), entry, model.settings().session_name, stats.session_begin))
+    if (auto error
+        = m_writer.append(model.session_history(), entry, model.settings().session_name, stats.session_begin))
         return { Outcome::FAILED, std::move(error) };
 
     m_recorded = true;

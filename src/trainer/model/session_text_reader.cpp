@@ -185,7 +185,8 @@ public:
         else if (m_at < m_end && static_cast<unsigned char>(*m_at) == 0xEF)
             syntax("invalid BOM; must be 0xEF 0xBB 0xBF if given");
         skip_blanks();
-        SessionHistory out = read_indexed<SessionEntry>(Path(), [this](const Path& at) { return read_entry(at); });
+        SessionHistory out
+            = read_indexed<SessionEntry>(Path(), [this](const Path& at) { return read_entry(at); });
         skip_blanks();
         if (m_at != m_end)
             syntax("unexpected text after the document; expected end of input");
@@ -197,7 +198,8 @@ private:
 
     [[noreturn]] void syntax(const std::string& what) const
     {
-        throw ReadError { "parse error at byte " + std::to_string(m_at - m_begin) + ": syntax error - " + what };
+        throw ReadError { "parse error at byte " + std::to_string(m_at - m_begin) + ": syntax error - "
+            + what };
     }
 
     void skip_blanks()
@@ -962,11 +964,13 @@ private:
         HandRecord out;
         read_fields(path, RECORD_FIELDS, [&](int index, const Path& at) {
             if (index == 0) {
-                out.hand_info = read_indexed<HandInfoCell>(at, [this](const Path& p) { return read_cell(p); });
+                out.hand_info
+                    = read_indexed<HandInfoCell>(at, [this](const Path& p) { return read_cell(p); });
             } else if (m_steps == StepReading::CHECK) {
                 check_steps(at);
             } else {
-                out.game_states = read_indexed<GameStateStep>(at, [this](const Path& p) { return read_step(p); });
+                out.game_states
+                    = read_indexed<GameStateStep>(at, [this](const Path& p) { return read_step(p); });
             }
         });
         return out;

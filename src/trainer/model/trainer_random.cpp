@@ -98,7 +98,9 @@ Drill get_random_drill(const TrainerSettings& settings, TrainerRandom& random)
     if (!settings.board.empty())
         drill.board = split_flop(settings.board[random.uniform_index(settings.board.size())]);
     switch (settings.hero_pos) {
-    case HeroPosition::ANY: drill.hero_pos = random.uniform_index(2) == 0 ? Position::IP : Position::OOP; break;
+    case HeroPosition::ANY:
+        drill.hero_pos = random.uniform_index(2) == 0 ? Position::IP : Position::OOP;
+        break;
     case HeroPosition::IP: drill.hero_pos = Position::IP; break;
     case HeroPosition::OOP: drill.hero_pos = Position::OOP; break;
     }

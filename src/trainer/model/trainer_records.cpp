@@ -5,10 +5,10 @@
 #include "trainer/model/document_path.h"
 
 #include <charconv>
-#include <string_view>
-#include <vector>
 #include <cmath>
 #include <limits>
+#include <string_view>
+#include <vector>
 
 namespace tv {
 
@@ -708,9 +708,8 @@ Json to_json(const SessionHistory& history)
 
 std::optional<SessionHistory> session_history_from_json(const Json& json, std::string* failure)
 {
-    return guarded<SessionHistory>(json, failure, [](const Json& j, const JsonPath& path) {
-        return read_indexed<SessionEntry>(j, path, read_entry);
-    });
+    return guarded<SessionHistory>(json, failure,
+        [](const Json& j, const JsonPath& path) { return read_indexed<SessionEntry>(j, path, read_entry); });
 }
 
 } // namespace tv

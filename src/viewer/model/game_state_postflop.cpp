@@ -39,7 +39,8 @@ std::string situation_member_name(Situation situation)
 }
 
 GameStatePostflop::GameStatePostflop(Situation situation)
-    : m_situation(situation), m_player_to_act(out_of_position_seat(situation))
+    : m_situation(situation)
+    , m_player_to_act(out_of_position_seat(situation))
 {
 }
 
@@ -72,11 +73,12 @@ bool GameStatePostflop::check_pair(const char* writer, const std::vector<Decimal
         return true;
     }
     log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::FATAL, description);
-    const auto [title, base] = get_localized_string_for_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM);
+    const auto [title, base]
+        = get_localized_string_for_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM);
     (void)base;
     show_error_message(title,
-        standard_error_message(description,
-            name + " - i: " + situation_member_name(m_situation) + "/" + list_text(oop_ip)),
+        standard_error_message(
+            description, name + " - i: " + situation_member_name(m_situation) + "/" + list_text(oop_ip)),
         ActionDict::button("Ok"));
     return false;
 }
@@ -120,9 +122,9 @@ bool GameStatePostflop::operator==(const GameStatePostflop& other) const
 {
     return m_current_node == other.m_current_node && m_current_node_type == other.m_current_node_type
         && m_situation == other.m_situation && m_eff_stack_size == other.m_eff_stack_size
-        && m_starting_stack == other.m_starting_stack
-        && m_player_to_act == other.m_player_to_act && m_preflop_pot_size == other.m_preflop_pot_size
-        && m_pot_size == other.m_pot_size && m_board == other.m_board && m_bet_sizes == other.m_bet_sizes
+        && m_starting_stack == other.m_starting_stack && m_player_to_act == other.m_player_to_act
+        && m_preflop_pot_size == other.m_preflop_pot_size && m_pot_size == other.m_pot_size
+        && m_board == other.m_board && m_bet_sizes == other.m_bet_sizes
         && m_stack_sizes == other.m_stack_sizes && m_betting_actions == other.m_betting_actions
         && m_solver_state == other.m_solver_state;
 }

@@ -39,7 +39,7 @@ std::string base_name(const std::string& path)
 
 std::string line_name(const std::string& base)
 {
-    for (const char* tail : {"_BTN_open.txt", "_SB_open.txt", ".txt"}) {
+    for (const char* tail : { "_BTN_open.txt", "_SB_open.txt", ".txt" }) {
         const std::string t(tail);
         if (base.size() >= t.size() && base.compare(base.size() - t.size(), t.size(), t) == 0)
             return base.substr(0, base.size() - t.size());
@@ -77,8 +77,10 @@ std::string path_in_family(const std::string& file_name)
 } // namespace
 
 PlayerTH::PlayerTH(std::string name, const Decimal& eff_stack)
-    : m_name(std::move(name)), m_bet_size(initial_bet(m_name)), m_eff_stack(eff_stack),
-      m_is_player_to_act(m_name == "BTN")
+    : m_name(std::move(name))
+    , m_bet_size(initial_bet(m_name))
+    , m_eff_stack(eff_stack)
+    , m_is_player_to_act(m_name == "BTN")
 {
     m_stack_size = m_eff_stack - m_bet_size;
 }
@@ -119,9 +121,10 @@ void PlayerTH::set_latest_action(const std::string& action, std::optional<Decima
 }
 
 GameStatePreflop::GameStatePreflop(Situation s)
-    : situation(s),
-      player_to_act(s == Situation::HU || s == Situation::SB_VS_BB ? Player::SB : Player::BTN),
-      pot_size(dec("1.5")), bet_sizes(dec("0.5"), Decimal(1), Decimal(0))
+    : situation(s)
+    , player_to_act(s == Situation::HU || s == Situation::SB_VS_BB ? Player::SB : Player::BTN)
+    , pot_size(dec("1.5"))
+    , bet_sizes(dec("0.5"), Decimal(1), Decimal(0))
 {
     init_players();
 }
@@ -136,7 +139,7 @@ void GameStatePreflop::init_players()
         th_players.append_new("SB", sb);
         th_players.append_new("BB", PlayerTH("BB", eff));
     } else {
-        for (const char* seat : {"BTN", "SB", "BB"})
+        for (const char* seat : { "BTN", "SB", "BB" })
             th_players.append_new(seat, PlayerTH(seat, eff));
     }
 }
@@ -203,7 +206,8 @@ std::optional<PreflopOptions> get_mapped_actions(const std::string& path, const 
     std::size_t start = 0;
     while (start <= line.size()) {
         const auto end = line.find('_', start);
-        const std::string part = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+        const std::string part
+            = line.substr(start, end == std::string::npos ? std::string::npos : end - start);
         if (part.find("bb") != std::string::npos) {
             stack = part;
             break;
@@ -221,8 +225,8 @@ std::optional<PreflopOptions> get_mapped_actions(const std::string& path, const 
             continue;
         }
         options.insert_or_assign(option,
-            MONKER_SOLUTIONS_PATH() + situ + "/" + situ + "_" + stack + "/" + line + "_" + seat_name + "_" + *token
-                + ".txt");
+            MONKER_SOLUTIONS_PATH() + situ + "/" + situ + "_" + stack + "/" + line + "_" + seat_name + "_"
+                + *token + ".txt");
     }
     return options;
 }
@@ -230,7 +234,7 @@ std::optional<PreflopOptions> get_mapped_actions(const std::string& path, const 
 void set_next_player_to_act(PreflopSeats& players)
 {
     std::vector<std::string> order;
-    for (const char* seat : {"BTN", "SB", "BB"}) {
+    for (const char* seat : { "BTN", "SB", "BB" }) {
         const PlayerTH* record = players.get(seat);
         if (record && (record->is_active() || record->is_player_to_act()))
             order.push_back(seat);
@@ -250,16 +254,17 @@ void set_next_player_to_act(PreflopSeats& players)
     players.get(next)->set_is_player_to_act(true);
 }
 
-std::pair<std::optional<std::string>, GameStatePreflop&> traverse_3h_tree(GameStatePreflop& state, std::string label)
+std::pair<std::optional<std::string>, GameStatePreflop&> traverse_3h_tree(
+    GameStatePreflop& state, std::string label)
 {
     if (label == "ALL-IN")
         label = "ALLIN";
     PlayerTH* seat = state.get_current_active_player();
     if (seat == nullptr || !seat->actions())
-        return {std::nullopt, state};
+        return { std::nullopt, state };
     const std::string* next_file = seat->actions()->get(label);
     if (next_file == nullptr)
-        return {std::nullopt, state};
+        return { std::nullopt, state };
     std::optional<std::string> path = *next_file;
     if (label.find("CALL") != std::string::npos) {
         Decimal largest(0);
@@ -283,7 +288,7 @@ std::pair<std::optional<std::string>, GameStatePreflop&> traverse_3h_tree(GameSt
     set_next_player_to_act(state.th_players);
     PlayerTH* next = state.get_current_active_player();
     if (next == nullptr)
-        return {path, state};
+        return { path, state };
     state.player_to_act = player_of(*player_name_from_text(next->name()));
     next->set_actions(get_mapped_actions(*path, next->name()));
     if ((state.situation == Situation::BTN_VS_BB && next->name() == "SB")
@@ -292,7 +297,7 @@ std::pair<std::optional<std::string>, GameStatePreflop&> traverse_3h_tree(GameSt
         if (folded)
             path = folded;
     }
-    return {path, state};
+    return { path, state };
 }
 
 } // namespace tv

@@ -89,7 +89,8 @@ std::optional<std::string> get_3h_file(GameStatePreflop* state);
 std::optional<PreflopOptions> get_mapped_actions(const std::string& path, const std::string& seat_name);
 void set_next_player_to_act(PreflopSeats& players);
 // Applies the label for the seat to act; the path of the file that follows, or none (state unchanged).
-std::pair<std::optional<std::string>, GameStatePreflop&> traverse_3h_tree(GameStatePreflop& state, std::string label);
+std::pair<std::optional<std::string>, GameStatePreflop&> traverse_3h_tree(
+    GameStatePreflop& state, std::string label);
 
 } // namespace tv
 

@@ -39,7 +39,8 @@ const std::string* action_of(const BettingActions& actions, const std::string& l
 void report_invalid(const std::string& description, const std::string& function_info)
 {
     log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::FATAL, description);
-    const auto [title, base] = get_localized_string_for_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM);
+    const auto [title, base]
+        = get_localized_string_for_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM);
     (void)base;
     show_error_message(title, standard_error_message(description, function_info), ActionDict::button("Ok"));
 }
@@ -48,17 +49,21 @@ void report_invalid(const std::string& description, const std::string& function_
 
 PostflopPokerTableController::PostflopPokerTableController(
     PostflopPokerTableModel* model, SolverController* solver_controller, QObject* parent)
-    : QObject(parent), m_model(model), m_solver_controller(solver_controller)
+    : QObject(parent)
+    , m_model(model)
+    , m_solver_controller(solver_controller)
 {
 }
 
 DecisionSeats PostflopPokerTableController::ip_oop_players(Situation situation)
 {
     switch (situation) {
-    case Situation::SB_VS_BB: return {{NodeType::OOP_DEC, Player::SB}, {NodeType::IP_DEC, Player::BB}};
-    case Situation::HU: return {{NodeType::OOP_DEC, Player::BB}, {NodeType::IP_DEC, Player::SB}};
-    case Situation::BTN_VS_SB: return {{NodeType::OOP_DEC, Player::SB}, {NodeType::IP_DEC, Player::BTN}};
-    case Situation::BTN_VS_BB: return {{NodeType::OOP_DEC, Player::BB}, {NodeType::IP_DEC, Player::BTN}};
+    case Situation::SB_VS_BB: return { { NodeType::OOP_DEC, Player::SB }, { NodeType::IP_DEC, Player::BB } };
+    case Situation::HU: return { { NodeType::OOP_DEC, Player::BB }, { NodeType::IP_DEC, Player::SB } };
+    case Situation::BTN_VS_SB:
+        return { { NodeType::OOP_DEC, Player::SB }, { NodeType::IP_DEC, Player::BTN } };
+    case Situation::BTN_VS_BB:
+        return { { NodeType::OOP_DEC, Player::BB }, { NodeType::IP_DEC, Player::BTN } };
     default: return {};
     }
 }
@@ -69,14 +74,20 @@ DecisionSeats PostflopPokerTableController::get_ip_oop_players() const
     return ip_oop_players(m_model->game_state().situation());
 }
 
-MatrixTable PostflopPokerTableController::get_current_strategy() const { return solver_model()->strategy(); }
+MatrixTable PostflopPokerTableController::get_current_strategy() const
+{
+    return solver_model()->strategy();
+}
 
 SharedMatrixTable PostflopPokerTableController::shared_current_strategy() const
 {
     return solver_model()->solver_state().shared_strategy();
 }
 
-MatrixTable PostflopPokerTableController::get_evs_for_actions() const { return solver_model()->evs_for_action(); }
+MatrixTable PostflopPokerTableController::get_evs_for_actions() const
+{
+    return solver_model()->evs_for_action();
+}
 
 std::optional<NodeType> PostflopPokerTableController::get_current_node_type() const
 {
@@ -100,7 +111,8 @@ void PostflopPokerTableController::write_player_to_act(NodeType node_type)
         return;
     }
     // Dealt-card and end nodes keep the out-of-position seat, as every node but an in-position one does.
-    m_model->set_player_to_act(seats.at(node_type == NodeType::IP_DEC ? NodeType::IP_DEC : NodeType::OOP_DEC));
+    m_model->set_player_to_act(
+        seats.at(node_type == NodeType::IP_DEC ? NodeType::IP_DEC : NodeType::OOP_DEC));
 }
 
 void PostflopPokerTableController::write_bets(const NodeInfo& node, const char* operation)
@@ -111,7 +123,7 @@ void PostflopPokerTableController::write_bets(const NodeInfo& node, const char* 
             std::string(operation) + " - i: " + node.node_id + "/" + text_of(node.node_type));
         return;
     }
-    m_model->set_bet_sizes({oop.value_or(Decimal(0)), ip.value_or(Decimal(0))});
+    m_model->set_bet_sizes({ oop.value_or(Decimal(0)), ip.value_or(Decimal(0)) });
 }
 
 void PostflopPokerTableController::apply_node_data(const SolverResponse& answer, const char* operation)
@@ -124,7 +136,7 @@ void PostflopPokerTableController::apply_node_data(const SolverResponse& answer,
     m_model->set_board(node.board);
     m_model->set_pot_size(node.betpotsizes[0] + node.betpotsizes[1] + node.betpotsizes[2]);
     const Decimal& eff = m_model->game_state().eff_stack_size();
-    m_model->set_stack_sizes({eff - node.betpotsizes[0], eff - node.betpotsizes[1]});
+    m_model->set_stack_sizes({ eff - node.betpotsizes[0], eff - node.betpotsizes[1] });
     write_bets(node, operation);
 }
 
@@ -141,9 +153,9 @@ BettingActions PostflopPokerTableController::betting_actions_of(const SolverResp
     return actions;
 }
 
-nlohmann::ordered_json PostflopPokerTableController::load_initial_situation(std::optional<Situation> situation,
-    std::optional<int> eff_stack, const std::optional<std::string>& preflop_action,
-    const std::optional<std::vector<std::string>>& flop)
+nlohmann::ordered_json PostflopPokerTableController::load_initial_situation(
+    std::optional<Situation> situation, std::optional<int> eff_stack,
+    const std::optional<std::string>& preflop_action, const std::optional<std::vector<std::string>>& flop)
 {
     if (m_solver_controller->is_running()) {
         Q_EMIT is_busy_signal();
@@ -191,13 +203,13 @@ nlohmann::ordered_json PostflopPokerTableController::load_initial_situation(std:
         m_model->set_effective_stack_size(*answer->eff_stack);
     m_model->set_starting_stack(eff_stack ? Decimal(*eff_stack) : Decimal());
     const Decimal& eff = m_model->game_state().eff_stack_size();
-    m_model->set_stack_sizes({eff - node.betpotsizes[0], eff - node.betpotsizes[1]});
+    m_model->set_stack_sizes({ eff - node.betpotsizes[0], eff - node.betpotsizes[1] });
     write_bets(node, "load_initial_situation");
     m_model->set_betting_actions(answer->children ? betting_actions_of(*answer) : BettingActions {});
 
     GameStatePostflop step = m_model->game_state();
     step.set_solver_state(solver_model()->solver_state());
-    m_model->set_historical_game_states({{0, {Localizable::string("bettingActionOpenRaise"), step}}});
+    m_model->set_historical_game_states({ { 0, { Localizable::string("bettingActionOpenRaise"), step } } });
     m_model->set_active_game_state_index(0);
     Q_EMIT table_information_changed_signal(true);
     return {};
@@ -223,7 +235,8 @@ void PostflopPokerTableController::show_tables_of_active_step()
     const auto index = m_model->active_game_state_index();
     const auto& history = m_model->historical_game_states();
     const auto entry = index ? history.find(*index) : history.end();
-    solver_model()->set_solver_state(entry != history.end() ? entry->second.state.solver_state() : SolverState());
+    solver_model()->set_solver_state(
+        entry != history.end() ? entry->second.state.solver_state() : SolverState());
 }
 
 void PostflopPokerTableController::clear_spot(Situation situation)
@@ -365,7 +378,8 @@ void PostflopPokerTableController::change_situation(int situation)
         const std::string description
             = "[PokerTable(Controller)] Cannot set given situation: " + std::to_string(situation);
         log_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR, ErrorProperties::CRITICAL, description);
-        const auto [title, base] = get_localized_string_for_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR);
+        const auto [title, base]
+            = get_localized_string_for_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR);
         (void)base;
         show_error_message(title,
             standard_error_message(description, "change_situation - i: " + std::to_string(situation)),
@@ -392,7 +406,10 @@ void PostflopPokerTableController::change_board(const QStringList& board)
     m_model->set_board(cards);
 }
 
-void PostflopPokerTableController::highlight_matrix_cells(const QString& title) { Q_EMIT highlight_cells_signal(title); }
+void PostflopPokerTableController::highlight_matrix_cells(const QString& title)
+{
+    Q_EMIT highlight_cells_signal(title);
+}
 
 void PostflopPokerTableController::switch_from_preflop_to_postflop(
     const QString& situation, const QString& stack, const QString& action)

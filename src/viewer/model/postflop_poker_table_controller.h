@@ -4,8 +4,8 @@
 #include "viewer/model/postflop_poker_table_model.h"
 
 #include <QObject>
-#include <QVector>
 #include <QString>
+#include <QVector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,8 +24,8 @@ using DecisionSeats = std::map<NodeType, Player>;
 class PostflopPokerTableController : public QObject {
     Q_OBJECT
 public:
-    PostflopPokerTableController(PostflopPokerTableModel* model, SolverController* solver_controller,
-        QObject* parent = nullptr);
+    PostflopPokerTableController(
+        PostflopPokerTableModel* model, SolverController* solver_controller, QObject* parent = nullptr);
 
     PostflopPokerTableModel* model() const { return m_model; }
     SolverController* solver_controller() const { return m_solver_controller; }
@@ -33,8 +33,9 @@ public:
     SolverType current_solver_type() const { return m_solver_controller->current_solver_type(); }
 
     // Job-thread operations. The result is empty, or the server's reply when it carried no answer.
-    nlohmann::ordered_json load_initial_situation(std::optional<Situation> situation, std::optional<int> eff_stack,
-        const std::optional<std::string>& preflop_action, const std::optional<std::vector<std::string>>& flop);
+    nlohmann::ordered_json load_initial_situation(std::optional<Situation> situation,
+        std::optional<int> eff_stack, const std::optional<std::string>& preflop_action,
+        const std::optional<std::vector<std::string>>& flop);
     nlohmann::ordered_json fetch_table_information(const std::string& label);
 
     // Interface-thread return to a stored step; false when the index is not in the history.
@@ -59,7 +60,8 @@ public Q_SLOTS:
     void change_board(const QStringList& board);
     void fetch_previous_table_information();
     void highlight_matrix_cells(const QString& title);
-    void switch_from_preflop_to_postflop(const QString& situation, const QString& stack, const QString& action);
+    void switch_from_preflop_to_postflop(
+        const QString& situation, const QString& stack, const QString& action);
 
 Q_SIGNALS:
     void is_busy_signal();

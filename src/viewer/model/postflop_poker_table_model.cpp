@@ -27,7 +27,8 @@ bool same_amounts(const SeatAmounts& a, const SeatAmounts& b)
 } // namespace
 
 PostflopPokerTableModel::PostflopPokerTableModel(QObject* parent)
-    : QObject(parent), m_state(Situation::UNDEFINED)
+    : QObject(parent)
+    , m_state(Situation::UNDEFINED)
 {
     qRegisterMetaType<PostflopHistory>("tv::PostflopHistory");
     qRegisterMetaType<SeatAmounts>("tv::SeatAmounts");

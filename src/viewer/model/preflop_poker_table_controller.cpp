@@ -12,7 +12,8 @@
 namespace tv {
 
 PreflopPokerTableController::PreflopPokerTableController(PreflopPokerTableModel* model, QObject* parent)
-    : QObject(parent), m_model(model)
+    : QObject(parent)
+    , m_model(model)
 {
 }
 
@@ -22,7 +23,10 @@ void PreflopPokerTableController::change_situation(int situation)
         Q_EMIT spot_cleared_signal();
 }
 
-void PreflopPokerTableController::change_effective_stack_size(int stack) { m_model->set_effective_stack_size(stack); }
+void PreflopPokerTableController::change_effective_stack_size(int stack)
+{
+    m_model->set_effective_stack_size(stack);
+}
 
 namespace {
 
@@ -80,7 +84,7 @@ void PreflopPokerTableController::present_3h_opening_strategy()
     if (!path)
         return;
     PreflopHistory history = m_model->historical_game_states();
-    history[0] = {*path, Localizable::string("bettingActionOpenRaise"), m_model->game_state()};
+    history[0] = { *path, Localizable::string("bettingActionOpenRaise"), m_model->game_state() };
     m_model->set_historical_game_states(history);
     m_model->set_active_game_state_index(0);
     Q_EMIT present_strategy_signal(QString::fromStdString(*path), false);
@@ -114,7 +118,7 @@ void PreflopPokerTableController::apply_action(const std::string& label)
     if (const auto index = m_model->active_game_state_index())
         history.erase(history.upper_bound(*index), history.end());
     const int next = int(history.size());
-    history[next] = {*path, label, m_model->game_state()};
+    history[next] = { *path, label, m_model->game_state() };
     m_model->set_historical_game_states(history);
     m_model->set_active_game_state_index(next);
     Q_EMIT present_strategy_signal(QString::fromStdString(*path), false);
@@ -150,7 +154,6 @@ std::string PreflopPokerTableController::line_text(const std::string& last_label
     return text;
 }
 
-
 void PreflopPokerTableController::report_line_without_solution(const std::string& label, bool hand_over)
 {
     const std::string line = line_text(label);
@@ -173,7 +176,8 @@ void PreflopPokerTableController::present_preflop_strategy()
         apply_action(button->property("text").toString().toStdString());
 }
 
-bool PreflopPokerTableController::present_step(int index, const std::string& linked_file, const std::string& title)
+bool PreflopPokerTableController::present_step(
+    int index, const std::string& linked_file, const std::string& title)
 {
     m_model->set_active_game_state_index(index);
     if (!m_model->historical_game_states().count(index))
@@ -200,6 +204,9 @@ void PreflopPokerTableController::present_previous_preflop_strategy()
         entry->property("text").toString().toStdString());
 }
 
-void PreflopPokerTableController::highlight_matrix_cells(const QString& title) { Q_EMIT highlight_cells_signal(title); }
+void PreflopPokerTableController::highlight_matrix_cells(const QString& title)
+{
+    Q_EMIT highlight_cells_signal(title);
+}
 
 } // namespace tv

@@ -6,7 +6,8 @@
 namespace tv {
 
 PreflopPokerTableModel::PreflopPokerTableModel(QObject* parent)
-    : QObject(parent), m_state(Situation::HU)
+    : QObject(parent)
+    , m_state(Situation::HU)
 {
     qRegisterMetaType<PreflopHistory>("tv::PreflopHistory");
     qRegisterMetaType<GameStatePreflop>("tv::GameStatePreflop");
@@ -26,9 +27,15 @@ SeatAmounts seat_amounts(const PerSeat<Decimal>& amounts)
 
 } // namespace
 
-SeatAmounts PreflopPokerTableModel::stacks() const { return seat_amounts(m_state.stack_sizes); }
+SeatAmounts PreflopPokerTableModel::stacks() const
+{
+    return seat_amounts(m_state.stack_sizes);
+}
 
-SeatAmounts PreflopPokerTableModel::bets() const { return seat_amounts(m_state.bet_sizes); }
+SeatAmounts PreflopPokerTableModel::bets() const
+{
+    return seat_amounts(m_state.bet_sizes);
+}
 
 void PreflopPokerTableModel::set_game_state(const GameStatePreflop& state)
 {
@@ -52,18 +59,22 @@ void PreflopPokerTableModel::set_active_game_state_index(std::optional<int> inde
 bool PreflopPokerTableModel::set_situation(int value)
 {
     if (value < value_of(Situation::HU) || value > value_of(Situation::UNDEFINED)) {
-        const std::string description = "[PokerTable(Model)] Cannot set given situation: " + std::to_string(value);
+        const std::string description
+            = "[PokerTable(Model)] Cannot set given situation: " + std::to_string(value);
         log_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR, ErrorProperties::CRITICAL, description);
-        const auto [title, base] = get_localized_string_for_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR);
+        const auto [title, base]
+            = get_localized_string_for_error(ErrorDomain::INTERNAL, ErrorCases::PARSING_ERROR);
         (void)base;
-        show_error_message(title, standard_error_message(description, "situation - i: " + std::to_string(value)),
+        show_error_message(title,
+            standard_error_message(description, "situation - i: " + std::to_string(value)),
             ActionDict::button("Ok"));
         return false;
     }
     const Situation situation = static_cast<Situation>(value);
     reset_game_state();
     m_state.situation = situation;
-    m_state.player_to_act = situation == Situation::HU || situation == Situation::SB_VS_BB ? Player::SB : Player::BTN;
+    m_state.player_to_act
+        = situation == Situation::HU || situation == Situation::SB_VS_BB ? Player::SB : Player::BTN;
     Q_EMIT situation_changed(situation);
     refresh_seats();
     return true;

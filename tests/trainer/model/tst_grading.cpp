@@ -1,5 +1,5 @@
-#include "trainer/model/grading.h"
 #include "support/sample_hands.h"
+#include "trainer/model/grading.h"
 
 #include <QtTest>
 

@@ -8,12 +8,12 @@
 #include "viewer/model/postflop_poker_table_controller.h"
 
 #include <QDir>
-#include <random>
-#include <set>
-#include <thread>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <random>
+#include <set>
+#include <thread>
 
 using namespace tv;
 using namespace tv::test;
@@ -54,7 +54,8 @@ struct Window {
     bool ended = false;
     bool scripted = true;
 
-    Window(SolverController* solver, std::uint64_t seed, const std::string& folder, const TrainerSettings& settings)
+    Window(SolverController* solver, std::uint64_t seed, const std::string& folder,
+        const TrainerSettings& settings)
     {
         table = std::make_unique<PostflopPokerTableController>(&table_model, solver);
         trainer = std::make_unique<GTOTrainerController>(seed, folder);
@@ -63,10 +64,12 @@ struct Window {
         SessionStats stats = trainer->model()->session_stats();
         stats.session_begin = format_session_begin(2026, 12, 15, 5, 0, 0);
         trainer->model()->set_session_stats(stats);
-        QObject::connect(trainer.get(), &GTOTrainerController::end_of_hand_reached_signal, [this] { ended = true; });
+        QObject::connect(
+            trainer.get(), &GTOTrainerController::end_of_hand_reached_signal, [this] { ended = true; });
         // The scripted user: at the hero's node, the action the solver plays most.
-        QObject::connect(table.get(), &PostflopPokerTableController::table_information_changed_signal,
-            trainer.get(), [this](bool) { act_if_hero(); }, Qt::QueuedConnection);
+        QObject::connect(
+            table.get(), &PostflopPokerTableController::table_information_changed_signal, trainer.get(),
+            [this](bool) { act_if_hero(); }, Qt::QueuedConnection);
     }
 
     void act_if_hero()
@@ -91,7 +94,8 @@ struct Window {
     {
         std::string best;
         double most = -1;
-        for (const auto& [key, frequency] : trainer->get_current_situation_properties().hero_freq.value_or(ActionValues {}))
+        for (const auto& [key, frequency] :
+            trainer->get_current_situation_properties().hero_freq.value_or(ActionValues {}))
             if (frequency > most) {
                 most = frequency;
                 best = key;
@@ -138,8 +142,8 @@ public:
         : m_setup(setup)
     {
         const auto rule = nlohmann::json { { "request_type", "solver_time" }, { "delay_ms", 3000 } };
-        QVERIFY(m_setup.server->set_faults(
-            QByteArray::fromStdString(nlohmann::json { { "faults", nlohmann::json::array({ rule }) } }.dump())));
+        QVERIFY(m_setup.server->set_faults(QByteArray::fromStdString(
+            nlohmann::json { { "faults", nlohmann::json::array({ rule }) } }.dump())));
         m_thread = std::thread([this] { m_setup.solver->solver_time(); });
         QElapsedTimer clock;
         clock.start();
@@ -185,7 +189,8 @@ private Q_SLOTS:
     void any_hero_choice_reaches_the_end();
 
 private:
-    std::vector<PlayedHand> play_session(std::uint64_t seed, const std::string& folder, SessionHistory& history);
+    std::vector<PlayedHand> play_session(
+        std::uint64_t seed, const std::string& folder, SessionHistory& history);
 
     SolverModel m_solver_model;
     ServerSolverSetup m_setup;
@@ -253,7 +258,8 @@ void TestGTOTrainerController::session_is_written_and_replays()
     std::string failure;
     const auto read_back = read_session_file(path, &failure);
     QVERIFY2(read_back, failure.c_str());
-    QCOMPARE(QString::fromStdString(to_json(*read_back).dump()), QString::fromStdString(to_json(first_history).dump()));
+    QCOMPARE(QString::fromStdString(to_json(*read_back).dump()),
+        QString::fromStdString(to_json(first_history).dump()));
     QFile file(QString::fromStdString(path));
     QVERIFY(file.open(QIODevice::ReadOnly));
     const auto on_disk = parse_json_strictly(file.readAll().toStdString(), &failure);
@@ -282,7 +288,8 @@ void TestGTOTrainerController::presses_at_any_moment()
 {
     QFETCH(QString, moment);
     QTemporaryDir folder;
-    Window window(m_setup.solver.get(), 99, folder.path().toStdString(), session_settings(StopMode::HAND_END));
+    Window window(
+        m_setup.solver.get(), 99, folder.path().toStdString(), session_settings(StopMode::HAND_END));
     std::vector<PlayedHand> played;
     // One hand with a hero decision on record first, so every row also has something to record.
     QVERIFY(window.play(played));
@@ -302,14 +309,14 @@ void TestGTOTrainerController::presses_at_any_moment()
             }
         } else if (press == "failed_load") {
             // The stand-in refuses every tree until the load has come back failed.
-            const auto rule = nlohmann::json { { "request_type", "load_tree" }, { "status", 500 }, { "count", 100 } };
-            QVERIFY(m_setup.server->set_faults(
-                QByteArray::fromStdString(nlohmann::json { { "faults", nlohmann::json::array({ rule }) } }.dump())));
+            const auto rule
+                = nlohmann::json { { "request_type", "load_tree" }, { "status", 500 }, { "count", 100 } };
+            QVERIFY(m_setup.server->set_faults(QByteArray::fromStdString(
+                nlohmann::json { { "faults", nlohmann::json::array({ rule }) } }.dump())));
             QSignalSpy message(window.trainer.get(), &GTOTrainerController::hand_message_signal);
             QVERIFY(window.trainer->start_hand(false));
-            const bool stalled = wait_until([&] {
-                return window.trainer->hand_phase() == GTOTrainerController::HandPhase::STALLED;
-            });
+            const bool stalled = wait_until(
+                [&] { return window.trainer->hand_phase() == GTOTrainerController::HandPhase::STALLED; });
             QVERIFY(m_setup.server->clear_faults());
             QVERIFY(stalled);
             // The user is told that only a new hand goes on.
@@ -400,9 +407,13 @@ void TestGTOTrainerController::dealing_without_combination_ends_hand_data()
     QTest::addColumn<QStringList>("combinations");
     QTest::addColumn<QList<double>>("weights");
     QTest::newRow("every combination holds a flop card")
-        << "OOP" << "OOP_DEC" << QStringList { "AhKd", "Kd5c", "As5c" } << QList<double> { 1, 0.5, 2 };
-    QTest::newRow("weights sum to zero") << "OOP" << "OOP_DEC" << QStringList { "QsQh", "JcTc" } << QList<double> { 0, 0 };
-    QTest::newRow("villain dealt at the root") << "IP" << "OOP_DEC" << QStringList { "Ah5c" } << QList<double> { 1 };
+        << "OOP"
+        << "OOP_DEC" << QStringList { "AhKd", "Kd5c", "As5c" } << QList<double> { 1, 0.5, 2 };
+    QTest::newRow("weights sum to zero")
+        << "OOP"
+        << "OOP_DEC" << QStringList { "QsQh", "JcTc" } << QList<double> { 0, 0 };
+    QTest::newRow("villain dealt at the root") << "IP"
+                                               << "OOP_DEC" << QStringList { "Ah5c" } << QList<double> { 1 };
 }
 
 void TestGTOTrainerController::dealing_without_combination_ends_hand()
@@ -451,9 +462,12 @@ void TestGTOTrainerController::any_hero_choice_reaches_the_end_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("flop");
     QTest::addColumn<int>("seed");
-    QTest::newRow("paired flop, heads-up") << "HU_25_Open-2x" << "AcAd8c" << 5;
-    QTest::newRow("monotone flop, heads-up") << "HU_25_Open-2x" << "JcTc6c" << 6;
-    QTest::newRow("rainbow flop, button against big blind") << "BTNvsBB_20_Open-2x" << "Qh9d2s" << 7;
+    QTest::newRow("paired flop, heads-up") << "HU_25_Open-2x"
+                                           << "AcAd8c" << 5;
+    QTest::newRow("monotone flop, heads-up") << "HU_25_Open-2x"
+                                             << "JcTc6c" << 6;
+    QTest::newRow("rainbow flop, button against big blind") << "BTNvsBB_20_Open-2x"
+                                                            << "Qh9d2s" << 7;
 }
 
 // The scripted user of the other tests always plays the solver's favourite; a user plays anything on
@@ -475,11 +489,14 @@ void TestGTOTrainerController::any_hero_choice_reaches_the_end()
         QVERIFY(window.trainer->start_hand(false));
         for (int decision = 0; decision < 40 && !window.ended; ++decision) {
             QVERIFY2(window.wait_for_hero_or_end(true),
-                qPrintable(QString("hand %1 stopped after %2").arg(hand).arg(QString::fromStdString(
-                    window.table_model.historical_game_states().rbegin()->second.label))));
+                qPrintable(QString("hand %1 stopped after %2")
+                               .arg(hand)
+                               .arg(QString::fromStdString(
+                                   window.table_model.historical_game_states().rbegin()->second.label))));
             if (window.ended)
                 break;
-            const auto offered = window.trainer->get_current_situation_properties().hero_freq.value_or(ActionValues {});
+            const auto offered
+                = window.trainer->get_current_situation_properties().hero_freq.value_or(ActionValues {});
             QVERIFY(!offered.empty());
             auto it = offered.begin();
             std::advance(it, std::uniform_int_distribution<int>(0, int(offered.size()) - 1)(choice));

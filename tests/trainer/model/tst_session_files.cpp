@@ -355,7 +355,8 @@ void TestSessionFiles::appending_writer()
     // The file ends up as the whole session written at once, whatever happened to it.
     QVERIFY(!writer.append(history, sample_entry(3), "Session-Default", std::string(BEGIN)));
     QCOMPARE(writer.last_write_patched(), patched);
-    QCOMPARE(QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QFileInfo(path).fileName() });
+    QCOMPARE(
+        QDir(root.path()).entryList(QDir::Files | QDir::Hidden), QStringList { QFileInfo(path).fileName() });
     append_session_entry(history, sample_entry(3));
     QCOMPARE(read_file(path), QByteArray::fromStdString(session_file_text(history).value_or("")));
     const auto read = read_session_file(path.toStdString());
@@ -374,22 +375,70 @@ void TestSessionFiles::interrupted_tail_rewrite_data()
     QTest::addColumn<QString>("record");
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("new end cut short, loaded") << "cut" << "valid" << "load" << "three hands";
-    QTest::newRow("old end half overwritten, loaded") << "overwritten" << "valid" << "load" << "three hands";
-    QTest::newRow("new end cut short, written on") << "cut" << "valid" << "writer" << "four hands";
-    QTest::newRow("old end half overwritten, written on") << "overwritten" << "valid" << "writer" << "four hands";
-    QTest::newRow("rewrite never began") << "three" << "valid" << "load" << "three hands";
-    QTest::newRow("stale record, file whole and newer") << "four" << "valid" << "load" << "four hands";
-    QTest::newRow("garbage record, file whole") << "three" << "garbage" << "load" << "three hands";
-    QTest::newRow("garbage record, file cut") << "cut" << "garbage" << "load" << "as it was";
-    QTest::newRow("garbage record, written on") << "cut" << "garbage" << "writer" << "four hands";
-    QTest::newRow("old size does not fit the bytes") << "cut" << "wrong size" << "load" << "as it was";
-    QTest::newRow("offset beyond the file") << "cut" << "beyond" << "load" << "as it was";
-    QTest::newRow("offset one byte off") << "cut" << "shifted" << "load" << "as it was";
-    QTest::newRow("record over the size bound") << "cut" << "too large" << "load" << "as it was";
-    QTest::newRow("record is a folder") << "cut" << "folder" << "load" << "as it was";
-    QTest::newRow("record is a folder, written on") << "cut" << "folder" << "writer" << "four hands";
-    QTest::newRow("record is a link") << "cut" << "link" << "load" << "as it was";
+    QTest::newRow("new end cut short, loaded") << "cut"
+                                               << "valid"
+                                               << "load"
+                                               << "three hands";
+    QTest::newRow("old end half overwritten, loaded") << "overwritten"
+                                                      << "valid"
+                                                      << "load"
+                                                      << "three hands";
+    QTest::newRow("new end cut short, written on") << "cut"
+                                                   << "valid"
+                                                   << "writer"
+                                                   << "four hands";
+    QTest::newRow("old end half overwritten, written on") << "overwritten"
+                                                          << "valid"
+                                                          << "writer"
+                                                          << "four hands";
+    QTest::newRow("rewrite never began") << "three"
+                                         << "valid"
+                                         << "load"
+                                         << "three hands";
+    QTest::newRow("stale record, file whole and newer") << "four"
+                                                        << "valid"
+                                                        << "load"
+                                                        << "four hands";
+    QTest::newRow("garbage record, file whole") << "three"
+                                                << "garbage"
+                                                << "load"
+                                                << "three hands";
+    QTest::newRow("garbage record, file cut") << "cut"
+                                              << "garbage"
+                                              << "load"
+                                              << "as it was";
+    QTest::newRow("garbage record, written on") << "cut"
+                                                << "garbage"
+                                                << "writer"
+                                                << "four hands";
+    QTest::newRow("old size does not fit the bytes") << "cut"
+                                                     << "wrong size"
+                                                     << "load"
+                                                     << "as it was";
+    QTest::newRow("offset beyond the file") << "cut"
+                                            << "beyond"
+                                            << "load"
+                                            << "as it was";
+    QTest::newRow("offset one byte off") << "cut"
+                                         << "shifted"
+                                         << "load"
+                                         << "as it was";
+    QTest::newRow("record over the size bound") << "cut"
+                                                << "too large"
+                                                << "load"
+                                                << "as it was";
+    QTest::newRow("record is a folder") << "cut"
+                                        << "folder"
+                                        << "load"
+                                        << "as it was";
+    QTest::newRow("record is a folder, written on") << "cut"
+                                                    << "folder"
+                                                    << "writer"
+                                                    << "four hands";
+    QTest::newRow("record is a link") << "cut"
+                                      << "link"
+                                      << "load"
+                                      << "as it was";
 }
 
 void TestSessionFiles::interrupted_tail_rewrite()
@@ -441,7 +490,8 @@ void TestSessionFiles::interrupted_tail_rewrite()
         write_all(record_path,
             QByteArray::fromStdString(session_restore_text(std::uint64_t(broken.size() + 1), tail)));
     } else if (record == "shifted") {
-        write_all(record_path, QByteArray::fromStdString(session_restore_text(std::uint64_t(offset + 1), tail)));
+        write_all(
+            record_path, QByteArray::fromStdString(session_restore_text(std::uint64_t(offset + 1), tail)));
     } else if (record == "too large") {
         QByteArray bytes = QByteArray::fromStdString(session_restore_text(std::uint64_t(offset), tail));
         write_all(record_path, bytes);
@@ -489,11 +539,12 @@ void TestSessionFiles::cache_reads_only_changed_files_data()
     // What happens to the folder of two sessions, "A" (three hands) and "B" (two), between two loads.
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<QStringList>("sessions"); // name=hands after the second load
-    QTest::addColumn<int>("parsed");           // files the second load read and parsed
+    QTest::addColumn<int>("parsed"); // files the second load read and parsed
     QTest::addColumn<int>("failures");
     QTest::newRow("nothing") << "" << QStringList { "A=3", "B=2" } << 0 << 0;
     QTest::newRow("a hand added at the end in place") << "appended" << QStringList { "A=4", "B=2" } << 1 << 0;
-    QTest::newRow("same size, one byte changed in place") << "edited" << QStringList { "A=3", "B=2" } << 1 << 0;
+    QTest::newRow("same size, one byte changed in place")
+        << "edited" << QStringList { "A=3", "B=2" } << 1 << 0;
     QTest::newRow("a file removed") << "removed" << QStringList { "B=2" } << 0 << 0;
     QTest::newRow("a file added") << "added" << QStringList { "A=3", "B=2", "C=1" } << 1 << 0;
     QTest::newRow("a file no longer JSON") << "garbage" << QStringList { "B=2" } << 1 << 1;
@@ -594,14 +645,15 @@ void TestSessionFiles::loads_beside_a_writer_see_whole_files()
     reader.join();
     QCOMPARE(QString::fromStdString(failed), QString());
     QVERIFY(loads.load() > 0);
-    QCOMPARE(QString::fromStdString(seen_failures.empty() ? std::string() : seen_failures.front()), QString());
+    QCOMPARE(
+        QString::fromStdString(seen_failures.empty() ? std::string() : seen_failures.front()), QString());
 }
 
 void TestSessionFiles::review_reads_the_steps_the_list_left_out_data()
 {
     QTest::addColumn<QString>("meanwhile");
     QTest::addColumn<QList<int>>("refused"); // hands whose steps cannot be given back
-    QTest::addColumn<QString>("reason");     // part of the reason for the first of them
+    QTest::addColumn<QString>("reason"); // part of the reason for the first of them
     QTest::newRow("nothing") << "" << QList<int> {} << "";
     QTest::newRow("a hand added at the end") << "appended" << QList<int> {} << "";
     QTest::newRow("a hand's cells changed") << "cells" << QList<int> { 1 } << "hand 1 is no longer the one";

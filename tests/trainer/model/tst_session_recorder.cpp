@@ -174,8 +174,8 @@ void TestSessionRecorder::same_seed_draws_the_same_hands()
     TrainerRandom replay(2026);
     replay.start_hand(13);
     const auto drill = get_random_drill(sample_settings(), replay);
-    QCOMPARE(
-        QString::fromStdString(*drill.situation + (*drill.board)[0] + text_of(*drill.hero_pos)), deal(2026).at(26));
+    QCOMPARE(QString::fromStdString(*drill.situation + (*drill.board)[0] + text_of(*drill.hero_pos)),
+        deal(2026).at(26));
     QCOMPARE(QString::fromStdString(*sample_card(*drill.board, replay)), deal(2026).at(27));
     QVERIFY(deal(2026) != deal(2027));
 }

@@ -77,8 +77,10 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     const char* pot = "\"pot_size\": 12.5";
     const char* stack = "\"eff_stack\": 20";
     const char* seed = "\"random_hand\": 0";
-    auto with_situation = [&](const std::string& text) { return replaced(situation, "\"situation\": " + text); };
-    auto with_loss = [&](const std::string& number) { return replaced(loss, "\"ev_total_loss\": " + number); };
+    auto with_situation
+        = [&](const std::string& text) { return replaced(situation, "\"situation\": " + text); };
+    auto with_loss
+        = [&](const std::string& number) { return replaced(loss, "\"ev_total_loss\": " + number); };
     auto with_pot = [&](const std::string& number) { return replaced(pot, "\"pot_size\": " + number); };
     auto with_stack = [&](const std::string& number) { return replaced(stack, "\"eff_stack\": " + number); };
     auto with_seed = [&](const std::string& value) { return replaced(seed, "\"random_hand\": " + value); };
@@ -162,24 +164,25 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("seed beyond 64 bits") << with_seed("18446744073709551616") << false;
 
     // Keys: missing, repeated and unknown ones.
-    QTest::newRow("no seeds") << replaced(",\n    \"random_seed\": 18446744073709551608,\n    \"random_hand\": 0", "")
+    QTest::newRow("no seeds") << replaced(
+        ",\n    \"random_seed\": 18446744073709551608,\n    \"random_hand\": 0", "")
                               << true;
     QTest::newRow("lacks a seat") << replaced("\"pos\": \"BB\",", "") << false;
-    QTest::newRow("lacks the settings")
-        << QByteArray::fromStdString([&] {
-               Json json = to_json(sample_history(1));
-               json["0"].erase("session_settings");
-               return json.dump();
-           }())
-        << false;
-    QTest::newRow("known key twice") << replaced("\"pre_post\"", "\"pre_post\": \"X\", \"pre_post\"") << false;
-    QTest::newRow("key twice, one escaped") << replaced("\"pre_post\"", "\"pre_\\u0070ost\": \"X\", \"pre_post\"")
-                                            << false;
+    QTest::newRow("lacks the settings") << QByteArray::fromStdString([&] {
+        Json json = to_json(sample_history(1));
+        json["0"].erase("session_settings");
+        return json.dump();
+    }()) << false;
+    QTest::newRow("known key twice") << replaced("\"pre_post\"", "\"pre_post\": \"X\", \"pre_post\"")
+                                     << false;
+    QTest::newRow("key twice, one escaped")
+        << replaced("\"pre_post\"", "\"pre_\\u0070ost\": \"X\", \"pre_post\"") << false;
     QTest::newRow("seed twice") << with_seed("0, \"random_hand\": 1") << false;
     QTest::newRow("action twice") << replaced("\"CHECK\": 0.6", "\"CHECK\": 0.6, \"CHECK\": 0.7") << false;
-    QTest::newRow("hand index twice") << replaced("\"1\": {\n    \"current", "\"0\": {\n    \"current") << false;
-    QTest::newRow("hand index with a leading zero") << replaced("\"1\": {\n    \"current", "\"01\": {\n    \"current")
-                                                    << false;
+    QTest::newRow("hand index twice")
+        << replaced("\"1\": {\n    \"current", "\"0\": {\n    \"current") << false;
+    QTest::newRow("hand index with a leading zero")
+        << replaced("\"1\": {\n    \"current", "\"01\": {\n    \"current") << false;
     QTest::newRow("unknown key") << extra("{\"a\": [1, true, false, null, \"x\", -2.5e3, {}]}") << true;
     QTest::newRow("unknown key twice") << extra("1, \"notes\": 2") << false;
     QTest::newRow("repeat inside an unknown value") << extra("{\"a\": 1, \"b\": 2, \"a\": 3}") << false;
@@ -201,8 +204,7 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     // Settings sit four levels down (history, entry, settings, the value).
     QTest::newRow("nested to the limit") << extra(nested(61)) << true;
     QTest::newRow("nested beyond the limit") << extra(nested(62)) << false;
-    QTest::newRow("unknown cell type") << replaced("\"street\": {", "\"river\": {")
-                                       << false;
+    QTest::newRow("unknown cell type") << replaced("\"street\": {", "\"river\": {") << false;
     QTest::newRow("cell of two members") << replaced("\"hero\": {", "\"x\": 1, \"hero\": {") << false;
     QTest::newRow("empty cell") << replaced("\"hero\": {", "\"hero\": {}}, \"9\": {\"hero\": {") << false;
     QTest::newRow("step of three") << replaced("\"Start\",", "\"Start\", 1,") << false;
@@ -232,9 +234,8 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         << with_step("2", [](Json& step) { step[1]["current_node_type"] = 1; }) << false;
     QTest::newRow("step without a node type")
         << with_step("0", [](Json& step) { step[1]["current_node_type"] = ""; }) << true;
-    QTest::newRow("step at a dealt card") << with_step("2", [](Json& step) {
-        step[1]["current_node_type"] = "SPLIT_NODE";
-    }) << true;
+    QTest::newRow("step at a dealt card")
+        << with_step("2", [](Json& step) { step[1]["current_node_type"] = "SPLIT_NODE"; }) << true;
     QTest::newRow("step at the end") << with_step("2", [](Json& step) {
         step[1]["current_node_type"] = "END_NODE";
     }) << true;
@@ -243,18 +244,18 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         json["1"][part][key] = value;
         return QByteArray::fromStdString(json.dump(1));
     };
-    QTest::newRow("stop rule First Action") << with_entry("session_settings", "stop_hand_after", "First Action")
-                                            << true;
-    QTest::newRow("stop rule Street End") << with_entry("session_settings", "stop_hand_after", "Street End")
-                                          << true;
-    QTest::newRow("stop rule wrong case") << with_entry("session_settings", "stop_hand_after", "hand end")
-                                          << false;
+    QTest::newRow("stop rule First Action")
+        << with_entry("session_settings", "stop_hand_after", "First Action") << true;
+    QTest::newRow("stop rule Street End")
+        << with_entry("session_settings", "stop_hand_after", "Street End") << true;
+    QTest::newRow("stop rule wrong case")
+        << with_entry("session_settings", "stop_hand_after", "hand end") << false;
     QTest::newRow("stop rule empty") << with_entry("session_settings", "stop_hand_after", "") << false;
     QTest::newRow("position setting IP") << with_entry("session_settings", "hero_pos", "IP") << true;
     QTest::newRow("position setting OOP") << with_entry("session_settings", "hero_pos", "OOP") << true;
     QTest::newRow("position setting unknown") << with_entry("session_settings", "hero_pos", "BTN") << false;
-    QTest::newRow("position setting trailing blank") << with_entry("session_settings", "hero_pos", "ANY ")
-                                                     << false;
+    QTest::newRow("position setting trailing blank")
+        << with_entry("session_settings", "hero_pos", "ANY ") << false;
     QTest::newRow("hand position IP") << with_entry("hand_history_entry", "hero_pos", "IP") << true;
     QTest::newRow("hand position any") << with_entry("hand_history_entry", "hero_pos", "ANY") << false;
     QTest::newRow("hand position wrong case") << with_entry("hand_history_entry", "hero_pos", "oop") << false;
@@ -297,8 +298,8 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
                               << true;
     QTest::newRow("steps not an object")
         << QByteArray::fromStdString(with_steps([](Json& steps) { steps = Json::array(); })) << false;
-    QTest::newRow("empty frequencies") << replaced("\"frequencies\": {\n", "\"frequencies\": {}, \"x\": {\n")
-                                       << true;
+    QTest::newRow("empty frequencies")
+        << replaced("\"frequencies\": {\n", "\"frequencies\": {}, \"x\": {\n") << true;
     QTest::newRow("null ranking") << QByteArray::fromStdString([&] {
         Json json = to_json(sample_history(1));
         json["0"]["current_hand_infos"]["hand_info"]["1"]["hero"]["ranking"] = nullptr;
@@ -309,7 +310,8 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("grade unknown") << replaced("\"Correct\"", "\"Great\"") << false;
     QTest::newRow("seat unknown") << replaced("\"pos\": \"BB\"", "\"pos\": \"UTG\"") << false;
     QTest::newRow("separator missing") << replaced("\"pre_post\"", "\"x\": 1 \"pre_post\"") << false;
-    QTest::newRow("comma before the close") << replaced("\"Qs\",\n        \"Js\"", "\"Qs\", \"Js\",") << false;
+    QTest::newRow("comma before the close")
+        << replaced("\"Qs\",\n        \"Js\"", "\"Qs\", \"Js\",") << false;
     QTest::newRow("colon missing") << replaced("\"pre_post\":", "\"pre_post\"") << false;
     QTest::newRow("comment") << replaced("\"pre_post\"", "/* c */ \"pre_post\"") << false;
 
@@ -318,8 +320,8 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         const std::size_t at = good.size() * std::size_t(part) / 24;
         QTest::addRow("cut at %d/24", part) << QByteArray::fromStdString(good.substr(0, at)) << false;
     }
-    QTest::newRow("cut before the last brace") << QByteArray::fromStdString(good.substr(0, good.rfind('}')))
-                                               << false;
+    QTest::newRow("cut before the last brace")
+        << QByteArray::fromStdString(good.substr(0, good.rfind('}'))) << false;
 }
 
 void TestSessionTextReader::agrees_with_the_document_reader()

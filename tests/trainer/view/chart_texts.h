@@ -31,7 +31,8 @@ inline QList<DrawnText> drawn_texts(const GTOTrainerChartView& view)
         const QFontMetricsF metrics(font);
         const QRectF box = item->boundingRect();
         const QSizeF size(metrics.horizontalAdvance(text), metrics.ascent() + metrics.descent());
-        return item->mapRectToScene(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size));
+        return item->mapRectToScene(
+            QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size));
     };
     for (QGraphicsItem* item : view.scene()->items()) {
         if (!item->isVisible() || !item->isVisibleTo(nullptr))
@@ -95,14 +96,14 @@ inline QString text_fault(
 
 // The same for counts: a shown count that runs into a bar (`bars`, in scene coordinates) or is not
 // its count in one of the chart's number forms. `counts` in the order the chart adds its count labels.
-inline QString count_fault(const GTOTrainerChartView& view, const std::vector<long long>& counts,
-    const QList<QRectF>& bars)
+inline QString count_fault(
+    const GTOTrainerChartView& view, const std::vector<long long>& counts, const QList<QRectF>& bars)
 {
     const QString chart = view.chart()->title();
     const QList<const QGraphicsSimpleTextItem*> labels = view.count_label_items();
     if (labels.size() != int(counts.size()))
-        return chart + ": " + QString::number(labels.size()) + " count labels for " + QString::number(counts.size())
-            + " bars";
+        return chart + ": " + QString::number(labels.size()) + " count labels for "
+            + QString::number(counts.size()) + " bars";
     for (int i = 0; i < labels.size(); ++i) {
         const QGraphicsSimpleTextItem* label = labels[i];
         if (!label->isVisible())
@@ -111,12 +112,13 @@ inline QString count_fault(const GTOTrainerChartView& view, const std::vector<lo
         for (NumberForm form : { NumberForm::EXACT, NumberForm::THREE_DIGITS, NumberForm::TWO_DIGITS })
             forms << chart_number_text(double(counts[std::size_t(i)]), form);
         if (!forms.contains(label->text()))
-            return chart + ": count \"" + label->text() + "\" stands for " + QString::number(counts[std::size_t(i)]);
+            return chart + ": count \"" + label->text() + "\" stands for "
+                + QString::number(counts[std::size_t(i)]);
         const QFontMetricsF metrics(label->font());
         const QRectF box = label->boundingRect();
         const QSizeF size(metrics.horizontalAdvance(label->text()), metrics.ascent() + metrics.descent());
-        const QRectF ink
-            = label->mapRectToScene(QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size));
+        const QRectF ink = label->mapRectToScene(
+            QRectF(box.center() - QPointF(size.width() / 2, size.height() / 2), size));
         for (const QRectF& bar : bars)
             if (ink.intersects(bar))
                 return chart + ": count \"" + label->text() + "\" is drawn over a bar";

@@ -1,15 +1,15 @@
 #include "../../shell/shell_test_env.h"
-#include "support/file_contents.h"
 #include "../../support/console_capture.h"
 #include "../../support/recording_controller.h"
 #include "../model/session_fixture.h"
+#include "support/file_contents.h"
 
 #include "foundation/constants.h"
 #include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/session_files.h"
+#include "trainer/view/history/history_helpers.h"
 #include "trainer/view/window/gto_trainer_window.h"
 #include "trainer/view/window/hand_history_cell.h"
-#include "trainer/view/history/history_helpers.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +25,8 @@ namespace {
 constexpr int SERVER_WAIT_MS = 60000;
 // A window title, a cleared screen and an eight-bit control sequence introducer, as a file can hold them.
 // (No "-": a preflop action keeps only the text between its first two.)
-const std::string HOSTILE = "\x1b]0;owned\x07\x1b[2J\xc2\x9b" "2J3Handed";
+const std::string HOSTILE = "\x1b]0;owned\x07\x1b[2J\xc2\x9b"
+                            "2J3Handed";
 const QString SHOWN = QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J\\u009b2J3Handed");
 
 class TokenController : public RecordingController {
@@ -100,16 +101,21 @@ void TestConsoleLines::outside_text_is_written_out_data()
     QTest::addColumn<QString>("road");
     QTest::addColumn<QString>("line");
     QTest::newRow("history statistics: a stored hand's situation")
-        << "situation" << "[GTOTrainerHistory] Hand skipped, unknown situation: ";
+        << "situation"
+        << "[GTOTrainerHistory] Hand skipped, unknown situation: ";
     QTest::newRow("history statistics: a stored decision's action")
-        << "used action" << "[GTOTrainerHistory] Decision skipped, no grade for its action or no Best action: ";
-    QTest::newRow("session folder: a file's name") << "file name" << "Loading GTO Trainer sessions failed with: ";
+        << "used action"
+        << "[GTOTrainerHistory] Decision skipped, no grade for its action or no Best action: ";
+    QTest::newRow("session folder: a file's name") << "file name"
+                                                   << "Loading GTO Trainer sessions failed with: ";
     QTest::newRow("session folder: a session name inside a file")
-        << "session name" << "Loading GTO Trainer sessions failed with: ";
+        << "session name"
+        << "Loading GTO Trainer sessions failed with: ";
     QTest::newRow("trainer window: a stored hand's situation")
-        << "window situation" << "[GTOTrainerWindow] No tree for the stored hand's situation: ";
-    QTest::newRow("job queue: the tree name of a stored hand")
-        << "window tree name" << "[SOLVER-WORKER] --> Executing job (";
+        << "window situation"
+        << "[GTOTrainerWindow] No tree for the stored hand's situation: ";
+    QTest::newRow("job queue: the tree name of a stored hand") << "window tree name"
+                                                               << "[SOLVER-WORKER] --> Executing job (";
 }
 
 // Text from session files reaches console lines (and log.txt) on several roads; on each the console
@@ -139,14 +145,16 @@ void TestConsoleLines::outside_text_is_written_out()
                 QVERIFY(file.open(QIODevice::WriteOnly));
                 file.write("{ not json");
             } else {
-                QVERIFY(!write_session_file(sample_history(1), "Session-Default", std::string("Dec-14-2026 10:40:09"),
-                    folder.toStdString()));
+                QVERIFY(!write_session_file(sample_history(1), "Session-Default",
+                    std::string("Dec-14-2026 10:40:09"), folder.toStdString()));
                 const QString path = folder + "/Session-Default_12_14_26-10_40_09.txt";
                 QByteArray bytes = read_file(path);
                 bytes.replace("\"session_name\": \"Session-Default\"",
-                    "\"session_name\": \"" + QByteArray("\\u001b]0;owned\\u0007\\u001b[2J\\u009b2J3Handed") + "\"");
+                    "\"session_name\": \"" + QByteArray("\\u001b]0;owned\\u0007\\u001b[2J\\u009b2J3Handed")
+                        + "\"");
                 bytes.replace("\"session_name\":\"Session-Default\"",
-                    "\"session_name\":\"" + QByteArray("\\u001b]0;owned\\u0007\\u001b[2J\\u009b2J3Handed") + "\"");
+                    "\"session_name\":\"" + QByteArray("\\u001b]0;owned\\u0007\\u001b[2J\\u009b2J3Handed")
+                        + "\"");
                 QFile file(path);
                 QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 file.write(bytes);

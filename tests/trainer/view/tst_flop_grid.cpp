@@ -130,8 +130,9 @@ void TestFlopGrid::cells_made_on_first_show()
     grid.frame.show();
     QCOMPARE(grid.visible(), first_boards(20, 1000));
     QCOMPARE(grid.view->cell(flops.first())->pos(), QPointF(0, 0));
-    QCOMPARE(grid.view->cell(flops.last())->pos(), QPointF(3 * GRID_SIZE.width() / (8 * 1.05),
-        2 * 1.2 * grid.view->cell(flops.first())->size().height()));
+    QCOMPARE(grid.view->cell(flops.last())->pos(),
+        QPointF(
+            3 * GRID_SIZE.width() / (8 * 1.05), 2 * 1.2 * grid.view->cell(flops.first())->size().height()));
     QVERIFY(ready.wait(60000));
     QCOMPARE(grid.view->cell_count(), 1755);
     QVERIFY(!grid.view->build_timer()->isActive());

@@ -8,20 +8,20 @@
 #include "sources/solver_worker.h"
 #include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/gto_trainer_keys.h"
+#include "trainer/view/window/ev_loss_cell.h"
 #include "trainer/view/window/gto_trainer_hand_history_view.h"
 #include "trainer/view/window/gto_trainer_hand_info_view.h"
-#include "trainer/view/window/gto_trainer_table_view.h"
-#include "trainer/view/window/ev_loss_cell.h"
 #include "trainer/view/window/gto_trainer_session_stats_view.h"
+#include "trainer/view/window/gto_trainer_table_view.h"
 #include "trainer/view/window/gto_trainer_window.h"
 #include "trainer/view/window/hand_history_cell.h"
 #include "trainer/view/window/ranking_cell.h"
 #include "viewer/model/game_state_postflop.h"
-#include "viewer/view/table/seat.h"
-#include "viewer/view/table/table_container.h"
 #include "viewer/model/postflop_poker_table_model.h"
 #include "viewer/view/navigation/betting_button.h"
 #include "viewer/view/navigation/betting_button_container.h"
+#include "viewer/view/table/seat.h"
+#include "viewer/view/table/table_container.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_button_widget.h"
 #include "widgets/custom_size_grip.h"
@@ -50,7 +50,8 @@ constexpr int SERVER_WAIT_MS = TRAINER_SERVER_WAIT_MS;
 
 bool wait_for_end(GTOTrainerWindow& window)
 {
-    return QTest::qWaitFor([&window] { return window.table_view()->next_hand_button()->isVisible(); }, SERVER_WAIT_MS);
+    return QTest::qWaitFor(
+        [&window] { return window.table_view()->next_hand_button()->isVisible(); }, SERVER_WAIT_MS);
 }
 
 // The hero's first action, clicked on its betting button as the player does.
@@ -80,7 +81,10 @@ QString connection_of_last(const DevServerFixture& server, const QString& type)
     return connection;
 }
 
-QList<int> sizes(QSplitter* splitter) { return splitter->sizes(); }
+QList<int> sizes(QSplitter* splitter)
+{
+    return splitter->sizes();
+}
 
 bool near(const QList<int>& got, const QList<int>& wanted)
 {
@@ -255,8 +259,8 @@ void TestGTOTrainerWindow::stored_hand_waits_for_queued_jobs()
     window->set_settings(one_spot("Window"));
     window->load_initial_hand();
     QVERIFY(wait_for_hero(*window));
-    window->trainer_controller()->execute_action(
-        QString::fromStdString(window->trainer_controller()->get_current_situation_properties().hero_freq->begin()->first));
+    window->trainer_controller()->execute_action(QString::fromStdString(
+        window->trainer_controller()->get_current_situation_properties().hero_freq->begin()->first));
     QTRY_VERIFY_WITH_TIMEOUT(window->table_view()->next_hand_button()->isVisible(), SERVER_WAIT_MS);
     QTest::mouseClick(window->table_view()->next_hand_icon(), Qt::LeftButton);
     QTRY_COMPARE(int(window->hand_history_view()->get_cells().size()), 1);
@@ -271,12 +275,14 @@ void TestGTOTrainerWindow::stored_hand_waits_for_queued_jobs()
             return std::nullopt;
         },
         "hold");
-    const std::string action = window->trainer_controller()->get_current_situation_properties().hero_freq->begin()->first;
+    const std::string action
+        = window->trainer_controller()->get_current_situation_properties().hero_freq->begin()->first;
     window->trainer_controller()->execute_action(QString::fromStdString(action));
 
     // Double-clicking the stored hand gives up the hand in progress.
     HandHistoryCell* cell = window->hand_history_view()->get_cells().front();
-    const HandRecord record = window->trainer_controller()->model()->session_history().at(0).current_hand_infos;
+    const HandRecord record
+        = window->trainer_controller()->model()->session_history().at(0).current_hand_infos;
     QGraphicsView* list = window->hand_history_view();
     const QPoint at = list->mapFromScene(cell->mapToScene(cell->boundingRect().center()));
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
@@ -309,14 +315,17 @@ void TestGTOTrainerWindow::stored_step_shows_every_seat_data()
     QTest::addColumn<Decimal>("ip_stack");
     QTest::addColumn<Decimal>("oop_bet");
     QTest::addColumn<Decimal>("ip_bet");
-    const std::pair<const char*, Situation> spots[] = { { "Heads-Up", Situation::HU },
-        { "Blind vs Blind", Situation::SB_VS_BB }, { "BTN vs SB", Situation::BTN_VS_SB },
-        { "BTN vs BB", Situation::BTN_VS_BB } };
+    const std::pair<const char*, Situation> spots[]
+        = { { "Heads-Up", Situation::HU }, { "Blind vs Blind", Situation::SB_VS_BB },
+              { "BTN vs SB", Situation::BTN_VS_SB }, { "BTN vs BB", Situation::BTN_VS_BB } };
     // 18 bb behind at the flop of a 20 bb spot.
     for (const auto& [name, situation] : spots) {
-        QTest::addRow("%s, IP bets 3", name) << situation << Decimal(18) << Decimal(15) << Decimal(0) << Decimal(3);
-        QTest::addRow("%s, IP all-in", name) << situation << Decimal(18) << Decimal(0) << Decimal(0) << Decimal(18);
-        QTest::addRow("%s, OOP all-in", name) << situation << Decimal(0) << Decimal(18) << Decimal(18) << Decimal(0);
+        QTest::addRow("%s, IP bets 3", name)
+            << situation << Decimal(18) << Decimal(15) << Decimal(0) << Decimal(3);
+        QTest::addRow("%s, IP all-in", name)
+            << situation << Decimal(18) << Decimal(0) << Decimal(0) << Decimal(18);
+        QTest::addRow("%s, OOP all-in", name)
+            << situation << Decimal(0) << Decimal(18) << Decimal(18) << Decimal(0);
     }
 }
 
@@ -346,7 +355,8 @@ void TestGTOTrainerWindow::stored_step_shows_every_seat()
     record.game_states[0] = { "Start", recorded };
     auto window = make_window(GTOTrainerModes::REVIEW);
     // A label without a tree: the step is shown at once.
-    window->on_present_hand_signal(record, {}, SituationList { "Stored", 20, "Open-2x", { "Ah", "Kd", "5c" } });
+    window->on_present_hand_signal(
+        record, {}, SituationList { "Stored", 20, "Open-2x", { "Ah", "Kd", "5c" } });
     QCoreApplication::processEvents();
 
     std::lock_guard<std::recursive_mutex> lock(window->table_model()->operation_lock());
@@ -388,9 +398,11 @@ void TestGTOTrainerWindow::stored_hand_starts_a_new_hand()
     const std::uint64_t given_up = window->trainer_controller()->hand_generation();
     QSignalSpy messages(window->trainer_controller(), &GTOTrainerController::hand_message_signal);
     HandHistoryCell* cell = window->hand_history_view()->get_cells().front();
-    const HandRecord record = window->trainer_controller()->model()->session_history().at(0).current_hand_infos;
+    const HandRecord record
+        = window->trainer_controller()->model()->session_history().at(0).current_hand_infos;
     QGraphicsView* list = window->hand_history_view();
-    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, list->mapFromScene(cell->mapToScene(cell->boundingRect().center())));
+    QTest::mouseDClick(list->viewport(), Qt::LeftButton, {},
+        list->mapFromScene(cell->mapToScene(cell->boundingRect().center())));
     QVERIFY(window->trainer_controller()->hand_generation() > given_up);
     release = true;
     QTRY_VERIFY_WITH_TIMEOUT(!window->stored_hand_pending(), SERVER_WAIT_MS);
@@ -459,7 +471,8 @@ void TestGTOTrainerWindow::every_close_goes_through_exit()
     QVERIFY(!window->session_stats_view()->clock_running());
     QTRY_COMPARE_WITH_TIMEOUT(m_server->request_count("exit"), exits + 1, SERVER_WAIT_MS);
     QCOMPARE(connection_of_last(*m_server, "exit"), connection);
-    QTRY_VERIFY_WITH_TIMEOUT(m_server->server_output().contains((connection + " closed").toUtf8()), SERVER_WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(
+        m_server->server_output().contains((connection + " closed").toUtf8()), SERVER_WAIT_MS);
     // A second close is the same exit: nothing more is announced or sent.
     window->close();
     window->exit();
@@ -584,8 +597,7 @@ void TestGTOTrainerWindow::next_hand_plays_after_an_outage()
     // The server goes away mid-hand; the hero's click fails twice and offers Reconnect.
     QVERIFY(m_server->stop());
     QVERIFY(click_first_action(*window));
-    QTRY_VERIFY_WITH_TIMEOUT(!m_controller.messages.empty()
-            && m_controller.messages.back().second.is_button()
+    QTRY_VERIFY_WITH_TIMEOUT(!m_controller.messages.empty() && m_controller.messages.back().second.is_button()
             && *m_controller.messages.back().second.title == "Reconnect",
         SERVER_WAIT_MS);
     const ShownMessage shown = m_controller.messages.back();

@@ -1,6 +1,6 @@
 #include "../../widgets/widget_test_support.h"
-#include "support/near.h"
 #include "chart_texts.h"
+#include "support/near.h"
 
 #include "foundation/palette.h"
 #include "trainer/view/charts/gto_trainer_action_error_view.h"
@@ -488,7 +488,8 @@ void TestHistoryCharts::labels_fit_any_amount_of_hands()
         losses[i] = 3 * loss_per_hand;
     ev_loss.set_ev_loss_data(losses);
 
-    for (GTOTrainerChartView* view : std::initializer_list<GTOTrainerChartView*> { &action, &rankings, &ev_loss }) {
+    for (GTOTrainerChartView* view :
+        std::initializer_list<GTOTrainerChartView*> { &action, &rankings, &ev_loss }) {
         auto* frame = new QWidget;
         frame->setAttribute(Qt::WA_DeleteOnClose);
         frame->resize(size);
@@ -506,7 +507,8 @@ void TestHistoryCharts::labels_fit_any_amount_of_hands()
         // than half of them.
         if (view == &ev_loss)
             continue;
-        const QString counts = view == &action ? test::action_count_fault(action) : test::ranking_count_fault(rankings);
+        const QString counts
+            = view == &action ? test::action_count_fault(action) : test::ranking_count_fault(rankings);
         QVERIFY2(counts.isEmpty(), qPrintable(counts));
         int shown_counts = 0;
         for (const QGraphicsSimpleTextItem* count : view->count_label_items())
@@ -525,16 +527,36 @@ void TestHistoryCharts::number_texts_data()
     QTest::addColumn<QString>("exact");
     QTest::addColumn<QString>("three");
     QTest::addColumn<QString>("two");
-    QTest::newRow("zero") << 0.0 << 0 << "0" << "0" << "0";
-    QTest::newRow("below a thousand") << 999.0 << 0 << "999" << "999" << "999";
-    QTest::newRow("four digits stay together") << 4229.0 << 0 << "4229" << "4.23k" << "4.2k";
-    QTest::newRow("five digits grouped") << 33943.0 << 0 << "33,943" << "33.9k" << "34k";
-    QTest::newRow("round thousands") << 50000.0 << 0 << "50,000" << "50k" << "50k";
-    QTest::newRow("rounding up to the next unit") << 999999.0 << 0 << "999,999" << "1M" << "1M";
-    QTest::newRow("millions") << 2345678.0 << 0 << "2,345,678" << "2.35M" << "2.3M";
-    QTest::newRow("negative") << -21000.0 << 0 << "-21,000" << "-21k" << "-21k";
-    QTest::newRow("decimals") << -1.5 << 2 << "-1.50" << "-1.50" << "-1.50";
-    QTest::newRow("no minus zero") << -0.001 << 2 << "0.00" << "0.00" << "0.00";
+    QTest::newRow("zero") << 0.0 << 0 << "0"
+                          << "0"
+                          << "0";
+    QTest::newRow("below a thousand") << 999.0 << 0 << "999"
+                                      << "999"
+                                      << "999";
+    QTest::newRow("four digits stay together") << 4229.0 << 0 << "4229"
+                                               << "4.23k"
+                                               << "4.2k";
+    QTest::newRow("five digits grouped") << 33943.0 << 0 << "33,943"
+                                         << "33.9k"
+                                         << "34k";
+    QTest::newRow("round thousands") << 50000.0 << 0 << "50,000"
+                                     << "50k"
+                                     << "50k";
+    QTest::newRow("rounding up to the next unit") << 999999.0 << 0 << "999,999"
+                                                  << "1M"
+                                                  << "1M";
+    QTest::newRow("millions") << 2345678.0 << 0 << "2,345,678"
+                              << "2.35M"
+                              << "2.3M";
+    QTest::newRow("negative") << -21000.0 << 0 << "-21,000"
+                              << "-21k"
+                              << "-21k";
+    QTest::newRow("decimals") << -1.5 << 2 << "-1.50"
+                              << "-1.50"
+                              << "-1.50";
+    QTest::newRow("no minus zero") << -0.001 << 2 << "0.00"
+                                   << "0.00"
+                                   << "0.00";
 }
 
 void TestHistoryCharts::number_texts()

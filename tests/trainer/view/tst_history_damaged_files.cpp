@@ -1,6 +1,6 @@
 #include "../../support/recording_controller.h"
-#include "support/file_contents.h"
 #include "../model/session_fixture.h"
+#include "support/file_contents.h"
 
 #include "foundation/constants.h"
 #include "foundation/localizable.h"
@@ -9,8 +9,8 @@
 #include "trainer/model/session_files.h"
 #include "trainer/view/history/gto_trainer_filter_view.h"
 #include "trainer/view/history/gto_trainer_history_view.h"
-#include "trainer/view/settings/gto_trainer_switch_button.h"
 #include "trainer/view/history/session_history_cell.h"
+#include "trainer/view/settings/gto_trainer_switch_button.h"
 
 #include <QDir>
 #include <QFile>
@@ -69,7 +69,8 @@ void TestHistoryDamagedFiles::damaged_files_are_counted_on_the_page()
 {
     const QString folder = QString::fromStdString(SESSION_HISTORIES_PATH());
     QDir(folder).removeRecursively();
-    QVERIFY(!write_session_file(test::sample_history(3, "Whole"), "Whole", std::string("Dec-14-2026 10:40:09")));
+    QVERIFY(
+        !write_session_file(test::sample_history(3, "Whole"), "Whole", std::string("Dec-14-2026 10:40:09")));
     QVERIFY(!write_session_file(test::sample_history(3, "Cut"), "Cut", std::string("Dec-14-2026 10:41:09")));
     const QString cut = folder + "/Cut_12_14_26-10_41_09.txt";
     const QByteArray whole = read_file(cut);
@@ -106,7 +107,8 @@ void TestHistoryDamagedFiles::damaged_files_are_counted_on_the_page()
 
     // The whole file is listed; the four others are counted under the list.
     QCOMPARE(int(filter->session_list()->get_cells().size()), 1);
-    QCOMPARE(QString::fromStdString(filter->session_list()->get_cells().front()->content().name), QString("Whole"));
+    QCOMPARE(QString::fromStdString(filter->session_list()->get_cells().front()->content().name),
+        QString("Whole"));
     QLabel* unread = filter->unread_files_label();
     QVERIFY(unread->isVisible());
     QCOMPARE(unread->text(),
@@ -116,7 +118,8 @@ void TestHistoryDamagedFiles::damaged_files_are_counted_on_the_page()
     QVERIFY(filter->rect().contains(label));
     QVERIFY(label.top() >= filter->session_list()->geometry().bottom());
     QVERIFY(label.height() >= unread->fontMetrics().height());
-    QVERIFY(unread->fontMetrics().boundingRect(label, Qt::TextWordWrap, unread->text()).height() <= label.height());
+    QVERIFY(unread->fontMetrics().boundingRect(label, Qt::TextWordWrap, unread->text()).height()
+        <= label.height());
 
     // Each reason is in the log, one line a file.
     const QByteArray log = read_file(QString::fromStdString(LOGGER_PATH())).mid(log_before.size());

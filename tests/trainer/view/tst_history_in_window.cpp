@@ -11,15 +11,15 @@
 #include "trainer/model/session_files.h"
 #include "trainer/view/charts/gto_trainer_action_error_view.h"
 #include "trainer/view/charts/gto_trainer_ev_loss_view.h"
+#include "trainer/view/charts/gto_trainer_rankings_view.h"
 #include "trainer/view/history/gto_trainer_filter_view.h"
 #include "trainer/view/history/gto_trainer_history_filter_container.h"
 #include "trainer/view/history/gto_trainer_history_view.h"
-#include "trainer/view/charts/gto_trainer_rankings_view.h"
+#include "trainer/view/history/session_history_cell.h"
 #include "trainer/view/settings/gto_trainer_settings_container.h"
 #include "trainer/view/settings/gto_trainer_settings_view.h"
 #include "trainer/view/settings/gto_trainer_switch_button.h"
 #include "trainer/view/settings/gto_trainer_tab.h"
-#include "trainer/view/history/session_history_cell.h"
 #include "widgets/custom_button.h"
 
 #include <QScreen>
@@ -32,7 +32,8 @@ namespace {
 
 constexpr int LOAD_WAIT_MS = 120000;
 
-DecisionCell decision(const std::string& used, std::vector<std::pair<std::string, GTOTrainerActionRanking>> grades)
+DecisionCell decision(
+    const std::string& used, std::vector<std::pair<std::string, GTOTrainerActionRanking>> grades)
 {
     DecisionCell cell;
     cell.pos = "BB";
@@ -57,14 +58,19 @@ SessionHistory played_session(const std::string& name, int hands)
         SessionEntry entry;
         HandInfo& info = entry.current_hand_infos.hand_info;
         info[0] = HandInfoCell::street({ Decimal(), { "Ah", "Kd", "5c" }, "FLOP" });
-        info[1] = HandInfoCell::hero(k % 10 < 7 ? decision("CHECK", { { "CHECK", G::BEST }, { "BET 2.5", G::OK } })
-                                                : decision("BET 2.5", { { "CHECK", G::BEST }, { "BET 2.5", G::MISTAKE } }));
+        info[1] = HandInfoCell::hero(k % 10 < 7
+                ? decision("CHECK", { { "CHECK", G::BEST }, { "BET 2.5", G::OK } })
+                : decision("BET 2.5", { { "CHECK", G::BEST }, { "BET 2.5", G::MISTAKE } }));
         if (k % 3 != 0) {
-            const char* answer = k % 27 == 5 ? "ALLIN" : k % 9 == 1 ? "FOLD" : k % 9 == 2 ? "RAISE 9" : "CALL";
+            const char* answer = k % 27 == 5 ? "ALLIN"
+                : k % 9 == 1                 ? "FOLD"
+                : k % 9 == 2                 ? "RAISE 9"
+                                             : "CALL";
             info[2] = HandInfoCell::villain(decision("BET 3", { { "BET 3", G::BEST } }));
             info[3] = HandInfoCell::hero(decision(answer,
                 { { "CALL", k % 9 == 2 ? G::OK : G::BEST }, { "FOLD", G::BLUNDER },
-                    { "RAISE 9", k % 9 == 2 ? G::BEST : G::MISTAKE }, { "ALLIN", k % 27 == 5 ? G::OK : G::BLUNDER } }));
+                    { "RAISE 9", k % 9 == 2 ? G::BEST : G::MISTAKE },
+                    { "ALLIN", k % 27 == 5 ? G::OK : G::BLUNDER } }));
         }
         HandSummary& summary = entry.hand_history_entry;
         summary.situation = "Heads-Up";
@@ -169,7 +175,8 @@ void TestHistoryInWindow::charts_read_at_every_size_data()
     for (const char* window : { "smallest", "1000x593", "1280x720", "default", "1920x1080" })
         // The Sessions face reads every file again when it is chosen: once per size, the filter last.
         for (int hands : { 7, 999, 25000, 1000000, 0 })
-            QTest::newRow(qPrintable(QStringLiteral("%1, %2 hands").arg(window).arg(hands))) << window << hands;
+            QTest::newRow(qPrintable(QStringLiteral("%1, %2 hands").arg(window).arg(hands)))
+                << window << hands;
 }
 
 QSize TestHistoryInWindow::window_size(const QString& name) const
@@ -188,7 +195,8 @@ GTOTrainerHistoryView* TestHistoryInWindow::open_history()
     GtoTrainerTab* tab = m_window->gto_trainer_tab();
     if (!tab->history_view()->isVisible()) {
         GTOTrainerSettingsContainer* settings = tab->settings_view()->container();
-        click(tab->settings_view(), settings->history_button(), settings->history_button()->boundingRect().center());
+        click(tab->settings_view(), settings->history_button(),
+            settings->history_button()->boundingRect().center());
     }
     return tab->history_view()->isVisible() ? tab->history_view() : nullptr;
 }
@@ -203,7 +211,8 @@ bool TestHistoryInWindow::show_hands(int hands)
         return false;
     GTOTrainerFilterView* filter = history->filter_view();
     GTOTrainerSwitchButton* face = filter->switch_button();
-    GTOTrainerChartView* charts[] = { history->action_chart(), history->rankings_chart(), history->ev_loss_chart() };
+    GTOTrainerChartView* charts[]
+        = { history->action_chart(), history->rankings_chart(), history->ev_loss_chart() };
     int before[3];
     for (int i = 0; i < 3; ++i)
         before[i] = charts[i]->plot_count();
@@ -288,19 +297,23 @@ void TestHistoryInWindow::charts_read_at_every_size()
     GTOTrainerActionErrorView* action = history->action_chart();
     GTOTrainerRankingsView* rankings = history->rankings_chart();
     GTOTrainerEVLossView* ev_loss = history->ev_loss_chart();
-    for (GTOTrainerChartView* chart : std::initializer_list<GTOTrainerChartView*> { action, rankings, ev_loss }) {
+    for (GTOTrainerChartView* chart :
+        std::initializer_list<GTOTrainerChartView*> { action, rankings, ev_loss }) {
         // The chart fills its frame on the page.
         QCOMPARE(chart->size(), chart->parentWidget()->size());
-        const QtCharts::QAbstractAxis* names = chart == action ? chart->chart()->axes(Qt::Horizontal).value(0) : nullptr;
+        const QtCharts::QAbstractAxis* names
+            = chart == action ? chart->chart()->axes(Qt::Horizontal).value(0) : nullptr;
         const QString fault = text_fault(*chart, shown_in_scene(*chart), names);
         if (chart == action && size.width() <= 1280)
             QEXPECT_FAIL("", "up to 1280x720 the upright action names still reach the axis title", Continue);
         if (chart == rankings && window == "smallest")
-            QEXPECT_FAIL("", "at the smallest window the grade names still reach the Rank axis title", Continue);
+            QEXPECT_FAIL(
+                "", "at the smallest window the grade names still reach the Rank axis title", Continue);
         if (chart == ev_loss && (window == "smallest" || window == "1000x593"))
             QEXPECT_FAIL("", "up to 1000x593 the average's legend entry is still cut short", Continue);
         if (chart == ev_loss && window == "1920x1080" && hands == 1000000)
-            QEXPECT_FAIL("", "with a million hands at 1920x1080 the lowest EV Loss label still meets the Hands axis's 0",
+            QEXPECT_FAIL("",
+                "with a million hands at 1920x1080 the lowest EV Loss label still meets the Hands axis's 0",
                 Continue);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }

@@ -1,46 +1,46 @@
 #include "../../support/console_capture.h"
-#include "support/scene_clicks.h"
 #include "../../support/recording_controller.h"
+#include "support/scene_clicks.h"
 
 #include "foundation/constants.h"
 #include "foundation/localizable.h"
 #include "sources/error_handler.h"
 #include "sources/preflop_files.h"
 #include "trainer/model/session_files.h"
-#include "trainer/view/settings/graphics_table_view.h"
 #include "trainer/view/charts/gto_trainer_action_error_view.h"
 #include "trainer/view/charts/gto_trainer_ev_loss_view.h"
+#include "trainer/view/charts/gto_trainer_rankings_view.h"
 #include "trainer/view/history/gto_trainer_filter_view.h"
 #include "trainer/view/history/gto_trainer_history_filter_container.h"
 #include "trainer/view/history/gto_trainer_history_view.h"
-#include "trainer/view/charts/gto_trainer_rankings_view.h"
+#include "trainer/view/history/history_helpers.h"
+#include "trainer/view/history/session_history_cell.h"
+#include "trainer/view/settings/graphics_table_view.h"
 #include "trainer/view/settings/gto_trainer_settings_container.h"
 #include "trainer/view/settings/gto_trainer_settings_view.h"
 #include "trainer/view/settings/gto_trainer_switch_button.h"
 #include "trainer/view/settings/gto_trainer_tab.h"
-#include "trainer/view/history/history_helpers.h"
-#include "trainer/view/history/session_history_cell.h"
 #include "trainer/view/settings/settings_container.h"
 #include "widgets/custom_button.h"
 
 #include <QDir>
 #include <QGraphicsTextItem>
 #include <QLabel>
-#include <QtCharts/QChart>
-#include <QtCharts/QLegend>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QtCharts/QChart>
+#include <QtCharts/QLegend>
 #include <QtTest>
 
 using namespace tv;
 using tv::test::click;
 
-
 namespace {
 
 const std::string CATALOGUES = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
 
-DecisionCell decision(const std::string& used, std::vector<std::pair<std::string, GTOTrainerActionRanking>> grades)
+DecisionCell decision(
+    const std::string& used, std::vector<std::pair<std::string, GTOTrainerActionRanking>> grades)
 {
     DecisionCell cell;
     cell.pos = "OOP";
@@ -163,7 +163,7 @@ void TestHistoryPage::statistics_data()
 {
     QTest::addColumn<HandSet>("hands");
     QTest::addColumn<QList<int>>("grades"); // Best, Correct, Mistake, Blunder
-    QTest::addColumn<QStringList>("hero");  // action word=count, only the non-zero ones
+    QTest::addColumn<QStringList>("hero"); // action word=count, only the non-zero ones
     QTest::addColumn<QStringList>("gto");
     QTest::addColumn<QList<double>>("losses");
     QTest::addColumn<int>("skip_lines");
@@ -175,16 +175,16 @@ void TestHistoryPage::statistics_data()
     two_decisions[0] = HandInfoCell::street({ Decimal(), { "Ah", "Kd", "5c" }, "FLOP" });
     two_decisions[1] = HandInfoCell::hero(decision("CHECK", { { "CHECK", BEST }, { "BET 2.5", OK } }));
     two_decisions[2] = HandInfoCell::villain(decision("BET 3", { { "BET 3", BEST } }));
-    two_decisions[3]
-        = HandInfoCell::hero(decision("BET 2.5", { { "RAISE 9", BEST }, { "CALL", OK }, { "BET 2.5", MISTAKE } }));
+    two_decisions[3] = HandInfoCell::hero(
+        decision("BET 2.5", { { "RAISE 9", BEST }, { "CALL", OK }, { "BET 2.5", MISTAKE } }));
     QTest::newRow("check best, then a bet graded mistake where a raise was best")
-        << HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, 1.25, two_decisions) } << QList<int> { 1, 0, 1, 0 }
-        << QStringList { "BET=1", "CHECK=1" } << QStringList { "CHECK=1", "RAISE=1" } << QList<double> { 1.25 }
-        << 0;
+        << HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, 1.25, two_decisions) }
+        << QList<int> { 1, 0, 1, 0 } << QStringList { "BET=1", "CHECK=1" }
+        << QStringList { "CHECK=1", "RAISE=1" } << QList<double> { 1.25 } << 0;
 
     HandInfo odd;
-    odd[0] = HandInfoCell::hero(decision("FOLD", { { "CALL", BEST } }));  // no grade for the used action
-    odd[1] = HandInfoCell::hero(decision("CALL", { { "CALL", OK } }));    // no Best action
+    odd[0] = HandInfoCell::hero(decision("FOLD", { { "CALL", BEST } })); // no grade for the used action
+    odd[1] = HandInfoCell::hero(decision("CALL", { { "CALL", OK } })); // no Best action
     odd[2] = HandInfoCell::hero(decision("ALLIN", { { "ALLIN", BEST } })); // counted
     QTest::newRow("ungraded decisions and an unknown situation are skipped")
         << HandSet { hand("Heads-Up", 20, { "Ah", "Kd", "5c" }, 0.5, odd),
@@ -239,7 +239,8 @@ void TestHistoryPage::statistics()
     }
     const SharedSessionHistories loaded { { "s.txt", std::make_shared<const SessionHistory>(history) } };
     prepare_hand_tallies(loaded);
-    test::ConsoleCapture again(m_root.filePath(QStringLiteral("console-%1.txt").arg(QTest::currentDataTag())));
+    test::ConsoleCapture again(
+        m_root.filePath(QStringLiteral("console-%1.txt").arg(QTest::currentDataTag())));
     const HandSet counted = get_session_summary_entries(loaded).at(0).hands;
     const HandStatistics fast = get_statistics_from_hands(counted);
     const QStringList fast_lines = again.finish();
@@ -260,13 +261,14 @@ void TestHistoryPage::selection_data()
     QTest::addColumn<QStringList>("boards");
     QTest::addColumn<int>("selected");
     QTest::newRow("stack 8 matches 08") << QStringList { "HU_08_Open-2x" } << QStringList { "AhKd5c" } << 1;
-    QTest::newRow("stack 8 does not match 8") << QStringList { "HU_8_Open-2x" } << QStringList { "AhKd5c" } << 0;
+    QTest::newRow("stack 8 does not match 8")
+        << QStringList { "HU_8_Open-2x" } << QStringList { "AhKd5c" } << 0;
     QTest::newRow("flop matches, situation does not")
         << QStringList { "BTNvsBB_08_Open-2x" } << QStringList { "AhKd5c" } << 0;
-    QTest::newRow("situation matches, flop does not") << QStringList { "HU_08_Open-2x" } << QStringList { "AhKd6c" }
-                                                      << 0;
-    QTest::newRow("turn plays no part") << QStringList { "HU_08_Open-2x", "BBvsSB_20_Open-2x" }
-                                        << QStringList { "AhKd5c", "2c3c4c" } << 2;
+    QTest::newRow("situation matches, flop does not")
+        << QStringList { "HU_08_Open-2x" } << QStringList { "AhKd6c" } << 0;
+    QTest::newRow("turn plays no part")
+        << QStringList { "HU_08_Open-2x", "BBvsSB_20_Open-2x" } << QStringList { "AhKd5c", "2c3c4c" } << 2;
     QTest::newRow("nothing chosen") << QStringList {} << QStringList {} << 0;
 }
 
@@ -450,7 +452,8 @@ void TestHistoryPage::trainer_page_switches_faces()
     settings->box("Situation")->set_default_selection("HU");
     const QStringList chosen = settings->box("Situation")->get_selection();
 
-    click(tab.settings_view(), settings->history_button(), settings->history_button()->boundingRect().center());
+    click(
+        tab.settings_view(), settings->history_button(), settings->history_button()->boundingRect().center());
     QTRY_VERIFY(tab.history_view()->isVisible());
     QVERIFY(!tab.settings_view()->isVisible());
     QVERIFY(!settings->grid()->isVisible());
@@ -552,17 +555,20 @@ void TestHistoryPage::chart_texts_keep_apart()
     for (int i = 0; i < names.size(); ++i) {
         QVERIFY2(shown.contains(names[i]), qPrintable(QStringLiteral("name %1 is cut off").arg(i)));
         for (int j = i + 1; j < names.size(); ++j)
-            QVERIFY2(!names[i].intersects(names[j]), qPrintable(QStringLiteral("names %1 and %2 touch").arg(i).arg(j)));
+            QVERIFY2(!names[i].intersects(names[j]),
+                qPrintable(QStringLiteral("names %1 and %2 touch").arg(i).arg(j)));
     }
 
-    for (GTOTrainerChartView* chart : std::initializer_list<GTOTrainerChartView*> { action, history.ev_loss_chart() }) {
+    for (GTOTrainerChartView* chart :
+        std::initializer_list<GTOTrainerChartView*> { action, history.ev_loss_chart() }) {
         QtCharts::QChart* c = chart->chart();
         QtCharts::QLegend* legend = c->legend();
         QVERIFY(legend->isVisible());
         const QRectF box = legend->mapRectToScene(legend->rect());
         const QRectF plot = c->mapRectToScene(c->plotArea());
         QVERIFY2(!box.intersects(plot), qPrintable(c->title()));
-        QVERIFY2(chart->mapToScene(chart->viewport()->rect()).boundingRect().contains(box), qPrintable(c->title()));
+        QVERIFY2(chart->mapToScene(chart->viewport()->rect()).boundingRect().contains(box),
+            qPrintable(c->title()));
     }
 }
 

@@ -1,6 +1,6 @@
 #include "../../widgets/widget_test_support.h"
-#include "support/sample_hands.h"
 #include "support/near.h"
+#include "support/sample_hands.h"
 
 #include "foundation/palette.h"
 #include "server/server_settings.h"
@@ -190,8 +190,8 @@ void TestSessionStatsView::shares_data()
     QTest::newRow("2 1 1 0") << QList<int> { 2, 1, 1, 0 } << "75.0%"
                              << "25.0%";
     // No graded decision: no share is shown (even halves would read as a result).
-    QTest::newRow("all 0 shows no share") << QList<int> { 0, 0, 0, 0 } << QString(RankingCell::NO_SHARE)
-                                          << QString(RankingCell::NO_SHARE);
+    QTest::newRow("all 0 shows no share")
+        << QList<int> { 0, 0, 0, 0 } << QString(RankingCell::NO_SHARE) << QString(RankingCell::NO_SHARE);
     QTest::newRow("only wrongs") << QList<int> { 0, 0, 1, 2 } << "0.0%"
                                  << "100.0%";
     QTest::newRow("one in three") << QList<int> { 0, 1, 2, 0 } << "33.3%"

@@ -46,7 +46,8 @@ void TestTrainerErrorInFront::card_comes_to_the_front()
     QTRY_COMPARE_WITH_TIMEOUT(login->visible_screen(), LoginView::LOGIN, TRAINER_SERVER_WAIT_MS);
     LoginScreen* screen = login->login_screen();
     type_login(login, screen, DevServerFixture::demo_password());
-    const QPointF centre = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
+    const QPointF centre
+        = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
     QTest::mouseClick(login->viewport(), Qt::LeftButton, {}, login->mapFromScene(centre));
     QTRY_VERIFY_WITH_TIMEOUT(window.model()->user_logged_in().value_or(false), TRAINER_SERVER_WAIT_MS);
 

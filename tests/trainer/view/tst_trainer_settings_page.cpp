@@ -20,8 +20,8 @@
 #include <QClipboard>
 #include <QGraphicsTextItem>
 #include <QInputMethodEvent>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using namespace tv;
@@ -130,8 +130,8 @@ struct Page {
     }
 };
 
-const QStringList SAMPLE = { "HU_10_Open-2x", "HU_20_Open-2.5x", "BBvsSB_10_Iso-12x", "BTNvsBB_05_Limp",
-    "HU_05_3bet-2x" };
+const QStringList SAMPLE
+    = { "HU_10_Open-2x", "HU_20_Open-2.5x", "BBvsSB_10_Iso-12x", "BTNvsBB_05_Limp", "HU_05_3bet-2x" };
 
 } // namespace
 
@@ -177,16 +177,20 @@ void TestTrainerSettingsPage::filter_data()
     QTest::newRow("All: the list itself") << QStringList { "All" } << QString() << SAMPLE;
     QTest::newRow("situation key") << QStringList { "HU" } << QString()
                                    << QStringList { "HU_10_Open-2x", "HU_20_Open-2.5x", "HU_05_3bet-2x" };
-    QTest::newRow("stack") << QStringList { "05" } << QString() << QStringList { "BTNvsBB_05_Limp", "HU_05_3bet-2x" };
+    QTest::newRow("stack") << QStringList { "05" } << QString()
+                           << QStringList { "BTNvsBB_05_Limp", "HU_05_3bet-2x" };
     QTest::newRow("action word") << QStringList { "Open" } << QString()
                                  << QStringList { "HU_10_Open-2x", "HU_20_Open-2.5x" };
-    QTest::newRow("range, bounds reversed, ordered by stack") << QStringList { "20" } << "05"
+    QTest::newRow("range, bounds reversed, ordered by stack")
+        << QStringList { "20" } << "05"
         << QStringList { "BTNvsBB_05_Limp", "HU_05_3bet-2x", "HU_10_Open-2x", "BBvsSB_10_Iso-12x",
                "HU_20_Open-2.5x" };
     QTest::newRow("range with a bound outside the list") << QStringList { "05" } << "40" << QStringList {};
-    QTest::newRow("size by containment") << QStringList { "2x" } << QString()
-                                         << QStringList { "HU_10_Open-2x", "BBvsSB_10_Iso-12x", "HU_05_3bet-2x" };
-    QTest::newRow("sizes: once per matching text") << QStringList { "2", "2.5" } << QString()
+    QTest::newRow("size by containment")
+        << QStringList { "2x" } << QString()
+        << QStringList { "HU_10_Open-2x", "BBvsSB_10_Iso-12x", "HU_05_3bet-2x" };
+    QTest::newRow("sizes: once per matching text")
+        << QStringList { "2", "2.5" } << QString()
         << QStringList { "HU_10_Open-2x", "HU_20_Open-2.5x", "BBvsSB_10_Iso-12x", "HU_05_3bet-2x",
                "HU_20_Open-2.5x" };
 }
@@ -245,7 +249,8 @@ void TestTrainerSettingsPage::raised_fills_specifics()
     // One size switched off: the nested pass lists that size's situations by containment.
     page.choose("Specifics", { "All", sizes.front() });
     QCOMPARE(page.panel->situation_list(),
-        get_situations_for_filter(get_situations_for_filter(opens, "01", QString("36")), QStringList { sizes.front() }));
+        get_situations_for_filter(
+            get_situations_for_filter(opens, "01", QString("36")), QStringList { sizes.front() }));
 }
 
 void TestTrainerSettingsPage::boards_counted_before_grid_shown()
@@ -333,24 +338,30 @@ void TestTrainerSettingsPage::session_name_rule_data()
                                          << "Friday evening";
     QTest::newRow("typed blanks at the ends") << "typed" << QStringList { " Friday " } << " Friday "
                                               << "Friday";
-    QTest::newRow("typed blanks only") << "typed" << QStringList { "   " } << "   " << "Session-Default";
-    QTest::newRow("typed forbidden characters") << "typed" << QStringList { "a/b\\c,d:e.f<g>h\"i|j?k*l" }
-                                                << "abcdefghijkl" << "abcdefghijkl";
-    QTest::newRow("ctrl full stop") << "ctrl-period" << QStringList { "" } << "" << "Session-Default";
+    QTest::newRow("typed blanks only") << "typed" << QStringList { "   " } << "   "
+                                       << "Session-Default";
+    QTest::newRow("typed forbidden characters")
+        << "typed" << QStringList { "a/b\\c,d:e.f<g>h\"i|j?k*l" } << "abcdefghijkl"
+        << "abcdefghijkl";
+    QTest::newRow("ctrl full stop") << "ctrl-period" << QStringList { "" } << ""
+                                    << "Session-Default";
     QTest::newRow("pasted with a colon") << "pasted" << QStringList { "Friday:evening" } << ""
                                          << "Session-Default";
     QTest::newRow("pasted with blanks") << "pasted" << QStringList { "Friday evening" } << "Friday evening"
                                         << "Friday evening";
-    QTest::newRow("pasted tab") << "pasted" << QStringList { "a\tb" } << "" << "Session-Default";
+    QTest::newRow("pasted tab") << "pasted" << QStringList { "a\tb" } << ""
+                                << "Session-Default";
     QTest::newRow("pasted 200 bytes") << "pasted" << QStringList { bytes_200 } << bytes_200 << bytes_200;
-    QTest::newRow("pasted 201 bytes") << "pasted" << QStringList { bytes_200 + "a" } << "" << "Session-Default";
-    QTest::newRow("typed past 200 bytes") << "pasted+typed" << QStringList { bytes_200, "x" } << bytes_200
-                                          << bytes_200;
+    QTest::newRow("pasted 201 bytes") << "pasted" << QStringList { bytes_200 + "a" } << ""
+                                      << "Session-Default";
+    QTest::newRow("typed past 200 bytes")
+        << "pasted+typed" << QStringList { bytes_200, "x" } << bytes_200 << bytes_200;
     QTest::newRow("composed accents") << "composed" << QStringList { e_acute + "t" + e_acute }
                                       << e_acute + "t" + e_acute << e_acute + "t" + e_acute;
-    QTest::newRow("composed full stop") << "composed" << QStringList { "a.b" } << "ab" << "ab";
-    QTest::newRow("composed 200 bytes") << "composed" << QStringList { euro_198 + e_acute }
-                                        << euro_198 + e_acute << euro_198 + e_acute;
+    QTest::newRow("composed full stop") << "composed" << QStringList { "a.b" } << "ab"
+                                        << "ab";
+    QTest::newRow("composed 200 bytes")
+        << "composed" << QStringList { euro_198 + e_acute } << euro_198 + e_acute << euro_198 + e_acute;
     QTest::newRow("composed 201 bytes") << "composed" << QStringList { euro_198 + e_acute + euro }
                                         << euro_198 + e_acute << euro_198 + e_acute;
 }
@@ -392,8 +403,8 @@ void TestTrainerSettingsPage::session_name_rule()
     // What Start hands on, the writer takes.
     QTemporaryDir folder;
     SessionHistory history;
-    QVERIFY(!write_session_file(history, settings.session_name, std::string("Dec-14-2026 10:40:09"),
-        folder.path().toStdString()));
+    QVERIFY(!write_session_file(
+        history, settings.session_name, std::string("Dec-14-2026 10:40:09"), folder.path().toStdString()));
 }
 
 void TestTrainerSettingsPage::refused_name_stops_start()
@@ -452,8 +463,12 @@ void TestTrainerSettingsPage::empty_flop_choice_keeps_start_disabled_data()
     QTest::addColumn<QString>("suits");
     QTest::addColumn<QString>("ranks");
     QTest::addColumn<QString>("cards");
-    QTest::newRow("monotone paired") << "monotone" << "Paired" << "All";
-    QTest::newRow("All ranks with a paired card class") << "All" << "All" << "KKx";
+    QTest::newRow("monotone paired") << "monotone"
+                                     << "Paired"
+                                     << "All";
+    QTest::newRow("All ranks with a paired card class") << "All"
+                                                        << "All"
+                                                        << "KKx";
 }
 
 void TestTrainerSettingsPage::empty_flop_choice_keeps_start_disabled()

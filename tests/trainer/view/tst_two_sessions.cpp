@@ -8,12 +8,12 @@
 #include "trainer/model/gto_trainer_model.h"
 #include "trainer/model/session_files.h"
 #include "trainer/view/history/gto_trainer_filter_view.h"
-#include "trainer/view/window/gto_trainer_hand_history_view.h"
 #include "trainer/view/history/gto_trainer_history_view.h"
+#include "trainer/view/history/session_history_cell.h"
 #include "trainer/view/settings/gto_trainer_switch_button.h"
+#include "trainer/view/window/gto_trainer_hand_history_view.h"
 #include "trainer/view/window/gto_trainer_table_view.h"
 #include "trainer/view/window/gto_trainer_window.h"
-#include "trainer/view/history/session_history_cell.h"
 #include "viewer/view/navigation/betting_button_container.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_button_widget.h"
@@ -41,7 +41,8 @@ bool play_hand(GTOTrainerWindow& window)
     if (!frequencies || frequencies->empty())
         return false;
     window.trainer_controller()->execute_action(QString::fromStdString(frequencies->begin()->first));
-    if (!QTest::qWaitFor([&] { return window.table_view()->next_hand_button()->isVisible(); }, SERVER_WAIT_MS))
+    if (!QTest::qWaitFor(
+            [&] { return window.table_view()->next_hand_button()->isVisible(); }, SERVER_WAIT_MS))
         return false;
     QTest::mouseClick(window.table_view()->next_hand_icon(), Qt::LeftButton);
     return QTest::qWaitFor(

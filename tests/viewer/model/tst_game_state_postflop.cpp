@@ -1,13 +1,12 @@
 #include "../../server/renewing_controller.h"
-#include "support/decimals.h"
 #include "sources/error_handler.h"
+#include "support/decimals.h"
 #include "viewer/model/game_state_postflop.h"
 
 #include <QtTest>
 
 using namespace tv;
 using tv::test::dec;
-
 
 namespace {
 test::RenewingController g_controller;
@@ -43,10 +42,14 @@ private Q_SLOTS:
         QTest::addColumn<QString>("stacks"); // SB BB BTN
         QTest::addColumn<QString>("bets");
         // OOP stack 20, IP stack 17.5; OOP bet 0, IP bet 2.5
-        QTest::newRow("HU: first value to BB") << Situation::HU << "17.5 20 20" << "2.5 0 -1";
-        QTest::newRow("SB vs BB: first value to SB") << Situation::SB_VS_BB << "20 17.5 20" << "0 2.5 -1";
-        QTest::newRow("BTN vs SB: BB left its blind") << Situation::BTN_VS_SB << "20 19 17.5" << "0 -1 2.5";
-        QTest::newRow("BTN vs BB: SB left its blind") << Situation::BTN_VS_BB << "19.5 20 17.5" << "-1 0 2.5";
+        QTest::newRow("HU: first value to BB") << Situation::HU << "17.5 20 20"
+                                               << "2.5 0 -1";
+        QTest::newRow("SB vs BB: first value to SB") << Situation::SB_VS_BB << "20 17.5 20"
+                                                     << "0 2.5 -1";
+        QTest::newRow("BTN vs SB: BB left its blind") << Situation::BTN_VS_SB << "20 19 17.5"
+                                                      << "0 -1 2.5";
+        QTest::newRow("BTN vs BB: SB left its blind") << Situation::BTN_VS_BB << "19.5 20 17.5"
+                                                      << "-1 0 2.5";
     }
     void pairs_spread_by_situation()
     {
@@ -55,8 +58,8 @@ private Q_SLOTS:
         QFETCH(QString, bets);
         GameStatePostflop state(situation);
         state.set_eff_stack_size(Decimal(20));
-        QVERIFY(state.set_stack_sizes({Decimal(20), dec("17.5")}));
-        QVERIFY(state.set_bet_sizes({Decimal(0), dec("2.5")}));
+        QVERIFY(state.set_stack_sizes({ Decimal(20), dec("17.5") }));
+        QVERIFY(state.set_bet_sizes({ Decimal(0), dec("2.5") }));
         const auto text = [](const SeatAmounts& amounts) {
             return QString::fromStdString(amounts.at(Player::SB).to_string() + " "
                 + amounts.at(Player::BB).to_string() + " " + amounts.at(Player::BTN).to_string());
@@ -70,7 +73,7 @@ private Q_SLOTS:
     void stacks_use_the_effective_stack_stored_at_write()
     {
         GameStatePostflop state(Situation::BTN_VS_BB);
-        QVERIFY(state.set_stack_sizes({Decimal(20), Decimal(20)}));
+        QVERIFY(state.set_stack_sizes({ Decimal(20), Decimal(20) }));
         QCOMPARE(state.sb_stack_size(), dec("-0.5"));
     }
 
@@ -116,8 +119,8 @@ private Q_SLOTS:
         strategy.overall = 0.5;
         tables.set_strategy(strategy);
         state.set_solver_state(tables);
-        state.set_board({"Ah", "Kd", "5c"});
-        state.set_betting_actions({{"CHECK", "r:0:c"}});
+        state.set_board({ "Ah", "Kd", "5c" });
+        state.set_betting_actions({ { "CHECK", "r:0:c" } });
 
         GameStatePostflop copy = state;
         MatrixTable other;
@@ -125,7 +128,7 @@ private Q_SLOTS:
         SolverState changed = copy.solver_state();
         changed.set_strategy(other);
         copy.set_solver_state(changed);
-        copy.set_board({"2c", "3c", "4c"});
+        copy.set_board({ "2c", "3c", "4c" });
         copy.set_betting_actions({});
 
         QCOMPARE(*state.solver_state().strategy().overall, 0.5);

@@ -26,7 +26,7 @@ Decimal chips_to_bb(long chips)
 std::pair<Decimal, Decimal> oop_ip(const SeatAmounts& amounts, Situation situation)
 {
     const auto seats = PostflopPokerTableController::ip_oop_players(situation);
-    return {amounts.at(seats.at(NodeType::OOP_DEC)), amounts.at(seats.at(NodeType::IP_DEC))};
+    return { amounts.at(seats.at(NodeType::OOP_DEC)), amounts.at(seats.at(NodeType::IP_DEC)) };
 }
 
 // Bet on the first decision of a street, call or check after that.
@@ -37,7 +37,7 @@ std::string choose(const BettingActions& actions, bool street_start)
         if (street_start && (key.rfind("BET", 0) == 0))
             return key;
     }
-    for (const char* wanted : {"CALL", "CHECK"})
+    for (const char* wanted : { "CALL", "CHECK" })
         if (actions.contains(wanted))
             return wanted;
     return actions.empty() ? std::string() : actions.front().first;
@@ -83,9 +83,10 @@ void TestPostflopWalk::whole_hand_and_history_data()
     QTest::addColumn<int>("stack");
     QTest::addColumn<QString>("action");
     QTest::addColumn<QStringList>("flop");
-    QTest::newRow("heads-up open") << int(Situation::HU) << 20 << "Open-2x" << QStringList {"Ah", "Kd", "5c"};
+    QTest::newRow("heads-up open") << int(Situation::HU) << 20 << "Open-2x"
+                                   << QStringList { "Ah", "Kd", "5c" };
     QTest::newRow("button against big blind")
-        << int(Situation::BTN_VS_BB) << 20 << "Open-2x" << QStringList {"Qh", "Td", "2c"};
+        << int(Situation::BTN_VS_BB) << 20 << "Open-2x" << QStringList { "Qh", "Td", "2c" };
 }
 
 void TestPostflopWalk::whole_hand_and_history()
@@ -130,8 +131,8 @@ void TestPostflopWalk::whole_hand_and_history()
         QCOMPARE(stacks.first, eff - chips_to_bb(chips[0]));
         QCOMPARE(stacks.second, eff - chips_to_bb(chips[1]));
         const auto bets = oop_ip(state.bet_sizes(), spot);
-        const std::string last = seen.empty() ? std::string("Start")
-                                              : model.historical_game_states().rbegin()->second.label;
+        const std::string last
+            = seen.empty() ? std::string("Start") : model.historical_game_states().rbegin()->second.label;
         if (street_start) {
             QCOMPARE(bets.first, Decimal(0));
             QCOMPARE(bets.second, Decimal(0));
@@ -142,13 +143,13 @@ void TestPostflopWalk::whole_hand_and_history()
             QCOMPARE(bets.first, bets.second);
         }
         QCOMPARE(model.active_game_state_index(), std::optional<int>(int(seen.size())));
-        seen.push_back({state, m_solver_model.strategy()});
+        seen.push_back({ state, m_solver_model.strategy() });
 
         std::string label;
         if (state.current_node_type() == NodeType::END_NODE)
             break;
         if (state.current_node_type() == NodeType::SPLIT_NODE) {
-            for (const char* card : {"2s", "3s", "4h", "9d", "Jc"})
+            for (const char* card : { "2s", "3s", "4h", "9d", "Jc" })
                 if (std::find(state.board().begin(), state.board().end(), card) == state.board().end()) {
                     label = card;
                     break;
@@ -187,7 +188,8 @@ void TestPostflopWalk::whole_hand_and_history()
             shown.set_solver_state({});
             expected.set_solver_state({});
             QVERIFY2(shown == expected, qPrintable(QString("step %1").arg(index)));
-            QVERIFY2(m_solver_model.strategy() == seen[index].strategy, qPrintable(QString("step %1").arg(index)));
+            QVERIFY2(
+                m_solver_model.strategy() == seen[index].strategy, qPrintable(QString("step %1").arg(index)));
             QCOMPARE(model.active_game_state_index(), std::optional<int>(index));
         }
     }
@@ -243,7 +245,7 @@ void TestPostflopWalk::folded_seat_keeps_its_starting_stack()
 
     PostflopPokerTableModel model;
     PostflopPokerTableController table(&model, m_setup.solver.get());
-    const std::vector<std::string> flop {"Ah", "Kd", "5c"};
+    const std::vector<std::string> flop { "Ah", "Kd", "5c" };
     QVERIFY(table.load_initial_situation(spot, stack, action.toStdString(), flop).empty());
     // The solver's effective stack is what is left at the flop, below the stack the spot began with.
     QVERIFY(model.game_state().eff_stack_size() < Decimal(stack));
@@ -261,12 +263,14 @@ void TestPostflopWalk::unknown_label_is_refused()
 {
     PostflopPokerTableModel model;
     PostflopPokerTableController table(&model, m_setup.solver.get());
-    QVERIFY(table.load_initial_situation(Situation::HU, 20, std::string("Open-2x"),
-        std::vector<std::string> {"Ah", "Kd", "5c"}).empty());
+    QVERIFY(table
+                .load_initial_situation(
+                    Situation::HU, 20, std::string("Open-2x"), std::vector<std::string> { "Ah", "Kd", "5c" })
+                .empty());
     const GameStatePostflop before = model.game_state();
     const int requests = m_setup.server->request_log().size();
     QSignalSpy history(&model, &PostflopPokerTableModel::historical_game_states_changed);
-    for (const char* label : {"RAISE 999", "Xx", "", "BET"}) {
+    for (const char* label : { "RAISE 999", "Xx", "", "BET" }) {
         QVERIFY(table.fetch_table_information(label).empty());
     }
     QCOMPARE(history.count(), 0);
@@ -280,8 +284,10 @@ void TestPostflopWalk::amount_with_other_zeros_steps()
 {
     PostflopPokerTableModel model;
     PostflopPokerTableController table(&model, m_setup.solver.get());
-    QVERIFY(table.load_initial_situation(Situation::HU, 20, std::string("Open-2x"),
-        std::vector<std::string> {"Ah", "Kd", "5c"}).empty());
+    QVERIFY(table
+                .load_initial_situation(
+                    Situation::HU, 20, std::string("Open-2x"), std::vector<std::string> { "Ah", "Kd", "5c" })
+                .empty());
     std::string key;
     std::string child;
     for (const auto& [action, node] : model.game_state().betting_actions())
@@ -309,7 +315,7 @@ void TestPostflopWalk::failed_load_leaves_table()
 {
     QFETCH(bool, busy);
     QFETCH(int, stack);
-    const std::vector<std::string> flop {"Ah", "Kd", "5c"};
+    const std::vector<std::string> flop { "Ah", "Kd", "5c" };
     PostflopPokerTableModel model;
     PostflopPokerTableController table(&model, m_setup.solver.get());
     QVERIFY(table.load_initial_situation(Situation::HU, 20, std::string("Open-2x"), flop).empty());
@@ -334,7 +340,8 @@ void TestPostflopWalk::failed_load_leaves_table()
     QSignalSpy changed(&loader, &PostflopPokerTableController::table_information_changed_signal);
     QSignalSpy board(&model, &PostflopPokerTableModel::board_changed);
     QSignalSpy history(&model, &PostflopPokerTableModel::historical_game_states_changed);
-    const auto result = loader.load_initial_situation(Situation::HU, stack, std::string("Open-2x"), {{"7h", "7d", "2c"}});
+    const auto result = loader.load_initial_situation(
+        Situation::HU, stack, std::string("Open-2x"), { { "7h", "7d", "2c" } });
     if (busy) {
         fake->open_latch();
         running.join();
@@ -363,7 +370,7 @@ void TestPostflopWalk::step_meets_a_return()
 {
     QFETCH(int, return_to);
     // Real answers of the stand-in, replayed by a backend that can hold a step inside the solver.
-    const std::vector<std::string> flop {"Ah", "Kd", "5c"};
+    const std::vector<std::string> flop { "Ah", "Kd", "5c" };
     const auto tree = convert_selection_to_naming_convention(
         std::optional<SituationValue>(Situation::HU), 20, std::string("Open-2x"), flop);
     QVERIFY(tree);

@@ -89,9 +89,9 @@ private Q_SLOTS:
         QTest::addColumn<int>("situation");
         QTest::addColumn<QString>("label");
         QTest::addColumn<int>("stack");
-        const std::vector<std::pair<Situation, std::string>> spots = {{Situation::HU, "HU"},
-            {Situation::SB_VS_BB, "BBvsSB"}, {Situation::BTN_VS_BB, "BTNvsBB"}, {Situation::BTN_VS_SB, "BTNvsSB"},
-            {Situation::TH_ROUTING, "3H"}};
+        const std::vector<std::pair<Situation, std::string>> spots = { { Situation::HU, "HU" },
+            { Situation::SB_VS_BB, "BBvsSB" }, { Situation::BTN_VS_BB, "BTNvsBB" },
+            { Situation::BTN_VS_SB, "BTNvsSB" }, { Situation::TH_ROUTING, "3H" } };
         for (const auto& [situation, label] : spots) {
             const auto* stacks = MONKER_SOLUTIONS_DICT_PREFLOP.get(label);
             QVERIFY(stacks);
@@ -114,7 +114,9 @@ private Q_SLOTS:
 
         std::vector<QStringList> hand_overs;
         connect(&controller, &PreflopPokerTableController::switch_to_postflop_signal, this,
-            [&](QString s, QString st, QString a) { hand_overs.push_back({s, st, a}); });
+            [&](QString s, QString st, QString a) {
+                hand_overs.push_back({ s, st, a });
+            });
         Walk walk;
         walk_from(controller, model, 0, walk, hand_overs, label.toStdString(), stack);
         QVERIFY(walk.lines > 0);
@@ -126,8 +128,8 @@ private Q_SLOTS:
 private:
     test::RecordingController m_reporter;
 
-    void walk_from(PreflopPokerTableController& controller, PreflopPokerTableModel& model, int index, Walk& walk,
-        std::vector<QStringList>& hand_overs, const std::string& label, int stack)
+    void walk_from(PreflopPokerTableController& controller, PreflopPokerTableModel& model, int index,
+        Walk& walk, std::vector<QStringList>& hand_overs, const std::string& label, int stack)
     {
         const PreflopHistoryEntry entry = model.historical_game_states().at(index);
         GameStatePreflop state = entry.state;
@@ -160,10 +162,12 @@ private:
                 QVERIFY(spots);
                 const auto* actions = spots->get(spot.at(1).toStdString());
                 QVERIFY(actions);
-                QVERIFY(std::find(actions->begin(), actions->end(), spot.at(2).toStdString()) != actions->end());
+                QVERIFY(
+                    std::find(actions->begin(), actions->end(), spot.at(2).toStdString()) != actions->end());
             } else if (model.historical_game_states().size() == std::size_t(index) + 2
                 && model.active_game_state_index() == std::optional<int>(index + 1)) {
-                QCOMPARE(model.historical_game_states().at(index + 1).label, action == "ALLIN" ? "ALL-IN" : action);
+                QCOMPARE(model.historical_game_states().at(index + 1).label,
+                    action == "ALLIN" ? "ALL-IN" : action);
                 walk_from(controller, model, index + 1, walk, hand_overs, label, stack);
                 if (QTest::currentTestFailed())
                     return;

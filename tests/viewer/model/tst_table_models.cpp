@@ -41,13 +41,13 @@ private Q_SLOTS:
         QSignalSpy tables(&model, &PostflopPokerTableModel::solver_state_changed);
         for (const QString& w : write.split(' ')) {
             if (w == "board")
-                model.set_board({"Ah", "Kd", "5c"});
+                model.set_board({ "Ah", "Kd", "5c" });
             else if (w == "root")
                 model.set_current_node("r:0");
             else if (w == "child")
                 model.set_current_node("r:0:c");
             else if (w == "history")
-                model.set_historical_game_states({{0, {"Start", model.game_state()}}});
+                model.set_historical_game_states({ { 0, { "Start", model.game_state() } } });
             else if (w == "swap")
                 model.set_game_state(GameStatePostflop(model.game_state()));
         }
@@ -93,7 +93,8 @@ private Q_SLOTS:
         };
         for (const QString& w : writes.split(' ')) {
             if (w == "late") {
-                late_spy = std::make_unique<QSignalSpy>(&model, &PostflopPokerTableModel::stack_sizes_changed);
+                late_spy
+                    = std::make_unique<QSignalSpy>(&model, &PostflopPokerTableModel::stack_sizes_changed);
             } else if (w == "state") {
                 GameStatePostflop stored(model.game_state());
                 QVERIFY(stored.set_stack_sizes(amounts("19/18")));
@@ -129,7 +130,8 @@ private Q_SLOTS:
         std::thread step([&] {
             std::lock_guard<std::recursive_mutex> lock(model.operation_lock());
             locked.set_value();
-            seen_while_locked = connected_seen.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+            seen_while_locked
+                = connected_seen.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
         });
         locked.get_future().wait();
         QSignalSpy late(&model, &PostflopPokerTableModel::stack_sizes_changed);
@@ -144,7 +146,7 @@ private Q_SLOTS:
     void postflop_index_and_situation()
     {
         PostflopPokerTableModel model;
-        model.set_historical_game_states({{0, {"Start", model.game_state()}}});
+        model.set_historical_game_states({ { 0, { "Start", model.game_state() } } });
         QSignalSpy active(&model, &PostflopPokerTableModel::active_game_state_changed);
         model.set_active_game_state_index(3);
         QCOMPARE(active.count(), 1);
@@ -197,7 +199,8 @@ private Q_SLOTS:
         QSignalSpy present(&controller, &PreflopPokerTableController::present_strategy_signal);
         QVERIFY(!controller.present_step(0, history[0].path, "Start"));
         QCOMPARE(present.count(), 0);
-        QVERIFY(controller.present_step(0, MONKER_SOLUTIONS_PATH() + "HU/HU_10bb/HU_10bb_SB_open.txt", "Start"));
+        QVERIFY(
+            controller.present_step(0, MONKER_SOLUTIONS_PATH() + "HU/HU_10bb/HU_10bb_SB_open.txt", "Start"));
         QCOMPARE(present.count(), 1);
         QCOMPARE(present.front().at(1).toBool(), true);
         QVERIFY(model.game_state().open_strategy);

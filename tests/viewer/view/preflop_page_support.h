@@ -7,9 +7,9 @@
 
 #include "viewer/view/navigation/betting_button.h"
 #include "viewer/view/navigation/betting_button_container.h"
-#include "viewer/view/pages/preflop_tab.h"
 #include "viewer/view/navigation/table_navigation_container.h"
 #include "viewer/view/navigation/table_navigation_view.h"
+#include "viewer/view/pages/preflop_tab.h"
 
 #include <QStringList>
 #include <QTest>

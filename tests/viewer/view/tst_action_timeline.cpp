@@ -1,9 +1,9 @@
 #include "view_test_support.h"
 
 #include "foundation/palette.h"
-#include "viewer/view/table/card.h"
 #include "viewer/view/navigation/previous_actions_container.h"
 #include "viewer/view/navigation/timeline_entry.h"
+#include "viewer/view/table/card.h"
 
 #include <QGraphicsTextItem>
 #include <QSignalSpy>
@@ -236,8 +236,8 @@ void TestActionTimeline::kept_entries_draw_as_new()
     QCOMPARE(int(reused.timeline->get_timeline_entries().size()), kept);
     for (int i = 0; i < kept; ++i)
         reused.entry(i)->set_state(i == active_after ? CircleState::ACTIVE
-                : i > active_after                 ? CircleState::FUTURE
-                                                   : CircleState::PREVIOUS);
+                : i > active_after                   ? CircleState::FUTURE
+                                                     : CircleState::PREVIOUS);
     reused.fill(after, active_after, kept);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 

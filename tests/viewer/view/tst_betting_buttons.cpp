@@ -154,12 +154,16 @@ void TestBettingButtons::row_layout_data()
     QTest::addColumn<qreal>("left");
 
     // 1000 x 2000 at 1/12: 166 high, capped at a tenth of the width; margin 40; a slot (880 / 4) x 0.97.
-    QTest::newRow("four buttons fill the row") << QSizeF(1000, 2000) << 1.0 / 12 << 4 << 100.0 << 213.0 << 14.0;
+    QTest::newRow("four buttons fill the row")
+        << QSizeF(1000, 2000) << 1.0 / 12 << 4 << 100.0 << 213.0 << 14.0;
     // With three the slot is (920 / 4) x 0.97 = 223, still a quarter, and the row is centred.
-    QTest::newRow("three keep a quarter, centred") << QSizeF(1000, 2000) << 1.0 / 12 << 3 << 100.0 << 223.0 << 125.5;
-    QTest::newRow("one button in the middle") << QSizeF(1000, 2000) << 1.0 / 12 << 1 << 100.0 << 242.0 << 379.0;
+    QTest::newRow("three keep a quarter, centred")
+        << QSizeF(1000, 2000) << 1.0 / 12 << 3 << 100.0 << 223.0 << 125.5;
+    QTest::newRow("one button in the middle")
+        << QSizeF(1000, 2000) << 1.0 / 12 << 1 << 100.0 << 242.0 << 379.0;
     // 900 / 18 = 50 high: a slot of 223 would be wider than three heights, so 150.
-    QTest::newRow("never wider than three heights") << QSizeF(1000, 900) << 1.0 / 18 << 3 << 50.0 << 150.0 << 235.0;
+    QTest::newRow("never wider than three heights")
+        << QSizeF(1000, 900) << 1.0 / 18 << 3 << 50.0 << 150.0 << 235.0;
 }
 
 void TestBettingButtons::row_layout()
@@ -277,7 +281,8 @@ void TestBettingButtons::stack_rectangle_spans_unfolded_stack()
     // Three sizes: three heights and two gaps, from the first bet's lower edge up.
     const QRectF expected(first_bet->pos().x(), bh - 3.2 * bh, first_bet->width(), 3.2 * bh);
     const QRectF stack = s.row->betting_buttons_max_bounding_rect();
-    QVERIFY(std::abs(stack.top() - expected.top()) < 1e-9 && std::abs(stack.height() - expected.height()) < 1e-9);
+    QVERIFY(
+        std::abs(stack.top() - expected.top()) < 1e-9 && std::abs(stack.height() - expected.height()) < 1e-9);
     QCOMPARE(stack.left(), expected.left());
     QCOMPARE(stack.width(), expected.width());
     const QPointF point = first_bet->pos() + QPointF(offset.x() * first_bet->width(), offset.y() * bh);
@@ -345,7 +350,8 @@ void TestBettingButtons::grade_colour_data()
     QTest::newRow("mistake") << QStringList { "Mistake" } << COLOR_UI_RANKING_MISTAKE;
     QTest::newRow("blunder") << QStringList { "Blunder" } << COLOR_UI_RANKING_BLUNDER;
     QTest::newRow("no grade keeps the first colour") << QStringList { "Great" } << COLOR_UI_GRAY_4;
-    QTest::newRow("no grade keeps the last grade") << QStringList { "Mistake", "best" } << COLOR_UI_RANKING_MISTAKE;
+    QTest::newRow("no grade keeps the last grade")
+        << QStringList { "Mistake", "best" } << COLOR_UI_RANKING_MISTAKE;
 }
 
 void TestBettingButtons::grade_colour()
@@ -375,10 +381,14 @@ void TestBettingButtons::detail_texts_data()
     QTest::addColumn<QString>("frequency_text");
     QTest::addColumn<QString>("ev_text");
 
-    QTest::newRow("details with both") << true << true << true << "45.50%" << "-0.35EV";
-    QTest::newRow("details, frequency only") << true << true << false << "45.50%" << "";
-    QTest::newRow("details, nothing set") << true << false << false << "" << "";
-    QTest::newRow("normal mode hides both") << false << true << true << "" << "";
+    QTest::newRow("details with both") << true << true << true << "45.50%"
+                                       << "-0.35EV";
+    QTest::newRow("details, frequency only") << true << true << false << "45.50%"
+                                             << "";
+    QTest::newRow("details, nothing set") << true << false << false << ""
+                                          << "";
+    QTest::newRow("normal mode hides both") << false << true << true << ""
+                                            << "";
 }
 
 void TestBettingButtons::detail_texts()
@@ -401,7 +411,8 @@ void TestBettingButtons::detail_texts()
     bet->set_should_show_details(details);
     s.row->update_betting_buttons();
 
-    const auto shown = [](QGraphicsTextItem* label) { return label->isVisible() ? label->toPlainText() : QString(); };
+    const auto shown
+        = [](QGraphicsTextItem* label) { return label->isVisible() ? label->toPlainText() : QString(); };
     QCOMPARE(shown(bet->frequency_label()), frequency_text);
     QCOMPARE(shown(bet->ev_label()), ev_text);
     const qreal w = bet->width();
@@ -418,12 +429,13 @@ void TestBettingButtons::detail_texts()
     }
     // Drawn: dark text on the right half only when a figure shows.
     const QImage image = s.image();
-    const QRect right_half(s.at(bet->mapToScene(QPointF(0.55 * w, 0.1 * h))),
-        s.at(bet->mapToScene(QPointF(0.9 * w, 0.9 * h))));
+    const QRect right_half(
+        s.at(bet->mapToScene(QPointF(0.55 * w, 0.1 * h))), s.at(bet->mapToScene(QPointF(0.9 * w, 0.9 * h))));
     const int dark = count_color(image, right_half, COLOR_UI_GRAY_4);
     QCOMPARE(dark > 0, !frequency_text.isEmpty() || !ev_text.isEmpty());
     // The title: white in normal mode, dark in details mode.
-    const QRectF title = bet->mapRectToScene(bet->text_label()->mapRectToParent(bet->text_label()->boundingRect()));
+    const QRectF title
+        = bet->mapRectToScene(bet->text_label()->mapRectToParent(bet->text_label()->boundingRect()));
     const QRect title_area(s.at(title.topLeft()), s.at(title.bottomRight()));
     QCOMPARE(count_color(image, title_area, COLOR_UI_GRAY_4) > 0, details);
     QCOMPARE(count_color(image, title_area, COLOR_WHITE) > 0, !details);
@@ -469,7 +481,8 @@ void TestBettingButtons::frequency_bar()
     }
     const QRectF label = bar->mapRectToScene(bar->label()->mapRectToParent(bar->label()->boundingRect()));
     // The share is written in the button's colour made readable on the page's ground.
-    const QColor share_color = text_color_on(std::initializer_list<QColor> { COLOR_UI_PAGE_GROUND, COLOR_WHITE }, COLOR_FOLD);
+    const QColor share_color
+        = text_color_on(std::initializer_list<QColor> { COLOR_UI_PAGE_GROUND, COLOR_WHITE }, COLOR_FOLD);
     QVERIFY(contrast_ratio(share_color, COLOR_UI_PAGE_GROUND) >= MIN_TEXT_CONTRAST);
     QVERIFY(count_color(image, QRect(s.at(label.topLeft()), s.at(label.bottomRight())), share_color) > 10);
 
@@ -493,7 +506,8 @@ void TestBettingButtons::face_draws_as_its_shape_data()
     QTest::newRow("one size") << QList<QRectF> { { 10, 10, 120, 40 } };
     QTest::newRow("growing") << QList<QRectF> { { 10, 10, 120, 40 }, { 7, 9, 126, 42 }, { 4, 8, 132, 44 } };
     QTest::newRow("smaller after larger") << QList<QRectF> { { 4, 8, 150, 60 }, { 10, 10, 120, 40 } };
-    QTest::newRow("fraction of a pixel") << QList<QRectF> { { 10.5, 10.25, 120.4, 40.3 }, { 9.2, 9.7, 123.1, 41 } };
+    QTest::newRow("fraction of a pixel")
+        << QList<QRectF> { { 10.5, 10.25, 120.4, 40.3 }, { 9.2, 9.7, 123.1, 41 } };
     QTest::newRow("back to a size seen before")
         << QList<QRectF> { { 10, 10, 120, 40 }, { 5, 8, 131, 43.5 }, { 10, 10, 120, 40 } };
 }

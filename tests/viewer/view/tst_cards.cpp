@@ -192,9 +192,8 @@ void TestCards::changed_card_draws_as_new()
     QFETCH(QString, change);
     CardScene drawn("Kh", "heart");
     // A fixed part of the scene, so a move shows.
-    const auto picture = [](CardScene& s) {
-        return test::render_scene(s.scene, QRectF(95, -5, 120, 170), BACKGROUND);
-    };
+    const auto picture
+        = [](CardScene& s) { return test::render_scene(s.scene, QRectF(95, -5, 120, 170), BACKGROUND); };
     const QImage first = picture(drawn);
     CardScene fresh("Kh", "heart");
     for (CardScene* s : { &drawn, &fresh }) {
@@ -216,7 +215,8 @@ void TestCards::changed_card_draws_as_new()
     const QImage again = picture(drawn);
     QCOMPARE(again, picture(fresh));
     // Copied face pixels may round a smoothed edge one level apart from shapes drawn onto the ground.
-    QVERIFY(test::largest_difference(again, render_shapes(fresh.scene, QRectF(95, -5, 120, 170), BACKGROUND)) <= 1);
+    QVERIFY(test::largest_difference(again, render_shapes(fresh.scene, QRectF(95, -5, 120, 170), BACKGROUND))
+        <= 1);
     QCOMPARE(again == first, change == "nothing" || change == "no redraw");
     // Another suit at the same size shows its own icon.
     CardScene other("Ks", "spade");
@@ -438,8 +438,7 @@ void TestCards::blocked_cards_take_no_clicks()
         return card->mapToScene(card->suit_icon_rect().center()).toPoint() - panel_origin;
     };
     QVERIFY(test::near(image.pixelColor(icon_centre(open)), HEART, 6));
-    QVERIFY(
-        test::near(image.pixelColor(icon_centre(blocked)), test::blend(HEART, COLOR_WHITE, 0.6), 6));
+    QVERIFY(test::near(image.pixelColor(icon_centre(blocked)), test::blend(HEART, COLOR_WHITE, 0.6), 6));
 
     s.panel->reset_selector();
     QVERIFY(!blocked->is_disabled());

@@ -3,20 +3,20 @@
 #include "foundation/palette.h"
 #include "foundation/settings.h"
 #include "foundation/strategy.h"
-#include "viewer/view/matrix/action_frequency_overview_container.h"
-#include "viewer/view/matrix/bet_information_container.h"
-#include "viewer/view/navigation/betting_button.h"
-#include "viewer/view/navigation/button_detail_view.h"
-#include "viewer/view/matrix/detail_matrix_view_cell.h"
-#include "viewer/view/matrix/matrix_cell.h"
-#include "viewer/view/matrix/matrix_cell_container.h"
-#include "viewer/view/matrix/matrix_detail_cell.h"
-#include "viewer/view/navigation/navigation_cell.h"
-#include "trainer/view/history/session_history_cell.h"
 #include "server/credential_store.h"
 #include "shell/login_view.h"
 #include "shell/my_app_controller.h"
 #include "shell/my_app_model.h"
+#include "trainer/view/history/session_history_cell.h"
+#include "viewer/view/matrix/action_frequency_overview_container.h"
+#include "viewer/view/matrix/bet_information_container.h"
+#include "viewer/view/matrix/detail_matrix_view_cell.h"
+#include "viewer/view/matrix/matrix_cell.h"
+#include "viewer/view/matrix/matrix_cell_container.h"
+#include "viewer/view/matrix/matrix_detail_cell.h"
+#include "viewer/view/navigation/betting_button.h"
+#include "viewer/view/navigation/button_detail_view.h"
+#include "viewer/view/navigation/navigation_cell.h"
 #include "widgets/error_message_widget.h"
 
 #include <QFile>
@@ -66,7 +66,8 @@ QColor surface_of(const QString& key)
         return get_color_between(
             key.mid(7).toDouble() / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
     if (key.startsWith("ev "))
-        return get_color_between(key.mid(3).toDouble(), COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
+        return get_color_between(
+            key.mid(3).toDouble(), COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
     return QColor();
 }
 
@@ -98,7 +99,8 @@ ActionCase action_case(const QString& key)
     const int count = parts[1].toInt();
     out.action = "BET " + std::to_string(index);
     for (int amount = count; amount >= 1; --amount)
-        out.entry.append_new("BET " + std::to_string(amount), amount == index ? 1.0 - 0.01 * (count - 1) : 0.01);
+        out.entry.append_new(
+            "BET " + std::to_string(amount), amount == index ? 1.0 - 0.01 * (count - 1) : 0.01);
     out.surface = get_betting_colors(out.entry.keys())[std::size_t(index - 1)];
     return out;
 }
@@ -119,8 +121,9 @@ void add_action_rows(const char* text)
 
 void add_value_rows(const char* text)
 {
-    for (const char* key : { "range 0.1", "range 0.5", "range 0.8", "range 1.0", "equity 1", "equity 25", "equity 49",
-             "equity 50", "equity 75", "equity 90", "equity 100", "ev 0.05", "ev 0.25", "ev 0.5", "ev 0.75", "ev 1" })
+    for (const char* key : { "range 0.1", "range 0.5", "range 0.8", "range 1.0", "equity 1", "equity 25",
+             "equity 49", "equity 50", "equity 75", "equity 90", "equity 100", "ev 0.05", "ev 0.25", "ev 0.5",
+             "ev 0.75", "ev 1" })
         QTest::newRow(qPrintable(QString("%1 / %2").arg(text, key))) << QString(text) << QString(key);
 }
 
@@ -146,7 +149,6 @@ QColor markup_color(const QGraphicsTextItem* item)
     return at < 0 ? QColor() : QColor(html.mid(at + 6, 7));
 }
 
-
 // The colour most pixels of the area have, leaving out those within reach of the text's own colour
 // (its glyphs where they are drawn into the same picture).
 QColor ground_under(const QImage& image, const QRect& area, const QColor& text)
@@ -156,8 +158,8 @@ QColor ground_under(const QImage& image, const QRect& area, const QColor& text)
     for (int y = inside.top(); y <= inside.bottom(); ++y)
         for (int x = inside.left(); x <= inside.right(); ++x) {
             const QColor c = image.pixelColor(x, y);
-            const int apart
-                = std::abs(c.red() - text.red()) + std::abs(c.green() - text.green()) + std::abs(c.blue() - text.blue());
+            const int apart = std::abs(c.red() - text.red()) + std::abs(c.green() - text.green())
+                + std::abs(c.blue() - text.blue());
             if (apart < 90)
                 continue;
             ++counts[c.rgb()];
@@ -307,7 +309,8 @@ void TestContrast::button_text_reads()
     for (QGraphicsTextItem* label : { button->text_label(), button->frequency_label(), button->ev_label() }) {
         const double ratio = tv::contrast_ratio(label->defaultTextColor(), fill);
         QVERIFY2(ratio >= MIN_TEXT_CONTRAST,
-            qPrintable(QString("%1 on %2: %3").arg(label->defaultTextColor().name(), fill.name()).arg(ratio)));
+            qPrintable(
+                QString("%1 on %2: %3").arg(label->defaultTextColor().name(), fill.name()).arg(ratio)));
     }
 }
 
@@ -339,7 +342,9 @@ void TestContrast::graded_button_text_reads()
         const QColor text = markup_color(label);
         const double ratio = tv::contrast_ratio(text, surface);
         QVERIFY2(ratio >= MIN_TEXT_CONTRAST,
-            qPrintable(QString("%1: %2 on %3: %4").arg(label->toPlainText(), text.name(), surface.name()).arg(ratio)));
+            qPrintable(QString("%1: %2 on %3: %4")
+                           .arg(label->toPlainText(), text.name(), surface.name())
+                           .arg(ratio)));
     }
 }
 
@@ -348,11 +353,11 @@ void TestContrast::text_color_rule_data()
     QTest::addColumn<QColor>("surface");
     QTest::addColumn<QColor>("preferred");
     QTest::addColumn<bool>("kept");
-    QTest::newRow("yellow share on the page ground moves") << QColor(COLOR_UI_PAGE_GROUND) << QColor(COLOR_UI_YELLOW)
-                                                           << false;
+    QTest::newRow("yellow share on the page ground moves")
+        << QColor(COLOR_UI_PAGE_GROUND) << QColor(COLOR_UI_YELLOW) << false;
     QTest::newRow("yellow share on white moves") << QColor(COLOR_WHITE) << QColor(COLOR_UI_YELLOW) << false;
-    QTest::newRow("blue suit on the range blue moves") << QColor(COLOR_UI_BLUE_3) << QColor(COLOR_SUIT_DIAMOND)
-                                                       << false;
+    QTest::newRow("blue suit on the range blue moves")
+        << QColor(COLOR_UI_BLUE_3) << QColor(COLOR_SUIT_DIAMOND) << false;
     QTest::newRow("dark red bet on white is kept") << QColor(COLOR_WHITE) << QColor("#b70000") << true;
     QTest::newRow("grey text on white is kept") << QColor(COLOR_WHITE) << QColor(COLOR_UI_GRAY_3) << true;
     QTest::newRow("white on dark red is kept") << QColor("#b70000") << QColor(COLOR_WHITE) << true;
@@ -397,12 +402,13 @@ void TestContrast::text_reads_on_its_surface()
 {
     QFETCH(QString, text);
     QFETCH(QString, surface);
-    const bool action = !surface.startsWith("range ") && !surface.startsWith("equity ") && !surface.startsWith("ev ");
+    const bool action
+        = !surface.startsWith("range ") && !surface.startsWith("equity ") && !surface.startsWith("ev ");
     const ActionCase actions = action ? action_case(surface) : ActionCase {};
     const QColor fill = action ? actions.surface : surface_of(surface);
     QVERIFY(fill.isValid());
     const double value = action ? 0.0 : surface.section(' ', 1).toDouble();
-    const MatrixCellMode mode = action       ? MatrixCellMode::STRATEGY
+    const MatrixCellMode mode = action  ? MatrixCellMode::STRATEGY
         : surface.startsWith("range ")  ? MatrixCellMode::RANGE
         : surface.startsWith("equity ") ? MatrixCellMode::EQUITY
                                         : MatrixCellMode::EV;
@@ -419,7 +425,8 @@ void TestContrast::text_reads_on_its_surface()
         if (action) {
             KeyedHandTypeValues table;
             table.insert_or_assign("AKs", actions.entry);
-            grid->update_cell_content(HandDict(CombinationActions()), HandTypeDict(table), std::nullopt, mode);
+            grid->update_cell_content(
+                HandDict(CombinationActions()), HandTypeDict(table), std::nullopt, mode);
         } else {
             HandTypeValues table;
             table.insert_or_assign("AKs", shown_value);
@@ -454,7 +461,8 @@ void TestContrast::text_reads_on_its_surface()
         ActionFrequencies table;
         for (const auto& [key, share] : actions.entry)
             table.append_new(key, share);
-        auto* bar = new ActionFrequencyOverviewContainer(0.7, ActionFrequencyMode::STRATEGY, table, stage.root);
+        auto* bar
+            = new ActionFrequencyOverviewContainer(0.7, ActionFrequencyMode::STRATEGY, table, stage.root);
         stage.root->resize_to(QSizeF(600, 400));
         bool found = false;
         for (const auto& label : bar->labels()) {
@@ -474,7 +482,8 @@ void TestContrast::text_reads_on_its_surface()
         for (QGraphicsTextItem* label : { box->title_label(), box->frequency_label() })
             seen.push_back({ label->toPlainText(), markup_color(label), fill });
     } else if (text == "pop-up row") {
-        auto* row = new DetailMatrixViewCell(45.5, QString::fromStdString(actions.action), 1.0, 1.0, fill, stage.root);
+        auto* row = new DetailMatrixViewCell(
+            45.5, QString::fromStdString(actions.action), 1.0, 1.0, fill, stage.root);
         stage.root->resize_to(QSizeF(200, 20));
         row->set_additional_information(1.25);
         // The rows stand on the pop-up's white ground.
@@ -499,7 +508,8 @@ void TestContrast::text_reads_on_its_surface()
         QVERIFY2(one.text.isValid(), qPrintable(one.what));
         const double ratio = tv::contrast_ratio(one.text, one.surface);
         QVERIFY2(ratio >= MIN_TEXT_CONTRAST,
-            qPrintable(QString("%1: %2 on %3 is %4").arg(one.what, one.text.name(), one.surface.name()).arg(ratio)));
+            qPrintable(
+                QString("%1: %2 on %3 is %4").arg(one.what, one.text.name(), one.surface.name()).arg(ratio)));
     }
 }
 
@@ -508,7 +518,8 @@ void TestContrast::fixed_texts_read_data()
     QTest::addColumn<QString>("text");
     QTest::addColumn<QColor>("surface");
     QTest::newRow("session grade counts on a row") << "session counts" << QColor(COLOR_UI_GRAY_0);
-    QTest::newRow("session grade counts on the selected row") << "selected session counts" << QColor(COLOR_UI_BLUE_2);
+    QTest::newRow("session grade counts on the selected row")
+        << "selected session counts" << QColor(COLOR_UI_BLUE_2);
     QTest::newRow("message card title and text on the card") << "message card" << QColor(COLOR_WHITE);
     QTest::newRow("list entry") << "list entry" << QColor(COLOR_WHITE);
     QTest::newRow("list entry under the pointer") << "hovered list entry" << QColor(COLOR_UI_GRAY_1);
@@ -553,7 +564,8 @@ void TestContrast::fixed_texts_read()
         QVERIFY2(one.text.isValid(), qPrintable(one.what));
         const double ratio = tv::contrast_ratio(one.text, one.surface);
         QVERIFY2(ratio >= MIN_TEXT_CONTRAST,
-            qPrintable(QString("%1: %2 on %3 is %4").arg(one.what, one.text.name(), one.surface.name()).arg(ratio)));
+            qPrintable(
+                QString("%1: %2 on %3 is %4").arg(one.what, one.text.name(), one.surface.name()).arg(ratio)));
     }
 }
 
@@ -580,7 +592,8 @@ void TestContrast::recoloured_suit_is_drawn()
     cell->set_draw_mode(MatrixCellDrawMode::DEFAULT);
     cell->change_mode(MatrixCellMode::RANGE, DetailEntry(range));
     const auto texts = cell->drawn_texts();
-    const auto suit = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return !t.suit.isNull(); });
+    const auto suit
+        = std::find_if(texts.begin(), texts.end(), [](const auto& t) { return !t.suit.isNull(); });
     QVERIFY(suit != texts.end());
     QCOMPARE(suit->color == suit_color(suit->suit), own_colour);
     const QImage image = test::render_item(cell);
@@ -630,7 +643,8 @@ void TestContrast::account_screen_texts_read()
         QVERIFY2(one.text.isValid() && one.surface.isValid(), qPrintable(one.what));
         const double ratio = tv::contrast_ratio(one.text, one.surface);
         QVERIFY2(ratio >= MIN_TEXT_CONTRAST,
-            qPrintable(QString("%1: %2 on %3 is %4").arg(one.what, one.text.name(), one.surface.name()).arg(ratio)));
+            qPrintable(
+                QString("%1: %2 on %3 is %4").arg(one.what, one.text.name(), one.surface.name()).arg(ratio)));
     }
 }
 

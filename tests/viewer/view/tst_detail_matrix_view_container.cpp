@@ -154,7 +154,8 @@ void TestDetailMatrixViewContainer::strategy_ring_and_rows()
     // frequency left of the centre.
     QCOMPARE(int(card->rows().size()), 2);
     const QList<QStringList> expected { { "25.0 %", "BET 5" }, { "75.0 %", "CHECK" } };
-    const QList<QColor> expected_colors { text_color_on(COLOR_WHITE, bet), text_color_on(COLOR_WHITE, check) };
+    const QList<QColor> expected_colors { text_color_on(COLOR_WHITE, bet),
+        text_color_on(COLOR_WHITE, check) };
     for (int i = 0; i < 2; ++i) {
         DetailMatrixViewCell* row = card->rows()[std::size_t(i)];
         QCOMPARE(row_strings(row), expected[i]);

@@ -293,8 +293,7 @@ void TestDrawnTable::seat_drawing()
     // The plate without its hole cards, which rise above it.
     const QImage plate = test::render_scene(s.scene, seat->sceneBoundingRect(), BACKGROUND);
     // The shadow under the plate shows a little through the disabled fill.
-    QVERIFY2(
-        test::near(plate.pixelColor(20, 25), fill, 8), qPrintable(plate.pixelColor(20, 25).name()));
+    QVERIFY2(test::near(plate.pixelColor(20, 25), fill, 8), qPrintable(plate.pixelColor(20, 25).name()));
     QVERIFY(test::count_color(plate, QRect(30, 5, 175, 40), text, 6) > 40);
 }
 
@@ -595,7 +594,6 @@ void TestDrawnTable::board_replaced_in_answer_to_its_click()
     QVERIFY(!clicked->isVisible());
     QTRY_VERIFY(clicked.isNull());
 }
-
 
 QTEST_MAIN(TestDrawnTable)
 #include "tst_drawn_table.moc"

@@ -8,8 +8,8 @@
 
 #include <QGraphicsTextItem>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include <algorithm>
@@ -184,7 +184,8 @@ void TestMatrixCellContainer::weighted_fill_and_label_data()
     QTest::addColumn<bool>("white_label");
     // The label takes light or dark from everything under it: the fill and, above a low fill, the panel.
     QTest::newRow("strategy half weight: dark") << int(MatrixCellMode::STRATEGY) << 0.5 << false;
-    QTest::newRow("strategy 0.9 on the light check colour: dark") << int(MatrixCellMode::STRATEGY) << 0.9 << false;
+    QTest::newRow("strategy 0.9 on the light check colour: dark")
+        << int(MatrixCellMode::STRATEGY) << 0.9 << false;
     QTest::newRow("range half weight: dark") << int(MatrixCellMode::RANGE) << 0.5 << false;
     QTest::newRow("range 0.9 on full blue: white") << int(MatrixCellMode::RANGE) << 0.9 << true;
     QTest::newRow("equity 0.8 on the pale middle: dark") << int(MatrixCellMode::EQUITY) << 0.8 << false;
@@ -542,7 +543,8 @@ void TestMatrixCellContainer::colour_setting_shows_at_next_paint()
         g.scene.render(&painter, QRectF(image.rect()), QRectF(image.rect()));
         painter.end();
         const QRectF at = cell->sceneBoundingRect();
-        return image.pixelColor(QPointF(at.left() + 0.5 * at.width(), at.top() + 0.85 * at.height()).toPoint());
+        return image.pixelColor(
+            QPointF(at.left() + 0.5 * at.width(), at.top() + 0.85 * at.height()).toPoint());
     };
     QVERIFY(test::near(body(), QColor(0x20, 0x40, 0x60), 2));
     // Light text on the dark check colour.
@@ -853,10 +855,10 @@ void TestMatrixCellContainer::cells_draw_their_own_actions_data()
         << QStringList { "AA:CHECK=0.3,BET 2.5=0.7", "KK:BET 2.5=0.7,CHECK=0.3", "QQ:CHECK=0.3,BET 2.5=0.7" };
     QTest::newRow("other actions of the same lengths")
         << QStringList { "AA:CHECK=0.3,ALLIN=0.7", "KK:ALLIN=0.3,CHECK=0.7", "QQ:CHECK=0.6,ALLIN=0.4" };
-    QTest::newRow("one action more")
-        << QStringList { "AA:CHECK=0.5,ALLIN=0.5", "KK:CHECK=0.5,BET 2.5=0.25,ALLIN=0.25", "QQ:CHECK=0.5,ALLIN=0.5" };
-    QTest::newRow("other bet amounts")
-        << QStringList { "AA:BET 2.5=0.5,BET 7.5=0.5", "KK:BET 2.5=0.5,BET 9.5=0.5", "QQ:BET 7.5=0.5,BET 2.5=0.5" };
+    QTest::newRow("one action more") << QStringList { "AA:CHECK=0.5,ALLIN=0.5",
+        "KK:CHECK=0.5,BET 2.5=0.25,ALLIN=0.25", "QQ:CHECK=0.5,ALLIN=0.5" };
+    QTest::newRow("other bet amounts") << QStringList { "AA:BET 2.5=0.5,BET 7.5=0.5",
+        "KK:BET 2.5=0.5,BET 9.5=0.5", "QQ:BET 7.5=0.5,BET 2.5=0.5" };
     QTest::newRow("a single action between mixes")
         << QStringList { "AA:FOLD=0.2,CALL=0.8", "KK:CALL=1", "QQ:FOLD=0.2,CALL=0.8" };
 }
@@ -869,7 +871,8 @@ void TestMatrixCellContainer::cells_draw_their_own_actions()
     const auto strategy_of = [](const QString& cell) {
         ActionFrequencies strategy;
         for (const QString& action : cell.section(':', 1).split(','))
-            strategy.insert_or_assign(action.section('=', 0, 0).toStdString(), action.section('=', 1).toDouble());
+            strategy.insert_or_assign(
+                action.section('=', 0, 0).toStdString(), action.section('=', 1).toDouble());
         return strategy;
     };
     KeyedHandTypeValues together;

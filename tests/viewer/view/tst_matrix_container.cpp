@@ -285,8 +285,8 @@ void TestMatrixContainer::boxes_follow_a_new_strategy()
         // Drawn in the action's colour (sampled below the labels), the title on it centred.
         const QString action = boxes[i]->title();
         const QColor fill = action == "CHECK" ? get_check_call_color()
-            : action == "ALLIN"              ? get_all_in_color()
-                                             : get_betting_colors({ "BET 2.5" })[0];
+            : action == "ALLIN"               ? get_all_in_color()
+                                              : get_betting_colors({ "BET 2.5" })[0];
         const QColor drawn = row.pixelColor(int((i + 0.5) * each), row.height() - 2);
         QVERIFY2(test::near(drawn, fill, 2), qPrintable(action));
         const QGraphicsTextItem* title = boxes[i]->title_label();
@@ -484,8 +484,10 @@ void TestMatrixContainer::relays_grid_and_focus()
 void TestMatrixContainer::step_repaints_what_changed_data()
 {
     QTest::addColumn<QStringList>("steps");
-    QTest::newRow("new shares in the same cells") << QStringList { "three actions", "three actions, new shares" };
-    QTest::newRow("cells fill and empty, fewer boxes") << QStringList { "three actions", "two actions elsewhere" };
+    QTest::newRow("new shares in the same cells")
+        << QStringList { "three actions", "three actions, new shares" };
+    QTest::newRow("cells fill and empty, fewer boxes")
+        << QStringList { "three actions", "two actions elsewhere" };
     QTest::newRow("more boxes") << QStringList { "two actions elsewhere", "three actions" };
     QTest::newRow("to a range and back") << QStringList { "three actions", "range", "two actions elsewhere" };
     QTest::newRow("emptied and filled again") << QStringList { "three actions", "empty", "three actions" };
@@ -519,9 +521,10 @@ void TestMatrixContainer::texts_after_other_steps_data()
     QTest::newRow("other actions, fewer") << QStringList { "three actions", "two actions elsewhere" };
     QTest::newRow("other actions, more") << QStringList { "two actions elsewhere", "three actions" };
     QTest::newRow("through a range") << QStringList { "three actions", "range", "three actions, new shares" };
-    QTest::newRow("through an empty bar") << QStringList { "three actions", "empty", "two actions elsewhere" };
-    QTest::newRow("back and forth") << QStringList { "three actions", "three actions, new shares", "three actions",
-        "three actions, new shares" };
+    QTest::newRow("through an empty bar")
+        << QStringList { "three actions", "empty", "two actions elsewhere" };
+    QTest::newRow("back and forth") << QStringList { "three actions", "three actions, new shares",
+        "three actions", "three actions, new shares" };
     QTest::newRow("fewer actions, then more again")
         << QStringList { "three actions", "two actions elsewhere", "three actions, new shares" };
 }
@@ -560,8 +563,10 @@ void TestMatrixContainer::view_draws_as_with_kept_painter_state_data()
     QTest::addColumn<QString>("hovered");
     QTest::newRow("preflop strategy") << int(TableType::PREFLOP_T) << "three actions" << QString();
     QTest::newRow("postflop strategy") << int(TableType::POSTFLOP_T) << "three actions" << QString();
-    QTest::newRow("postflop, a hovered cell and its card") << int(TableType::POSTFLOP_T) << "three actions" << "AKs";
-    QTest::newRow("postflop range, a hovered cell") << int(TableType::POSTFLOP_T) << "range" << "QQ";
+    QTest::newRow("postflop, a hovered cell and its card") << int(TableType::POSTFLOP_T) << "three actions"
+                                                           << "AKs";
+    QTest::newRow("postflop range, a hovered cell") << int(TableType::POSTFLOP_T) << "range"
+                                                    << "QQ";
     QTest::newRow("postflop, empty") << int(TableType::POSTFLOP_T) << "empty" << QString();
 }
 

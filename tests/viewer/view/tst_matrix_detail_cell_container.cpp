@@ -263,8 +263,7 @@ void TestMatrixDetailCellContainer::range_value_fill_and_text()
         QColor expected = COLOR_UI_MATRIX_CELL_RANGE;
         expected.setRgb((expected.red() * 127 + 255 * 128) / 255, (expected.green() * 127 + 255 * 128) / 255,
             (expected.blue() * 127 + 255 * 128) / 255);
-        QVERIFY2(
-            test::near(pixel(image, 0.3, 0.7), expected, 3), qPrintable(pixel(image, 0.3, 0.7).name()));
+        QVERIFY2(test::near(pixel(image, 0.3, 0.7), expected, 3), qPrintable(pixel(image, 0.3, 0.7).name()));
     }
 }
 

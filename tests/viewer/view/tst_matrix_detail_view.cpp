@@ -1,6 +1,6 @@
 #include "../../solver/server_solver_setup.h"
-#include "support/queue_drain.h"
 #include "matrix_test_support.h"
+#include "support/queue_drain.h"
 
 #include "foundation/constants.h"
 #include "foundation/palette.h"
@@ -87,7 +87,8 @@ struct PostflopPage {
 // meanwhile cannot answer while the interface is still acting.
 class QueueHold {
 public:
-    explicit QueueHold(SolverWorker* queue) : m_released(std::make_shared<std::atomic<bool>>(false))
+    explicit QueueHold(SolverWorker* queue)
+        : m_released(std::make_shared<std::atomic<bool>>(false))
     {
         queue->add_work(
             [released = m_released]() -> JobReply {
@@ -220,10 +221,10 @@ void TestMatrixDetailView::mode_change_queues_missing_tables()
     PostflopPage& p = *m_page;
     QSignalSpy any_table(&m_solver_model, &SolverModel::range_ip_changed);
     QSignalSpy strategy(&m_solver_model, &SolverModel::strategy_changed);
-    const char* signal_of[]
-        = { nullptr, SIGNAL(range_ip_changed(tv::SharedMatrixTable)), SIGNAL(range_oop_changed(tv::SharedMatrixTable)),
-              SIGNAL(equity_ip_changed(tv::SharedMatrixTable)), SIGNAL(equity_oop_changed(tv::SharedMatrixTable)),
-              SIGNAL(ev_ip_changed(tv::SharedMatrixTable)), SIGNAL(ev_oop_changed(tv::SharedMatrixTable)) };
+    const char* signal_of[] = { nullptr, SIGNAL(range_ip_changed(tv::SharedMatrixTable)),
+        SIGNAL(range_oop_changed(tv::SharedMatrixTable)), SIGNAL(equity_ip_changed(tv::SharedMatrixTable)),
+        SIGNAL(equity_oop_changed(tv::SharedMatrixTable)), SIGNAL(ev_ip_changed(tv::SharedMatrixTable)),
+        SIGNAL(ev_oop_changed(tv::SharedMatrixTable)) };
     QSignalSpy arrived(&m_solver_model, signal_of[mode]);
 
     // Selected twice before the answer: asked twice; the matrix waits for the table.

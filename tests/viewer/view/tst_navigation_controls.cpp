@@ -39,7 +39,10 @@ struct NavigationScene {
         QVERIFY(QTest::qWaitForWindowExposed(&view));
     }
     QPoint at(QPointF scene_point) const { return view.mapFromScene(scene_point); }
-    void click(QPointF scene_point) { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(scene_point)); }
+    void click(QPointF scene_point)
+    {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(scene_point));
+    }
     QImage image() { return view.grab().toImage(); }
     QColor pixel(const QImage& image, QPointF scene_point) const { return image.pixelColor(at(scene_point)); }
 };
@@ -117,7 +120,8 @@ void TestNavigationControls::sizes_follow_section_height()
     QCOMPARE(section->arrow_button()->width(), 75.0);
     QCOMPARE(section->label()->font().pixelSize(), 15);
     // Left aligned: circle starts at the margin (half the height), label one circle and a sixth further.
-    const QRectF circle = section->arrow_button()->mapRectToParent(section->arrow_button()->iconBoundingRect());
+    const QRectF circle
+        = section->arrow_button()->mapRectToParent(section->arrow_button()->iconBoundingRect());
     QCOMPARE(circle.left(), 30.0);
     QCOMPARE(section->label()->pos().x(), 30.0 + 15 + 10);
 

@@ -37,7 +37,10 @@ struct BarScene {
         QVERIFY(QTest::qWaitForWindowExposed(&view));
     }
     QPoint at(QPointF scene_point) const { return view.mapFromScene(scene_point); }
-    void click(QPointF scene_point) { QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(scene_point)); }
+    void click(QPointF scene_point)
+    {
+        QTest::mouseClick(view.viewport(), Qt::LeftButton, {}, at(scene_point));
+    }
     QImage image() { return view.grab().toImage(); }
 
     // Opens the section's list with its arrow and clicks the entry, as a user does.
@@ -116,7 +119,8 @@ void TestPostflopNavigationContainer::new_bar_shows_strategy()
         QCOMPARE(row.section->get_entries().size(), 2);
         QCOMPARE(row.section->get_entries()[0]->width(), qMax(60.0, row.section->get_entries()[0]->width()));
         QVERIFY(row.section->get_entries()[1]->is_last_cell());
-        QCOMPARE(row.section->get_entries()[1]->get_property(QString::fromLatin1(row.text)), QStringLiteral("OOP"));
+        QCOMPARE(row.section->get_entries()[1]->get_property(QString::fromLatin1(row.text)),
+            QStringLiteral("OOP"));
     }
     QCOMPARE(bar->strategy_section()->geometry(), QRectF(120, 0, 120, 60));
 

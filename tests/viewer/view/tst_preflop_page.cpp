@@ -1,23 +1,23 @@
-#include "preflop_page_support.h"
 #include "../../support/recording_controller.h"
+#include "preflop_page_support.h"
 
 #include "foundation/constants.h"
 #include "sources/error_handler.h"
 #include "sources/preflop_files.h"
 #include "viewer/model/preflop_poker_table_controller.h"
 #include "viewer/model/preflop_poker_table_model.h"
-#include "viewer/view/navigation/arrow_navigation_button.h"
 #include "viewer/view/matrix/bet_information_container.h"
-#include "viewer/view/table/chips_bet.h"
 #include "viewer/view/matrix/detail_matrix_view_container.h"
-#include "viewer/view/navigation/drop_down_section.h"
 #include "viewer/view/matrix/matrix_cell.h"
 #include "viewer/view/matrix/matrix_cell_container.h"
 #include "viewer/view/matrix/matrix_container.h"
 #include "viewer/view/matrix/matrix_detail_view.h"
+#include "viewer/view/navigation/arrow_navigation_button.h"
+#include "viewer/view/navigation/drop_down_section.h"
+#include "viewer/view/navigation/timeline_entry.h"
+#include "viewer/view/table/chips_bet.h"
 #include "viewer/view/table/seat.h"
 #include "viewer/view/table/table_container.h"
-#include "viewer/view/navigation/timeline_entry.h"
 
 #include <QFrame>
 #include <QSignalSpy>
@@ -206,7 +206,8 @@ void TestPreflopPage::pop_up_goes_when_the_pointer_leaves_the_matrix()
 
     const QPoint target = to == "stack"
         ? in_page(table, section(table, "eff_stack_size")->sceneBoundingRect().center())
-        : in_page(matrix, panel->mapToScene(QPointF(panel->grid()->pos().x() / 4, panel->size().height() / 2)));
+        : in_page(
+            matrix, panel->mapToScene(QPointF(panel->grid()->pos().x() / 4, panel->size().height() / 2)));
     QTest::mouseMove(p.page.get(), target);
     QTRY_VERIFY(!panel->detail_view()->isVisible());
 }

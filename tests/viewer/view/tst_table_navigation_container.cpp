@@ -1,7 +1,7 @@
 #include "navigation_test_support.h"
 #include "support/queue_drain.h"
-#include "viewer_server_env.h"
 #include "view_test_support.h"
+#include "viewer_server_env.h"
 
 #include "foundation/constants.h"
 #include "foundation/palette.h"
@@ -10,11 +10,11 @@
 #include "viewer/model/postflop_poker_table_controller.h"
 #include "viewer/model/preflop_poker_table_controller.h"
 #include "viewer/view/navigation/arrow_navigation_button.h"
-#include "viewer/view/table/card.h"
-#include "viewer/view/table/card_selector_container.h"
 #include "viewer/view/navigation/drop_down_section.h"
 #include "viewer/view/navigation/navigation_cell.h"
 #include "viewer/view/navigation/table_navigation_container.h"
+#include "viewer/view/table/card.h"
+#include "viewer/view/table/card_selector_container.h"
 #include "widgets/custom_button.h"
 
 #include <QFile>
@@ -195,10 +195,10 @@ void TestTableNavigationContainer::action_order_data()
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("kinds in order") << QStringList { "Limp", "Iso-4x", "Open-2x", "3bet-8x" }
                                     << QStringList { "Raised 2bb", "3bet 8bb", "Limp", "Iso 4bb" };
-    QTest::newRow("one kind keeps catalogue order") << QStringList { "Open-2.5x", "Iso-3x", "Open-2x" }
-                                                    << QStringList { "Raised 2.5bb", "Raised 2bb", "Iso 3bb" };
-    QTest::newRow("unknown kind goes last") << QStringList { "Shove-10x", "Limp" }
-                                            << QStringList { "Limp", "Shove 10bb" };
+    QTest::newRow("one kind keeps catalogue order") << QStringList { "Open-2.5x", "Iso-3x",
+        "Open-2x" } << QStringList { "Raised 2.5bb", "Raised 2bb", "Iso 3bb" };
+    QTest::newRow("unknown kind goes last")
+        << QStringList { "Shove-10x", "Limp" } << QStringList { "Limp", "Shove 10bb" };
 }
 
 void TestTableNavigationContainer::action_order()
@@ -209,7 +209,8 @@ void TestTableNavigationContainer::action_order()
     for (const QString& key : catalogue)
         actions.push_back(key.toStdString());
     MONKER_SOLUTIONS_DICT.clear();
-    MONKER_SOLUTIONS_DICT.insert_or_assign("HU", OrderedMap<std::vector<std::string>> {}).insert_or_assign("20", actions);
+    MONKER_SOLUTIONS_DICT.insert_or_assign("HU", OrderedMap<std::vector<std::string>> {})
+        .insert_or_assign("20", actions);
 
     PostflopPokerTableModel model;
     PostflopPokerTableController controller(&model, m_env.setup.solver.get());
@@ -299,9 +300,12 @@ void TestTableNavigationContainer::hand_over_data()
     QTest::addColumn<QString>("situation");
     QTest::addColumn<QString>("stack");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("known spot") << "BTNvsBB" << "20" << true;
-    QTest::newRow("unknown situation") << "XX" << "20" << false;
-    QTest::newRow("stack not in catalogue") << "HU" << "99" << false;
+    QTest::newRow("known spot") << "BTNvsBB"
+                                << "20" << true;
+    QTest::newRow("unknown situation") << "XX"
+                                       << "20" << false;
+    QTest::newRow("stack not in catalogue") << "HU"
+                                            << "99" << false;
 }
 
 void TestTableNavigationContainer::hand_over()
@@ -435,7 +439,9 @@ void TestTableNavigationContainer::failed_choice_keeps_the_table()
     QCOMPARE(model.active_game_state_index(), active);
 
     // The table is alive: the next step from it is recorded.
-    const std::string next = checks == 0 ? "CHECK" : std::string(model.game_state().current_node_type() == NodeType::SPLIT_NODE ? "9s" : "CHECK");
+    const std::string next = checks == 0
+        ? "CHECK"
+        : std::string(model.game_state().current_node_type() == NodeType::SPLIT_NODE ? "9s" : "CHECK");
     s.chooser->fetch_data(QString::fromStdString(next));
     QVERIFY(drain(m_env.worker.get()));
     QCOMPARE(model.historical_game_states().size(), steps + 1);
@@ -451,7 +457,8 @@ void TestTableNavigationContainer::accept_with_an_incomplete_spot()
     s.chooser->on_flop_clicked();
     s.pick_cards({ "Ah", "Kd", "5c" });
     click_item(s.chooser->card_selector()->accept_button());
-    QTRY_COMPARE(s.chooser->card_selector()->title_item()->toPlainText(), QString("Choose Stack Size and Action first"));
+    QTRY_COMPARE(s.chooser->card_selector()->title_item()->toPlainText(),
+        QString("Choose Stack Size and Action first"));
     QVERIFY(s.chooser->card_selector()->isVisible());
     QCOMPARE(s.chooser->card_selector()->selected_cards().size(), 3);
     QVERIFY(drain(m_env.worker.get()));

@@ -1,6 +1,6 @@
-#include "viewer_server_env.h"
-#include "support/betting_button_lookup.h"
 #include "navigation_test_support.h"
+#include "support/betting_button_lookup.h"
+#include "viewer_server_env.h"
 
 #include "foundation/constants.h"
 #include "foundation/poker_notation.h"
@@ -12,17 +12,17 @@
 #include "viewer/view/navigation/betting_button.h"
 #include "viewer/view/navigation/betting_button_container.h"
 #include "viewer/view/navigation/button_detail_view.h"
-#include "viewer/view/table/card.h"
-#include "widgets/custom_button.h"
-#include "viewer/view/table/card_selector_container.h"
 #include "viewer/view/navigation/drop_down_section.h"
 #include "viewer/view/navigation/navigation_cell.h"
-#include "viewer/view/pages/preflop_tab.h"
 #include "viewer/view/navigation/previous_actions_container.h"
-#include "viewer/view/table/table_container.h"
 #include "viewer/view/navigation/table_navigation_container.h"
 #include "viewer/view/navigation/table_navigation_view.h"
 #include "viewer/view/navigation/timeline_entry.h"
+#include "viewer/view/pages/preflop_tab.h"
+#include "viewer/view/table/card.h"
+#include "viewer/view/table/card_selector_container.h"
+#include "viewer/view/table/table_container.h"
+#include "widgets/custom_button.h"
 
 #include <QScreen>
 #include <QSignalSpy>
@@ -45,7 +45,8 @@ constexpr int LOAD_WAIT_MS = 60000;
 void move_pointer(QGraphicsView& view, QPointF scene_point)
 {
     const QPoint at = view.mapFromScene(scene_point);
-    QMouseEvent move(QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QMouseEvent move(
+        QEvent::MouseMove, at, view.viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &move);
 }
 
@@ -138,8 +139,11 @@ QRect row_area(TableNavigationView& view)
 // What the window shows on the screen now, in the form a fresh drawing of it has.
 QImage on_screen(QWidget& window)
 {
-    return window.windowHandle()->screen()->grabWindow(window.winId()).toImage().convertToFormat(
-        QImage::Format_RGB32);
+    return window.windowHandle()
+        ->screen()
+        ->grabWindow(window.winId())
+        .toImage()
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 // Until every button stands where its fold state puts it.
@@ -232,9 +236,10 @@ void TestTableNavigationView::buttons_from_a_strategy_data()
     QTest::addColumn<QStringList>("first_layer");
     QTest::addColumn<QList<double>>("percentages");
     QTest::addColumn<QStringList>("stacked");
-    QTest::newRow("check and two bets") << QStringList { "CHECK", "BET 2.5", "BET 7.5" }
-                                        << QList<double> { 0.6, 0.3, 0.1 } << QStringList { "CHECK", "BET 2.5" }
-                                        << QList<double> { 60.0, 40.0 } << QStringList { "BET 2.5", "BET 7.5" };
+    QTest::newRow("check and two bets")
+        << QStringList { "CHECK", "BET 2.5", "BET 7.5" } << QList<double> { 0.6, 0.3, 0.1 }
+        << QStringList { "CHECK", "BET 2.5" } << QList<double> { 60.0, 40.0 }
+        << QStringList { "BET 2.5", "BET 7.5" };
     QTest::newRow("fold call raise all-in, half up")
         << QStringList { "FOLD", "CALL", "RAISE 9", "ALLIN" } << QList<double> { 0.12345, 0.5, 0.27655, 0.1 }
         << QStringList { "FOLD", "CALL", "RAISE 9", "ALL-IN" } << QList<double> { 12.35, 50.0, 27.66, 10.0 }
@@ -318,10 +323,9 @@ void TestTableNavigationView::buttons_handed_out_again_data()
     QTest::addColumn<QString>("before_last");
     const QStringList bets { "CHECK", "BET 2.5", "BET 7.5" };
     QTest::newRow("same titles, other shares") << QList<QStringList> { bets, bets, bets } << "nothing";
-    QTest::newRow("longer row, then a shorter one")
-        << QList<QStringList> { { "CHECK", "BET 2.5" }, { "FOLD", "CALL", "RAISE 9", "RAISE 20", "ALLIN" },
-               { "CHECK", "BET 5" } }
-        << "nothing";
+    QTest::newRow("longer row, then a shorter one") << QList<QStringList> { { "CHECK", "BET 2.5" },
+        { "FOLD", "CALL", "RAISE 9", "RAISE 20", "ALLIN" }, { "CHECK", "BET 5" } }
+                                                    << "nothing";
     QTest::newRow("stacked bets become plain actions")
         << QList<QStringList> { { "CHECK", "BET 2.5", "BET 5", "BET 10" }, { "FOLD", "CALL", "ALLIN" } }
         << "nothing";
@@ -476,8 +480,8 @@ void TestTableNavigationView::postflop_nodes_through_the_server()
 
     // The buttons are the range-weighted overall strategy in action order.
     const MatrixTable strategy = controller.get_current_strategy();
-    const auto ordered = get_ordered_action_frequency_dict(get_overall_strategy_for_actions(
-        *strategy.hand_dict_as<CombinationActions>(), &*strategy.range));
+    const auto ordered = get_ordered_action_frequency_dict(
+        get_overall_strategy_for_actions(*strategy.hand_dict_as<CombinationActions>(), &*strategy.range));
     QStringList expected;
     for (const auto& entry : ordered)
         expected << QString::fromStdString(get_localized_string_for_betting_action(entry.first));

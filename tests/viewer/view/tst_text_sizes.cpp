@@ -9,30 +9,30 @@
 #include "sources/preflop_files.h"
 #include "trainer/model/gto_trainer_keys.h"
 #include "trainer/view/settings/graphics_table_view.h"
-#include "trainer/view/window/gto_trainer_hand_history_view.h"
-#include "trainer/view/window/gto_trainer_hand_info_view.h"
 #include "trainer/view/settings/gto_trainer_settings_container.h"
 #include "trainer/view/settings/gto_trainer_settings_view.h"
+#include "trainer/view/window/gto_trainer_hand_history_view.h"
+#include "trainer/view/window/gto_trainer_hand_info_view.h"
 #include "trainer/view/window/gto_trainer_window.h"
 #include "viewer/view/matrix/action_frequency_overview_container.h"
 #include "viewer/view/matrix/bet_information_container.h"
-#include "viewer/view/navigation/betting_button.h"
-#include "viewer/view/navigation/betting_button_container.h"
-#include "viewer/view/navigation/button_detail_view.h"
-#include "viewer/view/navigation/drop_down_section.h"
 #include "viewer/view/matrix/matrix_cell.h"
 #include "viewer/view/matrix/matrix_cell_container.h"
 #include "viewer/view/matrix/matrix_container.h"
 #include "viewer/view/matrix/matrix_detail_cell_container.h"
 #include "viewer/view/matrix/matrix_detail_strip.h"
 #include "viewer/view/matrix/matrix_detail_view.h"
+#include "viewer/view/navigation/betting_button.h"
+#include "viewer/view/navigation/betting_button_container.h"
+#include "viewer/view/navigation/button_detail_view.h"
+#include "viewer/view/navigation/drop_down_section.h"
 #include "viewer/view/navigation/navigation_cell.h"
 #include "viewer/view/navigation/postflop_navigation_container.h"
-#include "viewer/view/pages/postflop_tab.h"
-#include "viewer/view/pages/preflop_tab.h"
 #include "viewer/view/navigation/previous_actions_container.h"
 #include "viewer/view/navigation/table_navigation_container.h"
 #include "viewer/view/navigation/table_navigation_view.h"
+#include "viewer/view/pages/postflop_tab.h"
+#include "viewer/view/pages/preflop_tab.h"
 
 #include <QFontMetricsF>
 #include <QGraphicsTextItem>
@@ -57,7 +57,10 @@ QSize page_size(QSize window)
 }
 
 // A trainer window opens at 0.76 of the main window's width and its full height.
-QSize trainer_window_size(QSize window) { return { int(0.76 * window.width()), window.height() }; }
+QSize trainer_window_size(QSize window)
+{
+    return { int(0.76 * window.width()), window.height() };
+}
 
 // The smallest main window the program allows, on a screen of 96 logical dots per inch (the least a
 // desktop reports; fewer dots per inch would allow a larger window, not a smaller one).
@@ -68,10 +71,14 @@ QSize smallest_window()
 }
 
 // The window sizes every page is checked at: the usual small screen, one between, the smallest.
-void add_window_column() { QTest::addColumn<QSize>("window"); }
+void add_window_column()
+{
+    QTest::addColumn<QSize>("window");
+}
 QList<std::pair<QString, QSize>> window_sizes()
 {
-    return { { "1280x720", QSize(1280, 720) }, { "1000x593", QSize(1000, 593) }, { "smallest", smallest_window() } };
+    return { { "1280x720", QSize(1280, 720) }, { "1000x593", QSize(1000, 593) },
+        { "smallest", smallest_window() } };
 }
 
 // Hands out the stand-in's access token, so a trainer window's own connection can start its solver.
@@ -146,7 +153,10 @@ void collect_items(const QList<QGraphicsItem*>& items, Smallest& smallest)
     }
 }
 
-void collect(QGraphicsScene* scene, Smallest& smallest) { collect_items(scene->items(), smallest); }
+void collect(QGraphicsScene* scene, Smallest& smallest)
+{
+    collect_items(scene->items(), smallest);
+}
 
 // An item and everything below it, as far down as any element nests.
 QList<QGraphicsItem*> subtree(QGraphicsItem* root)
@@ -174,7 +184,8 @@ void collect_labels(QWidget* window, const QString& name, Smallest& smallest)
 void report(const QString& where, const Smallest& smallest)
 {
     for (const auto& [owner, found] : smallest)
-        qInfo("%s: %s: %.1f px (\"%s\")", qPrintable(where), qPrintable(owner), found.first, qPrintable(found.second));
+        qInfo("%s: %s: %.1f px (\"%s\")", qPrintable(where), qPrintable(owner), found.first,
+            qPrintable(found.second));
 }
 
 // The row's verdict: the element wrote text, and none under nine pixels.
@@ -188,7 +199,6 @@ bool readable(const Smallest& smallest, const QString& element, QString& problem
     problem = QString("\"%1\" at %2 px").arg(found->second.second).arg(found->second.first);
     return found->second.first >= 9.0;
 }
-
 
 // Texts that leave their boxes, by element: what the text is and where it and its box lie.
 using Spills = std::map<QString, QStringList>;
@@ -253,7 +263,8 @@ Spills panel_and_button_spills(PreflopTab& page)
         if (!button->isVisible())
             continue;
         const QRectF box = button->sceneBoundingRect();
-        for (const QGraphicsTextItem* label : { button->text_label(), button->frequency_label(), button->ev_label() })
+        for (const QGraphicsTextItem* label :
+            { button->text_label(), button->frequency_label(), button->ev_label() })
             check_label(spills, "betting buttons", label, box);
         // A button's share stands under its track, in the button's column above the timeline.
         if (ButtonDetailView* detail = button->detail_view(); detail && detail->isVisible()) {
@@ -371,10 +382,11 @@ void TestTextSizes::no_text_under_nine_pixels_data()
     add_window_column();
     QTest::addColumn<QString>("element");
     for (const auto& [name, window] : window_sizes())
-        for (const char* element : { "tv::MatrixCell", "tv::ActionFrequencyOverviewContainer", "tv::BetInformation",
-                 "tv::MatrixContainer", "tv::DetailMatrixViewCell", "tv::AnimatedCircle", "tv::MatrixDetailCell",
-                 "tv::BettingButton", "tv::ButtonDetailView", "tv::Seat", "tv::ChipsBet", "tv::PotChips",
-                 "tv::DealerButton", "tv::TimelineEntry", "tv::DropDownSection", "tv::NavigationCell" })
+        for (const char* element : { "tv::MatrixCell", "tv::ActionFrequencyOverviewContainer",
+                 "tv::BetInformation", "tv::MatrixContainer", "tv::DetailMatrixViewCell",
+                 "tv::AnimatedCircle", "tv::MatrixDetailCell", "tv::BettingButton", "tv::ButtonDetailView",
+                 "tv::Seat", "tv::ChipsBet", "tv::PotChips", "tv::DealerButton", "tv::TimelineEntry",
+                 "tv::DropDownSection", "tv::NavigationCell" })
             QTest::addRow("%s %s", qPrintable(name), element) << window << QString(element);
 }
 
@@ -440,8 +452,9 @@ void TestTextSizes::trainer_settings_page_data()
     add_window_column();
     QTest::addColumn<QString>("element");
     for (const auto& [name, window] : window_sizes())
-        for (const char* element : { "tv::CustomButton", "tv::GTOTrainerSettingsContainer", "tv::GTOTrainerSpinLabel",
-                 "tv::GTOTrainerSwitchButton", "tv::SettingsContainer", "tv::TextEdit" })
+        for (const char* element :
+            { "tv::CustomButton", "tv::GTOTrainerSettingsContainer", "tv::GTOTrainerSpinLabel",
+                "tv::GTOTrainerSwitchButton", "tv::SettingsContainer", "tv::TextEdit" })
             QTest::addRow("%s %s", qPrintable(name), element) << window << QString(element);
 }
 
@@ -486,8 +499,8 @@ void TestTextSizes::postflop_mode_bar_data()
     add_window_column();
     QTest::addColumn<QString>("element");
     for (const auto& [name, window] : window_sizes())
-        for (const char* element : { "tv::PostflopNavigationContainer", "tv::CheckboxSection", "tv::DropDownSection",
-                 "tv::NavigationCell" })
+        for (const char* element : { "tv::PostflopNavigationContainer", "tv::CheckboxSection",
+                 "tv::DropDownSection", "tv::NavigationCell" })
             QTest::addRow("%s %s", qPrintable(name), element) << window << QString(element);
 }
 
@@ -541,7 +554,8 @@ const Smallest& TestTextSizes::trainer_window_smallest(QSize window)
         trainer->hand_info_view()->add_cell(cell);
     trainer->hand_history_view()->add_cell(sample_hand_summary(), record);
     QCoreApplication::processEvents();
-    for (QGraphicsView* panel : std::initializer_list<QGraphicsView*> { trainer->hand_info_view(), trainer->hand_history_view() })
+    for (QGraphicsView* panel :
+        std::initializer_list<QGraphicsView*> { trainer->hand_info_view(), trainer->hand_history_view() })
         if (panel->isVisible() && panel->scene())
             collect(panel->scene(), smallest);
     collect_labels(trainer.get(), QStringLiteral("labels"), smallest);

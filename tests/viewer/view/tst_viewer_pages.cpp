@@ -1,7 +1,7 @@
-#include "viewer_server_env.h"
-#include "support/queue_drain.h"
 #include "navigation_test_support.h"
 #include "preflop_page_support.h"
+#include "support/queue_drain.h"
+#include "viewer_server_env.h"
 
 #include "foundation/constants.h"
 #include "foundation/strategy.h"
@@ -11,23 +11,23 @@
 #include "viewer/model/postflop_poker_table_model.h"
 #include "viewer/model/preflop_poker_table_controller.h"
 #include "viewer/model/preflop_poker_table_model.h"
-#include "viewer/view/navigation/betting_button.h"
-#include "viewer/view/navigation/betting_button_container.h"
-#include "viewer/view/table/card.h"
-#include "viewer/view/table/card_selector_container.h"
-#include "viewer/view/navigation/drop_down_section.h"
 #include "viewer/view/matrix/matrix_cell.h"
 #include "viewer/view/matrix/matrix_cell_container.h"
 #include "viewer/view/matrix/matrix_container.h"
 #include "viewer/view/matrix/matrix_detail_view.h"
-#include "viewer/view/navigation/navigation_cell.h"
-#include "viewer/view/pages/postflop_tab.h"
-#include "viewer/view/pages/preflop_tab.h"
 #include "viewer/view/navigation/arrow_navigation_button.h"
-#include "viewer/view/table/table_container.h"
+#include "viewer/view/navigation/betting_button.h"
+#include "viewer/view/navigation/betting_button_container.h"
+#include "viewer/view/navigation/drop_down_section.h"
+#include "viewer/view/navigation/navigation_cell.h"
 #include "viewer/view/navigation/table_navigation_container.h"
 #include "viewer/view/navigation/table_navigation_view.h"
 #include "viewer/view/navigation/timeline_entry.h"
+#include "viewer/view/pages/postflop_tab.h"
+#include "viewer/view/pages/preflop_tab.h"
+#include "viewer/view/table/card.h"
+#include "viewer/view/table/card_selector_container.h"
+#include "viewer/view/table/table_container.h"
 
 #include "widgets/custom_button.h"
 
@@ -62,7 +62,8 @@ struct PostflopPage {
     TableNavigationView* table() const { return page->table_view(); }
     bool load(const QString& situation, const QString& stack, const QString& action, const QStringList& flop)
     {
-        if (!choose(section(table(), "situation"), situation) || !choose(section(table(), "eff_stack_size"), stack)
+        if (!choose(section(table(), "situation"), situation)
+            || !choose(section(table(), "eff_stack_size"), stack)
             || !choose(section(table(), "action_hist"), action))
             return false;
         CardSelectorContainer* selector = table()->chooser()->card_selector();
@@ -79,7 +80,8 @@ struct PostflopPage {
             return false;
         const std::size_t steps = page->model()->historical_game_states().size();
         click_item(button);
-        return QTest::qWaitFor([&] { return page->model()->historical_game_states().size() != steps; }, LOAD_WAIT_MS)
+        return QTest::qWaitFor(
+                   [&] { return page->model()->historical_game_states().size() != steps; }, LOAD_WAIT_MS)
             && drain(get_solver_worker());
     }
     int strategy_cells() const
@@ -182,8 +184,8 @@ void TestViewerPages::weights_follow_the_line_data()
     // button's next decision after the big blind re-raised: weighted by the button's raise.
     QTest::newRow("button opens") << QStringList {} << QString();
     QTest::newRow("big blind after raise and fold") << QStringList { "RAISE 2", "FOLD" } << QString();
-    QTest::newRow("button facing a re-raise") << QStringList { "RAISE 2", "FOLD", "RAISE 6" }
-                                              << QString("3H/3H_20bb/3H_20bb_BTN_open.txt");
+    QTest::newRow("button facing a re-raise")
+        << QStringList { "RAISE 2", "FOLD", "RAISE 6" } << QString("3H/3H_20bb/3H_20bb_BTN_open.txt");
 }
 
 void TestViewerPages::weights_follow_the_line()
@@ -292,7 +294,8 @@ void TestViewerPages::line_to_a_flop_goes_to_the_postflop_page()
     QCOMPARE(selector->mode(), CardSelectorMode::FLOP);
 
     // A flop loads the spot's tree from the server: buttons and a strategy matrix.
-    QSignalSpy changed(postflop->controller(), &PostflopPokerTableController::table_information_changed_signal);
+    QSignalSpy changed(
+        postflop->controller(), &PostflopPokerTableController::table_information_changed_signal);
     for (const char* card : { "Qh", "Td", "2c" })
         click_item(selector->grid_card(card));
     click_item(selector->accept_button());
@@ -328,8 +331,10 @@ void TestViewerPages::spot_change_clears_the_table()
     QVERIFY(!button_titles(table).isEmpty());
     QCOMPARE(table->get_previous_action_entries().size(), std::size_t(2));
     // Where the old tree's first button and first timeline entry were.
-    const QPoint old_button = table->mapFromScene(table->betting_buttons()->buttons().front()->sceneBoundingRect().center());
-    const QPoint old_entry = table->mapFromScene(table->get_previous_action_entries().front()->sceneBoundingRect().center());
+    const QPoint old_button
+        = table->mapFromScene(table->betting_buttons()->buttons().front()->sceneBoundingRect().center());
+    const QPoint old_entry
+        = table->mapFromScene(table->get_previous_action_entries().front()->sceneBoundingRect().center());
 
     if (change == "situation") {
         click_item(section(table, "situation")->arrow_button());
@@ -388,7 +393,8 @@ void TestViewerPages::dealt_card_and_end_of_hand()
     QCOMPARE(p.strategy_cells(), 0);
 
     // Then fold or check down to the end: buttons gone, the table says the hand is over.
-    for (int guard = 0; guard < 20 && p.page->model()->game_state().current_node_type() != NodeType::END_NODE; ++guard) {
+    for (int guard = 0; guard < 20 && p.page->model()->game_state().current_node_type() != NodeType::END_NODE;
+         ++guard) {
         if (p.page->model()->game_state().current_node_type() == NodeType::SPLIT_NODE) {
             for (const char* card : { "2s", "3s", "4h", "9d" })
                 if (!selector->grid_card(card)->is_disabled()) {
@@ -397,7 +403,8 @@ void TestViewerPages::dealt_card_and_end_of_hand()
                 }
             const std::size_t steps = p.page->model()->historical_game_states().size();
             click_item(selector->accept_button());
-            QVERIFY(QTest::qWaitFor([&] { return p.page->model()->historical_game_states().size() != steps; }, LOAD_WAIT_MS));
+            QVERIFY(QTest::qWaitFor(
+                [&] { return p.page->model()->historical_game_states().size() != steps; }, LOAD_WAIT_MS));
             QVERIFY(drain(get_solver_worker()));
             continue;
         }

@@ -6,9 +6,9 @@
 #include "../../solver/server_solver_setup.h"
 
 #include "foundation/constants.h"
+#include "solver/solver_model.h"
 #include "sources/preflop_files.h"
 #include "sources/solver_worker.h"
-#include "solver/solver_model.h"
 
 #include <memory>
 #include <string>

@@ -472,7 +472,7 @@ bool GTOTrainerChartView::fit_axes()
         const QMarginsF margins = m_chart->margins();
         const qreal side_room
             = std::floor(VERTICAL_AXES_SHARE * (m_chart->size().width() - margins.left() - margins.right())
-                / std::max(1, vertical_axes))
+                  / std::max(1, vertical_axes))
             - label_box(axis->titleFont(), axis->titleText()).height() - VERTICAL_AXIS_CHROME;
         const qreal widest_box = horizontal ? std::numeric_limits<qreal>::max() : side_room;
         const auto fits = [&](const std::vector<double>& ticks, const QStringList& texts) {
@@ -512,7 +512,9 @@ bool GTOTrainerChartView::fit_axes()
                         ticks.push_back(fitted.ticks[i]);
                     if (ticks.back() != fitted.ticks.back()) {
                         // The top closes the axis; a tick too near it gives way.
-                        if (ticks.size() > 1 && (fitted.ticks.back() - ticks.back()) * 2 < fitted.ticks[every] - fitted.ticks[0])
+                        if (ticks.size() > 1
+                            && (fitted.ticks.back() - ticks.back()) * 2
+                                < fitted.ticks[every] - fitted.ticks[0])
                             ticks.pop_back();
                         ticks.push_back(fitted.ticks.back());
                     }
@@ -543,7 +545,8 @@ bool GTOTrainerChartView::fit_axes()
         }
         // Whole steps written without the decimals that made them too wide, before the bare two ends.
         for (NumberForm form : FORMS) {
-            for (int most = 8; most >= 2 && chosen.empty() && fitted.ticks.empty() && fitted.decimals > 0; --most) {
+            for (int most = 8; most >= 2 && chosen.empty() && fitted.ticks.empty() && fitted.decimals > 0;
+                 --most) {
                 auto ticks = round_ticks(fitted.low, fitted.high, most, std::max(1.0, fitted.least_step));
                 QStringList texts = texts_of(ticks, form, 0);
                 trimmed(ticks, texts);
@@ -572,7 +575,8 @@ bool GTOTrainerChartView::fit_axes()
         const qreal length = axis->orientation() == Qt::Horizontal ? plot.width() : plot.height();
         QFont font = axis->titleFont();
         const int before = font.pointSize();
-        while (font.pointSize() > 1 && QFontMetricsF(font).horizontalAdvance(axis->titleText()) > length - HORIZONTAL_LABEL_PADDING)
+        while (font.pointSize() > 1
+            && QFontMetricsF(font).horizontalAdvance(axis->titleText()) > length - HORIZONTAL_LABEL_PADDING)
             font.setPointSize(font.pointSize() - 1);
         if (font.pointSize() != before) {
             axis->setTitleFont(font);
@@ -588,7 +592,8 @@ void GTOTrainerChartView::fit_count_labels()
         return;
     // Where the view ends, in the chart's coordinates: a label must end before it, and stay below the
     // plot's top edge, where the legend and the title are.
-    const QRectF view_area = m_chart->mapRectFromScene(QRectF(mapToScene(QPoint(0, 0)), QSizeF(viewport()->size())));
+    const QRectF view_area
+        = m_chart->mapRectFromScene(QRectF(mapToScene(QPoint(0, 0)), QSizeF(viewport()->size())));
     const QRectF plot = m_chart->plotArea();
     // What the legend draws: each entry's text and its colour box before it. The band the legend lies
     // in is wider; a count may stand beside the entries.
@@ -625,8 +630,8 @@ void GTOTrainerChartView::fit_count_labels()
     };
     const int all = int(m_count_labels.size());
     const int nominal = m_count_labels.front().point_size;
-    const int smallest
-        = std::min(nominal, std::max(SMALLEST_READABLE_POINTS, int(std::ceil(nominal * SMALLEST_COUNT_SHARE))));
+    const int smallest = std::min(
+        nominal, std::max(SMALLEST_READABLE_POINTS, int(std::ceil(nominal * SMALLEST_COUNT_SHARE))));
     Placing best;
     for (int size = nominal; size >= smallest && best.placed < all; --size) {
         const QFontMetricsF metrics(chart_font(size, true));
@@ -659,13 +664,15 @@ void GTOTrainerChartView::fit_count_labels()
                 for (qreal shift : shifts) {
                     QRectF box = home.translated(shift, 0);
                     const auto touched = [&] {
-                        return std::find_if(
-                            taken.begin(), taken.end(), [&](const QRectF& other) { return other.intersects(box); });
+                        return std::find_if(taken.begin(), taken.end(),
+                            [&](const QRectF& other) { return other.intersects(box); });
                     };
                     // Above its bar it may move up past every bar and count it would cover (each step
                     // clears one of them); moved aside it must find room where it is, so that it never
                     // climbs over a far bar.
-                    for (std::size_t steps = 0; over_bar && shift == 0.0 && steps <= taken.size() && touched() != taken.end(); ++steps)
+                    for (std::size_t steps = 0;
+                         over_bar && shift == 0.0 && steps <= taken.size() && touched() != taken.end();
+                         ++steps)
                         box.moveBottom(touched()->top());
                     const bool fits = touched() == taken.end() && box.left() >= view_area.left()
                         && box.right() <= view_area.right()
@@ -713,7 +720,8 @@ bool GTOTrainerChartView::legend_cut_short() const
         if (!items[i]->isVisible())
             continue;
         items += items[i]->childItems();
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(items[i]); text && text->toPlainText().endsWith(QStringLiteral("...")))
+        if (auto* text = dynamic_cast<QGraphicsTextItem*>(items[i]);
+            text && text->toPlainText().endsWith(QStringLiteral("...")))
             return true;
     }
     return false;
@@ -738,7 +746,8 @@ void GTOTrainerChartView::add_value_label(QAbstractSeries* series, QPointF point
 void GTOTrainerChartView::add_count_label(QAbstractSeries* series, QPointF point, long long count,
     int point_size, qreal horizontal, qreal vertical, const QRectF& bar)
 {
-    add_value_label(series, point, chart_number_text(double(count), NumberForm::EXACT), point_size, horizontal, vertical);
+    add_value_label(
+        series, point, chart_number_text(double(count), NumberForm::EXACT), point_size, horizontal, vertical);
     m_count_labels.push_back({ m_labels.size() - 1, count, point_size, bar });
 }
 
@@ -788,13 +797,16 @@ void GTOTrainerChartView::choose_category_orientation()
     if (names.size() < 2)
         return;
     // Side by side two neighbours need half of each one's width and some air between their ticks.
-    const qreal air = CATEGORY_NAME_AIR * QFontMetricsF(m_category_axis->labelsFont()).horizontalAdvance(QLatin1Char(' '));
+    const qreal air = CATEGORY_NAME_AIR
+        * QFontMetricsF(m_category_axis->labelsFont()).horizontalAdvance(QLatin1Char(' '));
     qreal needed = 0; // the largest share of the room between two ticks that a pair takes
     for (std::size_t i = 1; i < names.size(); ++i) {
         const qreal a = m_chart->mapToPosition(names[i - 1]->point, names[i - 1]->series).x();
         const qreal b = m_chart->mapToPosition(names[i]->point, names[i]->series).x();
-        const qreal pair = (names[i - 1]->item->boundingRect().width() + names[i]->item->boundingRect().width()) / 2 + air;
-        needed = std::max(needed, std::abs(b - a) > 0 ? pair / std::abs(b - a) : std::numeric_limits<qreal>::max());
+        const qreal pair
+            = (names[i - 1]->item->boundingRect().width() + names[i]->item->boundingRect().width()) / 2 + air;
+        needed = std::max(
+            needed, std::abs(b - a) > 0 ? pair / std::abs(b - a) : std::numeric_limits<qreal>::max());
     }
     const bool upright = m_upright_categories ? needed > 1.0 / UPRIGHT_HYSTERESIS : needed > 1.0;
     if (upright == m_upright_categories)

@@ -2,11 +2,11 @@
 
 #include "foundation/palette.h"
 
+#include <QVector>
 #include <QtCharts/QAreaSeries>
+#include <QtCharts/QCategoryAxis>
 #include <QtCharts/QChart>
 #include <QtCharts/QLineSeries>
-#include <QtCharts/QCategoryAxis>
-#include <QVector>
 
 #include <algorithm>
 #include <cmath>

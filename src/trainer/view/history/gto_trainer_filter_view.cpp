@@ -6,9 +6,9 @@
 #include "trainer/model/session_files.h"
 #include "trainer/model/session_loader.h"
 #include "trainer/view/history/gto_trainer_history_filter_container.h"
+#include "trainer/view/history/session_history_cell.h"
 #include "trainer/view/settings/gto_trainer_switch_button.h"
 #include "trainer/view/window/panel_view.h"
-#include "trainer/view/history/session_history_cell.h"
 #include "widgets/custom_button.h"
 #include "widgets/q_custom_graphics_widget.h"
 
@@ -63,7 +63,10 @@ void GTOTrainerSessionHistoryView::add_cell(const SessionSummary& summary)
     m_cells.push_back(make_cell(summary, int(m_cells.size())));
 }
 
-void GTOTrainerSessionHistoryView::clear_cells() { remove_cells(scene(), m_cells); }
+void GTOTrainerSessionHistoryView::clear_cells()
+{
+    remove_cells(scene(), m_cells);
+}
 
 bool GTOTrainerSessionHistoryView::set_rows(std::vector<SessionSummary> summaries)
 {
@@ -169,8 +172,8 @@ GTOTrainerFilterView::GTOTrainerFilterView(
     connect(m_sessions, &GTOTrainerSessionHistoryView::open_session_signal, this,
         &GTOTrainerFilterView::on_open_session_signal);
 
-    for (const char* title : { "Name", "Start", "Duration", "# Hands", "Ranks (Be, C, M, Bl)", "\u00d8 Action EV L.",
-             "\u00d8 Hand EV L.", "EV Loss" }) {
+    for (const char* title : { "Name", "Start", "Duration", "# Hands", "Ranks (Be, C, M, Bl)",
+             "\u00d8 Action EV L.", "\u00d8 Hand EV L.", "EV Loss" }) {
         auto* label = new QLabel(QString::fromUtf8(title), this);
         label->setTextFormat(Qt::PlainText);
         label->hide();
@@ -202,7 +205,10 @@ GTOTrainerFilterView::GTOTrainerFilterView(
     m_loader->request_load();
 }
 
-bool GTOTrainerFilterView::is_loading_sessions() const { return m_loader->is_loading(); }
+bool GTOTrainerFilterView::is_loading_sessions() const
+{
+    return m_loader->is_loading();
+}
 
 void GTOTrainerFilterView::add_session_entries()
 {
@@ -221,7 +227,9 @@ void GTOTrainerFilterView::show_unread_files(std::size_t count)
     const QString log = QString::fromStdString(LOGGER_PATH());
     m_unread_label->setText(count == 1
             ? QStringLiteral("1 session file could not be read; the reason is in %1").arg(log)
-            : QStringLiteral("%1 session files could not be read; the reasons are in %2").arg(count).arg(log));
+            : QStringLiteral("%1 session files could not be read; the reasons are in %2")
+                  .arg(count)
+                  .arg(log));
     m_unread_label->setToolTip(m_unread_label->text());
     m_unread_count = count;
     // Under the session list, which the note is about; the filter face needs the room.
@@ -313,7 +321,8 @@ void GTOTrainerFilterView::on_filter_selection_changed(const QString& title)
     show_unread_files(m_unread_count);
 }
 
-void GTOTrainerFilterView::on_selection_confirmed_signal(const QStringList& situations, const QStringList& boards)
+void GTOTrainerFilterView::on_selection_confirmed_signal(
+    const QStringList& situations, const QStringList& boards)
 {
     std::vector<std::string> spots;
     spots.reserve(std::size_t(situations.size()));
@@ -326,9 +335,15 @@ void GTOTrainerFilterView::on_selection_confirmed_signal(const QStringList& situ
     Q_EMIT selected_hands_changed_signal(get_hands_for_selection(spots, flops));
 }
 
-void GTOTrainerFilterView::on_trainer_clicked() { Q_EMIT show_trainer_settings_signal(); }
+void GTOTrainerFilterView::on_trainer_clicked()
+{
+    Q_EMIT show_trainer_settings_signal();
+}
 
-void GTOTrainerFilterView::on_open_session_signal(const SessionReviewInfo& info) { Q_EMIT open_session_signal(info); }
+void GTOTrainerFilterView::on_open_session_signal(const SessionReviewInfo& info)
+{
+    Q_EMIT open_session_signal(info);
+}
 
 void GTOTrainerFilterView::resizeEvent(QResizeEvent* event)
 {

@@ -26,7 +26,7 @@ class GTOTrainerSessionHistoryView : public QGraphicsView {
 public:
     explicit GTOTrainerSessionHistoryView(QWidget* parent);
 
-    void populate_scene() {}
+    void populate_scene() { }
     void add_cell(const SessionSummary& summary);
     void clear_cells();
     // The rows for these summaries, in their order. A row whose session is unchanged (the same loaded
@@ -61,7 +61,8 @@ private:
 class GTOTrainerFilterView : public QGraphicsView {
     Q_OBJECT
 public:
-    GTOTrainerFilterView(PostflopPokerTableModel* model, PostflopPokerTableController* controller, QWidget* parent);
+    GTOTrainerFilterView(
+        PostflopPokerTableModel* model, PostflopPokerTableController* controller, QWidget* parent);
 
     void add_session_entries();
     void update_scene();

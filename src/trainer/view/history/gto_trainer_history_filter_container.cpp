@@ -21,17 +21,18 @@ constexpr qreal ASPECT = 3.3;
 
 } // namespace
 
-GTOTrainerHistoryFilterContainer::GTOTrainerHistoryFilterContainer(qreal relative_width_factor, QWidget* parent_frame)
+GTOTrainerHistoryFilterContainer::GTOTrainerHistoryFilterContainer(
+    qreal relative_width_factor, QWidget* parent_frame)
     : GTOTrainerSettingsContainer(relative_width_factor, parent_frame)
     , m_filter_width_factor(relative_width_factor)
 {
     // Only the filter part of the settings panel is shown here.
-    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*> { m_headline, m_session_field, m_session_label,
-             m_pre_post, m_hero, m_hero_label, m_stop, m_stop_label, m_threshold_field, m_threshold_label, m_history,
-             m_start })
+    for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*> { m_headline, m_session_field,
+             m_session_label, m_pre_post, m_hero, m_hero_label, m_stop, m_stop_label, m_threshold_field,
+             m_threshold_label, m_history, m_start })
         item->hide();
-    m_filter = new CustomButton(QString::fromStdString(Localizable::string("buttonFilterTitle")), 1.0 / 11.0,
-        1.0 / 12.0, this);
+    m_filter = new CustomButton(
+        QString::fromStdString(Localizable::string("buttonFilterTitle")), 1.0 / 11.0, 1.0 / 12.0, this);
     connect(m_filter, &CustomButton::clicked, this, &GTOTrainerHistoryFilterContainer::on_filter_clicked);
 }
 

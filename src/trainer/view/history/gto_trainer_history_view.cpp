@@ -2,8 +2,8 @@
 
 #include "trainer/view/charts/gto_trainer_action_error_view.h"
 #include "trainer/view/charts/gto_trainer_ev_loss_view.h"
-#include "trainer/view/history/gto_trainer_filter_view.h"
 #include "trainer/view/charts/gto_trainer_rankings_view.h"
+#include "trainer/view/history/gto_trainer_filter_view.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -74,7 +74,8 @@ void GTOTrainerHistoryView::update_scene()
     const int H = height();
     m_frame->setGeometry(0, 0, W, H);
     m_vertical->setContentsMargins(W / 35, H / 28, W / 40, H / 60);
-    const QString style = QStringLiteral("border: none; background: white; border-radius: %1px;").arg(H / 100);
+    const QString style
+        = QStringLiteral("border: none; background: white; border-radius: %1px;").arg(H / 100);
     for (QLabel* frame : m_frames)
         frame->setStyleSheet(style);
     // The splitter's own layout runs later; take its sizes now so the contents fit at once.
@@ -94,7 +95,8 @@ void GTOTrainerHistoryView::fit_contents()
 bool GTOTrainerHistoryView::eventFilter(QObject* watched, QEvent* event)
 {
     // Each content lays itself out when its size changes.
-    if (event->type() == QEvent::Resize && std::find(std::begin(m_frames), std::end(m_frames), watched) != std::end(m_frames))
+    if (event->type() == QEvent::Resize
+        && std::find(std::begin(m_frames), std::end(m_frames), watched) != std::end(m_frames))
         fit_contents();
     return QGraphicsView::eventFilter(watched, event);
 }

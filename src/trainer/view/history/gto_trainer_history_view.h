@@ -22,7 +22,8 @@ class PostflopPokerTableModel;
 class GTOTrainerHistoryView : public QGraphicsView {
     Q_OBJECT
 public:
-    GTOTrainerHistoryView(PostflopPokerTableModel* model, PostflopPokerTableController* controller, QWidget* parent);
+    GTOTrainerHistoryView(
+        PostflopPokerTableModel* model, PostflopPokerTableController* controller, QWidget* parent);
 
     void update_scene();
 

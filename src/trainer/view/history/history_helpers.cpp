@@ -96,7 +96,8 @@ template <typename Visit> void for_each_hand(const SharedSessionHistory& session
         = tallies ? std::shared_ptr<const void>(tallies) : std::shared_ptr<const void>(session);
     std::size_t position = 0;
     for (const auto& [index, entry] : *session) {
-        const HandTally* tally = tallies && position < tallies->hands.size() ? &tallies->hands[position] : nullptr;
+        const HandTally* tally
+            = tallies && position < tallies->hands.size() ? &tallies->hands[position] : nullptr;
         ++position;
         visit(entry, owner, tally);
     }
@@ -194,7 +195,10 @@ void HandSet::add_shared(const std::shared_ptr<const void>& owner, const HandSum
         data.owners.push_back(owner);
 }
 
-void HandSet::reserve(std::size_t count) { edit().items.reserve(count); }
+void HandSet::reserve(std::size_t count)
+{
+    edit().items.reserve(count);
+}
 
 HandSet get_hands_for_selection(const SharedSessionHistories& sessions,
     const std::vector<std::string>& situations, const std::vector<std::string>& boards)
@@ -210,21 +214,21 @@ HandSet get_hands_for_selection(const SharedSessionHistories& sessions,
     for (const auto& [name, history] : sessions) {
         if (!history)
             continue;
-        for_each_hand(history, [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner,
-                                   const HandTally* tally) {
-            const HandSummary& summary = entry.hand_history_entry;
-            const char* key = situation_key_of(summary.situation);
-            if (!key || summary.board.size() < 3)
-                return;
-            flop.assign(summary.board[0]).append(summary.board[1]).append(summary.board[2]);
-            if (!wanted_boards.count(flop))
-                return;
-            char stack[16];
-            std::snprintf(stack, sizeof stack, "%02d", summary.eff_stack);
-            situation.assign(key).append("_").append(stack).append("_").append(summary.preflop_action);
-            if (wanted_situations.count(situation))
-                selected.add_shared(owner, summary, entry.current_hand_infos, tally);
-        });
+        for_each_hand(history,
+            [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner, const HandTally* tally) {
+                const HandSummary& summary = entry.hand_history_entry;
+                const char* key = situation_key_of(summary.situation);
+                if (!key || summary.board.size() < 3)
+                    return;
+                flop.assign(summary.board[0]).append(summary.board[1]).append(summary.board[2]);
+                if (!wanted_boards.count(flop))
+                    return;
+                char stack[16];
+                std::snprintf(stack, sizeof stack, "%02d", summary.eff_stack);
+                situation.assign(key).append("_").append(stack).append("_").append(summary.preflop_action);
+                if (wanted_situations.count(situation))
+                    selected.add_shared(owner, summary, entry.current_hand_infos, tally);
+            });
     }
     return selected;
 }
@@ -235,7 +239,8 @@ HandSet get_hands_for_selection(const SessionHistories& sessions, const std::vec
     return get_hands_for_selection(shared_copy_of(sessions), situations, boards);
 }
 
-HandSet get_hands_for_selection(const std::vector<std::string>& situations, const std::vector<std::string>& boards)
+HandSet get_hands_for_selection(
+    const std::vector<std::string>& situations, const std::vector<std::string>& boards)
 {
     return get_hands_for_selection(SESSION_HISTORIES(), situations, boards);
 }
@@ -275,16 +280,15 @@ void prepare_hand_tallies(const SharedSessionHistories& sessions)
         return true;
     };
     const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t helpers
-        = fresh.size() < 8 ? 0 : std::min<std::size_t>(MAX_TALLY_THREADS, std::max<std::size_t>(2, cores - 1)) - 1;
+    const std::size_t helpers = fresh.size() < 8
+        ? 0
+        : std::min<std::size_t>(MAX_TALLY_THREADS, std::max<std::size_t>(2, cores - 1)) - 1;
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < helpers; ++i)
         threads.emplace_back([&] {
-            while (count_next()) {
-            }
+            while (count_next()) { }
         });
-    while (count_next()) {
-    }
+    while (count_next()) { }
     for (auto& thread : threads)
         thread.join();
     std::lock_guard<std::mutex> lock(g_tallies_mutex);
@@ -330,7 +334,8 @@ std::vector<SessionSummary> get_session_summary_entries(const SharedSessionHisto
     std::vector<SessionSummary> summaries;
     summaries.reserve(sessions.size());
     for (const auto& [name, history] : sessions) {
-        const auto last = history ? history->find(int(history->size()) - 1) : SessionHistory::const_iterator();
+        const auto last
+            = history ? history->find(int(history->size()) - 1) : SessionHistory::const_iterator();
         if (!history || last == history->end()) {
             cprint("Keys not found");
             continue;
@@ -339,10 +344,11 @@ std::vector<SessionSummary> get_session_summary_entries(const SharedSessionHisto
         const TrainerSettings& settings = last->second.session_settings;
         SessionSummary summary;
         summary.name = settings.session_name.empty() ? "UnnamedSession" : settings.session_name;
-        summary.session_begin = stats.session_begin && !stats.session_begin->empty() ? *stats.session_begin
-                                                                                      : "unknown";
-        summary.session_duration
-            = stats.session_duration && !stats.session_duration->empty() ? *stats.session_duration : "unknown";
+        summary.session_begin
+            = stats.session_begin && !stats.session_begin->empty() ? *stats.session_begin : "unknown";
+        summary.session_duration = stats.session_duration && !stats.session_duration->empty()
+            ? *stats.session_duration
+            : "unknown";
         summary.num_hands = int(stats.hand_evs.size());
         summary.rankings
             = { stats.best_actions, stats.correct_actions, stats.mistake_actions, stats.blunder_actions };
@@ -350,10 +356,10 @@ std::vector<SessionSummary> get_session_summary_entries(const SharedSessionHisto
         summary.avg_hand_ev_loss = stats.avg_hand_ev_loss;
         summary.total_ev_loss = stats.total_ev_loss;
         summary.hands.reserve(history->size());
-        for_each_hand(history, [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner,
-                                   const HandTally* tally) {
-            summary.hands.add_shared(owner, entry.hand_history_entry, entry.current_hand_infos, tally);
-        });
+        for_each_hand(history,
+            [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner, const HandTally* tally) {
+                summary.hands.add_shared(owner, entry.hand_history_entry, entry.current_hand_infos, tally);
+            });
         summary.source = history;
         summaries.push_back(std::move(summary));
     }

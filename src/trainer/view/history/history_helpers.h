@@ -28,7 +28,7 @@ struct StoredHand {
 // counted from its record, with its console lines.
 struct HandTally {
     std::array<int, 4> grades {}; // Best, Correct, Mistake, Blunder
-    std::array<int, 6> hero {};   // FOLD, CHECK, CALL, BET, RAISE, ALLIN
+    std::array<int, 6> hero {}; // FOLD, CHECK, CALL, BET, RAISE, ALLIN
     std::array<int, 6> gto {};
     double ev_loss = 0.0;
     bool clean = false;
@@ -58,8 +58,8 @@ public:
     // A hand of its own, copied in.
     void push_back(StoredHand hand);
     // A hand of a loaded session, shared: `owner` keeps summary and record alive.
-    void add_shared(const std::shared_ptr<const void>& owner, const HandSummary& summary, const HandRecord& record,
-        const HandTally* tally = nullptr);
+    void add_shared(const std::shared_ptr<const void>& owner, const HandSummary& summary,
+        const HandRecord& record, const HandTally* tally = nullptr);
     void reserve(std::size_t count);
 
     std::size_t size() const { return m_data ? m_data->items.size() : 0; }
@@ -148,7 +148,8 @@ HandSet get_hands_for_selection(const SharedSessionHistories& sessions,
 HandSet get_hands_for_selection(const SessionHistories& sessions, const std::vector<std::string>& situations,
     const std::vector<std::string>& boards);
 // The same over the sessions of the last load.
-HandSet get_hands_for_selection(const std::vector<std::string>& situations, const std::vector<std::string>& boards);
+HandSet get_hands_for_selection(
+    const std::vector<std::string>& situations, const std::vector<std::string>& boards);
 
 // Grade counts and action counts of the hero decisions, and the hands' EV losses. A hero cell without a
 // grade for its used action or without a Best action, and a hand whose situation is unknown, are left

@@ -15,7 +15,10 @@ namespace {
 
 constexpr int COLUMNS[] = { 1, 5, 9, 13, 16, 21, 25, 28 };
 
-QString two_decimals(double value) { return QString::asprintf("%0.2f", value); }
+QString two_decimals(double value)
+{
+    return QString::asprintf("%0.2f", value);
+}
 
 QFont row_font(qreal pixel_size, int weight)
 {
@@ -121,7 +124,8 @@ void SessionHistoryCell::paint(QPainter* painter, const QStyleOptionGraphicsItem
         }
         painter->setFont(row_font(pixel, i == 0 ? QFont::Bold : QFont::DemiBold));
         painter->setPen(text_color);
-        const QString shown = QFontMetricsF(painter->font()).elidedText(values[i], Qt::ElideRight, area.width());
+        const QString shown
+            = QFontMetricsF(painter->font()).elidedText(values[i], Qt::ElideRight, area.width());
         painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
     }
 }

@@ -80,8 +80,7 @@ QString text_of(const char* key)
     return QString::fromStdString(Localizable::string(key));
 }
 
-template <typename Map>
-QStringList keys_of(const Map& map)
+template <typename Map> QStringList keys_of(const Map& map)
 {
     QStringList keys;
     for (const auto& item : map)
@@ -165,8 +164,7 @@ GTOTrainerSettingsContainer::GTOTrainerSettingsContainer(qreal relative_width_fa
 
     m_session_field = new TextEdit(DEFAULT_SESSION, 0.05, 0.25, {}, this);
     m_session_field->set_text_height_factor(0.5);
-    m_session_field->set_unallowed_chars(
-        { "/", "\\", ",", ":", ".", "<", ">", "\"", "|", "?", "*" });
+    m_session_field->set_unallowed_chars({ "/", "\\", ",", ":", ".", "<", ">", "\"", "|", "?", "*" });
     // Blanks and any script are welcome; what the writer refuses is taken back in on_session_name_edited.
     m_session_field->set_allow_space_bar(true);
     m_session_field->editor()->set_allow_all_characters(true);
@@ -198,8 +196,7 @@ GTOTrainerSettingsContainer::GTOTrainerSettingsContainer(qreal relative_width_fa
 
     m_threshold_field = new TextEdit(QStringLiteral("10"), 0.05, 1.0 / 14.0, {}, this);
     m_threshold_field->set_text_height_factor(0.5);
-    m_threshold_field->set_allowed_chars(
-        { "0", "1", "2", "3", "4", "5", "6", "7", "8", "9" });
+    m_threshold_field->set_allowed_chars({ "0", "1", "2", "3", "4", "5", "6", "7", "8", "9" });
     m_threshold_field->set_max_char_count(2);
     m_threshold_field->set_allow_space_bar(false);
     m_threshold_field->set_confirm_on_return(true);
@@ -240,8 +237,9 @@ GTOTrainerSettingsContainer::GTOTrainerSettingsContainer(qreal relative_width_fa
     make_box(CARDS, keys_of(m_tree.front().second.front().second), 0.7);
     make_box(CONNECTEDNESS, { "All", "Connected", "1 Gap", "2 Gap", "Unconnected" }, 1.1);
     for (QCustomGraphicsWidget* control : m_boxes) {
-        const QString headline = control == m_from ? FROM : control == m_to ? TO
-                                                                             : static_cast<SettingsContainer*>(control)->headline();
+        const QString headline = control == m_from ? FROM
+            : control == m_to                      ? TO
+                                                   : static_cast<SettingsContainer*>(control)->headline();
         m_selection.emplace_back(headline, QStringList());
     }
 
@@ -250,7 +248,8 @@ GTOTrainerSettingsContainer::GTOTrainerSettingsContainer(qreal relative_width_fa
     m_grid->set_columns(8);
     connect(m_grid, &GraphicsTableView::selection_changed_signal, this,
         &GTOTrainerSettingsContainer::on_board_selection_changed);
-    connect(m_grid, &GraphicsTableView::is_ready_signal, this, &GTOTrainerSettingsContainer::on_scene_is_ready);
+    connect(
+        m_grid, &GraphicsTableView::is_ready_signal, this, &GTOTrainerSettingsContainer::on_scene_is_ready);
 
     m_history = new CustomButton(text_of("buttonHistoryTitle"), 0.05, 0.125, this);
     m_history->set_border_enabled(true);
@@ -287,8 +286,8 @@ const QStringList& GTOTrainerSettingsContainer::selected(const QString& headline
 QVariant GTOTrainerSettingsContainer::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemSceneHasChanged && scene()) {
-        connect(scene(), &QGraphicsScene::sceneRectChanged, this, &GTOTrainerSettingsContainer::on_scene_rect_changed,
-            Qt::UniqueConnection);
+        connect(scene(), &QGraphicsScene::sceneRectChanged, this,
+            &GTOTrainerSettingsContainer::on_scene_rect_changed, Qt::UniqueConnection);
         on_scene_rect_changed(scene()->sceneRect());
     }
     return QCustomGraphicsWidget::itemChange(change, value);
@@ -307,8 +306,8 @@ std::optional<QSizeF> GTOTrainerSettingsContainer::size_from_parent() const
     return QSizeF(w, w / ASPECT);
 }
 
-void GTOTrainerSettingsContainer::place_label(
-    QGraphicsTextItem* label, const QGraphicsWidget* control, qreal font_height, std::optional<qreal> centre_y)
+void GTOTrainerSettingsContainer::place_label(QGraphicsTextItem* label, const QGraphicsWidget* control,
+    qreal font_height, std::optional<qreal> centre_y)
 {
     apply_font(label, readable_pixel_size(font_height), QFont::Bold, {}, COLOR_UI_GRAY_4);
     const QRectF box = label->boundingRect();
@@ -333,8 +332,8 @@ void GTOTrainerSettingsContainer::place_children()
         segmented->set_aspect_ration(aspect);
         segmented->update_geometry();
     }
-    m_pre_post->setPos(m_session_field->pos().x(),
-        m_session_field->pos().y() + 1.5 * m_session_field->size().height());
+    m_pre_post->setPos(
+        m_session_field->pos().x(), m_session_field->pos().y() + 1.5 * m_session_field->size().height());
     m_hero->setPos(0.18 * W, m_pre_post->pos().y() + 1.5 * m_pre_post->size().height());
     m_stop->setPos(0.65 * W, m_pre_post->pos().y());
     m_threshold_field->setPos(0.65 * W, m_hero->pos().y());
@@ -368,8 +367,8 @@ void GTOTrainerSettingsContainer::place_children()
 
     apply_font(m_boards_headline, readable_pixel_size(sh / 10), QFont::DemiBold, {}, COLOR_UI_BLUE_3);
     m_boards_headline->setPos(suits->pos().x(), top + suits->size().height() + 0.2 * suits->size().width());
-    const QPointF grid_pos = pos() + m_boards_headline->pos()
-        + QPointF(0, 1.5 * m_boards_headline->boundingRect().height());
+    const QPointF grid_pos
+        = pos() + m_boards_headline->pos() + QPointF(0, 1.5 * m_boards_headline->boundingRect().height());
     m_grid->setGeometry(QRectF(grid_pos, QSizeF(0.6 * W, H / 5)).toRect());
 
     const qreal bw = m_history->size().width();
@@ -612,7 +611,8 @@ TrainerSettings GTOTrainerSettingsContainer::trainer_settings() const
 bool GTOTrainerSettingsContainer::is_allowed_session_name(const QString& name)
 {
     const QByteArray bytes = name.toUtf8();
-    return QString::fromUtf8(bytes) == name && is_valid_session_name(std::string_view(bytes.data(), bytes.size()));
+    return QString::fromUtf8(bytes) == name
+        && is_valid_session_name(std::string_view(bytes.data(), bytes.size()));
 }
 
 std::optional<std::string> GTOTrainerSettingsContainer::session_name_for_start(const QString& text)
@@ -684,8 +684,8 @@ void GTOTrainerSettingsContainer::on_mixing_threshold_confirmed(const QString& t
 {
     bool ok = false;
     const int value = text.toInt(&ok);
-    const bool digits = !text.isEmpty()
-        && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+    const bool digits
+        = !text.isEmpty() && std::all_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
     if (digits && ok && value >= 1 && value <= 99)
         m_mixing_threshold = text;
     else

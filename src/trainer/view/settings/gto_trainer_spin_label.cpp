@@ -92,8 +92,8 @@ void GTOTrainerSpinLabel::place_children()
     const qreal w = width();
     const qreal h = height();
     m_headline_item->setPlainText(m_headline);
-    apply_font(
-        m_headline_item, readable_pixel_size(m_label_height > 0 ? m_label_height : h / 3), QFont::DemiBold, {}, COLOR_UI_BLUE_3);
+    apply_font(m_headline_item, readable_pixel_size(m_label_height > 0 ? m_label_height : h / 3),
+        QFont::DemiBold, {}, COLOR_UI_BLUE_3);
     m_headline_item->setPos(0, 0);
 
     if (!m_field) {

@@ -79,8 +79,8 @@ void GTOTrainerSwitchButton::place_children()
     const qreal font_height = height() * m_label_height_factor;
     for (std::size_t i = 0; i < m_segments.size(); ++i) {
         const Segment& segment = m_segments[i];
-        apply_font(
-            segment.title, readable_pixel_size(font_height), QFont::DemiBold, {}, segment.active ? COLOR_WHITE : COLOR_UI_GRAY_4);
+        apply_font(segment.title, readable_pixel_size(font_height), QFont::DemiBold, {},
+            segment.active ? COLOR_WHITE : COLOR_UI_GRAY_4);
         const QRectF area = segment_rect(int(i));
         const QRectF text = segment.title->boundingRect();
         segment.title->setPos(area.center().x() - text.width() / 2, area.center().y() - text.height() / 2);

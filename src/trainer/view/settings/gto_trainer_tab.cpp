@@ -1,7 +1,7 @@
 #include "trainer/view/settings/gto_trainer_tab.h"
 
-#include "trainer/view/settings/graphics_table_view.h"
 #include "trainer/view/history/gto_trainer_history_view.h"
+#include "trainer/view/settings/graphics_table_view.h"
 #include "trainer/view/settings/gto_trainer_settings_container.h"
 #include "trainer/view/settings/gto_trainer_settings_view.h"
 #include "viewer/model/postflop_poker_table_model.h"
@@ -50,7 +50,8 @@ void GtoTrainerTab::make_faces()
     m_history_view = new GTOTrainerHistoryView(m_table_model.get(), nullptr, this);
     connect(m_history_view, &GTOTrainerHistoryView::show_trainer_settings_signal, this,
         &GtoTrainerTab::on_gto_trainer_settings_clicked);
-    connect(m_history_view, &GTOTrainerHistoryView::open_session_signal, this, &GtoTrainerTab::open_session_signal);
+    connect(m_history_view, &GTOTrainerHistoryView::open_session_signal, this,
+        &GtoTrainerTab::open_session_signal);
     m_history_view->setGeometry(0, 0, width(), height());
     m_history_view->hide();
     m_settings_view->update_scene();

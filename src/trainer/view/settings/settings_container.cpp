@@ -154,7 +154,8 @@ void SettingsContainer::place_children()
         entry.toggle->setPos(x, y);
 
         const bool all = entry.label->toPlainText().contains(ALL_LABEL);
-        apply_font(entry.label, readable_pixel_size(switch_h), all ? QFont::DemiBold : QFont::Normal, {}, COLOR_UI_GRAY_4);
+        apply_font(entry.label, readable_pixel_size(switch_h), all ? QFont::DemiBold : QFont::Normal, {},
+            COLOR_UI_GRAY_4);
         const qreal label_h = entry.label->boundingRect().height();
         entry.label->setPos(x + 4.0 / 3.0 * switch_w, y + (entry.toggle->height() - label_h) / 2);
     }

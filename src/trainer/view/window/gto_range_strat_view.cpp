@@ -167,7 +167,8 @@ PostflopNavigationMode GTORangeStratView::selection_mode() const
 {
     if (m_current_mode == STRATEGY_TITLE)
         return PostflopNavigationMode::STRATEGY;
-    return m_player == NodeType::IP_DEC ? PostflopNavigationMode::RANGE_IP : PostflopNavigationMode::RANGE_OOP;
+    return m_player == NodeType::IP_DEC ? PostflopNavigationMode::RANGE_IP
+                                        : PostflopNavigationMode::RANGE_OOP;
 }
 
 void GTORangeStratView::on_selection_changed(const QString& title)
@@ -211,8 +212,7 @@ void GTORangeStratView::show_range(bool ip)
 {
     if (!m_panel || !m_solver_controller || !m_solver_controller->model())
         return;
-    if (m_current_mode != RANGE_TITLE
-        || m_player != (ip ? NodeType::IP_DEC : NodeType::OOP_DEC))
+    if (m_current_mode != RANGE_TITLE || m_player != (ip ? NodeType::IP_DEC : NodeType::OOP_DEC))
         return;
     SolverModel* model = m_solver_controller->model();
     const MatrixTable range = ip ? model->range_ip() : model->range_oop();

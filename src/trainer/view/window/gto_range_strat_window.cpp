@@ -1,6 +1,5 @@
 #include "trainer/view/window/gto_range_strat_window.h"
 
-
 #include "foundation/constants.h"
 #include "foundation/logger.h"
 #include "foundation/palette.h"

@@ -14,8 +14,8 @@
 #include "viewer/view/navigation/betting_button.h"
 #include "viewer/view/navigation/betting_button_container.h"
 #include "viewer/view/navigation/previous_actions_container.h"
-#include "viewer/view/table/table_container.h"
 #include "viewer/view/navigation/timeline_entry.h"
+#include "viewer/view/table/table_container.h"
 #include "widgets/custom_button.h"
 #include "widgets/custom_button_widget.h"
 
@@ -89,7 +89,8 @@ GTOTrainerTableView::GTOTrainerTableView(QWidget* parent, PostflopPokerTableMode
         &GTOTrainerTableView::on_end_of_hand_reached);
     connect(controller, &GTOTrainerController::hand_message_signal, this, [this](const QString& message) {
         if (m_table)
-            m_table->set_text(m_situation_text.isEmpty() ? message : m_situation_text + QLatin1Char('\n') + message);
+            m_table->set_text(
+                m_situation_text.isEmpty() ? message : m_situation_text + QLatin1Char('\n') + message);
         // Nothing on the row can be pressed any more.
         if (m_betting_row)
             m_betting_row->hide();
@@ -279,7 +280,8 @@ void GTOTrainerTableView::on_current_situation_properties_changed(
     if (!m_table)
         return;
     const auto seats = m_controller ? m_controller->get_ip_oop_players() : DecisionSeats {};
-    const std::optional<Position> hero_pos = properties.hero_pos ? properties.hero_pos : m_last_properties.hero_pos;
+    const std::optional<Position> hero_pos
+        = properties.hero_pos ? properties.hero_pos : m_last_properties.hero_pos;
     const auto seat_of = [&seats](NodeType node) -> std::optional<Player> {
         const auto found = seats.find(node);
         return found == seats.end() ? std::nullopt : std::optional<Player>(found->second);
@@ -483,8 +485,8 @@ void GTOTrainerTableView::on_help_button_clicked()
 void GTOTrainerTableView::on_situation_changed(
     const QString& label, const QString& eff_stack, const QString& preflop_action)
 {
-    m_situation_text
-        = label + QStringLiteral(":   ") + preflop_action + QStringLiteral("  ") + eff_stack + QStringLiteral("bb");
+    m_situation_text = label + QStringLiteral(":   ") + preflop_action + QStringLiteral("  ") + eff_stack
+        + QStringLiteral("bb");
     if (m_table)
         m_table->set_text(m_situation_text);
 }

@@ -1,17 +1,16 @@
 #include "trainer/view/window/gto_trainer_window.h"
 
-
 #include "foundation/constants.h"
 #include "foundation/error.h"
 #include "foundation/localizable.h"
 #include "foundation/logger.h"
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"
-#include "sources/error_handler.h"
 #include "server/user_client.h"
-#include "sources/solver_worker.h"
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
+#include "sources/error_handler.h"
+#include "sources/solver_worker.h"
 #include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/session_files.h"
 #include "trainer/view/window/gto_range_strat_window.h"
@@ -27,12 +26,12 @@
 #include "widgets/q_custom_graphics_widget.h"
 #include "widgets/tab_bar_item.h"
 
+#include <QCloseEvent>
 #include <QFrame>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QCloseEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QSplitter>
@@ -118,7 +117,8 @@ GTOTrainerWindow::GTOTrainerWindow(int left, int top, int width, int height, int
     register_trainer_metatypes();
 
     m_solver_model = new SolverModel(this);
-    const std::string folder = options.session_folder.empty() ? SESSION_HISTORIES_PATH() : options.session_folder;
+    const std::string folder
+        = options.session_folder.empty() ? SESSION_HISTORIES_PATH() : options.session_folder;
     m_trainer_controller
         = std::make_unique<GTOTrainerController>(options.seed.value_or(system_seed()), folder);
     m_solver_model->set_app_controller(app_controller);
@@ -141,7 +141,8 @@ GTOTrainerWindow::GTOTrainerWindow(int left, int top, int width, int height, int
     m_trainer_controller->set_record_at_end(mode == GTOTrainerModes::TRAIN);
 
     m_table_model = std::make_unique<PostflopPokerTableModel>();
-    m_table_controller = std::make_unique<PostflopPokerTableController>(m_table_model.get(), m_solver_controller);
+    m_table_controller
+        = std::make_unique<PostflopPokerTableController>(m_table_model.get(), m_solver_controller);
     m_trainer_controller->set_table_controller(m_table_controller.get());
 
     connect(m_trainer_controller.get(), &GTOTrainerController::show_loading_indicator_signal, this, [this] {
@@ -157,10 +158,12 @@ GTOTrainerWindow::GTOTrainerWindow(int left, int top, int width, int height, int
     build();
     // After the panels exist: building them already publishes the session clock's first values.
     GTOTrainerModel* model = m_trainer_controller->model();
-    connect(model, &GTOTrainerModel::hands_played_changed_signal, this, &GTOTrainerWindow::on_hands_played_changed);
+    connect(model, &GTOTrainerModel::hands_played_changed_signal, this,
+        &GTOTrainerWindow::on_hands_played_changed);
     connect(model, &GTOTrainerModel::current_hand_info_changed_signal, this,
         &GTOTrainerWindow::on_current_hand_info_changed);
-    connect(model, &GTOTrainerModel::session_stats_changed_signal, this, &GTOTrainerWindow::on_session_stats_changed);
+    connect(model, &GTOTrainerModel::session_stats_changed_signal, this,
+        &GTOTrainerWindow::on_session_stats_changed);
     connect(m_trainer_controller.get(), &GTOTrainerController::situation_changed_signal, this,
         [this] { m_session_stats_view->clear_current_hand(); });
 }
@@ -188,8 +191,8 @@ GTOTrainerWindow::~GTOTrainerWindow()
 void GTOTrainerWindow::start_server_solver()
 {
     bool failed = false;
-    const auto connection = connect(m_solver_model, &SolverModel::local_solver_error, this,
-        [&failed](const QString&) { failed = true; });
+    const auto connection = connect(
+        m_solver_model, &SolverModel::local_solver_error, this, [&failed](const QString&) { failed = true; });
     m_solver_controller->start_solver(SolverType::SERVER_SOLVER);
     disconnect(connection);
     m_solver_running = !failed && m_solver_model->solver();
@@ -199,7 +202,8 @@ void GTOTrainerWindow::start_server_solver()
 
 void GTOTrainerWindow::show_solver_start_failure()
 {
-    const auto [title, description] = get_localized_string_for_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE);
+    const auto [title, description]
+        = get_localized_string_for_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE);
     const std::string message = Localizable::string("baseErrorDescription") + "\n" + description;
     QPointer<GTOTrainerWindow> self(this);
     // Reconnect opens this window's connection again and starts its solver; a waiting first hand follows.
@@ -213,7 +217,8 @@ void GTOTrainerWindow::show_solver_start_failure()
                 reconnect_client(client);
                 return std::nullopt;
             },
-            "reconnect trainer connection", [self] {
+            "reconnect trainer connection",
+            [self] {
                 if (!self)
                     return;
                 QMetaObject::invokeMethod(
@@ -310,7 +315,10 @@ void GTOTrainerWindow::build()
     update_layout();
 }
 
-QString GTOTrainerWindow::headline() const { return m_headline_text; }
+QString GTOTrainerWindow::headline() const
+{
+    return m_headline_text;
+}
 
 void GTOTrainerWindow::set_default_splits()
 {
@@ -359,7 +367,8 @@ void GTOTrainerWindow::prepare_for_review(const SessionReviewInfo& info)
         on_session_stats_changed(*info.session_stats);
         // A review shows how long the session ran, not how long the review is open.
         if (info.session_stats->session_duration)
-            m_session_stats_view->show_stored_duration(QString::fromStdString(*info.session_stats->session_duration));
+            m_session_stats_view->show_stored_duration(
+                QString::fromStdString(*info.session_stats->session_duration));
     }
 }
 
@@ -374,9 +383,15 @@ void GTOTrainerWindow::load_initial_hand()
     m_table_view->on_next_hand_clicked();
 }
 
-void GTOTrainerWindow::open_range_strat() { m_range_strat_window->show_window(); }
+void GTOTrainerWindow::open_range_strat()
+{
+    m_range_strat_window->show_window();
+}
 
-void GTOTrainerWindow::minimize() { showMinimized(); }
+void GTOTrainerWindow::minimize()
+{
+    showMinimized();
+}
 
 void GTOTrainerWindow::maximize()
 {
@@ -426,7 +441,10 @@ void GTOTrainerWindow::finish_session()
         m_range_strat_window->exit();
 }
 
-void GTOTrainerWindow::reject() { exit(); }
+void GTOTrainerWindow::reject()
+{
+    exit();
+}
 
 void GTOTrainerWindow::closeEvent(QCloseEvent* event)
 {
@@ -455,7 +473,8 @@ void GTOTrainerWindow::update_layout()
                                   .arg(headline_size)
                                   .arg(COLOR_WHITE.name()));
     const int headline_height = headline_size + 4;
-    m_headline->setGeometry(int((w - w / 5) / 2), int((band - headline_height) / 2), int(w / 3), headline_height);
+    m_headline->setGeometry(
+        int((w - w / 5) / 2), int((band - headline_height) / 2), int(w / 3), headline_height);
 
     m_main_frame->setGeometry(0, int(band), int(w), int(h - int(band)));
 
@@ -475,8 +494,8 @@ void GTOTrainerWindow::update_layout()
     m_hand_history_view->setGeometry(0, 4 * b, int(fw), std::max(0, m_history_frame->height() - 5 * b));
     const qreal s = 0.95 * fw / 30;
     const qreal x0 = 0.025 * fw;
-    const qreal xs[] = { x0 + s, x0 + 6 * s, x0 + 11 * s, x0 + 15 * s, x0 + 0.95 * fw * 0.6, x0 + 0.95 * fw * 0.685,
-        x0 + 0.95 * fw * 0.77, x0 + 0.95 * fw * 0.9 };
+    const qreal xs[] = { x0 + s, x0 + 6 * s, x0 + 11 * s, x0 + 15 * s, x0 + 0.95 * fw * 0.6,
+        x0 + 0.95 * fw * 0.685, x0 + 0.95 * fw * 0.77, x0 + 0.95 * fw * 0.9 };
     const QString title_style = QStringLiteral("font-size: %1px; color: %2; background: transparent;")
                                     .arg(int(readable_pixel_size(fw / 30 / 2)))
                                     .arg(COLOR_UI_BLUE_3.name());
@@ -521,7 +540,10 @@ void GTOTrainerWindow::on_show_session_stats_changed(bool on)
     update_layout();
 }
 
-void GTOTrainerWindow::on_show_results_stats_changed(bool on) { m_hand_info_view->setVisible(on); }
+void GTOTrainerWindow::on_show_results_stats_changed(bool on)
+{
+    m_hand_info_view->setVisible(on);
+}
 
 void GTOTrainerWindow::on_hands_played_changed(const HandSummaries& hands, const HandRecords& records)
 {

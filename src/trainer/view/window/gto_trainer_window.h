@@ -6,9 +6,9 @@
 #include "foundation/enums.h"
 #include "trainer/model/gto_trainer_keys.h"
 #include "trainer/model/trainer_records.h"
+#include "trainer/view/history/history_helpers.h"
 #include "trainer/view/window/action_cell.h"
 #include "trainer/view/window/hand_history_cell.h"
-#include "trainer/view/history/history_helpers.h"
 
 #include <QDialog>
 #include <QPointer>

@@ -141,7 +141,8 @@ void HandHistoryCell::layout_content()
     const QColor color = m_selected ? COLOR_UI_GRAY_4 : COLOR_UI_GRAY_2;
     for (int column = 0; column < TEXT_COUNT; ++column) {
         QGraphicsTextItem* text = m_texts[static_cast<std::size_t>(column)];
-        apply_font(text, readable_pixel_size(h / 2.6), column == EV_LOSS_TEXT ? QFont::Bold : QFont::DemiBold, {}, color);
+        apply_font(text, readable_pixel_size(h / 2.6), column == EV_LOSS_TEXT ? QFont::Bold : QFont::DemiBold,
+            {}, color);
         const qreal x = column == EV_LOSS_TEXT ? 0.9 * w : TEXT_COLUMNS[column] * s;
         text->setPos(x, (h - text->boundingRect().height()) / 2);
     }

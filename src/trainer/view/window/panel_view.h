@@ -32,8 +32,7 @@ void stack_cells(QGraphicsView* view, const std::vector<Cell*>& cells, qreal spa
     view->scene()->setSceneRect(0, 0, w, y);
 }
 
-template <typename Cell>
-void remove_cells(QGraphicsScene* scene, std::vector<Cell*>& cells)
+template <typename Cell> void remove_cells(QGraphicsScene* scene, std::vector<Cell*>& cells)
 {
     for (Cell* cell : cells) {
         scene->removeItem(cell);
@@ -45,8 +44,7 @@ void remove_cells(QGraphicsScene* scene, std::vector<Cell*>& cells)
 
 // For an item's itemChange on ItemSceneHasChanged: the item sizes itself from its new scene's rectangle,
 // now and on every change of it, and no longer follows the old one.
-template <typename Item>
-void size_from_scene_rect(Item* item, QMetaObject::Connection& connection)
+template <typename Item> void size_from_scene_rect(Item* item, QMetaObject::Connection& connection)
 {
     QObject::disconnect(connection);
     if (QGraphicsScene* now = item->scene()) {

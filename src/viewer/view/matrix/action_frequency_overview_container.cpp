@@ -176,7 +176,8 @@ void ActionFrequencyOverviewContainer::place_labels()
 
 std::vector<QColor> ActionFrequencyOverviewContainer::surfaces_under(const QRectF& area) const
 {
-    const auto* panel = m_parent ? qobject_cast<QCustomGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
+    const auto* panel
+        = m_parent ? qobject_cast<QCustomGraphicsWidget*>(m_parent->toGraphicsObject()) : nullptr;
     const QColor ground = panel && panel->fill_color().alpha() > 0
         ? composite_over(panel->fill_color(), MATRIX_SURFACE)
         : MATRIX_SURFACE;

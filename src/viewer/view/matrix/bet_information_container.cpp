@@ -86,7 +86,8 @@ void BetInformation::place_labels()
     apply_font(m_title_label, readable_pixel_size(h / 3), QFont::Bold, {}, TextColor(m_text_color));
     const auto style_frequency = [&](const QString& text) {
         set_label_text(m_frequency_label, text);
-        apply_font(m_frequency_label, readable_pixel_size(h * 0.3), QFont::DemiBold, {}, TextColor(m_text_color));
+        apply_font(
+            m_frequency_label, readable_pixel_size(h * 0.3), QFont::DemiBold, {}, TextColor(m_text_color));
     };
     style_frequency(percentage_text(m_share));
     QRectF title = m_title_label->boundingRect();

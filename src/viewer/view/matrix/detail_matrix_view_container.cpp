@@ -26,7 +26,8 @@ bool is_side_to_act(
     case MatrixCellMode::EV: oop = M::EV_OOP, ip = M::EV_IP; break;
     default: return false;
     }
-    return (node_type == NodeType::OOP_DEC && *selection == oop) || (node_type == NodeType::IP_DEC && *selection == ip);
+    return (node_type == NodeType::OOP_DEC && *selection == oop)
+        || (node_type == NodeType::IP_DEC && *selection == ip);
 }
 
 double rounded_percent(double share)

@@ -293,7 +293,8 @@ QColor readable_on(const std::vector<QColor>& surfaces)
     return color;
 }
 
-bool same_value_text(const std::optional<MatrixCell::ValueText>& a, const std::optional<MatrixCell::ValueText>& b)
+bool same_value_text(
+    const std::optional<MatrixCell::ValueText>& a, const std::optional<MatrixCell::ValueText>& b)
 {
     if (!a || !b)
         return !a && !b;
@@ -693,7 +694,8 @@ std::vector<std::pair<QRectF, QColor>> MatrixCell::fill_areas() const
             fills.reserve(actions.order.size());
             double before = 0.0;
             for (std::size_t i = 0; i < actions.order.size(); ++i) {
-                const double frequency = (m_strategy_entry->begin() + std::ptrdiff_t(actions.order[i]))->second;
+                const double frequency
+                    = (m_strategy_entry->begin() + std::ptrdiff_t(actions.order[i]))->second;
                 // One pixel wider than its share: no gaps between neighbours.
                 if (frequency != 0.0)
                     fills.emplace_back(
@@ -866,7 +868,8 @@ void MatrixCell::add_fill(const QRectF& fill, const QColor& color, const QPainte
 void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
 {
     std::vector<std::pair<QRectF, QColor>> fills = current_fills(settings_generation);
-    const bool outline = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
+    const bool outline
+        = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
     std::optional<ValueText> value = value_text();
     // A new node often leaves a cell as it was (an empty cell stays empty): shapes and picture stay.
     const auto shows_same = [&](const PaintCache& paint) {
@@ -939,9 +942,10 @@ std::optional<MatrixCell::ValueText> MatrixCell::value_text() const
     value.text = format_matrix_value(*m_value_entry);
     const QFontMetricsF metrics(value.font);
     // Static text is placed by its top-left corner; the baseline sits at int(0.9 h).
-    value.top_left = QPointF(int((w - metrics.horizontalAdvance(value.text)) / 2), int(0.9 * h) - metrics.ascent());
-    value.color = text_color_on(
-        surfaces_under(metrics.tightBoundingRect(value.text).translated(value.top_left + QPointF(0, metrics.ascent()))));
+    value.top_left
+        = QPointF(int((w - metrics.horizontalAdvance(value.text)) / 2), int(0.9 * h) - metrics.ascent());
+    value.color = text_color_on(surfaces_under(
+        metrics.tightBoundingRect(value.text).translated(value.top_left + QPointF(0, metrics.ascent()))));
     return value;
 }
 
@@ -969,8 +973,8 @@ const QImage& MatrixCell::outline_image(const QPointF& offset, qreal ratio)
         m_outline_image.size = size();
         m_outline_image.offset = offset;
         m_outline_image.ratio = ratio;
-        m_outline_image.image = QImage(int(std::ceil(width() * ratio)) + 2, int(std::ceil(height() * ratio)) + 2,
-            QImage::Format_ARGB32_Premultiplied);
+        m_outline_image.image = QImage(int(std::ceil(width() * ratio)) + 2,
+            int(std::ceil(height() * ratio)) + 2, QImage::Format_ARGB32_Premultiplied);
         m_outline_image.image.fill(Qt::transparent);
         QPainter image_painter(&m_outline_image.image);
         image_painter.translate(offset);
@@ -1073,7 +1077,8 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     if (width() <= 0 || height() <= 0)
         return;
     // Strategy colours follow the settings file: a changed file makes the next paint build anew.
-    const std::uint64_t generation = m_mode == MatrixCellMode::STRATEGY ? paint_settings_generation(painter) : 0;
+    const std::uint64_t generation
+        = m_mode == MatrixCellMode::STRATEGY ? paint_settings_generation(painter) : 0;
     if (!m_paint.valid || m_paint.size != size() || m_paint.settings_generation != generation) {
         // A new settings file can turn a fill from dark to light: the label follows (a restyle only
         // when its colour changes, so at most once per settings change).

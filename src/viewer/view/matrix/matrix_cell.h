@@ -14,8 +14,8 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSizeF>
-#include <QString>
 #include <QStaticText>
+#include <QString>
 #include <QStringList>
 
 #include <cstdint>
@@ -75,7 +75,8 @@ public:
     void set_detail_weights(std::shared_ptr<const CombinationValues> weights);
     // All of the above at once, with one label update: a label whose look stays is not laid out again.
     void set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
-        std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights);
+        std::shared_ptr<const HandDict> details, double weight,
+        std::shared_ptr<const CombinationValues> weights);
     // What a cell reads from its hand-type table: its own entry, and the largest value (EV scale).
     struct TableEntry {
         const ActionFrequencies* strategy = nullptr; // points into the table
@@ -85,8 +86,8 @@ public:
     static TableEntry entry_of(const HandTypeDict* params, const QString& title);
     // As above, with the entry looked up by the caller for the whole grid at once.
     void set_content(MatrixCellMode mode, std::shared_ptr<const HandTypeDict> params,
-        std::shared_ptr<const HandDict> details, double weight, std::shared_ptr<const CombinationValues> weights,
-        const TableEntry& entry);
+        std::shared_ptr<const HandDict> details, double weight,
+        std::shared_ptr<const CombinationValues> weights, const TableEntry& entry);
     void set_draw_mode(MatrixCellDrawMode draw_mode);
     MatrixCellDrawMode draw_mode() const;
     void set_highlight(bool lit);

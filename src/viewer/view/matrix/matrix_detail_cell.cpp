@@ -202,7 +202,8 @@ std::vector<std::pair<QRectF, QColor>> MatrixDetailCell::fill_areas() const
     } else if (const auto* number = std::get_if<double>(&m_entry)) {
         const double v = *number;
         if (m_mode == MatrixCellMode::RANGE) {
-            const qreal top = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - std::clamp(v, 0.0, 1.0));
+            const qreal top
+                = m_draw_mode == MatrixCellDrawMode::DEFAULT ? 0.0 : h * (1 - std::clamp(v, 0.0, 1.0));
             QColor color = COLOR_UI_MATRIX_CELL_RANGE;
             color.setAlpha(std::clamp(int(v * 255), 0, 255));
             fills.emplace_back(QRectF(0, top, w, h - top), color);
@@ -219,9 +220,11 @@ std::optional<QColor> MatrixDetailCell::value_color() const
     if (!number)
         return std::nullopt;
     if (m_mode == MatrixCellMode::EQUITY)
-        return get_color_between(*number / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
+        return get_color_between(
+            *number / 100, COLOR_UI_MATRIX_CELL_EQUITY_LOW, COLOR_UI_MATRIX_CELL_EQUITY_HIGH);
     if (m_mode == MatrixCellMode::EV && m_max_value && *m_max_value != 0.0 && std::isfinite(*m_max_value))
-        return get_color_between(*number / *m_max_value, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
+        return get_color_between(
+            *number / *m_max_value, COLOR_UI_MATRIX_CELL_EV_LOW, COLOR_UI_MATRIX_CELL_EV_HIGH);
     return std::nullopt;
 }
 
@@ -259,7 +262,8 @@ std::vector<MatrixDetailCell::DrawnText> MatrixDetailCell::drawn_texts() const
             const QFontMetricsF line_metrics(line_font);
             qreal widest = 0;
             for (const auto& entry : combined)
-                widest = std::max(widest, line_metrics.horizontalAdvance(QString::fromStdString(entry.first)));
+                widest
+                    = std::max(widest, line_metrics.horizontalAdvance(QString::fromStdString(entry.first)));
             const qreal key_x = w - cap - widest;
             const qreal gap = count > 1 ? (h - cap - count * cap) / (count - 1) : 0.0;
             qreal baseline = 1.5 * cap;
@@ -312,7 +316,8 @@ void MatrixDetailCell::paint_suit(QPainter* painter, const DrawnText& suit) cons
     }
     // Another colour than the symbol's own: the symbol's shape filled with the readable colour.
     const qreal scale = std::max<qreal>(1.0, painter->deviceTransform().m22());
-    QImage shape((suit.area.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
+    QImage shape(
+        (suit.area.size() * scale).toSize().expandedTo(QSize(1, 1)), QImage::Format_ARGB32_Premultiplied);
     shape.fill(Qt::transparent);
     {
         QPainter shape_painter(&shape);

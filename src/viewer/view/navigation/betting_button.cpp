@@ -244,19 +244,19 @@ void BettingButton::place_texts()
     else
         m_text_label->setPos((w - title.width()) / 2, (h - title.height()) / 2);
 
-    const auto place = [&](QGraphicsTextItem* label, const std::optional<double>& value, const QString& unit,
-                           bool lower) {
-        label->setVisible(bool(value));
-        if (!value)
-            return;
-        set_label_text(label, m_details ? QString::number(*value, 'f', 2) + unit : QString());
-        apply_font(label, readable_pixel_size(h / 4), QFont::Bold, {}, color);
-        const QRectF text = label->boundingRect();
-        // The text height of one line, also when the text is empty.
-        const qreal line = text.height();
-        const qreal top = (h - 2 * line) / 2;
-        label->setPos(0.9 * w - text.width(), lower ? h - top - line : top);
-    };
+    const auto place
+        = [&](QGraphicsTextItem* label, const std::optional<double>& value, const QString& unit, bool lower) {
+              label->setVisible(bool(value));
+              if (!value)
+                  return;
+              set_label_text(label, m_details ? QString::number(*value, 'f', 2) + unit : QString());
+              apply_font(label, readable_pixel_size(h / 4), QFont::Bold, {}, color);
+              const QRectF text = label->boundingRect();
+              // The text height of one line, also when the text is empty.
+              const qreal line = text.height();
+              const qreal top = (h - 2 * line) / 2;
+              label->setPos(0.9 * w - text.width(), lower ? h - top - line : top);
+          };
     place(m_frequency_label, m_frequency, QStringLiteral("%"), false);
     place(m_ev_label, m_ev, QStringLiteral("EV"), true);
     update();

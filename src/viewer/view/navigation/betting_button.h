@@ -20,7 +20,8 @@ class ButtonDetailView;
 class BettingButton : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
-    BettingButton(qreal relative_height, const QString& title, int column = 0, QGraphicsItem* parent = nullptr);
+    BettingButton(
+        qreal relative_height, const QString& title, int column = 0, QGraphicsItem* parent = nullptr);
 
     // Back to what a new button with this title is once given this fill, for a row that hands its
     // buttons out again: no move or pulse under way, flags and texts as new. The row's next layout

@@ -90,7 +90,8 @@ void BettingButtonContainer::forget_when_destroyed(BettingButton* button)
 void BettingButtonContainer::clear_buttons()
 {
     for (BettingButton* button : m_betting_buttons)
-        disconnect(button, &BettingButton::geometry_changed_signal, this, &BettingButtonContainer::compute_stack_rect);
+        disconnect(button, &BettingButton::geometry_changed_signal, this,
+            &BettingButtonContainer::compute_stack_rect);
     for (BettingButton* button : m_buttons)
         button->setVisible(false);
     m_spare = m_buttons + m_spare;
@@ -107,7 +108,8 @@ void BettingButtonContainer::add_betting_button(BettingButton* button)
     if (!m_buttons.contains(button))
         forget_when_destroyed(button);
     m_betting_buttons.append(button);
-    connect(button, &BettingButton::geometry_changed_signal, this, &BettingButtonContainer::compute_stack_rect);
+    connect(
+        button, &BettingButton::geometry_changed_signal, this, &BettingButtonContainer::compute_stack_rect);
     compute_stack_rect();
 }
 
@@ -151,7 +153,8 @@ void BettingButtonContainer::compute_stack_rect()
             total += m_betting_buttons[i]->get_margin_to_neighbor();
     }
     const QPointF at = focusable->pos();
-    m_stack_rect = QRectF(at.x(), at.y() + focusable->height() - total, m_betting_buttons.first()->width(), total);
+    m_stack_rect
+        = QRectF(at.x(), at.y() + focusable->height() - total, m_betting_buttons.first()->width(), total);
 }
 
 void BettingButtonContainer::adjust_rect(const QRectF& rect)

@@ -20,7 +20,8 @@ ButtonDetailView::ButtonDetailView(QCustomGraphicsWidget* button)
     m_label = new KeptTextItem(this);
     m_label->setAcceptedMouseButtons(Qt::NoButton);
     m_label->setPlainText(m_text);
-    connect(button, &QCustomGraphicsWidget::color_changed_signal, this, &ButtonDetailView::follow_button_color);
+    connect(
+        button, &QCustomGraphicsWidget::color_changed_signal, this, &ButtonDetailView::follow_button_color);
     follow_button_color();
     update_geometry();
 }
@@ -55,7 +56,8 @@ void ButtonDetailView::style_label()
 {
     set_label_text(m_label, m_text);
     // The share stands under the track on the page's ground: in the action's colour where that reads.
-    m_text_color = text_color_on(std::initializer_list<QColor> { COLOR_UI_PAGE_GROUND, COLOR_WHITE }, m_fill_color);
+    m_text_color
+        = text_color_on(std::initializer_list<QColor> { COLOR_UI_PAGE_GROUND, COLOR_WHITE }, m_fill_color);
     apply_font(m_label, readable_pixel_size(0.38 * m_button->height()), QFont::Normal, {}, m_text_color);
     m_label->setPos(0, 2 * height());
 }

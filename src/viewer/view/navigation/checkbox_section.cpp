@@ -10,7 +10,8 @@
 
 namespace tv {
 
-CheckboxSection::CheckboxSection(const QRectF& rect, qreal relative_width_factor, const QString&, QGraphicsItem* parent)
+CheckboxSection::CheckboxSection(
+    const QRectF& rect, qreal relative_width_factor, const QString&, QGraphicsItem* parent)
     : NavigationSection(rect, relative_width_factor, 0.25, parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
@@ -24,7 +25,8 @@ CheckboxSection::CheckboxSection(const QRectF& rect, qreal relative_width_factor
 
 void CheckboxSection::apply_font()
 {
-    tv::apply_font(m_label, int(readable_pixel_size(size().height() / 4)), QFont::Bold, {}, m_idle ? COLOR_UI_GRAY_3 : COLOR_UI_BLUE_3);
+    tv::apply_font(m_label, int(readable_pixel_size(size().height() / 4)), QFont::Bold, {},
+        m_idle ? COLOR_UI_GRAY_3 : COLOR_UI_BLUE_3);
 }
 
 void CheckboxSection::reset()

@@ -16,7 +16,8 @@ DropDownSection::DropDownSection(
     // The section always draws the blue arrow, whatever icon its owner names.
     m_arrow = new ArrowNavigationButton(
         QRectF(0, 0, rect.height() / 4, rect.height() / 4), QStringLiteral("arrow_blue"), this);
-    connect(m_arrow, &ArrowNavigationButton::state_changed_signal, this, &DropDownSection::update_section_entries);
+    connect(m_arrow, &ArrowNavigationButton::state_changed_signal, this,
+        &DropDownSection::update_section_entries);
     if (parent)
         follow_geometry_of(parent->toGraphicsObject(), this);
     apply_font();

@@ -14,7 +14,8 @@
 
 namespace tv {
 
-NavigationCell::NavigationCell(const QRectF& rect, const QString& title, int index, QGraphicsItem* parent_section)
+NavigationCell::NavigationCell(
+    const QRectF& rect, const QString& title, int index, QGraphicsItem* parent_section)
     : QGraphicsWidget(parent_section)
     , m_title(title)
     , m_index(index)

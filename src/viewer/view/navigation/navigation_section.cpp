@@ -50,7 +50,8 @@ void NavigationSection::update_geometry()
 {
     const QSizeF parent = navigation_parent_size(parentItem());
     if (!parent.isEmpty())
-        setGeometry(parent.width() * m_left_margin_factor, 0, parent.width() * m_width_factor, parent.height());
+        setGeometry(
+            parent.width() * m_left_margin_factor, 0, parent.width() * m_width_factor, parent.height());
     Q_EMIT geometry_changed_signal();
     apply_font();
     place_items();

@@ -29,8 +29,8 @@ Q_SIGNALS:
     void geometry_changed_signal();
 
 protected:
-    NavigationSection(const QRectF& rect, qreal relative_width_factor, qreal text_margin_factor,
-        QGraphicsItem* parent);
+    NavigationSection(
+        const QRectF& rect, qreal relative_width_factor, qreal text_margin_factor, QGraphicsItem* parent);
 
     virtual void place_items() = 0;
 

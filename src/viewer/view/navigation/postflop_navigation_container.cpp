@@ -56,7 +56,8 @@ PostflopNavigationContainer::PostflopNavigationContainer(
 DropDownSection* PostflopNavigationContainer::add_drop_down(const char* title_key, qreal left_margin)
 {
     const QString title = text_for(title_key);
-    auto* section = new DropDownSection(QRectF(0, 0, width() * m_section_width, height()), m_section_width, {}, this);
+    auto* section
+        = new DropDownSection(QRectF(0, 0, width() * m_section_width, height()), m_section_width, {}, this);
     section->set_margin_factor(left_margin);
     section->set_alignment(TextAlignment::LEFT);
     section->set_default_selection_text(title);
@@ -88,7 +89,8 @@ void PostflopNavigationContainer::on_strategy_clicked(bool checked)
     set_selected_mode(PostflopNavigationMode::STRATEGY);
 }
 
-void PostflopNavigationContainer::update_sections(const QString& entry_title, const NavigationProperties& properties)
+void PostflopNavigationContainer::update_sections(
+    const QString& entry_title, const NavigationProperties& properties)
 {
     if (m_strategy->is_activated())
         m_strategy->reset();
@@ -133,7 +135,8 @@ void PostflopNavigationContainer::set_fill_color(const QColor& color)
     update();
 }
 
-void PostflopNavigationContainer::apply_font(QGraphicsTextItem* label, qreal pixel_size, int weight, const QColor& color)
+void PostflopNavigationContainer::apply_font(
+    QGraphicsTextItem* label, qreal pixel_size, int weight, const QColor& color)
 {
     tv::apply_font(label, pixel_size, weight, {}, color);
 }

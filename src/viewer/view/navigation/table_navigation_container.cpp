@@ -10,9 +10,9 @@
 #include "viewer/model/preflop_poker_table_controller.h"
 #include "viewer/model/preflop_poker_table_model.h"
 #include "viewer/view/navigation/arrow_navigation_button.h"
-#include "viewer/view/table/card_selector_container.h"
 #include "viewer/view/navigation/drop_down_section.h"
 #include "viewer/view/navigation/scene_rect_follow.h"
+#include "viewer/view/table/card_selector_container.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -102,7 +102,8 @@ TableNavigationContainer::TableNavigationContainer(const QRectF& rect, qreal rel
         const char* label_key;
         const char* catalogue_key;
     } labels[] = {
-        { Situation::HU, "PokerTableWidgetChooseSituationBoxHuLabelText", "postflopSituationSelectorPreflopSituationHU" },
+        { Situation::HU, "PokerTableWidgetChooseSituationBoxHuLabelText",
+            "postflopSituationSelectorPreflopSituationHU" },
         { Situation::SB_VS_BB, "PokerTableWidgetChooseSituationBoxBBvsSBLabelText",
             "postflopSituationSelectorPreflopSituationBBvsSB" },
         { Situation::BTN_VS_SB, "PokerTableWidgetChooseSituationBoxBTNvsSBLabelText",
@@ -116,7 +117,6 @@ TableNavigationContainer::TableNavigationContainer(const QRectF& rect, qreal rel
         m_situation_labels.insert(entry.situation, text_for(entry.label_key));
         m_key_labels.insert(text_for(entry.catalogue_key), text_for(entry.label_key));
     }
-
 }
 
 CardSelectorContainer* TableNavigationContainer::card_selector()
@@ -124,7 +124,8 @@ CardSelectorContainer* TableNavigationContainer::card_selector()
     if (m_card_selector)
         return m_card_selector;
     // Only a postflop model's board is followed.
-    m_card_selector = new CardSelectorContainer(1, 6, m_postflop_model, text_for("navigationSelectCardsDefaultTitle"), this);
+    m_card_selector = new CardSelectorContainer(
+        1, 6, m_postflop_model, text_for("navigationSelectCardsDefaultTitle"), this);
     m_card_selector->setZValue(100);
     m_card_selector->setPos(0, 0);
     m_card_selector->hide();
@@ -148,7 +149,8 @@ CardSelectorContainer* TableNavigationContainer::card_selector()
 DropDownSection* TableNavigationContainer::add_section(const QString& role, const QString& default_text,
     qreal width_factor, qreal left_margin, TextAlignment alignment)
 {
-    auto* section = new DropDownSection(QRectF(0, 0, width() * width_factor, height()), width_factor, {}, this);
+    auto* section
+        = new DropDownSection(QRectF(0, 0, width() * width_factor, height()), width_factor, {}, this);
     section->set_margin_factor(left_margin);
     section->set_alignment(alignment);
     section->set_default_selection_text(default_text);
@@ -210,7 +212,8 @@ void TableNavigationContainer::build_situation_entries()
         cell->set_property(STACKS_PROPERTY, stacks);
         cell->set_separator_line(cells.empty());
         situations->add_section_entry(cell);
-        connect(cell, &NavigationCell::selected_signal, this, &TableNavigationContainer::prepare_effective_stack_sizes);
+        connect(cell, &NavigationCell::selected_signal, this,
+            &TableNavigationContainer::prepare_effective_stack_sizes);
         cells.push_back(cell);
     }
     if (!cells.empty())
@@ -218,7 +221,8 @@ void TableNavigationContainer::build_situation_entries()
     situations->present_entries();
 }
 
-QStringList TableNavigationContainer::actions_of(const QString& situation_key, const QString& stack_text) const
+QStringList TableNavigationContainer::actions_of(
+    const QString& situation_key, const QString& stack_text) const
 {
     const auto* stacks = MONKER_SOLUTIONS_DICT.get(situation_key.toStdString());
     if (!stacks)
@@ -249,7 +253,9 @@ void TableNavigationContainer::build_stack_entries(const QString& situation_key)
             connect(cell, &NavigationCell::selected_signal, this, &TableNavigationContainer::prepare_actions);
         } else {
             connect(cell, &NavigationCell::selected_signal, this,
-                [this](const QString& title, const NavigationProperties&) { change_effective_stack_size(title); });
+                [this](const QString& title, const NavigationProperties&) {
+                    change_effective_stack_size(title);
+                });
         }
         stacks_section->add_section_entry(cell);
     }
@@ -290,19 +296,21 @@ QString TableNavigationContainer::action_display_text(const QString& action_key)
 
 QStringList TableNavigationContainer::sorted_actions(const QStringList& action_keys)
 {
-    static const QStringList kinds = { QStringLiteral("Open"), QStringLiteral("3bet"), QStringLiteral("Limp"),
-        QStringLiteral("Iso") };
+    static const QStringList kinds
+        = { QStringLiteral("Open"), QStringLiteral("3bet"), QStringLiteral("Limp"), QStringLiteral("Iso") };
     auto rank = [](const QString& key) {
         const int at = kinds.indexOf(key.section(QLatin1Char('-'), 0, 0));
         // Kinds the tree names do not know go last, in catalogue order.
         return at < 0 ? kinds.size() : at;
     };
     QStringList out = action_keys;
-    std::stable_sort(out.begin(), out.end(), [&](const QString& a, const QString& b) { return rank(a) < rank(b); });
+    std::stable_sort(
+        out.begin(), out.end(), [&](const QString& a, const QString& b) { return rank(a) < rank(b); });
     return out;
 }
 
-void TableNavigationContainer::prepare_effective_stack_sizes(const QString& label, const NavigationProperties& properties)
+void TableNavigationContainer::prepare_effective_stack_sizes(
+    const QString& label, const NavigationProperties& properties)
 {
     m_selected_situation = Situation::UNDEFINED;
     for (auto it = m_situation_labels.cbegin(); it != m_situation_labels.cend(); ++it)
@@ -357,7 +365,8 @@ void TableNavigationContainer::on_effective_stack_size_changed(int)
         m_preflop_controller->present_3h_opening_strategy();
 }
 
-void TableNavigationContainer::prepare_actions(const QString& stack_text, const NavigationProperties& properties)
+void TableNavigationContainer::prepare_actions(
+    const QString& stack_text, const NavigationProperties& properties)
 {
     m_selected_stack = stack_text.toInt();
     section(STACK_ROLE)->apply_selection(stack_text + QStringLiteral(" bb"));
@@ -434,7 +443,8 @@ void TableNavigationContainer::on_selection_confirmed(const QStringList& cards)
             // Nothing could be loaded: the selector stays open with the flop and says what to choose.
             QString named = missing.back();
             if (missing.size() > 1)
-                named = missing.mid(0, missing.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + named;
+                named = missing.mid(0, missing.size() - 1).join(QStringLiteral(", "))
+                    + QStringLiteral(" and ") + named;
             selector->set_title(QStringLiteral("Choose %1 first").arg(named));
             selector->update_geometry();
             return;
@@ -486,7 +496,8 @@ void TableNavigationContainer::fetch_data(const QString& action_or_card)
     if (!controller || !m_worker)
         return;
     const std::string label = action_or_card.toStdString();
-    m_worker->add_work([controller, label]() { return as_job_reply(controller->fetch_table_information(label)); },
+    m_worker->add_work(
+        [controller, label]() { return as_job_reply(controller->fetch_table_information(label)); },
         "fetch_table_information " + label);
 }
 

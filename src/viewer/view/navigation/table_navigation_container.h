@@ -78,8 +78,8 @@ public Q_SLOTS:
     void on_situation_changed();
     void on_effective_stack_size_changed(int stack);
     void on_split_node_signal();
-    void setup_for_preflop_to_postflop_switch(const QString& situation_key, const QString& stack_text,
-        const QString& action_key);
+    void setup_for_preflop_to_postflop_switch(
+        const QString& situation_key, const QString& stack_text, const QString& action_key);
 
     void on_flop_clicked();
     void on_turn_clicked();

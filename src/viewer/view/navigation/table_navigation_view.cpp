@@ -12,11 +12,11 @@
 #include "viewer/model/preflop_poker_table_model.h"
 #include "viewer/view/navigation/betting_button.h"
 #include "viewer/view/navigation/betting_button_container.h"
-#include "viewer/view/table/card_selector_container.h"
 #include "viewer/view/navigation/previous_actions_container.h"
-#include "viewer/view/table/table_container.h"
 #include "viewer/view/navigation/table_navigation_container.h"
 #include "viewer/view/navigation/timeline_entry.h"
+#include "viewer/view/table/card_selector_container.h"
+#include "viewer/view/table/table_container.h"
 
 #include <QGraphicsScene>
 #include <QMouseEvent>
@@ -127,9 +127,12 @@ void TableNavigationView::populate_scene()
     m_chooser->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
     m_table = new TableContainer(rect, TABLE_HEIGHT, m_model);
     m_table->set_scene_margin_factor(SCENE_MARGIN_FACTOR);
-    connect(m_table, &TableContainer::flop_clicked_signal, m_chooser, &TableNavigationContainer::on_flop_clicked);
-    connect(m_table, &TableContainer::turn_clicked_signal, m_chooser, &TableNavigationContainer::on_turn_clicked);
-    connect(m_table, &TableContainer::river_clicked_signal, m_chooser, &TableNavigationContainer::on_river_clicked);
+    connect(
+        m_table, &TableContainer::flop_clicked_signal, m_chooser, &TableNavigationContainer::on_flop_clicked);
+    connect(
+        m_table, &TableContainer::turn_clicked_signal, m_chooser, &TableNavigationContainer::on_turn_clicked);
+    connect(m_table, &TableContainer::river_clicked_signal, m_chooser,
+        &TableNavigationContainer::on_river_clicked);
 
     populate_betting_buttons_container({}, {});
     populate_previous_actions_container();
@@ -262,7 +265,7 @@ void TableNavigationView::populate_betting_buttons_container(
         const QString title = QString::fromStdString(display);
         const bool bet = is_bet_or_raise(action);
         const std::size_t colour_at = std::size_t(bet_layer);
-        const QColor fill = !bet ? plain_action_color(action)
+        const QColor fill = !bet            ? plain_action_color(action)
             : colour_at < bet_colors.size() ? bet_colors[colour_at]
                                             : QColor(COLOR_BET_DEFAULT);
         BettingButton* button = m_buttons->add_button(title, fill);
@@ -298,7 +301,8 @@ void TableNavigationView::populate_betting_buttons_container(
         } else if (m_postflop_controller) {
             connect(button, &BettingButton::right_clicked_signal, m_postflop_controller,
                 &PostflopPokerTableController::highlight_matrix_cells, Qt::UniqueConnection);
-            connect(button, &BettingButton::clicked, this, &TableNavigationView::fetch_data, Qt::UniqueConnection);
+            connect(button, &BettingButton::clicked, this, &TableNavigationView::fetch_data,
+                Qt::UniqueConnection);
         }
     }
     m_buttons->lay_out_row(std::max(next_column, 1), rect);

@@ -59,8 +59,8 @@ public:
 public Q_SLOTS:
     // Takes the page's signal in the matrix panel's form; only the per-combination table is read.
     void present_preflop_situation(const std::optional<tv::HandDict>& hand_dict,
-        const std::optional<tv::HandTypeDict>& hand_type_dict, const std::optional<tv::CombinationValues>& weights,
-        const QString& error_text);
+        const std::optional<tv::HandTypeDict>& hand_type_dict,
+        const std::optional<tv::CombinationValues>& weights, const QString& error_text);
     void on_table_info_changed(bool new_tree);
     // A preflop situation change: no buttons and no steps until a stack is chosen.
     void on_preflop_spot_cleared();

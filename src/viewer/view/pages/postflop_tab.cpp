@@ -22,13 +22,15 @@ PostflopTab::PostflopTab(
     (void)height;
     setObjectName(QStringLiteral("postflop_page"));
 
-    m_matrix_view = new MatrixDetailView(m_layout.matrix_frame(), m_model, m_controller, TableType::POSTFLOP_T);
+    m_matrix_view
+        = new MatrixDetailView(m_layout.matrix_frame(), m_model, m_controller, TableType::POSTFLOP_T);
     m_layout.matrix_layout()->addWidget(m_matrix_view);
     m_matrix_view->set_solver(solver_controller);
     m_matrix_view->populate_scene();
 
     // Its scene is made when the page is first shown or used.
-    m_table_view = new TableNavigationView(m_layout.table_frame(), m_model, m_controller, TableType::POSTFLOP_T);
+    m_table_view
+        = new TableNavigationView(m_layout.table_frame(), m_model, m_controller, TableType::POSTFLOP_T);
     m_layout.table_layout()->addWidget(m_table_view);
 
     update_content_margins();
@@ -41,7 +43,10 @@ PostflopTab::~PostflopTab()
     delete m_matrix_view;
 }
 
-void PostflopTab::update_content_margins() { m_layout.update_content_margins(width(), height()); }
+void PostflopTab::update_content_margins()
+{
+    m_layout.update_content_margins(width(), height());
+}
 
 void PostflopTab::resizeEvent(QResizeEvent* event)
 {
@@ -49,7 +54,8 @@ void PostflopTab::resizeEvent(QResizeEvent* event)
     update_content_margins();
 }
 
-void PostflopTab::initialize_postflop_switch(const QString& situation, const QString& stack, const QString& action)
+void PostflopTab::initialize_postflop_switch(
+    const QString& situation, const QString& stack, const QString& action)
 {
     // The chooser takes the switch from the controller's signal: it must be there to hear it.
     m_table_view->populate_scene();

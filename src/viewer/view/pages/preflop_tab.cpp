@@ -117,17 +117,21 @@ PreflopTab::PreflopTab(int left, int top, int width, int height, QWidget* parent
     (void)height;
     setObjectName(QStringLiteral("preflop_page"));
 
-    m_matrix_view = new MatrixDetailView(m_layout.matrix_frame(), m_model, m_controller, TableType::PREFLOP_T);
+    m_matrix_view
+        = new MatrixDetailView(m_layout.matrix_frame(), m_model, m_controller, TableType::PREFLOP_T);
     m_layout.matrix_layout()->addWidget(m_matrix_view);
     m_matrix_view->populate_scene();
 
     // Its scene is made when the page is first shown or used.
-    m_table_view = new TableNavigationView(m_layout.table_frame(), m_model, m_controller, TableType::PREFLOP_T);
+    m_table_view
+        = new TableNavigationView(m_layout.table_frame(), m_model, m_controller, TableType::PREFLOP_T);
     m_layout.table_layout()->addWidget(m_table_view);
 
     // The matrix first, then the table.
-    connect(this, &PreflopTab::preflop_file_opened_signal, m_matrix_view, &MatrixDetailView::present_preflop_situation);
-    connect(this, &PreflopTab::preflop_file_opened_signal, m_table_view, &TableNavigationView::present_preflop_situation);
+    connect(this, &PreflopTab::preflop_file_opened_signal, m_matrix_view,
+        &MatrixDetailView::present_preflop_situation);
+    connect(this, &PreflopTab::preflop_file_opened_signal, m_table_view,
+        &TableNavigationView::present_preflop_situation);
     connect(m_controller, &PreflopPokerTableController::present_strategy_signal, this,
         &PreflopTab::open_preflop_file_slot);
     connect(m_controller, &PreflopPokerTableController::switch_to_postflop_signal, this,
@@ -143,7 +147,10 @@ PreflopTab::~PreflopTab()
     delete m_matrix_view;
 }
 
-void PreflopTab::update_content_margins() { m_layout.update_content_margins(width(), height()); }
+void PreflopTab::update_content_margins()
+{
+    m_layout.update_content_margins(width(), height());
+}
 
 void PreflopTab::resizeEvent(QResizeEvent* event)
 {
@@ -192,7 +199,8 @@ void PreflopTab::reactivate_currently_active_game_state()
     }
 }
 
-void PreflopTab::on_postflop_switch_signal(const QString& situation, const QString& stack, const QString& action)
+void PreflopTab::on_postflop_switch_signal(
+    const QString& situation, const QString& stack, const QString& action)
 {
     // The final call or check already changed the live state; put back the step on display.
     reactivate_currently_active_game_state();

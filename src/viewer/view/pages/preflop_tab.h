@@ -73,8 +73,8 @@ public Q_SLOTS:
 
 Q_SIGNALS:
     void preflop_file_opened_signal(const std::optional<tv::HandDict>& hand_dict,
-        const std::optional<tv::HandTypeDict>& hand_type_dict, const std::optional<tv::CombinationValues>& weights,
-        const QString& error_text);
+        const std::optional<tv::HandTypeDict>& hand_type_dict,
+        const std::optional<tv::CombinationValues>& weights, const QString& error_text);
     void postflop_switch_signal(QString situation, QString stack, QString action);
 
 protected:

@@ -180,7 +180,8 @@ void Card::place_rank()
     const QString rank = m_id.left(1);
     set_label_text(m_text_label, rank);
     m_text_label->setVisible(!is_showing_back());
-    apply_font(m_text_label, readable_pixel_size(m_half_card ? h / 3.2 : h / 2.8), QFont::Bold, {}, m_text_color, 0.0);
+    apply_font(m_text_label, readable_pixel_size(m_half_card ? h / 3.2 : h / 2.8), QFont::Bold, {},
+        m_text_color, 0.0);
     const QRectF text = m_text_label->boundingRect();
     if (m_half_card)
         m_text_label->setPos((w / 2 - text.width()) / 1.5, (h / 2 - text.height()) / 4);

@@ -129,7 +129,8 @@ void Seat::place_children()
 void Seat::place_label()
 {
     set_label_text(m_text_label, label_text());
-    apply_font(m_text_label, readable_pixel_size(height() / 2), QFont::Bold, {}, m_active ? COLOR_BLACK : m_text_color);
+    apply_font(m_text_label, readable_pixel_size(height() / 2), QFont::Bold, {},
+        m_active ? COLOR_BLACK : m_text_color);
     m_text_label->setOpacity(m_disabled ? DISABLED_TEXT_OPACITY : 1.0);
     const QRectF text = m_text_label->boundingRect();
     m_text_label->setPos((width() - text.width()) / 2, (height() - text.height()) / 2);

@@ -469,8 +469,8 @@ void TableContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, Q
     }
     const QPointF offset = pixel_fraction(painter->deviceTransform().map(target.topLeft()));
     if (m_table_pixels.isNull() || m_table_pixels_size != target.size() || m_table_pixels_offset != offset) {
-        m_table_pixels = QImage(
-            int(std::ceil(image_w)) + 2, int(std::ceil(H)) + 2, QImage::Format_ARGB32_Premultiplied);
+        m_table_pixels
+            = QImage(int(std::ceil(image_w)) + 2, int(std::ceil(H)) + 2, QImage::Format_ARGB32_Premultiplied);
         m_table_pixels.fill(Qt::transparent);
         QPainter picture(&m_table_pixels);
         picture.setRenderHints(painter->renderHints());
