@@ -589,7 +589,8 @@ void TestHistoryPage::unchanged_sessions_keep_their_rows()
     QSignalSpy loaded(filter, &GTOTrainerFilterView::sessions_loaded_signal);
     const auto show_sessions = [&] {
         const int before = loaded.count();
-        click(filter, face, face->segment_rect(1).center());
+        // No hover first, as in sessions_face_reads_the_files_again.
+        click(filter, face, face->segment_rect(1).center(), false);
         QTRY_VERIFY(loaded.count() > before);
     };
     show_sessions();
