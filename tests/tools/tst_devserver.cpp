@@ -9,6 +9,9 @@
 #include <nlohmann/json.hpp>
 
 #include <memory>
+#include <string>
+#include <thread>
+#include <vector>
 
 using tv::test::DevServerFixture;
 using tv::test::DevServerOptions;
@@ -699,6 +702,42 @@ private Q_SLOTS:
         QCOMPARE(other.connects, 0L);
         QCOMPARE(first.post(start).connects, 0L);
         QCOMPARE(first.post(threads).status, 200L);
+    }
+
+    void parallel_logins_of_one_account_data()
+    {
+        QTest::addColumn<int>("clients");
+        QTest::newRow("2 at once") << 2;
+        // One more than the throttle's limit of checks that may run at once.
+        QTest::newRow("6 at once") << 6;
+        QTest::newRow("64 at once") << 64;
+    }
+
+    // Right passwords arriving together are all let in: running checks hold the others back, they
+    // never count as failed ones.
+    void parallel_logins_of_one_account()
+    {
+        QFETCH(int, clients);
+        const std::string user = "crowd" + std::to_string(clients);
+        const std::string password = "Crowded-pass-1";
+        {
+            Https https(*m_server);
+            QVERIFY(!register_account(https, user, user + "@example.com", password).empty());
+        }
+        std::vector<std::string> answers(static_cast<std::size_t>(clients));
+        std::vector<std::thread> threads;
+        for (int i = 0; i < clients; ++i)
+            threads.emplace_back([&, i] {
+                Https https(*m_server);
+                const auto reply
+                    = login(https, QString::fromStdString(user), QString::fromStdString(password));
+                answers[static_cast<std::size_t>(i)]
+                    = reply.is_object() && reply.contains("token") ? std::string("token") : reply.dump();
+            });
+        for (std::thread& t : threads)
+            t.join();
+        for (const std::string& answer : answers)
+            QVERIFY2(answer == "token", answer.c_str());
     }
 
     void log_has_no_secrets()

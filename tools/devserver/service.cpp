@@ -168,41 +168,93 @@ bool meets_password_policy(const std::string& password)
     return is_acceptable_password(password) && !tv::password_policy_message(password);
 }
 
-bool LoginThrottle::begin(const std::string& account, Clock::time_point now)
+LoginThrottle::Check LoginThrottle::begin(const std::string& account)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
+    std::unique_lock<std::mutex> lock(m_mutex);
+    const Clock::time_point give_up = Clock::now() + kQueueTime;
     if (m_entries.size() > 10000)
-        forget_old(now);
-    Entry& e = m_entries[lower_ascii(account)];
-    while (!e.attempts.empty() && now - e.attempts.front() > kWindow)
-        e.attempts.pop_front();
-    if (e.attempts.empty())
-        e.backoff = std::chrono::seconds(0);
-    if (e.blocked_until > now)
-        return false;
-    e.attempts.push_back(now);
-    if (e.attempts.size() > static_cast<std::size_t>(kFailures))
-        e.attempts.pop_front();
-    if (e.attempts.size() >= static_cast<std::size_t>(kFailures)) {
-        e.backoff = e.backoff.count() == 0 ? kFirstBackoff : std::min(e.backoff * 2, kWindow);
-        e.blocked_until = now + e.backoff;
+        forget_old(Clock::now());
+    const std::string key = lower_ascii(account);
+    Entry& e = m_entries[key];
+    ++e.waiting;
+    bool allowed = false;
+    while (true) {
+        const Clock::time_point now = Clock::now();
+        while (!e.failures.empty() && now - e.failures.front() > kWindow)
+            e.failures.pop_front();
+        if (e.failures.empty())
+            e.backoff = std::chrono::seconds(0);
+        if (e.blocked_until > now)
+            break;
+        // After a back-off one check at a time may try again.
+        if (e.running == 0 || static_cast<int>(e.failures.size()) + e.running < kFailures) {
+            allowed = true;
+            break;
+        }
+        if (e.settled.wait_until(lock, give_up) == std::cv_status::timeout && Clock::now() >= give_up)
+            break;
     }
-    return true;
+    --e.waiting;
+    if (!allowed)
+        return Check();
+    ++e.running;
+    return Check(this, key, &e);
 }
 
-void LoginThrottle::succeeded(const std::string& account)
+void LoginThrottle::settle(const std::string& key, Entry& e, bool passed)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_entries.erase(lower_ascii(account));
+    const Clock::time_point now = Clock::now();
+    --e.running;
+    if (passed) {
+        e.failures.clear();
+        e.backoff = std::chrono::seconds(0);
+        e.blocked_until = {};
+    } else {
+        e.failures.push_back(now);
+        if (e.failures.size() > static_cast<std::size_t>(kFailures))
+            e.failures.pop_front();
+        if (e.failures.size() >= static_cast<std::size_t>(kFailures)) {
+            e.backoff = e.backoff.count() == 0 ? kFirstBackoff : std::min(e.backoff * 2, kWindow);
+            e.blocked_until = now + e.backoff;
+        }
+    }
+    e.settled.notify_all();
+    if (e.failures.empty() && e.running == 0 && e.waiting == 0)
+        m_entries.erase(key);
 }
 
 void LoginThrottle::forget_old(Clock::time_point now)
 {
     for (auto it = m_entries.begin(); it != m_entries.end();) {
-        const bool old = it->second.blocked_until <= now
-            && (it->second.attempts.empty() || now - it->second.attempts.back() > kWindow);
+        const Entry& e = it->second;
+        // An entry in use stays: its checks and waiters hold it.
+        const bool old = e.running == 0 && e.waiting == 0 && e.blocked_until <= now
+            && (e.failures.empty() || now - e.failures.back() > kWindow);
         it = old ? m_entries.erase(it) : std::next(it);
     }
+}
+
+LoginThrottle::Check::Check(LoginThrottle* owner, std::string key, Entry* entry)
+    : m_owner(owner)
+    , m_key(std::move(key))
+    , m_entry(entry)
+{
+}
+
+LoginThrottle::Check::Check(Check&& other) noexcept
+    : m_owner(other.m_owner)
+    , m_key(std::move(other.m_key))
+    , m_entry(other.m_entry)
+    , m_passed(other.m_passed)
+{
+    other.m_entry = nullptr;
+}
+
+LoginThrottle::Check::~Check()
+{
+    if (m_entry)
+        m_owner->settle(m_key, *m_entry, m_passed);
 }
 
 bool MailLimit::take(const std::string& kind, const std::string& email)
@@ -359,7 +411,7 @@ Reply Service::login_userdata(const nlohmann::json& request)
     auto user = m_accounts.find_by_name(username);
     if (!user) {
         // Unknown names are throttled too, so the answers tell nothing about who exists.
-        if (m_throttle.begin(username, LoginThrottle::Clock::now()))
+        if (const auto check = m_throttle.begin(username))
             spend_password_check_time(password);
         return error_record(401, "201", "Wrong user name or password");
     }
@@ -385,16 +437,17 @@ std::string Service::issue(TokenKind kind, const UserRecord& user) const
 
 bool Service::password_matches(const UserRecord& user, const std::string& password)
 {
-    if (!m_throttle.begin(user.username, LoginThrottle::Clock::now()))
+    auto check = m_throttle.begin(user.username);
+    if (!check)
         return false;
     if (verify_password(password, user.password_hash)) {
-        m_throttle.succeeded(user.username);
+        check.passed();
         return true;
     }
     // The mailed password counts from its first use: then the old one and its tokens end.
     if (!user.pending_hash.empty() && verify_password(password, user.pending_hash)
         && m_accounts.set_password(user.id, user.pending_hash)) {
-        m_throttle.succeeded(user.username);
+        check.passed();
         return true;
     }
     return false;
@@ -489,7 +542,7 @@ Reply Service::change_password(const nlohmann::json& request)
     const std::string username = *text(request, "username");
     const auto user = m_accounts.find_by_name(username);
     if (!user) {
-        if (m_throttle.begin(username, LoginThrottle::Clock::now()))
+        if (const auto check = m_throttle.begin(username))
             spend_password_check_time(password);
         return error_record(401, "201", "Wrong user name or password");
     }

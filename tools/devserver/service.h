@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <map>
@@ -47,30 +48,56 @@ struct ServiceSettings {
 };
 
 // Password checks per account: after kFailures checks within kWindow that did not succeed, the
-// account's logins are refused for a back-off that doubles with each further check, up to kWindow.
-// A check counts when it starts, so checks running at once are held to the same number.
+// account's logins are refused for a back-off that doubles with each further failed check, up to
+// kWindow. A running check counts against the limit, so checks that arrive at once are held to the
+// same number: one that would pass it waits (at most kQueueTime) until a running one ends; a check
+// that succeeds clears the account's count.
 class LoginThrottle {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kFailures = 5;
     static constexpr std::chrono::seconds kWindow { 15 * 60 };
     static constexpr std::chrono::seconds kFirstBackoff { 30 };
+    // Long enough for 64 logins of one account through the four hash threads on a busy machine.
+    static constexpr std::chrono::seconds kQueueTime { 20 };
 
-    // True when a password check for the account may start now; it counts as failed unless
-    // succeeded() follows.
-    bool begin(const std::string& account, Clock::time_point now);
-    void succeeded(const std::string& account);
+    class Check;
+    // A check of the account's password, or a refused one (false). It counts as failed unless
+    // passed() is called before it ends.
+    Check begin(const std::string& account);
 
 private:
     struct Entry {
-        std::deque<Clock::time_point> attempts;
+        std::deque<Clock::time_point> failures;
+        int running = 0;
+        int waiting = 0;
         Clock::time_point blocked_until {};
         std::chrono::seconds backoff { 0 };
+        std::condition_variable settled;
     };
+    void settle(const std::string& key, Entry& entry, bool passed);
     void forget_old(Clock::time_point now);
 
     std::mutex m_mutex;
     std::map<std::string, Entry> m_entries;
+};
+
+class LoginThrottle::Check {
+public:
+    Check() = default;
+    Check(Check&& other) noexcept;
+    Check& operator=(Check&&) = delete;
+    ~Check();
+    explicit operator bool() const { return m_entry != nullptr; }
+    void passed() { m_passed = true; }
+
+private:
+    friend class LoginThrottle;
+    Check(LoginThrottle* owner, std::string key, Entry* entry);
+    LoginThrottle* m_owner = nullptr;
+    std::string m_key;
+    Entry* m_entry = nullptr;
+    bool m_passed = false;
 };
 
 // At most kMails mails of one kind to one address within an hour.
