@@ -18,6 +18,7 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -44,6 +45,11 @@ public:
     long post(const std::string& body) { return perform("/markdown", &body); }
     // Connections opened so far: a figure and its floor must each keep theirs.
     long connects() const { return m_connects; }
+    // Why the last request got no answer: curl's text, empty when it got one.
+    std::string transport_error() const
+    {
+        return m_result == CURLE_OK ? std::string() : curl_easy_strerror(m_result);
+    }
     std::string last;
 
 private:
@@ -63,7 +69,8 @@ private:
             curl_easy_setopt(m_handle, CURLOPT_HTTPGET, 1L);
         }
         long status = 0;
-        if (curl_easy_perform(m_handle) == CURLE_OK) {
+        m_result = curl_easy_perform(m_handle);
+        if (m_result == CURLE_OK) {
             curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
             long opened = 0;
             curl_easy_getinfo(m_handle, CURLINFO_NUM_CONNECTS, &opened);
@@ -74,6 +81,7 @@ private:
     std::string m_base;
     std::string m_ca;
     CURL* m_handle;
+    CURLcode m_result = CURLE_OK;
     long m_connects = 0;
 };
 
@@ -257,6 +265,20 @@ double percentile(std::vector<double> values, double share)
     return values[std::min(values.size() - 1, static_cast<std::size_t>(share * values.size()))];
 }
 
+// What the row says of a failed request: which, and the answer or why there was none.
+std::string failure_text(int client, const std::string& request, long status, const Client& c, double ms)
+{
+    const auto parsed = nlohmann::json::parse(request, nullptr, false);
+    const std::string type = request.empty() ? "liveness"
+        : parsed.is_object()                 ? parsed.value("request_type", std::string("?"))
+                                             : std::string("?");
+    std::string text = "client " + std::to_string(client) + " " + type + " after "
+        + std::to_string(static_cast<long>(ms)) + " ms: ";
+    if (!c.transport_error().empty())
+        return text + c.transport_error();
+    return text + "status " + std::to_string(status) + " " + c.last.substr(0, 120);
+}
+
 // 64 clients at once, 100 mixed requests each, every client on its own kept connection.
 void BM_64_clients_x_100_mixed(benchmark::State& state)
 {
@@ -266,6 +288,8 @@ void BM_64_clients_x_100_mixed(benchmark::State& state)
     std::vector<double> logins;
     std::vector<double> others;
     std::atomic<int> errors { 0 };
+    std::mutex failure_mutex;
+    std::string failure;
     for (auto _ : state) {
         std::vector<std::vector<double>> times(64);
         std::vector<std::vector<double>> login_times(64);
@@ -281,8 +305,13 @@ void BM_64_clients_x_100_mixed(benchmark::State& state)
                         = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
                               .count();
                     const bool login = request.find("login_userdata") != std::string::npos;
-                    if (status != 200 || (!bare && login && c.last.find("access-token") == std::string::npos))
+                    if (status != 200
+                        || (!bare && login && c.last.find("access-token") == std::string::npos)) {
                         ++errors;
+                        std::lock_guard<std::mutex> lock(failure_mutex);
+                        if (failure.empty())
+                            failure = failure_text(i, request, status, c, ms);
+                    }
                     times[i].push_back(ms);
                     (login ? login_times : other_times)[i].push_back(ms);
                 }
@@ -296,7 +325,8 @@ void BM_64_clients_x_100_mixed(benchmark::State& state)
         }
     }
     if (errors > 0)
-        state.SkipWithError("a request failed");
+        state.SkipWithError(
+            (std::to_string(errors.load()) + " requests failed, the first: " + failure).c_str());
     state.counters["p50_ms"] = percentile(all, 0.50);
     state.counters["p99_ms"] = percentile(all, 0.99);
     state.counters["max_ms"] = percentile(all, 1.0);
