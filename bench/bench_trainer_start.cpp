@@ -2,6 +2,7 @@
 // hand's table with the hero to act: the real main window, logged in to the stand-in server on loopback.
 #include "../tests/shell/login_typing.h"
 #include "../tests/shell/shell_test_env.h"
+#include "floor_check.h"
 #include "gui_bench_main.h"
 #include "support/recording_controller.h"
 #include "support/scene_clicks.h"
@@ -34,6 +35,7 @@
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QEventLoop>
+#include <QRect>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QtTest>
@@ -91,6 +93,8 @@ struct Setup {
     MemoryCredentialStore store;
     std::unique_ptr<MyAppView> window;
     std::string error;
+    // Where the last Start opened its training window.
+    QRect trainer_geometry;
 
     Setup()
     {
@@ -184,84 +188,116 @@ struct Setup {
     }
 };
 
+// One press of Start until the first hand's table is drawn, in seconds (negative: it was not dealt);
+// the window is closed again afterwards, outside the time.
+double start_once(Setup& s)
+{
+    GTOTrainerSettingsView* view = s.window->gto_trainer_tab()->settings_view();
+    CustomButton* start = view->container()->start_button();
+    const int index = s.window->trainer_windows().next_index();
+    PaintCount table_paints;
+    bool watching = false;
+    const auto begin = Clock::now();
+    click_centre(view, start);
+    // The hero's buttons shown and the busy cover gone, then one more paint of the table: drawn.
+    const bool dealt = wait_for(
+        [&] {
+            GTOTrainerWindow* trainer = s.trainer(index);
+            if (!trainer)
+                return false;
+            GTOTrainerTableView* table = trainer->table_view();
+            BettingButtonContainer* row = table->betting_row();
+            if (!row->isVisible() || row->buttons().isEmpty() || trainer->busy_overlay()->isVisible())
+                return false;
+            if (!watching) {
+                table->viewport()->installEventFilter(&table_paints);
+                table->viewport()->update();
+                watching = true;
+            }
+            return table_paints.paints > 0;
+        },
+        SERVER_WAIT_MS);
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    GTOTrainerWindow* trainer = s.trainer(index);
+    if (!trainer)
+        return -1;
+    trainer->table_view()->viewport()->removeEventFilter(&table_paints);
+    s.trainer_geometry = trainer->geometry();
+    trainer->exit();
+    wait_for([&] { return !s.trainer(index) || !s.trainer(index)->isVisible(); }, SERVER_WAIT_MS);
+    // The closed window's connection and queue wind down before the next press.
+    QTest::qWait(200);
+    return dealt ? seconds : -1;
+}
+
+// A bare top-level window of the given geometry shown and drawn once, in seconds (negative: it was
+// never drawn or did not take that size).
+double bare_once(const QRect& geometry)
+{
+    if (geometry.isEmpty())
+        return -1;
+    const auto begin = Clock::now();
+    auto bare = std::make_unique<QDialog>();
+    PaintCount paints;
+    bare->installEventFilter(&paints);
+    bare->setGeometry(geometry);
+    bare->show();
+    const bool drawn = wait_for([&] { return paints.paints > 0; }, SERVER_WAIT_MS);
+    const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
+    const bool same_size = bare->size() == geometry.size();
+    bare.reset();
+    QCoreApplication::processEvents();
+    return drawn && same_size ? seconds : -1;
+}
+
 void start_to_first_table(benchmark::State& state)
 {
     Setup* ready = shared_setup<Setup>(state);
     if (!ready)
         return;
-    Setup& s = *ready;
-    GTOTrainerSettingsView* view = s.window->gto_trainer_tab()->settings_view();
-    CustomButton* start = view->container()->start_button();
     for (auto _ : state) {
-        const int index = s.window->trainer_windows().next_index();
-        PaintCount table_paints;
-        bool watching = false;
-        const auto begin = Clock::now();
-        click_centre(view, start);
-        // The hero's buttons shown and the busy cover gone, then one more paint of the table: drawn.
-        const bool dealt = wait_for(
-            [&] {
-                GTOTrainerWindow* trainer = s.trainer(index);
-                if (!trainer)
-                    return false;
-                GTOTrainerTableView* table = trainer->table_view();
-                BettingButtonContainer* row = table->betting_row();
-                if (!row->isVisible() || row->buttons().isEmpty() || trainer->busy_overlay()->isVisible())
-                    return false;
-                if (!watching) {
-                    table->viewport()->installEventFilter(&table_paints);
-                    table->viewport()->update();
-                    watching = true;
-                }
-                return table_paints.paints > 0;
-            },
-            SERVER_WAIT_MS);
-        const double seconds = std::chrono::duration<double>(Clock::now() - begin).count();
-        if (!dealt) {
+        const double seconds = start_once(*ready);
+        if (seconds < 0) {
             state.SkipWithError("the first hand was not dealt");
             return;
         }
         state.SetIterationTime(seconds);
-
-        state.PauseTiming();
-        GTOTrainerWindow* trainer = s.trainer(index);
-        trainer->table_view()->viewport()->removeEventFilter(&table_paints);
-        trainer->exit();
-        wait_for([&] { return !s.trainer(index) || !s.trainer(index)->isVisible(); }, SERVER_WAIT_MS);
-        // The closed window's connection and queue wind down before the next press.
-        QTest::qWait(200);
-        state.ResumeTiming();
     }
     state.SetLabel("target <= 1000 ms");
 }
 
-// The floor: a bare top-level window of the training window's size shown and drawn once.
+// A reference, not a floor: no bare window can do the Start's work (the window's own connection, its
+// solver started, the tree loaded, the table and both matrices of the range window built and the
+// table drawn). It shows and draws a window of the trainer window's size, checked, and before timing
+// it must not cost more than the Start it stands beside.
 void bare_window_drawn(benchmark::State& state)
 {
     Setup* ready = shared_setup<Setup>(state);
     if (!ready)
         return;
     Setup& s = *ready;
+    std::string cost;
+    if (!floor_no_dearer(
+            state, [&] { return start_once(s); }, [&] { return bare_once(s.trainer_geometry); }, cost))
+        return;
     for (auto _ : state) {
-        const auto begin = Clock::now();
-        auto bare = std::make_unique<QDialog>();
-        PaintCount paints;
-        bare->installEventFilter(&paints);
-        bare->setGeometry(s.window->geometry());
-        bare->show();
-        const bool drawn = wait_for([&] { return paints.paints > 0; }, SERVER_WAIT_MS);
-        state.SetIterationTime(std::chrono::duration<double>(Clock::now() - begin).count());
-        if (!drawn) {
-            state.SkipWithError("the bare window was never drawn");
+        // Each right after a Start, as the Start's own window comes after the last one's: shown one
+        // after another, bare windows took 2 ms against 8-40 ms right after a Start.
+        state.PauseTiming();
+        const bool started = start_once(s) >= 0;
+        state.ResumeTiming();
+        const double seconds = started ? bare_once(s.trainer_geometry) : -1;
+        if (seconds < 0) {
+            state.SkipWithError("the bare window was never drawn at the trainer window's size");
             return;
         }
-        state.PauseTiming();
-        bare.reset();
-        QCoreApplication::processEvents();
-        state.ResumeTiming();
+        state.SetIterationTime(seconds);
     }
-    state.SetLabel("reference for \"trainer: Start pressed to the first hand's table drawn\": an empty "
-                   "window shown and drawn");
+    state.SetLabel(
+        "reference for \"trainer: Start pressed to the first hand's table drawn\": an empty window "
+        "of the trainer window's size shown and drawn; the Start's connection, solver, tree and "
+        "widgets have no bare counterpart; "
+        + cost);
 }
 
 } // namespace
