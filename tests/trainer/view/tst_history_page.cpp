@@ -369,6 +369,16 @@ void TestHistoryPage::sessions_face_reads_the_files_again()
     show_sessions();
     QCOMPARE(int(filter->session_list()->get_cells().size()), 2);
 
+    // The progress of a read goes below the list, clear of every row and column title, in full.
+    QLabel* progress = filter->loading_label();
+    progress->ensurePolished();
+    const QRect note = progress->geometry();
+    QVERIFY(filter->rect().contains(note));
+    QVERIFY(!note.intersects(filter->session_list()->geometry()));
+    for (const QLabel* title : filter->column_titles())
+        QVERIFY(!note.intersects(title->geometry()));
+    QVERIFY(note.height() >= progress->fontMetrics().height());
+
     // A click selects a row and hands on its hands; again on the same row: nothing.
     SessionHistoryCell* row = filter->session_list()->get_cells().front();
     GTOTrainerSessionHistoryView* list = filter->session_list();
