@@ -10,13 +10,11 @@
 
 namespace tv::test {
 
-// The pointer moves there first, as a real pointer does, so that hover state is what a user would see;
-// `hover` false clicks without that move.
-inline void click(QGraphicsView* view, const QGraphicsItem* item, QPointF local, bool hover = true)
+// The pointer moves there first, as a real pointer does, so that hover state is what a user would see.
+inline void click(QGraphicsView* view, const QGraphicsItem* item, QPointF local)
 {
     const QPoint at = view->mapFromScene(item->mapToScene(local));
-    if (hover)
-        QTest::mouseMove(view->viewport(), at);
+    QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     QCoreApplication::processEvents();
 }

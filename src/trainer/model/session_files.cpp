@@ -47,7 +47,7 @@ std::mutex g_file_mutex;
 // Deeper session folders are not walked.
 constexpr int MAX_FOLDER_DEPTH = 32;
 // At most this many threads parse session files at once (one core fewer than there are, when fewer).
-constexpr std::size_t MAX_PARSE_THREADS = 4;
+constexpr std::size_t MAX_PARSE_THREADS = 8;
 // A new session takes "<name>-2.txt" ... "<name>-999.txt" when its own name is taken.
 constexpr int MAX_SESSION_NAME_SUFFIX = 999;
 

@@ -649,6 +649,25 @@ private:
         refuse(path, "is no exact decimal");
     }
 
+    // What read_decimal of the same text would accept, without building the value: every finite
+    // floating-point number is an exact decimal (its shortest form has at most 17 digits and a small
+    // exponent), and so is every whole number of at most 18 digits. Others take read_decimal's road.
+    void check_decimal(const Path& path)
+    {
+        constexpr std::uint64_t WHOLE_LIMIT = 1'000'000'000'000'000'000ull;
+        const char* start = m_at;
+        const auto number = maybe_number();
+        if (!number)
+            refuse_value(path, "is not a number");
+        if (number->kind == Number::Kind::FLOAT
+            || (number->kind == Number::Kind::UNSIGNED && number->whole < WHOLE_LIMIT)
+            || (number->kind == Number::Kind::NEGATIVE
+                && number->negative > -static_cast<std::int64_t>(WHOLE_LIMIT)))
+            return;
+        m_at = start;
+        read_decimal(path);
+    }
+
     std::optional<std::uint64_t> read_seed(const Path& path)
     {
         if (at_null())
@@ -820,6 +839,14 @@ private:
     void read_game_state_into(const Path& path, TrainerGameState& out)
     {
         std::string scratch;
+        // Steps that are only checked keep no amounts: each is checked as read_decimal would read it.
+        const bool keep = m_steps == StepReading::BUILD;
+        const auto amount = [&](const Path& at, Decimal& into) {
+            if (keep)
+                into = read_decimal(at);
+            else
+                check_decimal(at);
+        };
         read_fields(path, STATE_FIELDS, [&](int index, const Path& at) {
             switch (index) {
             case 0: read_text_into(at, out.current_node); break;
@@ -837,7 +864,7 @@ private:
                 out.situation = *situation;
                 break;
             }
-            case 3: out.eff_stack_size = read_decimal(at); break;
+            case 3: amount(at, out.eff_stack_size); break;
             case 4: {
                 const auto player = player_from_member_name(read_text_view(at, scratch));
                 if (!player)
@@ -845,15 +872,15 @@ private:
                 out.player_to_act = *player;
                 break;
             }
-            case 5: out.preflop_pot_size = read_decimal(at); break;
-            case 6: out.pot_size = read_decimal(at); break;
+            case 5: amount(at, out.preflop_pot_size); break;
+            case 6: amount(at, out.pot_size); break;
             case 7: read_cards_into(at, out.board); break;
-            case 8: out.bet_sizes[Player::SB] = read_decimal(at); break;
-            case 9: out.stack_sizes[Player::SB] = read_decimal(at); break;
-            case 10: out.bet_sizes[Player::BB] = read_decimal(at); break;
-            case 11: out.stack_sizes[Player::BB] = read_decimal(at); break;
-            case 12: out.bet_sizes[Player::BTN] = read_decimal(at); break;
-            case 13: out.stack_sizes[Player::BTN] = read_decimal(at); break;
+            case 8: amount(at, out.bet_sizes[Player::SB]); break;
+            case 9: amount(at, out.stack_sizes[Player::SB]); break;
+            case 10: amount(at, out.bet_sizes[Player::BB]); break;
+            case 11: amount(at, out.stack_sizes[Player::BB]); break;
+            case 12: amount(at, out.bet_sizes[Player::BTN]); break;
+            case 13: amount(at, out.stack_sizes[Player::BTN]); break;
             case 14:
                 read_map_into(at, out.betting_actions, [this](const Path& p) { return read_text(p); });
                 break;

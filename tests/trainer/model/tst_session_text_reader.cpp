@@ -82,6 +82,10 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     auto with_loss
         = [&](const std::string& number) { return replaced(loss, "\"ev_total_loss\": " + number); };
     auto with_pot = [&](const std::string& number) { return replaced(pot, "\"pot_size\": " + number); };
+    // An amount of a step's game state, which a read for the session list checks without keeping.
+    auto with_step_amount = [&](const std::string& number) {
+        return replaced("\"preflop_pot_size\": 5.5", "\"preflop_pot_size\": " + number);
+    };
     auto with_stack = [&](const std::string& number) { return replaced(stack, "\"eff_stack\": " + number); };
     auto with_seed = [&](const std::string& value) { return replaced(seed, "\"random_hand\": " + value); };
     auto extra = [&](const std::string& value) {
@@ -150,6 +154,16 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("negative whole decimal") << with_pot("-12") << true;
     QTest::newRow("minus zero decimal") << with_pot("-0") << true;
     QTest::newRow("minus zero point zero decimal") << with_pot("-0.0") << true;
+    QTest::newRow("step amount in exponent form") << with_step_amount("55e-1") << true;
+    QTest::newRow("step amount below the smallest double") << with_step_amount("1e-400") << true;
+    QTest::newRow("step amount beyond the largest double") << with_step_amount("1e400") << false;
+    QTest::newRow("step amount of 18 whole digits") << with_step_amount("999999999999999999") << true;
+    QTest::newRow("step amount of 19 whole digits") << with_step_amount("1000000000000000000") << false;
+    QTest::newRow("negative step amount of 19 whole digits")
+        << with_step_amount("-1000000000000000000") << false;
+    QTest::newRow("largest 64-bit whole as a step amount")
+        << with_step_amount("18446744073709551615") << false;
+    QTest::newRow("step amount as a text") << with_step_amount("\"5.5\"") << false;
     QTest::newRow("whole count") << with_stack("-20") << true;
     QTest::newRow("count with a point") << with_stack("20.0") << false;
     QTest::newRow("count beyond int") << with_stack("2147483648") << false;

@@ -3,6 +3,7 @@
 #include "../../shell/shell_test_env.h"
 #include "../../support/recording_controller.h"
 #include "chart_texts.h"
+#include "decision_cells.h"
 
 #include "server/credential_store.h"
 #include "shell/my_app_model.h"
@@ -31,19 +32,6 @@ using namespace tv::test;
 namespace {
 
 constexpr int LOAD_WAIT_MS = 120000;
-
-DecisionCell decision(
-    const std::string& used, std::vector<std::pair<std::string, GTOTrainerActionRanking>> grades)
-{
-    DecisionCell cell;
-    cell.pos = "BB";
-    cell.used_action = used;
-    ActionRankings ranking;
-    for (const auto& [action, grade] : grades)
-        ranking.append_new(action, grade);
-    cell.ranking = ranking;
-    return cell;
-}
 
 // A session of `hands` hands as the trainer writes them. The hero mostly checks where a check is best
 // and sometimes bets instead, so the two bars of an action differ, and answers a bet in every way.

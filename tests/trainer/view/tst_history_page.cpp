@@ -1,5 +1,6 @@
 #include "../../support/console_capture.h"
 #include "../../support/recording_controller.h"
+#include "decision_cells.h"
 #include "support/scene_clicks.h"
 
 #include "foundation/constants.h"
@@ -34,23 +35,11 @@
 
 using namespace tv;
 using tv::test::click;
+using tv::test::decision;
 
 namespace {
 
 const std::string CATALOGUES = std::string(TARNVALE_PROGRAM_DIR) + "/MonkerConversion";
-
-DecisionCell decision(
-    const std::string& used, std::vector<std::pair<std::string, GTOTrainerActionRanking>> grades)
-{
-    DecisionCell cell;
-    cell.pos = "OOP";
-    cell.used_action = used;
-    ActionRankings ranking;
-    for (const auto& [action, grade] : grades)
-        ranking.append_new(action, grade);
-    cell.ranking = ranking;
-    return cell;
-}
 
 StoredHand hand(const std::string& label, int stack, Cards board, double loss, HandInfo info = {})
 {
@@ -348,10 +337,11 @@ void TestHistoryPage::sessions_face_reads_the_files_again()
     QSignalSpy loaded(filter, &GTOTrainerFilterView::sessions_loaded_signal);
     // The files are read on a worker: a click shows the list at once and fills it when the read is done.
     const auto show_sessions = [&] {
+        // The page's own start-up read may still be on its way: its signal must not count for the click
+        // (the pointer's move before the click runs the pending events, so it can land between the two).
+        QTRY_VERIFY(!filter->is_loading_sessions());
         const int before = loaded.count();
-        // No hover first: with one, a read is still running after the loaded signal here, which is not
-        // explained yet.
-        click(filter, face, face->segment_rect(1).center(), false);
+        click(filter, face, face->segment_rect(1).center());
         QVERIFY(filter->session_list()->isVisible());
         QTRY_VERIFY(loaded.count() > before);
         QVERIFY(!filter->is_loading_sessions());
@@ -378,6 +368,16 @@ void TestHistoryPage::sessions_face_reads_the_files_again()
     QVERIFY(!write_session_file(session("Second &amp; Co", 1), "Second", "Dec-15-2026 11:00:00"));
     show_sessions();
     QCOMPARE(int(filter->session_list()->get_cells().size()), 2);
+
+    // The progress of a read goes below the list, clear of every row and column title, in full.
+    QLabel* progress = filter->loading_label();
+    progress->ensurePolished();
+    const QRect note = progress->geometry();
+    QVERIFY(filter->rect().contains(note));
+    QVERIFY(!note.intersects(filter->session_list()->geometry()));
+    for (const QLabel* title : filter->column_titles())
+        QVERIFY(!note.intersects(title->geometry()));
+    QVERIFY(note.height() >= progress->fontMetrics().height());
 
     // A click selects a row and hands on its hands; again on the same row: nothing.
     SessionHistoryCell* row = filter->session_list()->get_cells().front();
@@ -588,9 +588,10 @@ void TestHistoryPage::unchanged_sessions_keep_their_rows()
     GTOTrainerSwitchButton* face = filter->switch_button();
     QSignalSpy loaded(filter, &GTOTrainerFilterView::sessions_loaded_signal);
     const auto show_sessions = [&] {
+        // As in sessions_face_reads_the_files_again: no earlier read's signal counts for this click.
+        QTRY_VERIFY(!filter->is_loading_sessions());
         const int before = loaded.count();
-        // No hover first, as in sessions_face_reads_the_files_again.
-        click(filter, face, face->segment_rect(1).center(), false);
+        click(filter, face, face->segment_rect(1).center());
         QTRY_VERIFY(loaded.count() > before);
     };
     show_sessions();

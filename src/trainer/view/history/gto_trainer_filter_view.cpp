@@ -194,8 +194,13 @@ GTOTrainerFilterView::GTOTrainerFilterView(
     m_unread_label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     m_unread_label->setWordWrap(true);
     m_unread_label->hide();
-    // The hands' counts for the charts are taken on the loader's thread as well.
-    m_loader->set_prepare(prepare_hand_tallies);
+    // The hands' counts for the charts and the rows' summaries are taken on the loader's thread as well.
+    m_loader->set_prepare([prepared = m_prepared](const SharedSessionHistories& sessions) {
+        prepare_hand_tallies(sessions);
+        auto summaries = get_session_summary_entries(sessions);
+        std::lock_guard<std::mutex> lock(prepared->mutex);
+        prepared->summaries = std::move(summaries);
+    });
     connect(m_loader, &SessionLoader::progress_signal, this, &GTOTrainerFilterView::on_load_progress);
     connect(m_loader, &SessionLoader::loaded_signal, this, &GTOTrainerFilterView::on_sessions_loaded);
 
@@ -212,8 +217,13 @@ bool GTOTrainerFilterView::is_loading_sessions() const
 
 void GTOTrainerFilterView::add_session_entries()
 {
+    show_rows(get_session_summary_entries());
+}
+
+void GTOTrainerFilterView::show_rows(std::vector<SessionSummary> summaries)
+{
     // A row stays only while its file is unchanged: a session that gained hands must not keep its old row.
-    m_sessions->set_rows(get_session_summary_entries());
+    m_sessions->set_rows(std::move(summaries));
     // Freeing the sessions of removed rows can take long with a large history: not on this thread.
     m_loader->release_on_worker(m_sessions->take_released());
     m_sessions->update_scene();
@@ -232,26 +242,36 @@ void GTOTrainerFilterView::show_unread_files(std::size_t count)
                   .arg(log));
     m_unread_label->setToolTip(m_unread_label->text());
     m_unread_count = count;
-    // Under the session list, which the note is about; the filter face needs the room.
-    m_unread_label->setVisible(count > 0 && m_sessions->isVisible());
+    show_notes();
 }
 
-void GTOTrainerFilterView::show_loading_state()
+void GTOTrainerFilterView::show_notes()
 {
-    m_loading_label->setVisible(m_loader->is_loading() && m_sessions->isVisible());
+    // Under the session list, which both notes are about; the filter face needs the room.
+    const bool loading = m_loader->is_loading() && m_sessions->isVisible();
+    m_loading_label->setVisible(loading);
+    m_unread_label->setVisible(!loading && m_unread_count > 0 && m_sessions->isVisible());
 }
 
 void GTOTrainerFilterView::on_load_progress(int done, int total)
 {
     m_loading_label->setText(total > 0 ? QStringLiteral("Loading sessions\u2026 %1 / %2").arg(done).arg(total)
                                        : QStringLiteral("Loading sessions\u2026"));
-    show_loading_state();
+    show_notes();
 }
 
 void GTOTrainerFilterView::on_sessions_loaded()
 {
-    add_session_entries();
-    show_loading_state();
+    std::optional<std::vector<SessionSummary>> prepared;
+    {
+        std::lock_guard<std::mutex> lock(m_prepared->mutex);
+        prepared.swap(m_prepared->summaries);
+    }
+    if (prepared)
+        show_rows(std::move(*prepared));
+    else
+        add_session_entries();
+    show_notes();
     Q_EMIT sessions_loaded_signal();
 }
 
@@ -284,19 +304,19 @@ void GTOTrainerFilterView::update_scene()
     m_trainer_button->update_geometry();
     m_trainer_button->setPos(0.02 * W, s);
 
+    // Both notes go below the session list, over the whole width of the list and the filter, never
+    // over a row; the progress of a read takes the place of the last read's note while it runs.
+    const int list_bottom = m_sessions->geometry().bottom() + 1;
+    const QRect below(int(0.1 * W), list_bottom, int(0.8 * W), std::max(1, int(H) - list_bottom));
     m_loading_label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: %2px;")
                                        .arg(COLOR_UI_GRAY_2.name())
-                                       .arg(std::max(1, int(W / 100))));
-    m_loading_label->setGeometry(m_sessions->geometry().x(), m_sessions->geometry().y(),
-        m_sessions->geometry().width(), std::max(1, int(W / 30)));
+                                       .arg(std::max(1, int(W / 110))));
+    m_loading_label->setGeometry(below);
     m_loading_label->raise();
-
-    // Below the session list, over the whole width of the list and the filter.
-    const int list_bottom = m_sessions->geometry().bottom() + 1;
     m_unread_label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: %2px;")
                                       .arg(COLOR_UI_RANKING_BLUNDER.name())
                                       .arg(std::max(1, int(W / 110))));
-    m_unread_label->setGeometry(int(0.1 * W), list_bottom, int(0.8 * W), std::max(1, int(H) - list_bottom));
+    m_unread_label->setGeometry(below);
     m_unread_label->raise();
 }
 
@@ -317,8 +337,7 @@ void GTOTrainerFilterView::on_filter_selection_changed(const QString& title)
     }
     if (m_loading_label->text().isEmpty())
         m_loading_label->setText(QStringLiteral("Loading sessions\u2026"));
-    show_loading_state();
-    show_unread_files(m_unread_count);
+    show_notes();
 }
 
 void GTOTrainerFilterView::on_selection_confirmed_signal(

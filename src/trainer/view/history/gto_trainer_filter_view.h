@@ -5,6 +5,9 @@
 #include <QGraphicsView>
 #include <QList>
 
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <vector>
 
 class QLabel;
@@ -72,7 +75,7 @@ public:
     GTOTrainerSessionHistoryView* session_list() const { return m_sessions; }
     const QList<QLabel*>& column_titles() const { return m_titles; }
     CustomButton* trainer_button() const { return m_trainer_button; }
-    // Shown over the list while the session files are being read.
+    // Shown under the list while the session files are being read.
     QLabel* loading_label() const { return m_loading_label; }
     bool is_loading_sessions() const;
     // Says how many session files the last read left out and that the log has the reasons.
@@ -96,10 +99,17 @@ protected:
 
 private:
     void on_sessions_loaded();
+    void show_rows(std::vector<SessionSummary> summaries);
     void on_load_progress(int done, int total);
-    void show_loading_state();
+    void show_notes();
     void show_unread_files(std::size_t count);
 
+    // The rows of the last read, summed up on the loader's thread: a pass over every stored hand.
+    struct PreparedRows {
+        std::mutex mutex;
+        std::optional<std::vector<SessionSummary>> summaries;
+    };
+    std::shared_ptr<PreparedRows> m_prepared = std::make_shared<PreparedRows>();
     SessionLoader* m_loader;
     QLabel* m_loading_label;
     QLabel* m_unread_label = nullptr;

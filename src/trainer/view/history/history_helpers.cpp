@@ -63,7 +63,7 @@ std::map<std::string, int> action_counts(const std::array<int, 6>& counts)
 }
 
 // At most this many threads count the hands of one read.
-constexpr std::size_t MAX_TALLY_THREADS = 4;
+constexpr std::size_t MAX_TALLY_THREADS = 8;
 
 // Counts per loaded session, kept while the session lives; each keeps its session alive for the
 // hand sets that point into both.

@@ -14,6 +14,7 @@ namespace tv {
 namespace {
 
 constexpr int COLUMNS[] = { 1, 5, 9, 13, 16, 21, 25, 28 };
+constexpr const char* COUNT_LABELS[] = { "Be: ", ", C: ", ", M: ", ", Bl: " };
 
 QString two_decimals(double value)
 {
@@ -74,6 +75,37 @@ void SessionHistoryCell::update_geometry(const QRectF& rect)
     update();
 }
 
+const SessionHistoryCell::Layout& SessionHistoryCell::layout_for(QSizeF size)
+{
+    // Shaping and cutting the texts is most of a row's paint: done again only when the size changes.
+    if (m_layout.size == size && !m_layout.shown.isEmpty())
+        return m_layout;
+    const qreal w = size.width();
+    const qreal h = size.height();
+    const qreal pixel = h / 2.6;
+    m_layout.size = size;
+    m_layout.name_font = row_font(pixel, QFont::Bold);
+    m_layout.text_font = row_font(pixel, QFont::DemiBold);
+    m_layout.counts_font = row_font(std::floor(pixel + 0.5), QFont::DemiBold);
+    const QStringList values = texts();
+    m_layout.shown.clear();
+    for (int i = 0; i < values.size(); ++i) {
+        const qreal x = COLUMNS[i] * w / 30;
+        const qreal next = i + 1 < values.size() ? COLUMNS[i + 1] * w / 30 : w;
+        const QFontMetricsF metrics(i == 0 ? m_layout.name_font : m_layout.text_font);
+        m_layout.shown << (i == 4 ? QString() : metrics.elidedText(values[i], Qt::ElideRight, next - x));
+    }
+    const QFontMetricsF metrics(m_layout.counts_font);
+    qreal at = COLUMNS[4] * w / 30;
+    for (int k = 0; k < 4; ++k) {
+        m_layout.count_parts_x[std::size_t(2 * k)] = at;
+        at += metrics.horizontalAdvance(QString::fromLatin1(COUNT_LABELS[k]));
+        m_layout.count_parts_x[std::size_t(2 * k + 1)] = at;
+        at += metrics.horizontalAdvance(QString::number(m_content.rankings[std::size_t(k)]));
+    }
+    return m_layout;
+}
+
 void SessionHistoryCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     const qreal w = size().width();
@@ -93,40 +125,31 @@ void SessionHistoryCell::paint(QPainter* painter, const QStyleOptionGraphicsItem
 
     // Session-file texts are drawn as plain characters, never as markup.
     const QColor text_color = m_selected ? COLOR_UI_GRAY_4 : COLOR_UI_GRAY_2;
-    const QStringList values = texts();
-    const qreal pixel = h / 2.6;
-    for (int i = 0; i < values.size(); ++i) {
+    const Layout& layout = layout_for(size());
+    for (int i = 0; i < layout.shown.size(); ++i) {
         const qreal x = COLUMNS[i] * w / 30;
-        const qreal next = i + 1 < values.size() ? COLUMNS[i + 1] * w / 30 : w;
-        const QRectF area(x, 0, next - x, h);
+        const qreal next = i + 1 < layout.shown.size() ? COLUMNS[i + 1] * w / 30 : w;
         if (i == 4) {
             // Labels in the text colour, each count in its grade colour.
-            const QFont font = row_font(std::floor(pixel + 0.5), QFont::DemiBold);
-            painter->setFont(font);
-            const QFontMetricsF metrics(font);
+            painter->setFont(layout.counts_font);
             const auto& r = m_content.rankings;
             const QColor grades[] = { COLOR_UI_RANKING_BEST, COLOR_UI_RANKING_OK, COLOR_UI_RANKING_MISTAKE,
                 COLOR_UI_RANKING_BLUNDER };
-            const char* labels[] = { "Be: ", ", C: ", ", M: ", ", Bl: " };
-            qreal at = x;
             for (int k = 0; k < 4; ++k) {
-                const QString label = QString::fromLatin1(labels[k]);
-                const QString count = QString::number(r[std::size_t(k)]);
                 painter->setPen(text_color);
-                painter->drawText(QRectF(at, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, label);
-                at += metrics.horizontalAdvance(label);
+                painter->drawText(QRectF(layout.count_parts_x[std::size_t(2 * k)], 0, w, h),
+                    Qt::AlignLeft | Qt::AlignVCenter, QString::fromLatin1(COUNT_LABELS[k]));
                 // Each count in its grade's colour where that reads on the row, else that hue darkened.
                 painter->setPen(text_color_on(row_ground, grades[k]));
-                painter->drawText(QRectF(at, 0, w, h), Qt::AlignLeft | Qt::AlignVCenter, count);
-                at += metrics.horizontalAdvance(count);
+                painter->drawText(QRectF(layout.count_parts_x[std::size_t(2 * k + 1)], 0, w, h),
+                    Qt::AlignLeft | Qt::AlignVCenter, QString::number(r[std::size_t(k)]));
             }
             continue;
         }
-        painter->setFont(row_font(pixel, i == 0 ? QFont::Bold : QFont::DemiBold));
+        painter->setFont(i == 0 ? layout.name_font : layout.text_font);
         painter->setPen(text_color);
-        const QString shown
-            = QFontMetricsF(painter->font()).elidedText(values[i], Qt::ElideRight, area.width());
-        painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, shown);
+        painter->drawText(QRectF(x, 0, next - x, h), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+            layout.shown[i]);
     }
 }
 

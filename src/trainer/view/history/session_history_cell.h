@@ -2,7 +2,11 @@
 
 #include "trainer/view/history/history_helpers.h"
 
+#include <QFont>
 #include <QGraphicsWidget>
+#include <QStringList>
+
+#include <array>
 
 namespace tv {
 
@@ -39,7 +43,19 @@ protected:
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    // What a paint draws at one size: fonts, the texts cut to their columns, where each count starts.
+    struct Layout {
+        QSizeF size;
+        QFont name_font;
+        QFont text_font;
+        QFont counts_font;
+        QStringList shown;
+        std::array<qreal, 8> count_parts_x {};
+    };
+    const Layout& layout_for(QSizeF size);
+
     qreal m_relative_width;
+    Layout m_layout;
     SessionSummary m_content;
     int m_index;
     bool m_selected = false;
