@@ -312,7 +312,7 @@ void pixmap_items_floor(benchmark::State& state, qreal ratio, QPointF at)
     for (auto _ : state)
         render();
     state.SetLabel("floor of \"" + grid_name(ratio, at) + "\"; " + std::to_string(items)
-        + " pixmap items of the cells and labels in a scene; " + note);
+        + " pixmap items of the cells (their labels in them) in a scene; " + note);
 }
 
 void register_grid(qreal ratio, QPointF at)
