@@ -192,6 +192,9 @@ struct Grid {
 struct KeptPicture {
     QPointF at; // in scene units, on whole device pixels
     QImage image;
+    // The same in device pixels, laid on one to one (no scaling by the device pixel ratio on the way).
+    QPoint corner;
+    QImage pixels;
 };
 
 void paint_item(QPainter& painter, QGraphicsItem* item, const QTransform& to_image, bool children)
@@ -219,11 +222,15 @@ KeptPicture picture_of(QGraphicsItem* item, bool children, qreal ratio)
     const QPoint corner(int(std::floor(device.left())) - 1, int(std::floor(device.top())) - 1);
     const QSize size(
         int(std::ceil(device.right())) + 1 - corner.x(), int(std::ceil(device.bottom())) + 1 - corner.y());
-    KeptPicture picture { QPointF(corner) / ratio, QImage(size, QImage::Format_ARGB32_Premultiplied) };
+    KeptPicture picture { QPointF(corner) / ratio, QImage(size, QImage::Format_ARGB32_Premultiplied), corner,
+        QImage() };
     picture.image.setDevicePixelRatio(ratio);
     picture.image.fill(Qt::transparent);
     QPainter painter(&picture.image);
     paint_item(painter, item, QTransform::fromTranslate(-picture.at.x(), -picture.at.y()), children);
+    painter.end();
+    picture.pixels = picture.image;
+    picture.pixels.setDevicePixelRatio(1.0);
     return picture;
 }
 
@@ -263,9 +270,10 @@ void kept_pictures_floor(benchmark::State& state, qreal ratio, QPointF at)
     QImage image = grid.canvas();
     const auto lay_on = [&] {
         QPainter painter(&image);
-        painter.drawImage(backing.at, backing.image);
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+        painter.drawImage(backing.corner, backing.pixels);
         for (const KeptPicture& picture : pictures)
-            painter.drawImage(picture.at, picture.image);
+            painter.drawImage(picture.corner, picture.pixels);
     };
     lay_on();
     std::string note;
@@ -284,10 +292,11 @@ void pixmap_items_floor(benchmark::State& state, qreal ratio, QPointF at)
     grid.render(figure);
     QGraphicsScene scene;
     scene.setSceneRect(grid.scene.sceneRect());
+    // Device pixels one to one: each item scaled down by the ratio the painter scales up by.
     const auto add = [&](const KeptPicture& picture) {
-        QPixmap pixmap = QPixmap::fromImage(picture.image);
-        pixmap.setDevicePixelRatio(ratio);
-        scene.addPixmap(pixmap)->setPos(picture.at);
+        QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(picture.pixels));
+        item->setPos(picture.at);
+        item->setScale(1 / ratio);
     };
     add(picture_of(grid.cells, false, ratio));
     int items = 0;
