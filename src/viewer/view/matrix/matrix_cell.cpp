@@ -1158,9 +1158,13 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
             painter->drawImage(QPointF(corner) - offset, *label);
         return;
     }
-    // The picture is in device pixels: laid on one to one at the whole pixel below the cell's corner.
+    // The picture is in device pixels: laid on one to one at the whole pixel below the cell's corner,
+    // through what the device adds to the world transform (the pixel ratio, and in a window the
+    // widget's place in it) undone.
     const QTransform world = painter->worldTransform();
-    painter->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
+    const QTransform added = world.inverted() * device;
+    painter->setWorldTransform(QTransform(
+        1 / added.m11(), 0, 0, 1 / added.m22(), -added.dx() / added.m11(), -added.dy() / added.m22()));
     const QPointF at(device.dx() - offset.x(), device.dy() - offset.y());
     painter->drawImage(at, picture);
     if (label)
