@@ -256,12 +256,15 @@ void repaint_grid(benchmark::State& state, qreal ratio, QPointF at)
                                                    : "target <= 3x its kept pictures below");
 }
 
-// The floors: the same cells' pictures, made once by the cells' own paint, laid on again. The grid's
-// own rounded backing is one picture more.
+// The floors: the same cells' pictures, made once by the cells' own paint, laid on again, over the
+// grid's rounded backing drawn as the grid draws it (a plain fill costs less than a picture of it: at
+// ratio 2 the picture was half the floor).
 void kept_pictures_floor(benchmark::State& state, qreal ratio, QPointF at)
 {
     Grid grid(ratio, at);
-    const KeptPicture backing = picture_of(grid.cells, false, ratio);
+    const QTransform to_grid = grid.cells->sceneTransform();
+    const QRectF backing(QPointF(), grid.cells->size());
+    const qreal radius = backing.width() / 80;
     std::vector<KeptPicture> pictures;
     for (MatrixCell* cell : grid.cells->cells())
         pictures.push_back(picture_of(cell, true, ratio));
@@ -270,8 +273,12 @@ void kept_pictures_floor(benchmark::State& state, qreal ratio, QPointF at)
     QImage image = grid.canvas();
     const auto lay_on = [&] {
         QPainter painter(&image);
+        painter.setWorldTransform(to_grid);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(backing, radius, radius);
         painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-        painter.drawImage(backing.corner, backing.pixels);
         for (const KeptPicture& picture : pictures)
             painter.drawImage(picture.corner, picture.pixels);
     };
@@ -282,23 +289,45 @@ void kept_pictures_floor(benchmark::State& state, qreal ratio, QPointF at)
     for (auto _ : state)
         lay_on();
     state.SetLabel("floor of \"" + grid_name(ratio, at) + "\"; " + std::to_string(pictures.size())
-        + " cell pictures with their labels, drawImage; " + note);
+        + " cell pictures with their labels, drawImage, on the grid's rounded fill; " + note);
 }
+
+// The grid's rounded fill as the grid draws it, under every item.
+class BackedScene : public QGraphicsScene {
+public:
+    QTransform to_grid;
+    QRectF backing;
+    qreal radius = 0;
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF&) override
+    {
+        painter->save();
+        painter->setWorldTransform(to_grid, true);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::white);
+        painter->drawRoundedRect(backing, radius, radius);
+        painter->restore();
+    }
+};
 
 void pixmap_items_floor(benchmark::State& state, qreal ratio, QPointF at)
 {
     Grid grid(ratio, at);
     QImage figure = grid.canvas();
     grid.render(figure);
-    QGraphicsScene scene;
+    BackedScene scene;
     scene.setSceneRect(grid.scene.sceneRect());
+    scene.to_grid = grid.cells->sceneTransform();
+    scene.backing = QRectF(QPointF(), grid.cells->size());
+    scene.radius = scene.backing.width() / 80;
     // Device pixels one to one: each item scaled down by the ratio the painter scales up by.
     const auto add = [&](const KeptPicture& picture) {
         QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(picture.pixels));
         item->setPos(picture.at);
         item->setScale(1 / ratio);
     };
-    add(picture_of(grid.cells, false, ratio));
     int items = 0;
     for (MatrixCell* cell : grid.cells->cells()) {
         add(picture_of(cell, false, ratio));
