@@ -192,6 +192,9 @@ struct Grid {
 struct KeptPicture {
     QPointF at; // in scene units, on whole device pixels
     QImage image;
+    // The same in device pixels, laid on one to one (no scaling by the device pixel ratio on the way).
+    QPoint corner;
+    QImage pixels;
 };
 
 void paint_item(QPainter& painter, QGraphicsItem* item, const QTransform& to_image, bool children)
@@ -219,11 +222,15 @@ KeptPicture picture_of(QGraphicsItem* item, bool children, qreal ratio)
     const QPoint corner(int(std::floor(device.left())) - 1, int(std::floor(device.top())) - 1);
     const QSize size(
         int(std::ceil(device.right())) + 1 - corner.x(), int(std::ceil(device.bottom())) + 1 - corner.y());
-    KeptPicture picture { QPointF(corner) / ratio, QImage(size, QImage::Format_ARGB32_Premultiplied) };
+    KeptPicture picture { QPointF(corner) / ratio, QImage(size, QImage::Format_ARGB32_Premultiplied), corner,
+        QImage() };
     picture.image.setDevicePixelRatio(ratio);
     picture.image.fill(Qt::transparent);
     QPainter painter(&picture.image);
     paint_item(painter, item, QTransform::fromTranslate(-picture.at.x(), -picture.at.y()), children);
+    painter.end();
+    picture.pixels = picture.image;
+    picture.pixels.setDevicePixelRatio(1.0);
     return picture;
 }
 
@@ -249,12 +256,15 @@ void repaint_grid(benchmark::State& state, qreal ratio, QPointF at)
                                                    : "target <= 3x its kept pictures below");
 }
 
-// The floors: the same cells' pictures, made once by the cells' own paint, laid on again. The grid's
-// own rounded backing is one picture more.
+// The floors: the same cells' pictures, made once by the cells' own paint, laid on again, over the
+// grid's rounded backing drawn as the grid draws it (a plain fill costs less than a picture of it: at
+// ratio 2 the picture was half the floor).
 void kept_pictures_floor(benchmark::State& state, qreal ratio, QPointF at)
 {
     Grid grid(ratio, at);
-    const KeptPicture backing = picture_of(grid.cells, false, ratio);
+    const QTransform to_grid = grid.cells->sceneTransform();
+    const QRectF backing(QPointF(), grid.cells->size());
+    const qreal radius = backing.width() / 80;
     std::vector<KeptPicture> pictures;
     for (MatrixCell* cell : grid.cells->cells())
         pictures.push_back(picture_of(cell, true, ratio));
@@ -263,9 +273,14 @@ void kept_pictures_floor(benchmark::State& state, qreal ratio, QPointF at)
     QImage image = grid.canvas();
     const auto lay_on = [&] {
         QPainter painter(&image);
-        painter.drawImage(backing.at, backing.image);
+        painter.setWorldTransform(to_grid);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(Qt::white);
+        painter.drawRoundedRect(backing, radius, radius);
+        painter.setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
         for (const KeptPicture& picture : pictures)
-            painter.drawImage(picture.at, picture.image);
+            painter.drawImage(picture.corner, picture.pixels);
     };
     lay_on();
     std::string note;
@@ -274,22 +289,45 @@ void kept_pictures_floor(benchmark::State& state, qreal ratio, QPointF at)
     for (auto _ : state)
         lay_on();
     state.SetLabel("floor of \"" + grid_name(ratio, at) + "\"; " + std::to_string(pictures.size())
-        + " cell pictures with their labels, drawImage; " + note);
+        + " cell pictures with their labels, drawImage, on the grid's rounded fill; " + note);
 }
+
+// The grid's rounded fill as the grid draws it, under every item.
+class BackedScene : public QGraphicsScene {
+public:
+    QTransform to_grid;
+    QRectF backing;
+    qreal radius = 0;
+
+protected:
+    void drawBackground(QPainter* painter, const QRectF&) override
+    {
+        painter->save();
+        painter->setWorldTransform(to_grid, true);
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(Qt::white);
+        painter->drawRoundedRect(backing, radius, radius);
+        painter->restore();
+    }
+};
 
 void pixmap_items_floor(benchmark::State& state, qreal ratio, QPointF at)
 {
     Grid grid(ratio, at);
     QImage figure = grid.canvas();
     grid.render(figure);
-    QGraphicsScene scene;
+    BackedScene scene;
     scene.setSceneRect(grid.scene.sceneRect());
+    scene.to_grid = grid.cells->sceneTransform();
+    scene.backing = QRectF(QPointF(), grid.cells->size());
+    scene.radius = scene.backing.width() / 80;
+    // Device pixels one to one: each item scaled down by the ratio the painter scales up by.
     const auto add = [&](const KeptPicture& picture) {
-        QPixmap pixmap = QPixmap::fromImage(picture.image);
-        pixmap.setDevicePixelRatio(ratio);
-        scene.addPixmap(pixmap)->setPos(picture.at);
+        QGraphicsPixmapItem* item = scene.addPixmap(QPixmap::fromImage(picture.pixels));
+        item->setPos(picture.at);
+        item->setScale(1 / ratio);
     };
-    add(picture_of(grid.cells, false, ratio));
     int items = 0;
     for (MatrixCell* cell : grid.cells->cells()) {
         add(picture_of(cell, false, ratio));
@@ -312,7 +350,7 @@ void pixmap_items_floor(benchmark::State& state, qreal ratio, QPointF at)
     for (auto _ : state)
         render();
     state.SetLabel("floor of \"" + grid_name(ratio, at) + "\"; " + std::to_string(items)
-        + " pixmap items of the cells and labels in a scene; " + note);
+        + " pixmap items of the cells (their labels in them) in a scene; " + note);
 }
 
 void register_grid(qreal ratio, QPointF at)

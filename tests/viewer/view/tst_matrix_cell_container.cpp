@@ -96,6 +96,8 @@ private Q_SLOTS:
     void colour_setting_shows_at_next_paint();
     void kept_pictures_at_any_pixel_ratio_data();
     void kept_pictures_at_any_pixel_ratio();
+    void dimmed_label_fades_over_its_fill_data();
+    void dimmed_label_fades_over_its_fill();
     void entries_found_by_exact_title_data();
     void entries_found_by_exact_title();
     void picture_follows_each_new_content_data();
@@ -214,8 +216,9 @@ void TestMatrixCellContainer::weighted_fill_and_label()
 
     const QImage image = test::paint_only(cell);
     const qreal top = 1 - weight;
-    // Above the fill top nothing is filled; below it the fill colour (range at full alpha here).
-    QCOMPARE(pixel(image, 0.5, top - 0.03).alpha(), 0);
+    // Above the fill top nothing is filled; below it the fill colour (range at full alpha here). Both
+    // left of the label, which the cell draws too.
+    QCOMPARE(pixel(image, 0.12, top - 0.03).alpha(), 0);
     if (mode != int(MatrixCellMode::EQUITY))
         QVERIFY(test::near(pixel(image, 0.12, top + 0.05), fill, 2));
     else
@@ -293,8 +296,9 @@ void TestMatrixCellContainer::value_text_and_range_alpha()
     g.show_values(MatrixCellMode::RANGE, { { "AA", value } });
     MatrixCell* cell = g.cell("AA");
 
+    // The number, then the hand label over it.
     const test::RecordedTexts drawn = test::record_texts(cell);
-    QCOMPARE(drawn.strings(), QStringList { text });
+    QCOMPARE(drawn.strings(), (QStringList { text, "AA" }));
     const auto& written = drawn.texts.front();
     QCOMPARE(written.font.pixelSize(), int(cell->size().height() / 3));
     QCOMPARE(written.font.family(), QStringLiteral("Montserrat"));
@@ -618,6 +622,73 @@ void TestMatrixCellContainer::kept_pictures_at_any_pixel_ratio()
     QVERIFY(!test::near(
         kept.pixelColor((QPointF(aks.center().x(), aks.top() + 0.85 * aks.height()) * ratio).toPoint()),
         Qt::white, 2));
+}
+
+void TestMatrixCellContainer::dimmed_label_fades_over_its_fill_data()
+{
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QPointF>("place");
+    QTest::newRow("ratio 1") << qreal(1) << QPointF();
+    QTest::newRow("ratio 1 between pixels") << qreal(1) << QPointF(0.6, 0.35);
+    QTest::newRow("ratio 2 between pixels") << qreal(2) << QPointF(0.3, 0.7);
+}
+
+// A cell dimmed by a lock elsewhere fades its label as a text over the cell fades: each letter is the
+// label's colour at the cell's opacity over the faded fill, so the faded fill shows through it.
+void TestMatrixCellContainer::dimmed_label_fades_over_its_fill()
+{
+    QFETCH(qreal, ratio);
+    QFETCH(QPointF, place);
+    Grid g;
+    g.root->setPos(place);
+    g.grid->change_cell_draw_mode(MatrixCellDrawMode::DEFAULT);
+    KeyedHandTypeValues table;
+    table.insert_or_assign("AKs", { { "FOLD", 1.0 } });
+    table.insert_or_assign("AA", { { "CALL", 1.0 } });
+    g.show_strategy(table);
+    MatrixCell* cell = g.cell("AKs");
+    const QRectF area(0, 0, 300, 120);
+    const auto drawn = [&] {
+        QImage image((area.size() * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        image.setDevicePixelRatio(ratio);
+        QPainter painter(&image);
+        g.scene.render(&painter, area, area);
+        painter.end();
+        image.setDevicePixelRatio(1);
+        return image;
+    };
+    const QImage lit = drawn();
+    test::press(g.cell("AA"), Qt::LeftButton);
+    QCOMPARE(cell->opacity(), 0.3);
+    const QImage dimmed = drawn();
+
+    const QRectF box = cell->sceneBoundingRect();
+    const QColor fill = lit.pixelColor(
+        (QPointF(box.left() + 0.08 * box.width(), box.top() + 0.5 * box.height()) * ratio).toPoint());
+    const QColor letters = cell->label_color();
+    QVERIFY(!test::near(fill, letters, 40));
+    const auto faded = [](int ground, int over) { return 0.7 * ground + 0.3 * over; };
+    const QColor wanted(int(faded(faded(255, fill.red()), letters.red())),
+        int(faded(faded(255, fill.green()), letters.green())),
+        int(faded(faded(255, fill.blue()), letters.blue())));
+    const QGraphicsTextItem* label = cell->label();
+    const QRectF text = cell->mapRectToScene(label->mapRectToParent(label->boundingRect()));
+    const QRect pixels = QRectF(text.topLeft() * ratio, text.size() * ratio).toAlignedRect();
+    int inked = 0;
+    for (int y = pixels.top(); y <= pixels.bottom(); ++y)
+        for (int x = pixels.left(); x <= pixels.right(); ++x) {
+            // Where a letter covers its pixel whole.
+            if (lit.pixelColor(x, y) != letters)
+                continue;
+            ++inked;
+            QVERIFY2(test::near(dimmed.pixelColor(x, y), wanted, 3),
+                qPrintable(QString("%1,%2: %3 against %4")
+                               .arg(x)
+                               .arg(y)
+                               .arg(dimmed.pixelColor(x, y).name(), wanted.name())));
+        }
+    QVERIFY2(inked > 10, qPrintable(QString::number(inked)));
 }
 
 void TestMatrixCellContainer::entries_found_by_exact_title_data()

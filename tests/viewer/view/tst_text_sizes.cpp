@@ -252,7 +252,11 @@ Spills panel_and_button_spills(PreflopTab& page)
         QRectF(panel_box.left(), panel_box.top(), grid.left() - panel_box.left(), panel_box.height()));
     for (MatrixCell* cell : panel->grid()->cells()) {
         const QRectF box = cell->sceneBoundingRect();
-        check_label(spills, "matrix cells", cell->label(), box);
+        // The cell draws its label itself, at the label's place in the cell.
+        const QGraphicsTextItem* label = cell->label();
+        if (label->isVisible())
+            check_inside(spills, "matrix cells", label->toPlainText(),
+                cell->mapRectToScene(label->mapRectToParent(label->boundingRect())), box);
         if (const auto value = cell->value_text()) {
             const QRectF drawn(value->top_left, QFontMetricsF(value->font).size(0, value->text));
             check_inside(spills, "matrix cells", value->text, cell->mapRectToScene(drawn), box);

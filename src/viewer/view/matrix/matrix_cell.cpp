@@ -107,14 +107,18 @@ const CellShapes& shapes_for(const QSizeF& size)
     return made.back();
 }
 
+} // namespace
+
 // The hand label. A cell's title shows in few looks (grey, light or dark; normal or bold), and laying
 // out and shaping the text again for each look dominates a node step: each look's pixels are kept.
-// They are made as a device-cached text item makes them (the item drawn into a clear image at its
-// fraction of a pixel, the image laid on at whole pixels), so the screen shows the same pixels.
+// The label is no item of the scene (a scene's work per item weighs as much as the cell's own): the
+// cell lays these pixels into its picture. They are made as a device-cached text item makes them (the
+// item drawn into a clear image at its fraction of a pixel, the image laid on at whole pixels), so the
+// screen shows the pixels a label item of its own showed.
 class CellLabel : public QGraphicsTextItem {
 public:
-    CellLabel(const QString& text, QGraphicsItem* parent)
-        : QGraphicsTextItem(text, parent)
+    explicit CellLabel(const QString& text)
+        : QGraphicsTextItem(text)
     {
         // Any edit of the text or its formats makes every kept picture stale.
         QObject::connect(document(), &QTextDocument::contentsChanged, this, [this] {
@@ -123,59 +127,48 @@ public:
         });
     }
 
-    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override
+    // The label's pixels for a picture in device pixels in which the label's corner falls at `at`;
+    // `corner` takes the whole pixel of the picture they are laid on at.
+    const QImage& picture(const QPointF& at, qreal ratio, QPainter::RenderHints hints, QPoint& corner)
     {
-        // Other devices (and selection frames) get the text itself.
-        if (!painter->paintEngine() || painter->paintEngine()->type() != QPaintEngine::Raster
-            || (option->state & (QStyle::State_Selected | QStyle::State_HasFocus))) {
-            QGraphicsTextItem::paint(painter, option, widget);
-            return;
-        }
-        const QTransform world = painter->worldTransform();
         const QRectF bounds = boundingRect();
-        const QRect device = world.mapRect(bounds).toRect().adjusted(-1, -1, 1, 1);
-        if (device.isEmpty())
-            return;
-        const qreal ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
-        const QTransform to_image = world * QTransform::fromTranslate(-device.left(), -device.top());
-        // Kept only where the picture depends on no more than a shift: other transforms draw anew.
-        const bool keep = world.type() <= QTransform::TxTranslate;
-        const QPointF fraction(to_image.dx(), to_image.dy());
+        const QRect device
+            = QRectF(at + bounds.topLeft() * ratio, bounds.size() * ratio).toRect().adjusted(-1, -1, 1, 1);
+        corner = device.topLeft();
+        const QPointF fraction = at - QPointF(corner);
         Look look { m_content_generation, font(), defaultTextColor().rgba(), fraction, device.size(), ratio,
-            int(painter->renderHints()), QImage() };
-        const QImage* image = nullptr;
-        QImage drawn;
-        if (keep) {
-            for (const Look& kept : m_looks)
-                if (kept.same_as(look))
-                    image = &kept.image;
-        }
-        if (!image) {
-            drawn = QImage(device.size() * ratio, QImage::Format_ARGB32_Premultiplied);
-            drawn.setDevicePixelRatio(ratio);
-            drawn.fill(Qt::transparent);
-            QPainter image_painter(&drawn);
-            image_painter.setRenderHints(image_painter.renderHints(), false);
-            image_painter.setRenderHints(painter->renderHints(), true);
-            image_painter.setWorldTransform(to_image, true);
-            QStyleOptionGraphicsItem whole = *option;
-            whole.exposedRect = bounds.adjusted(-1, -1, 1, 1);
-            image_painter.save();
-            QGraphicsTextItem::paint(&image_painter, &whole, nullptr);
-            image_painter.restore();
-            image_painter.end();
-            image = &drawn;
-            if (keep) {
-                if (m_looks.size() >= MAX_LOOKS)
-                    m_looks.erase(m_looks.begin());
-                look.image = std::move(drawn);
-                m_looks.push_back(std::move(look));
-                image = &m_looks.back().image;
-            }
-        }
-        painter->setWorldTransform(QTransform());
-        painter->drawImage(device.topLeft(), *image);
-        painter->setWorldTransform(world);
+            int(hints), QImage() };
+        for (const Look& kept : m_looks)
+            if (kept.same_as(look))
+                return kept.image;
+        look.image = QImage(device.size(), QImage::Format_ARGB32_Premultiplied);
+        look.image.fill(Qt::transparent);
+        QPainter image_painter(&look.image);
+        image_painter.setRenderHints(image_painter.renderHints(), false);
+        image_painter.setRenderHints(hints, true);
+        image_painter.translate(fraction);
+        image_painter.scale(ratio, ratio);
+        QStyleOptionGraphicsItem whole;
+        whole.exposedRect = bounds.adjusted(-1, -1, 1, 1);
+        whole.rect = whole.exposedRect.toAlignedRect();
+        QGraphicsTextItem::paint(&image_painter, &whole, nullptr);
+        image_painter.end();
+        if (m_looks.size() >= MAX_LOOKS)
+            m_looks.erase(m_looks.begin());
+        m_looks.push_back(std::move(look));
+        return m_looks.back().image;
+    }
+
+    // The text itself at the label's place in the cell, for painters that are no picture of pixels.
+    void draw(QPainter* painter)
+    {
+        painter->save();
+        painter->translate(pos());
+        QStyleOptionGraphicsItem whole;
+        whole.exposedRect = boundingRect().adjusted(-1, -1, 1, 1);
+        whole.rect = whole.exposedRect.toAlignedRect();
+        QGraphicsTextItem::paint(painter, &whole, nullptr);
+        painter->restore();
     }
 
 private:
@@ -202,6 +195,8 @@ private:
     std::vector<Look> m_looks;
     std::uint64_t m_content_generation = 0;
 };
+
+namespace {
 
 // The rounded body cut to a fill's rectangle. Cutting paths is the dear part of a new content, and
 // the same cuts come back: every cell of one size with the same share (a single action fills the whole
@@ -369,11 +364,13 @@ MatrixCell::MatrixCell(qreal relative_width_factor, qreal relative_height_factor
     // with a new size.
     set_when_unchanged(WhenUnchanged::STOP);
     setAcceptHoverEvents(true);
-    m_label = make_label();
-    m_labels[0] = m_label;
+    m_labels[0] = make_label();
+    m_label = m_labels[0].get();
     set_text_label(m_label);
     update_label();
 }
+
+MatrixCell::~MatrixCell() = default;
 
 void MatrixCell::set_mode(MatrixCellMode mode)
 {
@@ -597,17 +594,23 @@ void MatrixCell::update_label()
     const QRectF text = m_label->boundingRect();
     const qreal x = (width() - text.width()) / 2;
     const qreal y = valued ? (cell_height - text.height()) / 5 : (cell_height - text.height()) / 2;
-    m_label->setPos(x, y);
+    if (m_label->pos() != QPointF(x, y)) {
+        m_label->setPos(x, y);
+        ++m_label_serial;
+    }
     m_label_muted = muted;
     refresh_label_color();
 }
 
-QGraphicsTextItem* MatrixCell::make_label()
+std::unique_ptr<CellLabel> MatrixCell::make_label()
 {
-    auto* label = new CellLabel(m_title, this);
-    label->setAcceptedMouseButtons(Qt::NoButton);
-    label->setAcceptHoverEvents(false);
+    auto label = std::make_unique<CellLabel>(m_title);
     label->document()->setDocumentMargin(0);
+    // The cell's picture holds the label's pixels: an edit of its text is a new picture.
+    connect(label->document(), &QTextDocument::contentsChanged, this, [this] {
+        ++m_label_serial;
+        update();
+    });
     return label;
 }
 
@@ -633,22 +636,27 @@ void MatrixCell::style_label(const QColor& color)
     const QFont& font = *m_label_font;
     // Plain and bold each keep a laid-out label of their own: a cell turning from plain to filled
     // shows the other one rather than laying its title out and shaping it again.
-    QGraphicsTextItem*& wanted = m_labels[font.weight() == QFont::Bold ? 1 : 0];
+    std::unique_ptr<CellLabel>& wanted = m_labels[font.weight() == QFont::Bold ? 1 : 0];
     if (!wanted)
         wanted = make_label();
-    if (wanted != m_label) {
+    if (wanted.get() != m_label) {
         wanted->setPos(m_label->pos());
         m_label->setVisible(false);
         wanted->setVisible(true);
-        m_label = wanted;
+        m_label = wanted.get();
         set_text_label(m_label);
+        ++m_label_serial;
     }
-    if (m_label->font() != font)
+    if (m_label->font() != font) {
         m_label->setFont(font);
+        ++m_label_serial;
+    }
     // Eight bits a channel and no alpha, as a colour name in markup would give.
     const QColor opaque(color.red(), color.green(), color.blue());
-    if (m_label->defaultTextColor() != opaque)
+    if (m_label->defaultTextColor() != opaque) {
         m_label->setDefaultTextColor(opaque);
+        ++m_label_serial;
+    }
 }
 
 void MatrixCell::refresh_label_color()
@@ -871,14 +879,16 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
     const bool outline
         = m_mode != MatrixCellMode::STRATEGY || m_draw_mode == MatrixCellDrawMode::PROPORTIONAL;
     std::optional<ValueText> value = value_text();
+    const PaintCache::LabelLook label = label_look();
     // A new node often leaves a cell as it was (an empty cell stays empty): shapes and picture stay.
     const auto shows_same = [&](const PaintCache& paint) {
         return paint.size == size() && paint.fills == fills && paint.has_outline == outline
-            && same_value_text(paint.value, value);
+            && same_value_text(paint.value, value) && paint.label == label;
     };
     if (shows_same(m_paint)) {
         m_paint.valid = true;
         m_paint.settings_generation = settings_generation;
+        m_paint.label_serial = m_label_serial;
         return;
     }
     // Stepping back to a node brings back the content a cell showed just before: its picture is kept.
@@ -891,6 +901,7 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
             std::swap(earlier, m_paint);
             m_paint.valid = true;
             m_paint.settings_generation = settings_generation;
+            m_paint.label_serial = m_label_serial;
             return;
         }
     }
@@ -908,6 +919,8 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
     m_paint.valid = true;
     m_paint.size = size();
     m_paint.settings_generation = settings_generation;
+    m_paint.label = label;
+    m_paint.label_serial = m_label_serial;
     const CellShapes& shared = shapes_for(size());
     const qreal radius = height() / 6;
     for (const auto& [fill, color] : fills)
@@ -964,6 +977,12 @@ void MatrixCell::draw_shapes(QPainter* painter) const
         painter->setPen(m_paint.text_color);
         painter->drawStaticText(m_paint.text_baseline, m_paint.text);
     }
+    m_label->draw(painter);
+}
+
+MatrixCell::PaintCache::LabelLook MatrixCell::label_look() const
+{
+    return { m_label, m_label->font(), m_label->defaultTextColor().rgba(), m_label->pos() };
 }
 
 const QImage& MatrixCell::outline_image(const QPointF& offset, qreal ratio)
@@ -986,20 +1005,13 @@ const QImage& MatrixCell::outline_image(const QPointF& offset, qreal ratio)
     return m_outline_image.image;
 }
 
-void MatrixCell::draw_image(const QPointF& offset, qreal ratio)
+void MatrixCell::draw_image(const QPointF& offset, qreal ratio, QPainter::RenderHints hints)
 {
     m_paint.has_image = true;
     m_paint.image_offset = offset;
     m_paint.image_ratio = ratio;
-    const bool outline = !m_paint.outline.isEmpty();
-    // A cell with nothing but its outline is the outline's picture.
-    if (outline && m_paint.rects.empty() && m_paint.shapes.empty() && !m_paint.has_text) {
-        m_paint.image = outline_image(offset, ratio);
-        m_last_image_size = size();
-        m_last_image_offset = offset;
-        m_last_image_ratio = ratio;
-        return;
-    }
+    m_paint.image_hints = int(hints);
+    m_paint.bare_image = QImage();
     // Source-over of the outline's own pixels adds what filling the ring in place would: the same
     // premultiplied colour at each pixel's coverage over what lies below. Worth it only where the cell
     // stood before (new content in place); a new size or place draws the ring with the fills.
@@ -1010,11 +1022,21 @@ void MatrixCell::draw_image(const QPointF& offset, qreal ratio)
     m_last_image_size = size();
     m_last_image_offset = offset;
     m_last_image_ratio = ratio;
-    const QImage* ring = outline && in_place ? &outline_image(offset, ratio) : nullptr;
+    const QImage* ring = !m_paint.outline.isEmpty() && in_place ? &outline_image(offset, ratio) : nullptr;
     // The picture at another pixel fraction is replaced: its pixels take the new one.
     recycle(m_paint.image);
     m_paint.image = blank_image(ratio);
+    draw_content(m_paint.image, offset, ratio, ring);
+    // The label over the rest, from its own pixels at its place and fraction of a pixel.
+    QPoint corner;
+    const QImage& label = m_label->picture(offset + m_label->pos() * ratio, ratio, hints, corner);
     QPainter image_painter(&m_paint.image);
+    image_painter.drawImage(corner, label);
+}
+
+void MatrixCell::draw_content(QImage& image, const QPointF& offset, qreal ratio, const QImage* ring) const
+{
+    QPainter image_painter(&image);
     const QTransform to_image = QTransform::fromTranslate(offset.x(), offset.y()).scale(ratio, ratio);
     image_painter.setTransform(to_image);
     image_painter.setRenderHint(QPainter::Antialiasing);
@@ -1027,7 +1049,7 @@ void MatrixCell::draw_image(const QPointF& offset, qreal ratio)
         image_painter.resetTransform();
         image_painter.drawImage(0, 0, *ring);
         image_painter.setTransform(to_image);
-    } else if (outline) {
+    } else if (!m_paint.outline.isEmpty()) {
         image_painter.fillPath(m_paint.outline, matrix_default_color());
     }
     if (m_paint.has_text) {
@@ -1035,6 +1057,24 @@ void MatrixCell::draw_image(const QPointF& offset, qreal ratio)
         image_painter.setPen(m_paint.text_color);
         image_painter.drawStaticText(m_paint.text_baseline, m_paint.text);
     }
+}
+
+const QImage& MatrixCell::bare_image()
+{
+    if (m_paint.bare_image.isNull()) {
+        const QPointF offset = m_paint.image_offset;
+        const qreal ratio = m_paint.image_ratio;
+        // A cell with nothing but its outline is the outline's picture.
+        if (!m_paint.outline.isEmpty() && m_paint.rects.empty() && m_paint.shapes.empty()
+            && !m_paint.has_text) {
+            m_paint.bare_image = outline_image(offset, ratio);
+        } else {
+            m_paint.bare_image = QImage(m_paint.image.size(), QImage::Format_ARGB32_Premultiplied);
+            m_paint.bare_image.fill(Qt::transparent);
+            draw_content(m_paint.bare_image, offset, ratio, nullptr);
+        }
+    }
+    return m_paint.bare_image;
 }
 
 void MatrixCell::recycle(QImage& image)
@@ -1079,7 +1119,8 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     // Strategy colours follow the settings file: a changed file makes the next paint build anew.
     const std::uint64_t generation
         = m_mode == MatrixCellMode::STRATEGY ? paint_settings_generation(painter) : 0;
-    if (!m_paint.valid || m_paint.size != size() || m_paint.settings_generation != generation) {
+    if (!m_paint.valid || m_paint.size != size() || m_paint.settings_generation != generation
+        || m_paint.label_serial != m_label_serial) {
         // A new settings file can turn a fill from dark to light: the label follows (a restyle only
         // when its colour changes, so at most once per settings change).
         if (m_paint.valid && m_paint.settings_generation != generation)
@@ -1100,17 +1141,34 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
         return;
     }
     const QPointF offset = pixel_fraction(QPointF(device.dx(), device.dy()));
-    if (!m_paint.has_image || m_paint.image_offset != offset || m_paint.image_ratio != ratio)
-        draw_image(offset, ratio);
+    const QPainter::RenderHints hints = painter->renderHints();
+    if (!m_paint.has_image || m_paint.image_offset != offset || m_paint.image_ratio != ratio
+        || m_paint.image_hints != int(hints))
+        draw_image(offset, ratio, hints);
+    // Seen through, the cell and its label each blend with what lies below, as two items would.
+    const bool see_through = painter->opacity() < 1.0;
+    const QImage& picture = see_through ? bare_image() : m_paint.image;
+    QPoint corner;
+    const QImage* label
+        = see_through ? &m_label->picture(offset + m_label->pos() * ratio, ratio, hints, corner) : nullptr;
     // Copying the picture changes nothing of the painter's state: no save and restore for it.
     if (ratio == 1.0) {
-        painter->drawImage(-offset, m_paint.image);
+        painter->drawImage(-offset, picture);
+        if (label)
+            painter->drawImage(QPointF(corner) - offset, *label);
         return;
     }
-    // The picture is in device pixels: laid on one to one at the whole pixel below the cell's corner.
+    // The picture is in device pixels: laid on one to one at the whole pixel below the cell's corner,
+    // through what the device adds to the world transform (the pixel ratio, and in a window the
+    // widget's place in it) undone.
     const QTransform world = painter->worldTransform();
-    painter->setWorldTransform(QTransform::fromScale(1 / ratio, 1 / ratio));
-    painter->drawImage(QPointF(device.dx() - offset.x(), device.dy() - offset.y()), m_paint.image);
+    const QTransform added = world.inverted() * device;
+    painter->setWorldTransform(QTransform(
+        1 / added.m11(), 0, 0, 1 / added.m22(), -added.dx() / added.m11(), -added.dy() / added.m22()));
+    const QPointF at(device.dx() - offset.x(), device.dy() - offset.y());
+    painter->drawImage(at, picture);
+    if (label)
+        painter->drawImage(at + QPointF(corner), *label);
     painter->setWorldTransform(world);
 }
 

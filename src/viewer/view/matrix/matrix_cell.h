@@ -10,6 +10,7 @@
 #include <QFont>
 #include <QImage>
 #include <QMetaType>
+#include <QPainter>
 #include <QPainterPath>
 #include <QPointF>
 #include <QRectF>
@@ -25,9 +26,10 @@
 #include <vector>
 
 class QGraphicsTextItem;
-class QPainter;
 
 namespace tv {
+
+class CellLabel;
 
 // Action key to frequency, in the order it is shown.
 using ActionFrequencies = OrderedMap<double>;
@@ -64,6 +66,7 @@ public:
 
     MatrixCell(qreal relative_width_factor, qreal relative_height_factor, const QString& title, int row_index,
         int column_index, QGraphicsItem* parent = nullptr);
+    ~MatrixCell() override;
 
     void set_mode(MatrixCellMode mode);
     MatrixCellMode mode() const;
@@ -99,6 +102,8 @@ public:
     int column_ind() const;
     QString text() const;
     qreal scale_factor() const;
+    // The hand label: the text, font, colour and place in the cell of the title the cell draws. It is
+    // no item of the scene; the cell's paint draws it.
     QGraphicsTextItem* label() const;
     // The cell's own entry: action frequencies in STRATEGY, a number in the other modes.
     const ActionFrequencies* strategy_entry() const;
@@ -161,12 +166,29 @@ private:
         QFont text_font;
         QColor text_color;
         QPointF text_baseline;
-        // The drawing above as pixels, for a painter that only moves; offset by the fraction of a
-        // pixel the cell stands at, so the picture matches drawing in place.
+        // The label the picture holds: which of the two, its font, colour and place.
+        struct LabelLook {
+            const CellLabel* item = nullptr;
+            QFont font;
+            QRgb color = 0;
+            QPointF pos;
+            bool operator==(const LabelLook& other) const
+            {
+                return item == other.item && color == other.color && pos == other.pos && font == other.font;
+            }
+        };
+        LabelLook label;
+        std::uint64_t label_serial = 0;
+        // The drawing above and the label as pixels, for a painter that only moves; offset by the
+        // fraction of a pixel the cell stands at, so the picture matches drawing in place.
         bool has_image = false;
         QPointF image_offset;
         qreal image_ratio = 1.0; // device pixels per unit
+        int image_hints = 0; // the painter's render hints the label was drawn with
         QImage image;
+        // The same without the label, for a cell shown see-through: the label is laid over it on its
+        // own, as a label item over its cell. Made when first needed.
+        QImage bare_image;
     };
     // The outline alone as pixels, for one size and pixel fraction: it stays while the content changes.
     struct OutlineImage {
@@ -181,9 +203,15 @@ private:
     std::uint64_t paint_settings_generation(const QPainter* painter);
     void build_paint_cache(std::uint64_t settings_generation);
     void draw_shapes(QPainter* painter) const;
-    // The picture of the current shapes at the given pixel fraction and device pixel ratio, the outline
-    // laid on from its own picture.
-    void draw_image(const QPointF& offset, qreal ratio);
+    // The picture of the current shapes and the label at the given pixel fraction, device pixel ratio
+    // and render hints, the outline laid on from its own picture.
+    void draw_image(const QPointF& offset, qreal ratio, QPainter::RenderHints hints);
+    // The fills, outline and number into a clear picture; the ring from its own picture when `ring`.
+    void draw_content(QImage& image, const QPointF& offset, qreal ratio, const QImage* ring) const;
+    // The current picture without the label.
+    const QImage& bare_image();
+    // The label look the current state shows.
+    PaintCache::LabelLook label_look() const;
     // Keeps the pixels of a picture that is no longer shown, for the next picture to draw into.
     void recycle(QImage& image);
     // A clear picture of the cell's size in device pixels, made from the kept pixels where they fit.
@@ -198,7 +226,7 @@ private:
     void refresh_label_color();
     // The label's font for the current size and mode, in the given colour.
     void style_label(const QColor& color);
-    QGraphicsTextItem* make_label();
+    std::unique_ptr<CellLabel> make_label();
 
     QString m_title;
     int m_row_index = 0;
@@ -217,8 +245,10 @@ private:
     QPointF m_position_offsets;
     bool m_locked = false;
     bool m_interaction_allowed = true;
-    QGraphicsTextItem* m_label = nullptr; // the shown one of m_labels
-    QGraphicsTextItem* m_labels[2] = {}; // plain, bold; each made when first shown
+    CellLabel* m_label = nullptr; // the shown one of m_labels
+    std::unique_ptr<CellLabel> m_labels[2]; // plain, bold; each made when first shown
+    // Counts the changes of the shown label's look: a picture made before a change is stale.
+    std::uint64_t m_label_serial = 0;
     QColor m_label_color = COLOR_TEXT_LIGHT;
     std::optional<QFont> m_label_font;
     qreal m_label_font_height = 0;
