@@ -198,11 +198,6 @@ void init_device_constants(int width, int height, double pixel_ratio, double log
     device_values() = compute_device_constants(width, height, pixel_ratio, logical_dpi);
 }
 
-const DeviceConstants& device_constants()
-{
-    return device_values();
-}
-
 int SCREEN_WIDTH()
 {
     return device_values().screen_width;

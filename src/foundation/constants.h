@@ -86,7 +86,6 @@ struct DeviceConstants {
 DeviceConstants compute_device_constants(int width, int height, double pixel_ratio, double logical_dpi);
 // Stores them for the run; called by the interface start-up with the first screen's values.
 void init_device_constants(int width, int height, double pixel_ratio, double logical_dpi);
-const DeviceConstants& device_constants();
 
 int SCREEN_WIDTH();
 int SCREEN_HEIGHT();

@@ -50,11 +50,6 @@ std::optional<Position> deciding_position(NodeType type)
     return std::nullopt;
 }
 
-NodeType decision_node_of(Position position)
-{
-    return position == Position::IP ? NodeType::IP_DEC : NodeType::OOP_DEC;
-}
-
 Position other_position(Position position)
 {
     return position == Position::IP ? Position::OOP : Position::IP;

@@ -175,8 +175,6 @@ std::optional<Position> position_from_text(std::string_view text);
 
 // The player who decides at a decision node; nothing at a dealt-card or end node.
 std::optional<Position> deciding_position(NodeType type);
-// The decision node of a position.
-NodeType decision_node_of(Position position);
 Position other_position(Position position);
 
 // The seat name of a seat and back.

@@ -511,12 +511,6 @@ RequestResult BaseClient::unreadable_reply(HttpResponse response, const std::str
     return result;
 }
 
-void BaseClient::set_reply_size_limit(std::size_t bytes)
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_reply_size_limit = bytes;
-}
-
 bool BaseClient::idle_connection_closed_locked() const
 {
     curl_socket_t socket = CURL_SOCKET_BAD;

@@ -78,7 +78,6 @@ public:
 
     // Longest reply body read; a longer one fails with an error naming the limit.
     static constexpr std::size_t DEFAULT_REPLY_SIZE_LIMIT = 16 * 1024 * 1024;
-    void set_reply_size_limit(std::size_t bytes);
     // The reply object of a complete HTTP response: the body read with nesting at most 64 deep.
     static RequestResult read_reply(HttpResponse response);
 

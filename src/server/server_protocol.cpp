@@ -197,16 +197,6 @@ void append_value(std::string& out, const nlohmann::ordered_json& root)
 
 } // namespace
 
-std::string request_type_text(POST_TYPE type)
-{
-    return shape(type).request_type;
-}
-
-const std::vector<std::string>& request_keys(POST_TYPE type)
-{
-    return shape(type).keys;
-}
-
 std::optional<nlohmann::ordered_json> build_request(
     POST_TYPE type, const std::vector<nlohmann::ordered_json>& values)
 {

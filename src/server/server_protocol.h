@@ -71,11 +71,6 @@ inline constexpr const char* ACCESS_TOKEN_INVALID = "Token is invalid";
 inline constexpr const char* ACCESS_TOKEN_CORRUPTED = "Access token is corrupted";
 } // namespace server::ResponseError
 
-// The "request_type" text of an operation.
-std::string request_type_text(POST_TYPE type);
-// The keys after "request_type", in wire order.
-const std::vector<std::string>& request_keys(POST_TYPE type);
-
 // One request object: "request_type" first, then the values under the operation's keys in order.
 // Empty when the number of values does not match the operation's keys.
 std::optional<nlohmann::ordered_json> build_request(

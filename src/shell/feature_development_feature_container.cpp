@@ -134,23 +134,27 @@ void DevelopmentFeatureContainer::update_geometry(const QRectF& scene_rect)
     set_parent_rect(scene_rect);
 }
 
-void DevelopmentFeatureContainer::update_geometry()
+std::optional<QSizeF> DevelopmentFeatureContainer::size_from_parent() const
 {
     if (m_parent_rect.isEmpty())
-        return;
-    // The height follows the description, whose wrap follows the width: a second pass settles it.
-    for (int pass = 0; pass < 2; ++pass) {
-        const qreal w = 0.7 * m_parent_rect.width();
-        const qreal h = m_parent_rect.height() * m_relative_height_factor;
-        if (is_geometry_update_needed(w, h)) {
-            setGeometry(pos().x(), pos().y(), w, h);
-            drop_shadow(true);
-        }
-        Q_EMIT geometry_changed_signal();
-        const qreal before = m_relative_height_factor;
-        layout_elements();
-        if (m_relative_height_factor == before)
-            break;
+        return std::nullopt;
+    return QSizeF(0.7 * m_parent_rect.width(), m_parent_rect.height() * m_relative_height_factor);
+}
+
+void DevelopmentFeatureContainer::place_children()
+{
+    // Made anew for each new size: its offset and blur follow the height.
+    if (size() != m_shadow_size) {
+        drop_shadow(true);
+        m_shadow_size = size();
+    }
+    const qreal before = m_relative_height_factor;
+    layout_elements();
+    // The height follows the description, whose wrap follows the width: one more pass settles it.
+    if (m_relative_height_factor != before && !m_settling) {
+        m_settling = true;
+        update_geometry();
+        m_settling = false;
     }
     update();
 }

@@ -50,8 +50,9 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
+    using QCustomGraphicsWidget::update_geometry;
+
 public Q_SLOTS:
-    void update_geometry() override;
     void update_geometry(const QRectF& scene_rect);
 
 Q_SIGNALS:
@@ -60,6 +61,8 @@ Q_SIGNALS:
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
 
 private:
     void layout_elements();
@@ -74,6 +77,10 @@ private:
     bool m_active = false;
     QRectF m_parent_rect;
     QRectF m_icon_rect;
+    // The size the shadow was made for.
+    QSizeF m_shadow_size;
+    // Inside the second pass that the description's new height asks for.
+    bool m_settling = false;
 
     QSvgRenderer* m_icon = nullptr;
     QGraphicsTextItem* m_name_label;

@@ -41,11 +41,6 @@ AppController* ErrorHandler::controller() const
     return m_controller;
 }
 
-void ErrorHandler::set_controller(AppController* controller)
-{
-    m_controller = controller;
-}
-
 void ErrorHandler::show_error_message(const std::string& title, const std::string& message,
     const ActionDict& f_action, const ActionDict& s_action)
 {

@@ -17,9 +17,8 @@ class ErrorHandler : public QObject {
 public:
     explicit ErrorHandler(AppController* controller);
 
-    // Read and replaced on the interface thread only.
+    // Read on the interface thread only.
     AppController* controller() const;
-    void set_controller(AppController* controller);
 
     void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
         const ActionDict& s_action);

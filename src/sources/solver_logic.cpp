@@ -47,11 +47,6 @@ bool SolverLogic::is_solver_thread_running() const
     return m_thread && m_thread->is_running();
 }
 
-pid_t SolverLogic::child_pid() const
-{
-    return m_thread && m_thread->is_running() ? m_thread->child_pid() : -1;
-}
-
 ParsedAnswers SolverLogic::send_command_sequence_to_solver(const std::vector<SolverCommand>& commands)
 {
     std::vector<std::string> keys;

@@ -25,8 +25,6 @@ public:
     bool start_solver();
     void stop_solver();
     bool is_solver_thread_running() const;
-    // The child's process id while it runs (-1 otherwise).
-    pid_t child_pid() const;
 
     ParsedAnswers send_command_sequence_to_solver(const std::vector<SolverCommand>& commands);
 

@@ -17,6 +17,7 @@ CustomDropShadowWidget::CustomDropShadowWidget(const QRectF& rect, QGraphicsItem
 {
     setObjectName(QStringLiteral("DropShadowWidget"));
     m_fill_color = COLOR_WHITE;
+    set_when_unchanged(WhenUnchanged::STOP);
 }
 
 CustomDropShadowWidget* CustomDropShadowWidget::ground_of(QGraphicsWidget* parent)
@@ -89,24 +90,28 @@ void CustomDropShadowWidget::set_height(qreal h)
     update_geometry();
 }
 
-void CustomDropShadowWidget::update_geometry()
+std::optional<QSizeF> CustomDropShadowWidget::size_from_parent() const
+{
+    if (!m_fills_parent)
+        return QSizeF(m_width, m_height);
+    if (!parentWidget())
+        return std::nullopt;
+    return parentWidget()->size();
+}
+
+std::optional<QPointF> CustomDropShadowWidget::pos_from_parent() const
+{
+    return m_fills_parent ? QPointF(0, 0) : QPointF(m_pos_x, m_pos_y);
+}
+
+void CustomDropShadowWidget::place_children()
 {
     if (m_fills_parent) {
-        const QGraphicsWidget* owner = parentWidget();
-        if (!owner || !is_geometry_update_needed(owner->size().width(), owner->size().height()))
-            return;
         m_pos_x = 0;
         m_pos_y = 0;
-        m_width = owner->size().width();
-        m_height = owner->size().height();
-        setGeometry(m_pos_x, m_pos_y, m_width, m_height);
-        make_shadow();
-        Q_EMIT geometry_changed_signal();
-        return;
+        m_width = width();
+        m_height = height();
     }
-    if (!is_geometry_update_needed(m_width, m_height) && m_pos_x == pos().x() && m_pos_y == pos().y())
-        return;
-    setGeometry(m_pos_x, m_pos_y, m_width, m_height);
     make_shadow();
 }
 

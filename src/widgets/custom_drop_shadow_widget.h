@@ -28,9 +28,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
+protected:
     // The panel places itself: at its stored rectangle, or over its whole parent.
-    void update_geometry() override;
+    std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QPointF> pos_from_parent() const override;
+    // A new geometry gets a new shadow, whose offset follows the width.
+    void place_children() override;
 
 private:
     void make_shadow();

@@ -461,15 +461,23 @@ std::optional<QSizeF> QCustomGraphicsWidget::size_from_parent() const
     return std::nullopt;
 }
 
+std::optional<QPointF> QCustomGraphicsWidget::pos_from_parent() const
+{
+    return std::nullopt;
+}
+
 void QCustomGraphicsWidget::place_children() { }
 
 void QCustomGraphicsWidget::take_size(const std::optional<QSizeF>& size)
 {
     if (!size)
         return;
-    const bool changed = is_geometry_update_needed(size->width(), size->height());
+    const std::optional<QPointF> place = pos_from_parent();
+    const bool changed = place
+        ? is_geometry_update_needed(size->width(), size->height(), place->x(), place->y())
+        : is_geometry_update_needed(size->width(), size->height());
     if (changed)
-        setGeometry(QRectF(pos(), *size));
+        setGeometry(QRectF(place.value_or(pos()), *size));
     else if (m_when_unchanged == WhenUnchanged::STOP)
         return;
     if (changed || m_when_unchanged == WhenUnchanged::ANNOUNCE)

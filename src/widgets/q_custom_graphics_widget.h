@@ -67,7 +67,8 @@ bool follow_geometry_of(QObject* sender, QObject* receiver);
 
 // The base of the drawn scene elements: sized from its parent item by factors, re-laid out when the
 // parent announces a geometry change, then announcing its own. Subclasses say how they size
-// (size_from_parent) and where their children go (place_children); the order of a pass is the base's.
+// (size_from_parent), where their children go (place_children) and, the few that place themselves,
+// where they stand (pos_from_parent); the order of a pass is the base's.
 // aspect_ration is height per width in every element that keeps one.
 class QCustomGraphicsWidget : public QGraphicsWidget {
     Q_OBJECT
@@ -127,6 +128,9 @@ protected:
     // The size the element takes from its parent now; nullopt leaves everything as it is. A bare
     // element has none: asking it is a programming error.
     virtual std::optional<QSizeF> size_from_parent() const;
+    // Where the element stands now, for the few that place themselves in their parent; nullopt (the
+    // default) keeps the position its parent gave it. A new position counts as a change of geometry.
+    virtual std::optional<QPointF> pos_from_parent() const;
     // Places and styles the children once they have taken their new sizes.
     virtual void place_children();
     // The pass with a size given: root items take theirs from the scene rectangle.

@@ -15,6 +15,7 @@
 #include "widgets/custom_button.h"
 
 #include <QApplication>
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
 #include <QStackedWidget>
 #include <QtTest>
@@ -189,6 +190,8 @@ private Q_SLOTS:
     void reply_shapes_data();
     void reply_shapes();
     void login_fills_the_page();
+    void box_height_follows_description_data();
+    void box_height_follows_description();
 
 private:
     // The log written since the mark.
@@ -612,6 +615,45 @@ void TestFeatureVoting::login_fills_the_page()
     const QPoint inside = view->viewport()->mapTo(&window,
         view->mapFromScene(button->mapToScene(QPointF(button->width() * 0.08, button->height() / 2.0))));
     QVERIFY(close_to(image.pixelColor(inside), COLOR_UI_BLUE_3));
+}
+
+void TestFeatureVoting::box_height_follows_description_data()
+{
+    QTest::addColumn<QString>("description");
+    QTest::addColumn<QRectF>("scene_rect");
+    const QString one_line = QStringLiteral("Solved postflop spots with three players seeing the flop.");
+    QString many_lines;
+    for (int i = 0; i < 12; ++i)
+        many_lines += QStringLiteral("Fix a strategy at one node and see how the rest of the tree adapts. ");
+    QTest::newRow("one line, wide") << one_line << QRectF(0, 0, 1160, 660);
+    QTest::newRow("one line, narrow") << one_line << QRectF(0, 0, 500, 660);
+    QTest::newRow("many lines, wide") << many_lines << QRectF(0, 0, 1160, 660);
+    QTest::newRow("many lines, narrow") << many_lines << QRectF(0, 0, 500, 660);
+    QTest::newRow("no description") << QString() << QRectF(0, 0, 1160, 660);
+}
+
+// The box's height follows its description, whose wrap follows the box's width: one new scene
+// rectangle leaves the box as high as its factor says, with the whole description inside.
+void TestFeatureVoting::box_height_follows_description()
+{
+    QFETCH(QString, description);
+    QFETCH(QRectF, scene_rect);
+    QGraphicsScene scene(scene_rect);
+    auto* box = new DevelopmentFeatureContainer();
+    scene.addItem(box);
+    box->set_name(QStringLiteral("Node Locking"));
+    box->set_votes(QStringLiteral("0/120"));
+    box->set_description(description);
+    box->set_parent_rect(scene_rect);
+
+    QCOMPARE(box->width(), 0.7 * scene_rect.width());
+    QCOMPARE(box->height(), scene_rect.height() * box->relative_height_factor());
+    const QGraphicsTextItem* text = box->description_label();
+    QVERIFY(text->pos().y() + text->boundingRect().height() <= box->height());
+    // Laid out again at the same rectangle, nothing moves.
+    const qreal height = box->height();
+    box->set_parent_rect(scene_rect);
+    QCOMPARE(box->height(), height);
 }
 
 QTEST_MAIN(TestFeatureVoting)

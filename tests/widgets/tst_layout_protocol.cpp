@@ -1,5 +1,6 @@
-// The one layout pass of the drawn elements: size from the parent, set when changed, announced, then
-// the children placed; and what a pass does when the size did not change.
+// The one layout pass of the drawn elements: size (and, for the few that place themselves, position)
+// from the parent, set when changed, announced, then the children placed; and what a pass does when
+// the geometry did not change.
 #include "widget_test_support.h"
 
 #include <QSignalSpy>
@@ -20,6 +21,7 @@ public:
     }
 
     std::function<std::optional<QSizeF>()> sizing;
+    std::function<std::optional<QPointF>()> standing;
     std::function<void()> placing;
     int places = 0;
 
@@ -27,6 +29,7 @@ public:
 
 protected:
     std::optional<QSizeF> size_from_parent() const override { return sizing ? sizing() : std::nullopt; }
+    std::optional<QPointF> pos_from_parent() const override { return standing ? standing() : std::nullopt; }
     void place_children() override
     {
         ++places;
@@ -81,18 +84,26 @@ void TestLayoutProtocol::unchanged_size_data()
     QTest::addColumn<int>("policy");
     QTest::addColumn<bool>("has_size");
     QTest::addColumn<bool>("changed");
+    // Where the element says it stands: nowhere (its parent places it), where it is, or elsewhere.
+    QTest::addColumn<int>("stands");
     QTest::addColumn<int>("announced");
     QTest::addColumn<int>("placed");
 
     using W = Probe::WhenUnchanged;
-    QTest::newRow("stop, new size") << int(W::STOP) << true << true << 1 << 1;
-    QTest::newRow("stop, same size") << int(W::STOP) << true << false << 0 << 0;
-    QTest::newRow("place, new size") << int(W::PLACE) << true << true << 1 << 1;
-    QTest::newRow("place, same size") << int(W::PLACE) << true << false << 0 << 1;
-    QTest::newRow("announce, new size") << int(W::ANNOUNCE) << true << true << 1 << 1;
-    QTest::newRow("announce, same size") << int(W::ANNOUNCE) << true << false << 1 << 1;
-    QTest::newRow("announce, nothing to size from") << int(W::ANNOUNCE) << false << false << 0 << 0;
-    QTest::newRow("place, nothing to size from") << int(W::PLACE) << false << false << 0 << 0;
+    QTest::newRow("stop, new size") << int(W::STOP) << true << true << 0 << 1 << 1;
+    QTest::newRow("stop, same size") << int(W::STOP) << true << false << 0 << 0 << 0;
+    QTest::newRow("place, new size") << int(W::PLACE) << true << true << 0 << 1 << 1;
+    QTest::newRow("place, same size") << int(W::PLACE) << true << false << 0 << 0 << 1;
+    QTest::newRow("announce, new size") << int(W::ANNOUNCE) << true << true << 0 << 1 << 1;
+    QTest::newRow("announce, same size") << int(W::ANNOUNCE) << true << false << 0 << 1 << 1;
+    QTest::newRow("announce, nothing to size from") << int(W::ANNOUNCE) << false << false << 0 << 0 << 0;
+    QTest::newRow("place, nothing to size from") << int(W::PLACE) << false << false << 0 << 0 << 0;
+    QTest::newRow("stop, same size and place") << int(W::STOP) << true << false << 1 << 0 << 0;
+    QTest::newRow("stop, same size, new place") << int(W::STOP) << true << false << 2 << 1 << 1;
+    QTest::newRow("stop, new size, same place") << int(W::STOP) << true << true << 1 << 1 << 1;
+    QTest::newRow("place, same size, new place") << int(W::PLACE) << true << false << 2 << 1 << 1;
+    QTest::newRow("place, same size and place") << int(W::PLACE) << true << false << 1 << 0 << 1;
+    QTest::newRow("stop, nothing to size from, new place") << int(W::STOP) << false << false << 2 << 0 << 0;
 }
 
 void TestLayoutProtocol::unchanged_size()
@@ -100,6 +111,7 @@ void TestLayoutProtocol::unchanged_size()
     QFETCH(int, policy);
     QFETCH(bool, has_size);
     QFETCH(bool, changed);
+    QFETCH(int, stands);
     QFETCH(int, announced);
     QFETCH(int, placed);
 
@@ -114,12 +126,15 @@ void TestLayoutProtocol::unchanged_size()
             return std::nullopt;
         return next;
     };
+    const QPointF place = stands == 2 ? QPointF(10, 25) : QPointF(10, 20);
+    if (stands > 0)
+        element->standing = [&]() -> std::optional<QPointF> { return place; };
     QSignalSpy spy(element, &QCustomGraphicsWidget::geometry_changed_signal);
     element->update_geometry();
     QCOMPARE(spy.count(), announced);
     QCOMPARE(element->places, placed);
-    // The position is the parent's to set: a pass keeps it.
-    QCOMPARE(element->geometry(), QRectF(QPointF(10, 20), has_size ? next : QSizeF(100, 40)));
+    // Without a place of its own the position is the parent's to set: a pass keeps it.
+    QCOMPARE(element->geometry(), has_size ? QRectF(place, next) : QRectF(QPointF(10, 20), QSizeF(100, 40)));
 }
 
 void TestLayoutProtocol::bare_element_has_no_layout()

@@ -3,6 +3,7 @@
 #include "foundation/palette.h"
 #include "widgets/animation_constants.h"
 #include "widgets/custom_button.h"
+#include "widgets/custom_drop_shadow_widget.h"
 #include "widgets/error_message_widget.h"
 #include "widgets/kept_drop_shadow_effect.h"
 #include "widgets/kept_text_item.h"
@@ -47,6 +48,8 @@ private Q_SLOTS:
     void kept_label_within_rounding_of_a_pixel_data();
     void kept_label_within_rounding_of_a_pixel();
     void drop_shadow_stays_after_false();
+    void shadow_panel_places_itself_data();
+    void shadow_panel_places_itself();
     void kept_shadow_draws_as_stock_data();
     void kept_shadow_draws_as_stock();
     void colour_setter_always_announces();
@@ -522,6 +525,66 @@ void TestSceneWidget::drop_shadow_stays_after_false()
     QCOMPARE(shadow->blurRadius(), 10.0);
     element->drop_shadow(false);
     QCOMPARE(element->graphicsEffect(), shadow);
+}
+
+void TestSceneWidget::shadow_panel_places_itself_data()
+{
+    QTest::addColumn<bool>("ground");
+    // What follows the first pass: a new place (set_pos) and a new width (set_width, 0: none) for a
+    // panel with its own rectangle, a new parent size for the ground of a parent.
+    QTest::addColumn<QPointF>("moved_to");
+    QTest::addColumn<qreal>("new_width");
+    QTest::addColumn<QSizeF>("parent_size");
+    QTest::addColumn<QRectF>("expected");
+    QTest::addColumn<bool>("new_shadow");
+
+    const QSizeF parent(400, 300);
+    QTest::newRow("own rectangle, moved")
+        << false << QPointF(30, 40) << 0.0 << parent << QRectF(30, 40, 200, 100) << true;
+    QTest::newRow("own rectangle, moved where it stands")
+        << false << QPointF(10, 20) << 0.0 << parent << QRectF(10, 20, 200, 100) << false;
+    QTest::newRow("own rectangle, wider")
+        << false << QPointF(10, 20) << 300.0 << parent << QRectF(10, 20, 300, 100) << true;
+    QTest::newRow("own rectangle, parent resized")
+        << false << QPointF(10, 20) << 0.0 << QSizeF(500, 350) << QRectF(10, 20, 200, 100) << false;
+    QTest::newRow("ground, parent resized")
+        << true << QPointF() << 0.0 << QSizeF(500, 350) << QRectF(0, 0, 500, 350) << true;
+    QTest::newRow("ground, parent as it was")
+        << true << QPointF() << 0.0 << parent << QRectF(0, 0, 400, 300) << false;
+}
+
+// The panel sets its own place and size and makes a new shadow only when either changed; the shadow's
+// offset follows the width.
+void TestSceneWidget::shadow_panel_places_itself()
+{
+    QFETCH(bool, ground);
+    QFETCH(QPointF, moved_to);
+    QFETCH(qreal, new_width);
+    QFETCH(QSizeF, parent_size);
+    QFETCH(QRectF, expected);
+    QFETCH(bool, new_shadow);
+
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(400, 300));
+    scene.addItem(root);
+    CustomDropShadowWidget* panel = ground ? CustomDropShadowWidget::ground_of(root)
+                                           : new CustomDropShadowWidget(QRectF(10, 20, 200, 100), root);
+    panel->set_offset(0.01, 0.02);
+    panel->update_geometry();
+    QCOMPARE(panel->geometry(), ground ? QRectF(0, 0, 400, 300) : QRectF(10, 20, 200, 100));
+    QGraphicsEffect* first = panel->graphicsEffect();
+    QVERIFY(first);
+
+    if (!ground)
+        panel->set_pos(moved_to.x(), moved_to.y());
+    if (new_width > 0)
+        panel->set_width(new_width);
+    root->resize_to(parent_size);
+    QCOMPARE(panel->geometry(), expected);
+    QCOMPARE(panel->graphicsEffect() != first, new_shadow);
+    auto* shadow = qobject_cast<QGraphicsDropShadowEffect*>(panel->graphicsEffect());
+    QVERIFY(shadow);
+    QCOMPARE(shadow->offset(), QPointF(0.01 * expected.width(), 0.02 * expected.width()));
 }
 
 namespace {

@@ -572,11 +572,6 @@ std::optional<Position> position_from_text(std::string_view text)
     return std::nullopt;
 }
 
-const char* position_text(Position position)
-{
-    return position == Position::OOP ? "OOP" : "IP";
-}
-
 bool is_node_id(std::string_view node_id)
 {
     if (node_id.substr(0, 3) != "r:0")
@@ -678,10 +673,6 @@ const std::vector<std::string>& SampleTree::flop() const
 long SampleTree::effective_stack_chips() const
 {
     return m_spot->stack;
-}
-long SampleTree::starting_pot_chips() const
-{
-    return m_spot->pot;
 }
 
 namespace {

@@ -15,7 +15,6 @@ namespace tv::sample {
 
 enum class Position { OOP, IP };
 std::optional<Position> position_from_text(std::string_view text); // "OOP" or "IP"
-const char* position_text(Position position);
 
 // One value per combination, in pio_hand_order.
 using ComboRow = std::array<double, 1326>;
@@ -67,7 +66,6 @@ public:
     const std::string& tree_name() const;
     const std::vector<std::string>& flop() const;
     long effective_stack_chips() const; // what each player has left at the root
-    long starting_pot_chips() const;
 
     // Every operation validates the node id (grammar and a legal path in this tree).
     Answer<SampleNode> node(std::string_view node_id) const;

@@ -170,19 +170,6 @@ std::optional<std::string> canonical_flop(std::string_view cards)
         { Card { cards[0], cards[1] }, Card { cards[2], cards[3] }, Card { cards[4], cards[5] } });
 }
 
-std::optional<std::string> canonical_flop(const std::vector<std::string>& cards)
-{
-    if (cards.size() != 3)
-        return std::nullopt;
-    std::string joined;
-    for (const auto& card : cards) {
-        if (card.size() != 2)
-            return std::nullopt;
-        joined += card;
-    }
-    return canonical_flop(joined);
-}
-
 const FlopList& all_boards()
 {
     static const FlopList boards = [] {

@@ -21,7 +21,6 @@ using ConnectednessClasses = OrderedMap<FlopClass>;
 // The canonical six-character flop of three cards ("Ks", "Kh", "As" give "AcKcKd"); no value unless the
 // text is three different cards.
 std::optional<std::string> canonical_flop(std::string_view cards);
-std::optional<std::string> canonical_flop(const std::vector<std::string>& cards);
 
 // The 1,755 canonical flops in ascending character order.
 const FlopList& all_boards();

@@ -148,14 +148,6 @@ std::optional<GTOTrainerActionRanking> ranking_from_text(std::string_view text)
     return std::nullopt;
 }
 
-std::optional<GTOTrainerModes> mode_from_text(std::string_view text)
-{
-    for (auto mode : { GTOTrainerModes::TRAIN, GTOTrainerModes::REVIEW })
-        if (text == text_of(mode))
-            return mode;
-    return std::nullopt;
-}
-
 std::optional<HeroPosition> hero_position_from_text(std::string_view text)
 {
     for (auto position : { HeroPosition::ANY, HeroPosition::IP, HeroPosition::OOP })

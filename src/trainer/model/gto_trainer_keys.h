@@ -113,7 +113,6 @@ const char* text_of(StopMode mode); // "First Action", "Street End", "Hand End"
 
 // The member whose text is exactly the given one.
 std::optional<GTOTrainerActionRanking> ranking_from_text(std::string_view text);
-std::optional<GTOTrainerModes> mode_from_text(std::string_view text);
 std::optional<HeroPosition> hero_position_from_text(std::string_view text);
 std::optional<StopMode> stop_mode_from_text(std::string_view text);
 

@@ -31,12 +31,6 @@ TrainerRandom::TrainerRandom(std::uint64_t seed)
 {
 }
 
-std::uint64_t TrainerRandom::fresh_seed()
-{
-    std::random_device device;
-    return (static_cast<std::uint64_t>(device()) << 32) ^ device();
-}
-
 void TrainerRandom::start_hand(std::uint64_t hand_number)
 {
     m_engine.seed(mix(m_seed ^ mix(hand_number)));

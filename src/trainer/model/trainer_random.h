@@ -16,8 +16,6 @@ namespace tv {
 class TrainerRandom {
 public:
     explicit TrainerRandom(std::uint64_t seed);
-    // A seed from the system's entropy source.
-    static std::uint64_t fresh_seed();
 
     std::uint64_t seed() const { return m_seed; }
     // Restarts the engine for the given hand of the session.

@@ -15,17 +15,12 @@
 
 namespace tv {
 
-namespace {
-
-constexpr qreal ASPECT = 3.3;
-
-} // namespace
-
 GTOTrainerHistoryFilterContainer::GTOTrainerHistoryFilterContainer(
     qreal relative_width_factor, QWidget* parent_frame)
     : GTOTrainerSettingsContainer(relative_width_factor, parent_frame)
-    , m_filter_width_factor(relative_width_factor)
 {
+    // Without the session controls the panel is lower than the settings page's.
+    m_aspect_ration = 1 / 3.3;
     // Only the filter part of the settings panel is shown here.
     for (QGraphicsItem* item : std::initializer_list<QGraphicsItem*> { m_headline, m_session_field,
              m_session_label, m_pre_post, m_hero, m_hero_label, m_stop, m_stop_label, m_threshold_field,
@@ -42,42 +37,17 @@ void GTOTrainerHistoryFilterContainer::set_visible(bool visible)
     m_grid->setVisible(visible);
 }
 
-std::optional<QSizeF> GTOTrainerHistoryFilterContainer::size_from_parent() const
-{
-    if (!scene())
-        return std::nullopt;
-    const qreal w = scene()->sceneRect().width() * m_filter_width_factor;
-    return QSizeF(w, w / ASPECT);
-}
-
 void GTOTrainerHistoryFilterContainer::place_children()
 {
     const qreal W = width();
     const qreal H = height();
     if (W <= 0 || H <= 0)
         return;
-    QGraphicsWidget* situation = box(QStringLiteral("Situation"));
-    QGraphicsWidget* actions = box(QStringLiteral("Actions"));
+    const qreal top = 0.05 * H;
+    place_filter_boxes(top, 0.82 * H);
+    const qreal sh = box(QStringLiteral("Situation"))->size().height();
     QGraphicsWidget* specifics = box(QStringLiteral("Specifics"));
     QGraphicsWidget* suits = box(QStringLiteral("Suits"));
-    QGraphicsWidget* ranks = box(QStringLiteral("Ranks"));
-    QGraphicsWidget* cards = box(QStringLiteral("Cards"));
-    const qreal top = 0.05 * H;
-    situation->setPos(0.05 * W, top);
-    const qreal sw = situation->size().width();
-    const qreal sh = situation->size().height();
-    m_from->set_label_height(sh / 10);
-    m_to->set_label_height(sh / 10);
-    m_from->setPos(situation->pos().x() + 1.2 * sw, top);
-    m_to->setPos(m_from->pos().x(), top + sh - m_to->size().height());
-    actions->setPos(m_from->pos().x() + 1.2 * m_from->size().width(), top);
-    specifics->setPos(situation->pos().x(), top + sh + 0.2 * sw);
-    suits->setPos(actions->pos().x() + 2 * actions->size().width(), top);
-    ranks->setPos(suits->pos().x() + 1.2 * suits->size().width(), top);
-    cards->setPos(ranks->pos().x() + 1.2 * ranks->size().width(), top);
-    box(QStringLiteral("Connectedness"))
-        ->setPos(cards->pos().x() + cards->size().width() + 0.2 * ranks->size().width(), top);
-    m_divider = QRectF(actions->pos().x() + 1.5 * actions->size().width(), top, W / 300, 0.82 * H);
 
     apply_font(m_boards_headline, sh / 10, QFont::DemiBold, {}, COLOR_UI_BLUE_3);
     m_boards_headline->setPos(suits->pos().x(), top + suits->size().height() + 0.2 * suits->size().width());

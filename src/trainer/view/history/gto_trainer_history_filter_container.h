@@ -23,11 +23,9 @@ Q_SIGNALS:
     void selection_confirmed_signal(const QStringList& situations, const QStringList& boards);
 
 protected:
-    std::optional<QSizeF> size_from_parent() const override;
     void place_children() override;
 
 private:
-    qreal m_filter_width_factor;
     CustomButton* m_filter;
 };
 

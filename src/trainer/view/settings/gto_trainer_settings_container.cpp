@@ -39,7 +39,7 @@ const QString CARDS = QStringLiteral("Cards");
 const QString CONNECTEDNESS = QStringLiteral("Connectedness");
 const QString DEFAULT_SESSION = QStringLiteral("Session-Default");
 constexpr qreal BOX_WIDTH_FACTOR = 1.0 / 12.0;
-constexpr qreal ASPECT = 1.79;
+constexpr qreal HEIGHT_PER_WIDTH = 1 / 1.79;
 
 QStringList stack_entries(int from, int to)
 {
@@ -154,6 +154,7 @@ GTOTrainerSettingsContainer::GTOTrainerSettingsContainer(qreal relative_width_fa
     , m_relative_width_factor(relative_width_factor)
     , m_grid_parent(grid_parent)
 {
+    m_aspect_ration = HEIGHT_PER_WIDTH;
     QElapsedTimer clock;
     clock.start();
     m_tree = create_board_texture_dict();
@@ -303,7 +304,7 @@ std::optional<QSizeF> GTOTrainerSettingsContainer::size_from_parent() const
     if (!scene())
         return std::nullopt;
     const qreal w = scene()->sceneRect().width() * m_relative_width_factor;
-    return QSizeF(w, w / ASPECT);
+    return QSizeF(w, w * m_aspect_ration);
 }
 
 void GTOTrainerSettingsContainer::place_label(QGraphicsTextItem* label, const QGraphicsWidget* control,
@@ -344,26 +345,10 @@ void GTOTrainerSettingsContainer::place_children()
     place_label(m_threshold_label, m_threshold_field, label_font,
         m_hero_label->pos().y() + m_hero_label->boundingRect().height() / 2);
 
-    QGraphicsWidget* situation = box(SITUATION);
-    QGraphicsWidget* actions = box(ACTIONS);
-    QGraphicsWidget* suits = box(SUITS);
-    QGraphicsWidget* ranks = box(RANKS);
-    QGraphicsWidget* cards = box(CARDS);
     const qreal top = m_hero->pos().y() + 2.5 * m_hero->size().height();
-    situation->setPos(0.05 * W, top);
-    const qreal sw = situation->size().width();
-    const qreal sh = situation->size().height();
-    m_from->set_label_height(sh / 10);
-    m_to->set_label_height(sh / 10);
-    m_from->setPos(situation->pos().x() + 1.2 * sw, top);
-    m_to->setPos(m_from->pos().x(), top + sh - m_to->size().height());
-    actions->setPos(m_from->pos().x() + 1.2 * m_from->size().width(), top);
-    box(SPECIFICS)->setPos(situation->pos().x(), top + sh + 0.2 * sw);
-    suits->setPos(actions->pos().x() + 2 * actions->size().width(), top);
-    ranks->setPos(suits->pos().x() + 1.2 * suits->size().width(), top);
-    cards->setPos(ranks->pos().x() + 1.2 * ranks->size().width(), top);
-    box(CONNECTEDNESS)->setPos(cards->pos().x() + cards->size().width() + 0.2 * ranks->size().width(), top);
-    m_divider = QRectF(actions->pos().x() + 1.5 * actions->size().width(), top, W / 300, 0.42 * H);
+    place_filter_boxes(top, 0.42 * H);
+    const qreal sh = box(SITUATION)->size().height();
+    QGraphicsWidget* suits = box(SUITS);
 
     apply_font(m_boards_headline, readable_pixel_size(sh / 10), QFont::DemiBold, {}, COLOR_UI_BLUE_3);
     m_boards_headline->setPos(suits->pos().x(), top + suits->size().height() + 0.2 * suits->size().width());
@@ -376,6 +361,30 @@ void GTOTrainerSettingsContainer::place_children()
     m_history->setPos((W - 2.2 * bw) / 2, H - 2 * bh);
     m_start->setPos(m_history->pos().x() + 1.2 * bw, H - 2 * bh);
     update();
+}
+
+void GTOTrainerSettingsContainer::place_filter_boxes(qreal top, qreal divider_height)
+{
+    QGraphicsWidget* situation = box(SITUATION);
+    QGraphicsWidget* actions = box(ACTIONS);
+    QGraphicsWidget* suits = box(SUITS);
+    QGraphicsWidget* ranks = box(RANKS);
+    QGraphicsWidget* cards = box(CARDS);
+    situation->setPos(0.05 * width(), top);
+    const qreal sw = situation->size().width();
+    const qreal sh = situation->size().height();
+    m_from->set_label_height(sh / 10);
+    m_to->set_label_height(sh / 10);
+    m_from->setPos(situation->pos().x() + 1.2 * sw, top);
+    m_to->setPos(m_from->pos().x(), top + sh - m_to->size().height());
+    actions->setPos(m_from->pos().x() + 1.2 * m_from->size().width(), top);
+    box(SPECIFICS)->setPos(situation->pos().x(), top + sh + 0.2 * sw);
+    suits->setPos(actions->pos().x() + 2 * actions->size().width(), top);
+    ranks->setPos(suits->pos().x() + 1.2 * suits->size().width(), top);
+    cards->setPos(ranks->pos().x() + 1.2 * ranks->size().width(), top);
+    box(CONNECTEDNESS)->setPos(cards->pos().x() + cards->size().width() + 0.2 * ranks->size().width(), top);
+    m_divider
+        = QRectF(actions->pos().x() + 1.5 * actions->size().width(), top, width() / 300, divider_height);
 }
 
 void GTOTrainerSettingsContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -101,6 +101,9 @@ protected:
     QGraphicsTextItem* make_label(const QString& text);
     void place_label(QGraphicsTextItem* label, const QGraphicsWidget* control, qreal font_height,
         std::optional<qreal> centre_y = std::nullopt);
+    // The nine filter boxes in their rows from top down, and the divider between the situation and the
+    // flop filters, divider_height high.
+    void place_filter_boxes(qreal top, qreal divider_height);
     const QStringList& selected(const QString& headline) const;
     QStringList filter_situations(const SelectionMap& map);
     QStringList filter_flops(const SelectionMap& map) const;

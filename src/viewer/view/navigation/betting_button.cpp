@@ -77,6 +77,9 @@ BettingButton::BettingButton(qreal relative_height, const QString& title, int co
 {
     m_aspect_ration = 1.0 / 3;
     m_fill_color = COLOR_BET_DEFAULT;
+    // A row's pass announces every time, so that the bar under a handed-out button restyles; a button
+    // outside a row only places its texts again.
+    set_when_unchanged(container() ? WhenUnchanged::ANNOUNCE : WhenUnchanged::PLACE);
     setAcceptHoverEvents(true);
     setAcceptedMouseButtons(Qt::LeftButton | Qt::RightButton);
     m_text_label = passive_label(this);
@@ -201,13 +204,11 @@ qreal BettingButton::get_margin_to_neighbor() const
     return 0.1 * height();
 }
 
-void BettingButton::update_geometry()
+std::optional<BettingButton::RowPlace> BettingButton::row_place() const
 {
     BettingButtonContainer* row = container();
-    if (!row) {
-        place_texts();
-        return;
-    }
+    if (!row)
+        return std::nullopt;
     const int wc = int(row->size().width());
     const int m = row->get_button_margin();
     qreal bw = int(row->get_max_button_width());
@@ -216,16 +217,36 @@ void BettingButton::update_geometry()
     if (bw > 0 && bh / bw < m_aspect_ration)
         bw = 3 * bh;
     const qreal left = (wc - n * bw - (n - 1) * m) / 2;
-    m_folded_point = QPointF(left + m_column * (m + bw), -0.1 * m_layer * bh);
-    m_unfolded_point = QPointF(m_folded_point.x(), -1.1 * m_layer * bh);
-    // A new layout puts the button where its state says, ending any move under way.
-    if (m_move) {
-        m_move->stop();
-        m_move->deleteLater();
-        m_move = nullptr;
+    const QPointF folded(left + m_column * (m + bw), -0.1 * m_layer * bh);
+    return RowPlace { QSizeF(bw, bh), folded, QPointF(folded.x(), -1.1 * m_layer * bh) };
+}
+
+std::optional<QSizeF> BettingButton::size_from_parent() const
+{
+    const std::optional<RowPlace> place = row_place();
+    return place ? place->size : size();
+}
+
+std::optional<QPointF> BettingButton::pos_from_parent() const
+{
+    const std::optional<RowPlace> place = row_place();
+    if (!place)
+        return std::nullopt;
+    return m_unfolded ? place->unfolded : place->folded;
+}
+
+void BettingButton::place_children()
+{
+    if (const std::optional<RowPlace> place = row_place()) {
+        m_folded_point = place->folded;
+        m_unfolded_point = place->unfolded;
+        // A new layout puts the button where its state says, ending any move under way.
+        if (m_move) {
+            m_move->stop();
+            m_move->deleteLater();
+            m_move = nullptr;
+        }
     }
-    setGeometry(QRectF(m_unfolded ? m_unfolded_point : m_folded_point, QSizeF(bw, bh)));
-    Q_EMIT geometry_changed_signal();
     place_texts();
 }
 

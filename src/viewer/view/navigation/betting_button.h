@@ -67,20 +67,29 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry() override;
-
 Q_SIGNALS:
     void clicked();
     void right_clicked_signal(const QString& title);
 
 protected:
+    // In a row the button takes its size and place from the row; outside one it keeps both and only
+    // places its texts.
+    std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QPointF> pos_from_parent() const override;
+    void place_children() override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
+    // Where the row puts this button now.
+    struct RowPlace {
+        QSizeF size;
+        QPointF folded;
+        QPointF unfolded;
+    };
     BettingButtonContainer* container() const;
+    std::optional<RowPlace> row_place() const;
     void place_texts();
     void move_to(const QPointF& target);
     void on_pulse_finished();

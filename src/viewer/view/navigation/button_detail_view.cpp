@@ -16,6 +16,7 @@ ButtonDetailView::ButtonDetailView(QCustomGraphicsWidget* button)
     , m_button(button)
 {
     setAcceptedMouseButtons(Qt::NoButton);
+    set_when_unchanged(WhenUnchanged::PLACE);
     // Repainted with its button's pulse at every frame, unchanged.
     m_label = new KeptTextItem(this);
     m_label->setAcceptedMouseButtons(Qt::NoButton);
@@ -62,13 +63,19 @@ void ButtonDetailView::style_label()
     m_label->setPos(0, 2 * height());
 }
 
-void ButtonDetailView::update_geometry()
+std::optional<QSizeF> ButtonDetailView::size_from_parent() const
+{
+    return QSizeF(m_button->width(), m_button->height() * m_relative_height_factor);
+}
+
+std::optional<QPointF> ButtonDetailView::pos_from_parent() const
+{
+    return QPointF(0, 1.2 * m_button->height());
+}
+
+void ButtonDetailView::place_children()
 {
     m_label_held = false;
-    const qreal w = m_button->width();
-    const qreal h = m_button->height();
-    if (is_geometry_update_needed(w, h * m_relative_height_factor, 0, 1.2 * h))
-        setGeometry(0, 1.2 * h, w, h * m_relative_height_factor);
     style_label();
     update();
 }

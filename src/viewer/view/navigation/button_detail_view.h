@@ -22,8 +22,11 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry() override;
+protected:
+    // Under its button, as wide as the button; the label is styled again on every pass.
+    std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QPointF> pos_from_parent() const override;
+    void place_children() override;
 
 private:
     void follow_button_color();
