@@ -48,11 +48,6 @@ void DetailMatrixViewCell::set_additional_information(double ev)
     update_label();
 }
 
-std::optional<double> DetailMatrixViewCell::additional_information() const
-{
-    return m_ev;
-}
-
 double DetailMatrixViewCell::frequency() const
 {
     return m_frequency;
@@ -71,11 +66,6 @@ QColor DetailMatrixViewCell::color() const
 const DetailMatrixViewCell::Label& DetailMatrixViewCell::frequency_label() const
 {
     return m_frequency_label;
-}
-
-const DetailMatrixViewCell::Label& DetailMatrixViewCell::action_label() const
-{
-    return m_action_label;
 }
 
 const DetailMatrixViewCell::Label& DetailMatrixViewCell::ev_label() const

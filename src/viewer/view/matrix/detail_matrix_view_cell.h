@@ -27,12 +27,10 @@ public:
         QGraphicsItem* parent = nullptr);
 
     void set_additional_information(double ev);
-    std::optional<double> additional_information() const;
     double frequency() const;
     QString action_key() const;
     QColor color() const;
     const Label& frequency_label() const;
-    const Label& action_label() const;
     const Label& ev_label() const;
 
     void update_label();

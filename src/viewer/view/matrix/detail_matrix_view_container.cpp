@@ -249,11 +249,6 @@ const ActionFrequencies& DetailMatrixViewContainer::frequencies() const
     return m_frequencies;
 }
 
-const OrderedMap<QColor>& DetailMatrixViewContainer::action_colors() const
-{
-    return m_colors;
-}
-
 const std::optional<ActionFrequencies>& DetailMatrixViewContainer::action_evs() const
 {
     return m_evs;

@@ -51,7 +51,6 @@ public:
     MatrixCellMode mode() const;
     QString title() const;
     const ActionFrequencies& frequencies() const;
-    const OrderedMap<QColor>& action_colors() const;
     // Action key to value, in the EV modes with their table present.
     const std::optional<ActionFrequencies>& action_evs() const;
     CustomDropShadowWidget* shadow() const;

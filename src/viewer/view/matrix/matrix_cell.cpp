@@ -525,11 +525,6 @@ void MatrixCell::set_is_user_interaction_allowed(bool allowed)
     m_interaction_allowed = allowed;
 }
 
-bool MatrixCell::is_user_interaction_allowed() const
-{
-    return m_interaction_allowed;
-}
-
 int MatrixCell::row_ind() const
 {
     return m_row_index;

@@ -97,7 +97,6 @@ public:
     bool is_cell_locked() const;
     void set_is_cell_locked(bool locked);
     void set_is_user_interaction_allowed(bool allowed);
-    bool is_user_interaction_allowed() const;
     int row_ind() const;
     int column_ind() const;
     QString text() const;

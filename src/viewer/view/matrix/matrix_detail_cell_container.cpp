@@ -116,11 +116,6 @@ void MatrixDetailCellContainer::set_should_lock_cells(bool locked)
     m_lock = locked;
 }
 
-bool MatrixDetailCellContainer::should_lock_cells() const
-{
-    return m_lock;
-}
-
 void MatrixDetailCellContainer::set_visible(bool visible)
 {
     if (!m_lock)
@@ -149,11 +144,6 @@ MatrixDetailCell* MatrixDetailCellContainer::cell(const QString& title) const
         if (cell->text() == title)
             return cell;
     return nullptr;
-}
-
-qreal MatrixDetailCellContainer::row_margin_factor() const
-{
-    return m_row_margin_factor;
 }
 
 QVariant MatrixDetailCellContainer::itemChange(GraphicsItemChange change, const QVariant& value)

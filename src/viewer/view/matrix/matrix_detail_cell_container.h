@@ -22,13 +22,11 @@ public:
     void add_cells(MatrixCellMode mode, const CellDetailParams& details, const QStringList& combinations,
         const QStringList& board);
     void set_should_lock_cells(bool locked);
-    bool should_lock_cells() const;
     void set_visible(bool visible);
     void change_cell_draw_mode(MatrixCellDrawMode draw_mode);
     void set_scene_margin_factor(qreal factor);
     const std::vector<MatrixDetailCell*>& cells() const;
     MatrixDetailCell* cell(const QString& title) const;
-    qreal row_margin_factor() const;
 
     using QCustomGraphicsWidget::update_geometry;
 
