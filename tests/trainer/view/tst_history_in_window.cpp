@@ -319,16 +319,9 @@ void TestHistoryInWindow::charts_read_at_every_size()
         const QtCharts::QAbstractAxis* names
             = chart == action ? chart->chart()->axes(Qt::Horizontal).value(0) : nullptr;
         const QString fault = text_fault(*chart, shown_in_scene(*chart), names);
-        if (chart == action && size.width() <= 1280)
-            QEXPECT_FAIL("", "up to 1280x720 the upright action names still reach the axis title", Continue);
-        if (chart == rankings && window == "smallest")
-            QEXPECT_FAIL(
-                "", "at the smallest window the grade names still reach the Rank axis title", Continue);
-        if (chart == ev_loss && (window == "smallest" || window == "1000x593"))
-            QEXPECT_FAIL("", "up to 1000x593 the average's legend entry is still cut short", Continue);
-        if (chart == ev_loss && window == "1920x1080" && hands == 1000000)
+        if (chart == ev_loss && window == "smallest" && hands >= 25000)
             QEXPECT_FAIL("",
-                "with a million hands at 1920x1080 the lowest EV Loss label still meets the Hands axis's 0",
+                "at the smallest window the EV Loss axis has no room for a label of thousands of big blinds",
                 Continue);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
