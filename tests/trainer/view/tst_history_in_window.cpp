@@ -177,11 +177,19 @@ void TestHistoryInWindow::charts_read_at_every_size_data()
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("hands");
     // One amount of hands at every size in turn: the charts show it once and follow the window, as
-    // when a user resizes it. The Sessions face reads the files once; the filter comes last.
-    for (int hands : { 7, 999, 25000, 1000000, 0 })
-        for (const char* window : { "smallest", "1000x593", "1280x720", "default", "1920x1080" })
+    // when a user resizes it. The Sessions face reads the files once; the filter comes last. Every
+    // other amount goes from the largest window down, so the charts fit both when hands come at a
+    // size and when the window shrinks under them.
+    const QStringList windows { "smallest", "1000x593", "1280x720", "default", "1920x1080" };
+    bool down = false;
+    for (int hands : { 7, 999, 25000, 1000000, 0 }) {
+        for (int i = 0; i < windows.size(); ++i) {
+            const QString& window = windows[down ? windows.size() - 1 - i : i];
             QTest::newRow(qPrintable(QStringLiteral("%1, %2 hands").arg(window).arg(hands)))
                 << window << hands;
+        }
+        down = !down;
+    }
 }
 
 QSize TestHistoryInWindow::window_size(const QString& name) const
@@ -319,10 +327,6 @@ void TestHistoryInWindow::charts_read_at_every_size()
         const QtCharts::QAbstractAxis* names
             = chart == action ? chart->chart()->axes(Qt::Horizontal).value(0) : nullptr;
         const QString fault = text_fault(*chart, shown_in_scene(*chart), names);
-        if (chart == ev_loss && window == "smallest" && hands >= 25000)
-            QEXPECT_FAIL("",
-                "at the smallest window the EV Loss axis has no room for a label of thousands of big blinds",
-                Continue);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 

@@ -70,8 +70,8 @@ constexpr NumberForm FORMS[] = { NumberForm::EXACT, NumberForm::THREE_DIGITS, Nu
 // margin takes at most.
 constexpr int LIBRARY_MARGIN = 20;
 constexpr qreal CHART_MARGIN_SHARE = 0.05;
-// A view lower than this gives its chart its whole height: the bands above and below it would take
-// the room its axes need.
+// A view lower than this gives its chart all of itself: the bands around the chart would take the
+// room its axes need.
 constexpr qreal SMALL_VIEW_HEIGHT = 240;
 
 bool g_chart_fonts_registered = false;
@@ -283,8 +283,10 @@ void GTOTrainerChartView::update_scene()
 {
     const qreal w = width();
     const qreal h = height();
-    const qreal band = h < SMALL_VIEW_HEIGHT ? 0.0 : 0.1;
-    m_chart->setGeometry(QRectF(0.05 * w, band * h, 0.8 * w, (1 - 2 * band) * h));
+    if (h < SMALL_VIEW_HEIGHT)
+        m_chart->setGeometry(QRectF(0, 0, w, h));
+    else
+        m_chart->setGeometry(QRectF(0.05 * w, 0.1 * h, 0.8 * w, 0.8 * h));
     set_margins();
     request_redraw();
 }
