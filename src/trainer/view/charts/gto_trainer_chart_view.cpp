@@ -755,13 +755,17 @@ bool GTOTrainerChartView::legend_cut_short() const
 {
     if (!m_chart->legend()->isVisible())
         return false;
+    const QRectF legend_area = m_chart->legend()->sceneBoundingRect().adjusted(-1, -1, 1, 1);
     QList<QGraphicsItem*> items = m_chart->legend()->childItems();
     for (int i = 0; i < items.size() && i < 1000; ++i) {
         if (!items[i]->isVisible())
             continue;
         items += items[i]->childItems();
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(items[i]);
-            text && text->toPlainText().endsWith(QStringLiteral("...")))
+        // Cut short by the chart, or cut off by the legend's own edge.
+        auto* text = dynamic_cast<QGraphicsTextItem*>(items[i]);
+        if (text
+            && (text->toPlainText().endsWith(QStringLiteral("..."))
+                || !legend_area.contains(text->sceneBoundingRect())))
             return true;
     }
     return false;
@@ -788,10 +792,9 @@ void GTOTrainerChartView::place_stacked_legend()
     m_chart->setMargins(QMargins(m, top ? m + band : m, m, top ? m : m + band));
     if (QGraphicsLayout* layout = m_chart->layout())
         layout->activate();
-    const QRectF plot = m_chart->plotArea();
-    const qreal width = std::min(size.width(), m_chart->size().width() - plot.left() - m);
-    legend->setGeometry(
-        QRectF(plot.left(), top ? m : m_chart->size().height() - m - band, width, size.height()));
+    // All the chart's width: its preferred size is the side legend's, not yet laid out for the band.
+    legend->setGeometry(QRectF(
+        m, top ? m : m_chart->size().height() - m - band, m_chart->size().width() - 2 * m, size.height()));
     if (QGraphicsLayout* layout = legend->layout())
         layout->activate();
 }
