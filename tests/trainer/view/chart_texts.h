@@ -20,7 +20,18 @@ struct DrawnText {
     QString text;
     QRectF ink; // the text's own extent by the font's metrics, in scene coordinates
     QRectF item; // the item's whole box, in scene coordinates
+    QRectF clip; // what its clipping parents leave of the scene; null when none clips it
 };
+
+// The part of the scene that the parents of `item` which clip their children leave it.
+inline QRectF clip_of(const QGraphicsItem* item)
+{
+    QRectF clip;
+    for (const QGraphicsItem* parent = item->parentItem(); parent; parent = parent->parentItem())
+        if (parent->flags() & QGraphicsItem::ItemClipsChildrenToShape)
+            clip = clip.isNull() ? parent->sceneBoundingRect() : clip & parent->sceneBoundingRect();
+    return clip;
+}
 
 // Every text a chart shows: the chart's own (title, axis labels and titles, legend) and the program's
 // (category names, counts). See-through texts (the axis's stand-ins for the category names) are left out.
@@ -41,12 +52,13 @@ inline QList<DrawnText> drawn_texts(const GTOTrainerChartView& view)
             const QString plain = text->toPlainText();
             if (plain.trimmed().isEmpty() || text->defaultTextColor().alpha() == 0)
                 continue;
-            texts << DrawnText { plain, ink_of(text, text->font(), plain), text->sceneBoundingRect() };
+            texts << DrawnText { plain, ink_of(text, text->font(), plain), text->sceneBoundingRect(),
+                clip_of(text) };
         } else if (auto* simple = dynamic_cast<QGraphicsSimpleTextItem*>(item)) {
             if (simple->text().trimmed().isEmpty() || simple->brush().color().alpha() == 0)
                 continue;
             texts << DrawnText { simple->text(), ink_of(simple, simple->font(), simple->text()),
-                simple->sceneBoundingRect() };
+                simple->sceneBoundingRect(), clip_of(simple) };
         }
     }
     return texts;
@@ -75,6 +87,8 @@ inline QString text_fault(
             return chart + ": \"" + a.text + "\" is cut short";
         if (!shown.contains(a.ink))
             return chart + ": \"" + a.text + "\" is cut off by the chart's edge";
+        if (!a.clip.isNull() && !a.clip.adjusted(-1, -1, 1, 1).contains(a.ink))
+            return chart + ": \"" + a.text + "\" is cut off by the item it lies in";
         if (!a.item.adjusted(-1, -1, 1, 1).contains(a.ink))
             return chart + ": \"" + a.text + "\" does not fit its box";
         for (int j = i + 1; j < texts.size(); ++j)

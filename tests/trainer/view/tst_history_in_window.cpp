@@ -123,6 +123,8 @@ private Q_SLOTS:
 private:
     GTOTrainerHistoryView* open_history();
     bool show_hands(int hands);
+    // Lets the redraws that a resize or new data asked for run, until the charts stop drawing.
+    void settle_charts();
     QSize window_size(const QString& name) const;
 
     std::unique_ptr<DevServerFixture> m_server;
@@ -132,6 +134,8 @@ private:
     std::unique_ptr<MyAppView> m_window;
     // Hands of the largest session on disk, kept for the selection of a million hands.
     HandSet m_largest;
+    // The amount of hands the charts show; -1 before the first.
+    int m_shown = -1;
 };
 
 void TestHistoryInWindow::initTestCase()
@@ -160,11 +164,20 @@ void TestHistoryInWindow::charts_read_at_every_size_data()
 {
     QTest::addColumn<QString>("window");
     QTest::addColumn<int>("hands");
-    for (const char* window : { "smallest", "1000x593", "1280x720", "default", "1920x1080" })
-        // The Sessions face reads every file again when it is chosen: once per size, the filter last.
-        for (int hands : { 7, 999, 25000, 1000000, 0 })
+    // One amount of hands at every size in turn: the charts show it once and follow the window, as
+    // when a user resizes it. The Sessions face reads the files once; the filter comes last. Every
+    // other amount goes from the largest window down, so the charts fit both when hands come at a
+    // size and when the window shrinks under them.
+    const QStringList windows { "smallest", "1000x593", "1280x720", "default", "1920x1080" };
+    bool down = false;
+    for (int hands : { 7, 999, 25000, 1000000, 0 }) {
+        for (int i = 0; i < windows.size(); ++i) {
+            const QString& window = windows[down ? windows.size() - 1 - i : i];
             QTest::newRow(qPrintable(QStringLiteral("%1, %2 hands").arg(window).arg(hands)))
                 << window << hands;
+        }
+        down = !down;
+    }
 }
 
 QSize TestHistoryInWindow::window_size(const QString& name) const
@@ -253,19 +266,24 @@ bool TestHistoryInWindow::show_hands(int hands)
     for (int i = 0; i < 3; ++i)
         if (!QTest::qWaitFor([&] { return charts[i]->plot_count() > before[i]; }, LOAD_WAIT_MS))
             return false;
-    // Redraws asked for by the layout that followed run too.
+    settle_charts();
+    m_shown = hands;
+    return history->ev_loss_chart()->series().size() == std::size_t(hands) + 1;
+}
+
+void TestHistoryInWindow::settle_charts()
+{
+    GTOTrainerHistoryView* history = m_window->gto_trainer_tab()->history_view();
+    const auto drawn = [history] {
+        return history->action_chart()->plot_count() + history->rankings_chart()->plot_count()
+            + history->ev_loss_chart()->plot_count();
+    };
     for (int round = 0; round < 10; ++round) {
-        int drawn = 0;
-        for (GTOTrainerChartView* chart : charts)
-            drawn += chart->plot_count();
+        const int before = drawn();
         QTest::qWait(20);
-        int again = 0;
-        for (GTOTrainerChartView* chart : charts)
-            again += chart->plot_count();
-        if (again == drawn)
+        if (drawn() == before)
             break;
     }
-    return history->ev_loss_chart()->series().size() == std::size_t(hands) + 1;
 }
 
 // Whatever the window size and the amount of hands: every text of every chart is drawn whole inside
@@ -279,7 +297,12 @@ void TestHistoryInWindow::charts_read_at_every_size()
     m_window->resize(size);
     QCoreApplication::processEvents();
     QCOMPARE(m_window->size(), size);
-    QVERIFY(show_hands(hands));
+    if (hands == m_shown)
+        settle_charts();
+    else
+        QVERIFY(show_hands(hands));
+    QCOMPARE(m_window->gto_trainer_tab()->history_view()->ev_loss_chart()->series().size(),
+        std::size_t(hands) + 1);
 
     GTOTrainerHistoryView* history = m_window->gto_trainer_tab()->history_view();
     GTOTrainerActionErrorView* action = history->action_chart();
@@ -292,17 +315,6 @@ void TestHistoryInWindow::charts_read_at_every_size()
         const QtCharts::QAbstractAxis* names
             = chart == action ? chart->chart()->axes(Qt::Horizontal).value(0) : nullptr;
         const QString fault = text_fault(*chart, shown_in_scene(*chart), names);
-        if (chart == action && size.width() <= 1280)
-            QEXPECT_FAIL("", "up to 1280x720 the upright action names still reach the axis title", Continue);
-        if (chart == rankings && window == "smallest")
-            QEXPECT_FAIL(
-                "", "at the smallest window the grade names still reach the Rank axis title", Continue);
-        if (chart == ev_loss && (window == "smallest" || window == "1000x593"))
-            QEXPECT_FAIL("", "up to 1000x593 the average's legend entry is still cut short", Continue);
-        if (chart == ev_loss && window == "1920x1080" && hands == 1000000)
-            QEXPECT_FAIL("",
-                "with a million hands at 1920x1080 the lowest EV Loss label still meets the Hands axis's 0",
-                Continue);
         QVERIFY2(fault.isEmpty(), qPrintable(fault));
     }
 

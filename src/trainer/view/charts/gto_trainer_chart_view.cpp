@@ -34,13 +34,12 @@ namespace {
 constexpr const char* CHART_FAMILY = "Montserrat";
 // Segments of each quarter arc of a rounded corner.
 constexpr int CORNER_STEPS = 8;
-// Room between a horizontal axis line and the category names below it: tick length and a little air.
-constexpr qreal CATEGORY_LABEL_GAP = 7.0;
+// Room between a horizontal axis line and the category names below it: tick length and a pixel of air.
+constexpr qreal CATEGORY_LABEL_GAP = 6.0;
 // Least air between two category names side by side, in word spaces of their font.
 constexpr qreal CATEGORY_NAME_AIR = 1.5;
-// Names stand upright when side by side they would not fit, and lie down again only with this much
-// more room, so that the small change of the plot area that turning them causes cannot flip them back.
-constexpr qreal UPRIGHT_HYSTERESIS = 1.1;
+// The names go back to a roomier layout only with this much more room than it needs.
+constexpr qreal LAYOUT_HYSTERESIS = 1.1;
 
 // Least air between two axis labels side by side, in word spaces of their font, and one over the other,
 // in line heights.
@@ -66,6 +65,14 @@ constexpr qreal VERTICAL_AXIS_CHROME = 2 * 2.0 + 4.0 + 1.0 + 1.0;
 constexpr qreal SMALLEST_COUNT_SHARE = 0.6;
 constexpr int SMALLEST_READABLE_POINTS = 6;
 constexpr NumberForm FORMS[] = { NumberForm::EXACT, NumberForm::THREE_DIGITS, NumberForm::TWO_DIGITS };
+
+// The chart library's own margin around the chart's contents, and the share of the view's height a
+// margin takes at most.
+constexpr int LIBRARY_MARGIN = 20;
+constexpr qreal CHART_MARGIN_SHARE = 0.05;
+// A view lower than this gives its chart all of itself: the bands around the chart would take the
+// room its axes need.
+constexpr qreal SMALL_VIEW_HEIGHT = 240;
 
 bool g_chart_fonts_registered = false;
 
@@ -276,8 +283,24 @@ void GTOTrainerChartView::update_scene()
 {
     const qreal w = width();
     const qreal h = height();
-    m_chart->setGeometry(QRectF(0.05 * w, 0.1 * h, 0.8 * w, 0.8 * h));
+    if (h < SMALL_VIEW_HEIGHT)
+        m_chart->setGeometry(QRectF(0, 0, w, h));
+    else
+        m_chart->setGeometry(QRectF(0.05 * w, 0.1 * h, 0.8 * w, 0.8 * h));
+    set_margins();
     request_redraw();
+}
+
+int GTOTrainerChartView::margin() const
+{
+    // A tight layout: the library's fixed margins would take a quarter of a small chart.
+    return std::min(LIBRARY_MARGIN, int(height() * CHART_MARGIN_SHARE));
+}
+
+void GTOTrainerChartView::set_margins()
+{
+    const int m = margin();
+    m_chart->setMargins(QMargins(m, m, m, m));
 }
 
 void GTOTrainerChartView::update_plot()
@@ -293,9 +316,10 @@ void GTOTrainerChartView::update_plot()
     m_category_axis = nullptr;
     m_fitted_axes.clear();
     m_count_labels.clear();
-    m_upright_categories = false;
+    m_category_layout = CategoryLayout::SIDE_BY_SIDE;
     m_rounded_boxes = 0;
     m_chart->legend()->setVisible(false);
+    set_margins();
 
     draw();
 
@@ -308,7 +332,10 @@ void GTOTrainerChartView::update_plot()
     for (int round = 0; round < 3 && fit_axes(); ++round)
         if (QGraphicsLayout* layout = m_chart->layout())
             layout->activate();
-    // A legend entry the chart cuts short is set smaller, as far as it still reads.
+    // A legend whose entries do not fit in one line takes a line for each, and an entry the chart
+    // still cuts short is set smaller, as far as it still reads.
+    if (legend_cut_short())
+        stack_legend();
     for (int round = 0; round < 4 && legend_cut_short(); ++round) {
         QFont font = m_chart->legend()->font();
         if (font.pointSize() <= SMALLEST_READABLE_POINTS)
@@ -317,6 +344,8 @@ void GTOTrainerChartView::update_plot()
         m_chart->legend()->setFont(font);
         if (QGraphicsLayout* layout = m_chart->layout())
             layout->activate();
+        if (!m_chart->legend()->isAttachedToChart())
+            place_stacked_legend();
     }
     fit_count_labels();
     place_overlays();
@@ -557,8 +586,19 @@ bool GTOTrainerChartView::fit_axes()
             }
         }
         if (chosen.empty()) {
-            // Nothing fits: the two ends alone, as short as they can be written.
+            // Nothing fits: the two ends alone, as short as they can be written; an end at a corner
+            // another axis's label takes gives way to the nearest round tick whose label has room.
             chosen = { fitted.low, fitted.high };
+            if ((right_of_plot || corner_taken) && !horizontal)
+                for (double tick : round_ticks(fitted.low, fitted.high, 4, fitted.least_step)) {
+                    const QString text = chart_number_text(tick, NumberForm::TWO_DIGITS);
+                    if ((tick - fitted.low) * per_unit >= metrics.height() / 2 + air && tick < fitted.high
+                        && label_box(axis->labelsFont(), text).width() <= widest_box
+                        && metrics.horizontalAdvance(text) <= widest_allowed) {
+                        chosen.front() = tick;
+                        break;
+                    }
+                }
             chosen_texts = texts_of(chosen, NumberForm::TWO_DIGITS, 0);
             if (chosen_texts.isEmpty()) {
                 chosen = { fitted.high };
@@ -715,16 +755,48 @@ bool GTOTrainerChartView::legend_cut_short() const
 {
     if (!m_chart->legend()->isVisible())
         return false;
+    const QRectF legend_area = m_chart->legend()->sceneBoundingRect().adjusted(-1, -1, 1, 1);
     QList<QGraphicsItem*> items = m_chart->legend()->childItems();
     for (int i = 0; i < items.size() && i < 1000; ++i) {
         if (!items[i]->isVisible())
             continue;
         items += items[i]->childItems();
-        if (auto* text = dynamic_cast<QGraphicsTextItem*>(items[i]);
-            text && text->toPlainText().endsWith(QStringLiteral("...")))
+        // Cut short by the chart, or cut off by the legend's own edge.
+        auto* text = dynamic_cast<QGraphicsTextItem*>(items[i]);
+        if (text
+            && (text->toPlainText().endsWith(QStringLiteral("..."))
+                || !legend_area.contains(text->sceneBoundingRect())))
             return true;
     }
     return false;
+}
+
+void GTOTrainerChartView::stack_legend()
+{
+    QLegend* legend = m_chart->legend();
+    m_legend_side = legend->alignment();
+    legend->detachFromChart();
+    // A legend at the chart's side lays its entries out one under the other.
+    legend->setAlignment(Qt::AlignLeft);
+    place_stacked_legend();
+}
+
+void GTOTrainerChartView::place_stacked_legend()
+{
+    QLegend* legend = m_chart->legend();
+    const QSizeF size = legend->effectiveSizeHint(Qt::PreferredSize);
+    // Its band is kept free of the chart's own layout by a wider margin on its side.
+    const int m = margin();
+    const int band = int(std::ceil(size.height()));
+    const bool top = m_legend_side == Qt::AlignTop;
+    m_chart->setMargins(QMargins(m, top ? m + band : m, m, top ? m : m + band));
+    if (QGraphicsLayout* layout = m_chart->layout())
+        layout->activate();
+    // All the chart's width: its preferred size is the side legend's, not yet laid out for the band.
+    legend->setGeometry(QRectF(
+        m, top ? m : m_chart->size().height() - m - band, m_chart->size().width() - 2 * m, size.height()));
+    if (QGraphicsLayout* layout = legend->layout())
+        layout->activate();
 }
 
 void GTOTrainerChartView::hide_legend_markers(QAbstractSeries* series)
@@ -796,36 +868,75 @@ void GTOTrainerChartView::choose_category_orientation()
             names.push_back(&label);
     if (names.size() < 2)
         return;
-    // Side by side two neighbours need half of each one's width and some air between their ticks.
-    const qreal air = CATEGORY_NAME_AIR
-        * QFontMetricsF(m_category_axis->labelsFont()).horizontalAdvance(QLatin1Char(' '));
-    qreal needed = 0; // the largest share of the room between two ticks that a pair takes
-    for (std::size_t i = 1; i < names.size(); ++i) {
-        const qreal a = m_chart->mapToPosition(names[i - 1]->point, names[i - 1]->series).x();
-        const qreal b = m_chart->mapToPosition(names[i]->point, names[i]->series).x();
-        const qreal pair
-            = (names[i - 1]->item->boundingRect().width() + names[i]->item->boundingRect().width()) / 2 + air;
-        needed = std::max(
-            needed, std::abs(b - a) > 0 ? pair / std::abs(b - a) : std::numeric_limits<qreal>::max());
-    }
-    const bool upright = m_upright_categories ? needed > 1.0 / UPRIGHT_HYSTERESIS : needed > 1.0;
-    if (upright == m_upright_categories)
+    const QFont font = names.front()->item->font();
+    const qreal air = CATEGORY_NAME_AIR * QFontMetricsF(font).horizontalAdvance(QLatin1Char(' '));
+    // The largest share of the room between two names' ticks that the pair takes, for neighbours
+    // (side by side) and for every second name (two rows).
+    const auto needed = [&](std::size_t apart) {
+        qreal share = 0;
+        for (std::size_t i = apart; i < names.size(); ++i) {
+            const qreal a = m_chart->mapToPosition(names[i - apart]->point, names[i - apart]->series).x();
+            const qreal b = m_chart->mapToPosition(names[i]->point, names[i]->series).x();
+            const qreal pair
+                = (names[i - apart]->item->boundingRect().width() + names[i]->item->boundingRect().width())
+                    / 2
+                + air;
+            share = std::max(
+                share, std::abs(b - a) > 0 ? pair / std::abs(b - a) : std::numeric_limits<qreal>::max());
+        }
+        return share;
+    };
+    // A way is left for a roomier one only with some room to spare, so that the small change of the
+    // plot area that it causes cannot flip it back.
+    const auto fits = [&](CategoryLayout layout, qreal share) {
+        return share <= (m_category_layout > layout ? 1.0 / LAYOUT_HYSTERESIS : 1.0);
+    };
+    CategoryLayout layout = CategoryLayout::UPRIGHT;
+    if (fits(CategoryLayout::SIDE_BY_SIDE, needed(1)))
+        layout = CategoryLayout::SIDE_BY_SIDE;
+    else if (fits(CategoryLayout::TWO_ROWS, needed(2)))
+        layout = CategoryLayout::TWO_ROWS;
+    if (layout == m_category_layout)
         return;
-    m_upright_categories = upright;
-    // The axis makes room for its own (see-through) labels at the same angle: the plot area shrinks
-    // to leave the upright names their height, and plotAreaChanged places them again.
-    m_category_axis->setLabelsAngle(upright ? -90 : 0);
-    if (QGraphicsLayout* layout = m_chart->layout())
-        layout->activate();
+    m_category_layout = layout;
+    // The axis makes room for its own (see-through) labels: upright at the same angle; for two rows
+    // upright too, in the smallest size whose longest name is as long as two lines are high (a larger
+    // font would make the axis cut its title short). The plot area shrinks to leave the names their
+    // room, and plotAreaChanged places them again.
+    QFont reserve = font;
+    if (layout == CategoryLayout::TWO_ROWS) {
+        const qreal rows = 2 * (QFontMetricsF(font).ascent() + QFontMetricsF(font).descent());
+        for (int size = 1; size <= font.pointSize(); ++size) {
+            reserve.setPointSize(size);
+            qreal longest = 0;
+            for (const ValueLabel* label : names)
+                longest = std::max(longest, label_box(reserve, label->item->text()).width());
+            if (longest >= rows)
+                break;
+        }
+    }
+    m_category_axis->setLabelsFont(reserve);
+    m_category_axis->setLabelsAngle(layout == CategoryLayout::SIDE_BY_SIDE ? 0 : -90);
+    if (QGraphicsLayout* chart_layout = m_chart->layout())
+        chart_layout->activate();
 }
 
 void GTOTrainerChartView::place_overlays()
 {
     choose_category_orientation();
+    int name = 0;
     for (const auto& label : m_labels) {
         const QPointF anchor = m_chart->mapToPosition(label.point, label.series);
         const QRectF box = label.item->boundingRect();
-        if (!label.is_value && m_upright_categories) {
+        if (!label.is_value && m_category_layout == CategoryLayout::TWO_ROWS) {
+            // Every second name one line lower.
+            label.item->setRotation(0);
+            const QFontMetricsF metrics(label.item->font());
+            label.item->setPos(anchor.x() - box.width() / 2,
+                anchor.y() + label.gap + (name++ % 2) * (metrics.ascent() + metrics.descent()));
+            continue;
+        }
+        if (!label.is_value && m_category_layout == CategoryLayout::UPRIGHT) {
             // Turned a quarter anticlockwise about its top left corner: the text's end is on top,
             // just under the axis, and the name is centred on its tick.
             label.item->setRotation(-90);

@@ -80,8 +80,10 @@ public:
     int rounded_box_count() const { return m_rounded_boxes; }
     // Where the category names of the last drawing are drawn, in scene coordinates, in axis order.
     QList<QRectF> category_label_rects() const;
-    // Whether the category names stand upright because side by side they would not fit.
-    bool category_labels_upright() const { return m_upright_categories; }
+    // How the category names are laid out under their axis: side by side, every second one a line
+    // lower when side by side they would touch, upright when even that leaves too little room.
+    enum class CategoryLayout { SIDE_BY_SIDE, TWO_ROWS, UPRIGHT };
+    CategoryLayout category_layout() const { return m_category_layout; }
 
 public Q_SLOTS:
     // Places the chart and asks for a redraw.
@@ -126,7 +128,7 @@ protected:
     void add_count_label(QtCharts::QAbstractSeries* series, QPointF point, long long count, int point_size,
         qreal horizontal, qreal vertical, const QRectF& bar = QRectF());
     // Draws the category names of a horizontal category axis under its ticks, at the data point's y.
-    // Names that would run into each other side by side are turned to read upwards.
+    // Names that would run into each other side by side go on two rows, or read upwards.
     void add_category_label(QtCharts::QAbstractSeries* series, QtCharts::QAbstractAxis* axis, QPointF point);
     // The legend in a band of the chart's own layout above (Qt::AlignTop) or below (Qt::AlignBottom)
     // the plot area, so it never covers the data.
@@ -152,6 +154,12 @@ private:
     void fit_count_labels();
     // Whether the chart draws a legend entry cut short.
     bool legend_cut_short() const;
+    // The legend's entries one under the other in a band of their own above or below the chart's
+    // contents, as the legend lay.
+    void stack_legend();
+    void place_stacked_legend();
+    int margin() const;
+    void set_margins();
     struct ValueLabel {
         QtCharts::QAbstractSeries* series;
         QPointF point;
@@ -163,7 +171,7 @@ private:
         qreal shift = 0.0; // sideways from where horizontal puts it
     };
     void place_overlays();
-    // Turns the category names upright when side by side they would touch, and back when they fit.
+    // Chooses how the category names are laid out for the room between their ticks.
     void choose_category_orientation();
 
     QtCharts::QChart* m_chart = nullptr;
@@ -171,7 +179,8 @@ private:
     std::vector<FittedAxis> m_fitted_axes;
     std::vector<CountLabel> m_count_labels;
     QtCharts::QCategoryAxis* m_category_axis = nullptr;
-    bool m_upright_categories = false;
+    CategoryLayout m_category_layout = CategoryLayout::SIDE_BY_SIDE;
+    Qt::Alignment m_legend_side = Qt::AlignBottom;
     bool m_redraw_pending = false;
     int m_plot_count = 0;
     int m_rounded_boxes = 0;
