@@ -224,9 +224,14 @@ bool TestHistoryInWindow::show_hands(int hands)
         click(filter, panel->filter_button(), panel->filter_button()->boundingRect().center());
     } else if (hands <= 25000) {
         if (!filter->session_list()->isVisible() || filter->session_list()->get_cells().empty()) {
+            // The page's own start-up read may still be on its way: its signal must not count for the
+            // click (the pointer's move before the click runs the pending events).
+            if (!QTest::qWaitFor([&] { return !filter->is_loading_sessions(); }, LOAD_WAIT_MS))
+                return false;
             QSignalSpy loaded(filter, &GTOTrainerFilterView::sessions_loaded_signal);
             click(filter, face, face->segment_rect(1).center());
-            if (!loaded.wait(LOAD_WAIT_MS) && loaded.isEmpty())
+            if (!QTest::qWaitFor([&] { return !loaded.isEmpty(); }, LOAD_WAIT_MS)
+                || filter->is_loading_sessions())
                 return false;
         }
         SessionHistoryCell* row = nullptr;
