@@ -70,6 +70,9 @@ void LineEdit::set_text(const QString& value)
         // A masked field keeps its mask; the text itself never shows there.
         m_showing_placeholder = false;
         show(m_hide_text ? m_mask : m_text);
+        // Showing a new text puts the item's cursor at the start; the user goes on typing after it.
+        if (hasFocus())
+            move_cursor_to_end();
     }
 }
 

@@ -5,6 +5,9 @@
 #include "sources/error_handler.h"
 #include "sources/preflop_files.h"
 #include "trainer/model/session_files.h"
+#include "trainer/view/history/gto_trainer_filter_view.h"
+#include "trainer/view/history/gto_trainer_history_filter_container.h"
+#include "trainer/view/history/gto_trainer_history_view.h"
 #include "trainer/view/settings/board_cell.h"
 #include "trainer/view/settings/graphics_table_view.h"
 #include "trainer/view/settings/gto_trainer_settings_container.h"
@@ -22,7 +25,11 @@
 #include <QInputMethodEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTextCursor>
+#include <QWheelEvent>
 #include <QtTest>
+
+#include <memory>
 
 using namespace tv;
 
@@ -133,6 +140,62 @@ struct Page {
 const QStringList SAMPLE
     = { "HU_10_Open-2x", "HU_20_Open-2.5x", "BBvsSB_10_Iso-12x", "BTNvsBB_05_Limp", "HU_05_3bet-2x" };
 
+// Drives the "Eff. BB (to)" box of a panel as a user does: mouse presses and keys on the view.
+// Steps: "clear" (press on the field, caret to the end, both digits deleted), "+", "-", "away"
+// (a press beside the field ends editing), "Return", "Backspace", "wheel", "select" (a double
+// press on the shown digits), "paste:<text>", or digits and letters typed one by one.
+void drive_upper_bound(QGraphicsView* view, GTOTrainerSettingsContainer* panel, const QStringList& steps)
+{
+    GTOTrainerSpinLabel* spin = panel->upper_bound();
+    TextEdit* field = spin->text_field();
+    const auto at = [view](const QGraphicsItem* item, QPointF local) {
+        return view->mapFromScene(item->mapToScene(local));
+    };
+    const qreal w = spin->size().width();
+    const qreal h = spin->size().height();
+    for (const QString& step : steps) {
+        if (step == "clear") {
+            QTest::mouseClick(
+                view->viewport(), Qt::LeftButton, {}, at(field, field->boundingRect().center()));
+            for (const Qt::Key key : { Qt::Key_Right, Qt::Key_Right, Qt::Key_Backspace, Qt::Key_Backspace })
+                QTest::keyClick(view->viewport(), key);
+        } else if (step == "+" || step == "-") {
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {},
+                at(spin, QPointF(step == "+" ? 0.9 * w : 0.1 * w, h - 3)));
+        } else if (step == "away") {
+            // The headline: on the control, but neither a button nor the field.
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at(spin, QPointF(w / 2, 2)));
+        } else if (step == "Return") {
+            QTest::keyClick(view->viewport(), Qt::Key_Return);
+        } else if (step == "Backspace") {
+            QTest::keyClick(view->viewport(), Qt::Key_Backspace);
+        } else if (step == "wheel") {
+            const QPoint pos = at(field, field->boundingRect().center());
+            QWheelEvent wheel(pos, view->viewport()->mapToGlobal(pos), QPoint(), QPoint(0, 120), Qt::NoButton,
+                Qt::NoModifier, Qt::NoScrollPhase, false);
+            QCoreApplication::sendEvent(view->viewport(), &wheel);
+        } else if (step == "select") {
+            // A drag over the shown digits, from before the first to after the last.
+            LineEdit* editor = field->editor();
+            const QRectF text = editor->boundingRect();
+            const QPoint from = at(editor, QPointF(text.left() + 1, text.center().y()));
+            const QPoint to = at(editor, QPointF(text.right() - 1, text.center().y()));
+            QTest::mousePress(view->viewport(), Qt::LeftButton, {}, from);
+            QMouseEvent move(QEvent::MouseMove, to, view->viewport()->mapToGlobal(to), Qt::NoButton,
+                Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(view->viewport(), &move);
+            QTest::mouseRelease(view->viewport(), Qt::LeftButton, {}, to);
+            QVERIFY(editor->textCursor().hasSelection());
+        } else if (step.startsWith("paste:")) {
+            QGuiApplication::clipboard()->setText(step.mid(6));
+            QTest::keyClick(view->viewport(), Qt::Key_V, Qt::ControlModifier);
+        } else {
+            QTest::keyClicks(view->viewport(), step);
+        }
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace
 
 class TestTrainerSettingsPage : public QObject {
@@ -154,6 +217,8 @@ private Q_SLOTS:
     void empty_flop_choice_keeps_start_disabled();
     void threshold_input_data();
     void threshold_input();
+    void upper_bound_input_data();
+    void upper_bound_input();
     void deselected_flops_give_settings_error();
     void preflop_shows_development_message();
 
@@ -514,6 +579,86 @@ void TestTrainerSettingsPage::threshold_input()
     if (handed_on == 10)
         QCOMPARE(field->editor()->toPlainText(), QString("10"));
     QVERIFY(controller().messages.empty());
+}
+
+void TestTrainerSettingsPage::upper_bound_input_data()
+{
+    QTest::addColumn<bool>("history_filter");
+    QTest::addColumn<QStringList>("steps");
+    // The entry selected afterwards, which the field shows and the filter pass reads.
+    QTest::addColumn<QString>("shown");
+    const struct {
+        const char* name;
+        QStringList steps;
+        const char* shown;
+    } cases[] = {
+        { "two digits taken when editing ends", { "clear", "2", "5", "away" }, "25" },
+        { "40 is no entry: undone", { "clear", "4", "0", "away" }, "01" },
+        { "the highest entry", { "clear", "3", "6", "away" }, "36" },
+        { "the lowest entry", { "+", "+", "clear", "0", "1", "away" }, "01" },
+        { "one digit confirmed gets a zero", { "clear", "4", "Return" }, "04" },
+        { "a confirmed entry corrected by Backspace",
+            { "clear", "4", "Return", "Backspace", "Backspace", "3", "6", "away" }, "36" },
+        { "last digit of a confirmed entry replaced", { "clear", "2", "Return", "Backspace", "5", "away" },
+            "05" },
+        { "a third digit is refused", { "clear", "1", "0", "0", "away" }, "10" },
+        { "letters are refused", { "clear", "a", "1", "b", "2", "away" }, "12" },
+        { "zero is no entry", { "+", "clear", "0", "away" }, "02" },
+        { "empty input keeps the entry", { "+", "+", "clear", "away" }, "03" },
+        { "plus steps on", { "+", "+", "+" }, "04" },
+        { "minus from the first wraps to the last", { "-" }, "36" },
+        { "the wheel changes nothing", { "+", "wheel", "wheel" }, "02" },
+        { "typing over the shown digits is refused", { "+", "select", "4", "0", "away" }, "02" },
+        { "pasted entry taken", { "clear", "paste:33", "away" }, "33" },
+        { "pasted long text undone", { "+", "clear", "paste:1234567890123", "away" }, "02" },
+    };
+    for (const bool history : { false, true })
+        for (const auto& row : cases)
+            QTest::newRow(qPrintable(QString(history ? "history filter: " : "settings: ") + row.name))
+                << history << row.steps << QString(row.shown);
+}
+
+void TestTrainerSettingsPage::upper_bound_input()
+{
+    QFETCH(bool, history_filter);
+    QFETCH(QStringList, steps);
+    QFETCH(QString, shown);
+
+    std::unique_ptr<Page> settings;
+    QWidget trainer_page;
+    std::unique_ptr<GTOTrainerHistoryView> history;
+    QGraphicsView* view = nullptr;
+    GTOTrainerSettingsContainer* panel = nullptr;
+    if (history_filter) {
+        trainer_page.resize(PAGE_SIZE);
+        history = std::make_unique<GTOTrainerHistoryView>(nullptr, nullptr, &trainer_page);
+        history->resize(PAGE_SIZE);
+        trainer_page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&trainer_page));
+        view = history->filter_view();
+        panel = history->filter_view()->history_filter();
+    } else {
+        settings = std::make_unique<Page>(false);
+        view = settings->view;
+        panel = settings->panel;
+    }
+    QCoreApplication::processEvents();
+    GTOTrainerSpinLabel* spin = panel->upper_bound();
+    QCOMPARE(spin->selected_entry(), QString("01"));
+    QSignalSpy changed(spin, &GTOTrainerSpinLabel::selection_changed_signal);
+
+    drive_upper_bound(view, panel, steps);
+
+    QCOMPARE(spin->text_field()->editor()->toPlainText(), shown);
+    QCOMPARE(spin->selected_entry(), shown);
+    if (!changed.isEmpty()) {
+        QCOMPARE(changed.last().at(1).toStringList(), QStringList { shown });
+        const auto& map = panel->selection_map();
+        const auto entry = std::find_if(
+            map.begin(), map.end(), [](const auto& item) { return item.first == "Eff. BB (to)"; });
+        QVERIFY(entry != map.end());
+        QCOMPARE(entry->second, QStringList { shown });
+    }
 }
 
 void TestTrainerSettingsPage::deselected_flops_give_settings_error()
