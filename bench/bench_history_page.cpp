@@ -231,11 +231,11 @@ void sessions_click(benchmark::State& state, int changed, const char* what)
     }
     if (int(p.filter()->session_list()->get_cells().size()) != p.history.files)
         state.SkipWithError("the list does not show every session");
-    char label[160];
-    std::snprintf(label, sizeof label,
-        "%s; interface thread: click %.1f ms, longest stall %.0f ms; target <= 500 ms", what, interface_ms,
-        stall_ms);
-    state.SetLabel(label);
+    // Measured values go to counters: a label that differs between repetitions is dropped from the
+    // aggregate rows.
+    state.counters["interface_click_ms"] = interface_ms;
+    state.counters["longest_stall_ms"] = stall_ms;
+    state.SetLabel(std::string(what) + "; target <= 500 ms");
 }
 
 void sessions_click_unchanged(benchmark::State& state)
@@ -300,11 +300,9 @@ void filter_press_every_hand(benchmark::State& state)
     }
     if (p.view->ev_loss_chart()->series().size() != std::size_t(p.history.hands) + 1)
         state.SkipWithError("the EV chart does not show every hand");
-    char label[160];
-    std::snprintf(label, sizeof label,
-        "%d hands matched; press %.1f ms, then the charts drawn; target <= 200 ms", p.history.hands,
-        press_ms);
-    state.SetLabel(label);
+    state.counters["press_ms"] = press_ms;
+    state.SetLabel(std::to_string(p.history.hands)
+        + " hands matched; the press, then the charts drawn; target <= 200 ms");
 }
 
 } // namespace

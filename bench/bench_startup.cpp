@@ -199,10 +199,12 @@ void startup_with_history(benchmark::State& state)
     std::vector<double> times;
     if (!time_process_starts(state, s.dir.path() + "/tarnvale", s.dir.path(), &times))
         return;
+    // The measured difference is a counter: a label that differs between repetitions is dropped from
+    // the aggregate rows.
+    state.counters["over_no_history_ms"] = (median_of(times) - median_of(times_without_history())) * 1000;
     char label[160];
-    std::snprintf(label, sizeof label, "%d sessions, %.1f MiB; %+.0f ms over no history; target <= +300 ms",
-        s.history.files, double(s.history.bytes) / (1024.0 * 1024.0),
-        (median_of(times) - median_of(times_without_history())) * 1000);
+    std::snprintf(label, sizeof label, "%d sessions, %.1f MiB; target <= +300 ms over no history",
+        s.history.files, double(s.history.bytes) / (1024.0 * 1024.0));
     state.SetLabel(label);
 }
 

@@ -29,12 +29,17 @@ bool floor_no_dearer(benchmark::State& state, Figure figure, Floor floor, std::s
     std::sort(floor_times.begin(), floor_times.end());
     const double figure_median = figure_times[figure_times.size() / 2];
     const double floor_median = floor_times[floor_times.size() / 2];
-    char text[160];
-    std::snprintf(text, sizeof text, "before timing %.3g ms against the figure's %.3g ms", floor_median * 1e3,
-        figure_median * 1e3);
-    note = text;
+    // The times go to counters, not the label: repetitions whose labels differ lose their label in the
+    // aggregate rows, and with it the name of the figure the floor belongs to.
+    state.counters["checked_floor_ms"] = floor_median * 1e3;
+    state.counters["checked_figure_ms"] = figure_median * 1e3;
+    note = "checked before timing to cost no more than its figure";
     if (floor_median <= figure_median)
         return true;
-    state.SkipWithError(("the floor costs more than its figure: " + note).c_str());
+    char text[160];
+    std::snprintf(text, sizeof text,
+        "the floor costs more than its figure: before timing %.3g ms against %.3g ms", floor_median * 1e3,
+        figure_median * 1e3);
+    state.SkipWithError(text);
     return false;
 }
