@@ -456,6 +456,8 @@ void TestHistoryCharts::labels_fit_any_amount_of_hands_data()
     for (const QSize& size : { page, small }) {
         const QString in = size == page ? QStringLiteral(", large chart") : QStringLiteral(", small chart");
         QTest::newRow(qPrintable("nothing" + in)) << 0 << 0 << 0.0 << size;
+        QTest::newRow(qPrintable("one hand" + in)) << 1 << 1 << -0.25 << size;
+        QTest::newRow(qPrintable("two hands" + in)) << 2 << 2 << -0.2 << size;
         QTest::newRow(qPrintable("a few hands" + in)) << 7 << 7 << -0.4 << size;
         QTest::newRow(qPrintable("hundreds" + in)) << 999 << 999 << -0.05 << size;
         QTest::newRow(qPrintable("ten thousands" + in)) << 12345 << 12345 << -0.42 << size;

@@ -35,7 +35,8 @@ constexpr int LOAD_WAIT_MS = 120000;
 
 // A session of `hands` hands as the trainer writes them. The hero mostly checks where a check is best
 // and sometimes bets instead, so the two bars of an action differ, and answers a bet in every way.
-SessionHistory played_session(const std::string& name, int hands)
+// Every eleventh hand, the first among them, loses `blunder` more.
+SessionHistory played_session(const std::string& name, int hands, double blunder = 1.5)
 {
     using G = GTOTrainerActionRanking;
     SessionHistory history;
@@ -67,7 +68,7 @@ SessionHistory played_session(const std::string& name, int hands)
         summary.hero_pos = Position::OOP;
         summary.hero_hand = { "Qs", "Qh" };
         summary.board = { "Ah", "Kd", "5c" };
-        summary.ev_total_loss = -0.05 * (1 + k % 7) - (k % 11 == 0 ? 1.5 : 0.0);
+        summary.ev_total_loss = -0.05 * (1 + k % 7) - (k % 11 == 0 ? blunder : 0.0);
         entry.session_settings.session_name = name;
         entry.session_settings.pre_post = "POSTFLOP";
         entry.session_settings.hero_pos = HeroPosition::ANY;
@@ -149,10 +150,12 @@ void TestHistoryInWindow::initTestCase()
     init_device_constants(1920, 1080, 1.0, QGuiApplication::primaryScreen()->logicalDotsPerInch());
     QDir(QString::fromStdString(SESSION_HISTORIES_PATH())).removeRecursively();
     int minute = 0;
-    for (int hands : { 7, 999, 25000 }) {
+    for (int hands : { 1, 2, 7, 999, 25000 }) {
         const std::string name = "Hands-" + std::to_string(hands);
         const std::string begin = format_session_begin(2026, 12, 15, 10, minute++, 0);
-        QVERIFY(!write_session_file(played_session(name, hands), name, begin));
+        // The shortest sessions lose less than a big blind: -0.74 in the first hand.
+        const double blunder = hands <= 2 ? 0.69 : 1.5;
+        QVERIFY(!write_session_file(played_session(name, hands, blunder), name, begin));
     }
     m_window = std::make_unique<MyAppView>(m_store);
     m_window->show();
@@ -170,7 +173,7 @@ void TestHistoryInWindow::charts_read_at_every_size_data()
     // size and when the window shrinks under them.
     const QStringList windows { "smallest", "1000x593", "1280x720", "default", "1920x1080" };
     bool down = false;
-    for (int hands : { 7, 999, 25000, 1000000, 0 }) {
+    for (int hands : { 1, 2, 7, 999, 25000, 1000000, 0 }) {
         for (int i = 0; i < windows.size(); ++i) {
             const QString& window = windows[down ? windows.size() - 1 - i : i];
             QTest::newRow(qPrintable(QStringLiteral("%1, %2 hands").arg(window).arg(hands)))

@@ -98,6 +98,24 @@ QStringList texts_of(const std::vector<double>& ticks, NumberForm form, int deci
     return texts;
 }
 
+// The fewest decimals, at most `most`, that write every tick within `tolerance` of its value.
+int decimals_within(const std::vector<double>& ticks, int most, double tolerance)
+{
+    for (int decimals = 0; decimals < most; ++decimals) {
+        const double scale = std::pow(10.0, decimals);
+        if (std::all_of(ticks.begin(), ticks.end(), [&](double tick) {
+                return std::abs(tick * scale - std::round(tick * scale)) <= tolerance * scale;
+            }))
+            return decimals;
+    }
+    return std::max(0, most);
+}
+
+int exact_decimals(const std::vector<double>& ticks, int most)
+{
+    return decimals_within(ticks, most, 1e-9);
+}
+
 // The box the chart lays an axis label out in.
 QSizeF label_box(const QFont& font, const QString& text)
 {
@@ -505,7 +523,8 @@ bool GTOTrainerChartView::fit_axes()
             - label_box(axis->titleFont(), axis->titleText()).height() - VERTICAL_AXIS_CHROME;
         const qreal widest_box = horizontal ? std::numeric_limits<qreal>::max() : side_room;
         const auto fits = [&](const std::vector<double>& ticks, const QStringList& texts) {
-            if (texts.size() != int(ticks.size()) || ticks.empty())
+            // One label alone does not tell the axis's scale.
+            if (texts.size() != int(ticks.size()) || ticks.size() < 2)
                 return false;
             const qreal share = shared_length / double(ticks.size() + 1) - 2 * LABEL_SHARE_PADDING;
             for (std::size_t i = 0; i < ticks.size(); ++i) {
@@ -572,7 +591,20 @@ bool GTOTrainerChartView::fit_axes()
             if (!chosen.empty())
                 break;
         }
-        // Whole steps written without the decimals that made them too wide, before the bare two ends.
+        // Round steps with no more decimals than the step needs ("-0.5", not "-0.50"), then whole steps
+        // written without the decimals that made them too wide, before the bare two ends.
+        for (NumberForm form : FORMS) {
+            for (int most = 8; most >= 2 && chosen.empty() && fitted.ticks.empty() && fitted.decimals > 0;
+                 --most) {
+                auto ticks = round_ticks(fitted.low, fitted.high, most, fitted.least_step);
+                QStringList texts = texts_of(ticks, form, exact_decimals(ticks, fitted.decimals));
+                trimmed(ticks, texts);
+                if (fits(ticks, texts)) {
+                    chosen = ticks;
+                    chosen_texts = texts;
+                }
+            }
+        }
         for (NumberForm form : FORMS) {
             for (int most = 8; most >= 2 && chosen.empty() && fitted.ticks.empty() && fitted.decimals > 0;
                  --most) {
@@ -588,10 +620,13 @@ bool GTOTrainerChartView::fit_axes()
         if (chosen.empty()) {
             // Nothing fits: the two ends alone, as short as they can be written; an end at a corner
             // another axis's label takes gives way to the nearest round tick whose label has room.
+            // An end keeps the decimals it needs to be read within a hundredth of the axis: -0.74
+            // written as "-1" would lie, -336.12 as "-336" does not.
             chosen = { fitted.low, fitted.high };
             if ((right_of_plot || corner_taken) && !horizontal)
                 for (double tick : round_ticks(fitted.low, fitted.high, 4, fitted.least_step)) {
-                    const QString text = chart_number_text(tick, NumberForm::TWO_DIGITS);
+                    const QString text = chart_number_text(
+                        tick, NumberForm::TWO_DIGITS, exact_decimals({ tick, fitted.high }, fitted.decimals));
                     if ((tick - fitted.low) * per_unit >= metrics.height() / 2 + air && tick < fitted.high
                         && label_box(axis->labelsFont(), text).width() <= widest_box
                         && metrics.horizontalAdvance(text) <= widest_allowed) {
@@ -599,7 +634,8 @@ bool GTOTrainerChartView::fit_axes()
                         break;
                     }
                 }
-            chosen_texts = texts_of(chosen, NumberForm::TWO_DIGITS, 0);
+            chosen_texts = texts_of(
+                chosen, NumberForm::TWO_DIGITS, decimals_within(chosen, fitted.decimals, span / 100));
             if (chosen_texts.isEmpty()) {
                 chosen = { fitted.high };
                 chosen_texts = texts_of(chosen, NumberForm::TWO_DIGITS, 0);
