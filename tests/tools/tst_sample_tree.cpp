@@ -2,7 +2,10 @@
 #include "sampledata/sample_answers.h"
 #include "sampledata/sample_tree.h"
 
+#include "foundation/decimal.h"
+#include "foundation/enums.h"
 #include "foundation/hand_tables.h"
+#include "foundation/poker_notation.h"
 #include "sources/answer_parser.h"
 #include "sources/preflop_files.h"
 
@@ -490,6 +493,103 @@ private Q_SLOTS:
             bytes += content.size();
         }
         QVERIFY(bytes < 8 * 1024 * 1024);
+    }
+
+    // The trainer and the postflop viewer draw a bet from its action text and the node path, and take
+    // the next street's pot from the node: every bet and raise of the tree must put in what its text says.
+    void bets_put_in_what_their_texts_say_data()
+    {
+        QTest::addColumn<QString>("name");
+
+        for (const char* name :
+            { "HU_20bb_LIMP_9c6d2c", "HU_10bb_LIMP_9c6d2c", "HU_20bb_OPEN_2x_9c6d2c", "HU_20bb_ISO_4x_9c6d2c",
+                "HU_20bb_3BET_6x_9c6d2c", "BBvsSB_20bb_LIMP_9c6d2c", "BBvsSB_10bb_LIMP_Ah7d2s",
+                "BBvsSB_20bb_OPEN_3x_9c6d2c", "BBvsSB_20bb_ISO_4x_9c6d2c", "BTNvsSB_20bb_OPEN_2x_9c6d2c",
+                "BTNvsBB_20bb_OPEN_2x_9c6d2c", "BTNvsBB_20bb_3BET_6x_9c6d2c" })
+            QTest::newRow(name) << QString(name);
+    }
+    void bets_put_in_what_their_texts_say()
+    {
+        QFETCH(QString, name);
+        const auto tree = SampleTree::open(name.toStdString());
+        QVERIFY(tree);
+        const long stack = tree->effective_stack_chips();
+        const Decimal eff_stack = Decimal(static_cast<long long>(stack)) / CHIP_VALUE_FACTOR;
+        const auto bb = [](long chips) { return Decimal(static_cast<long long>(chips)) / CHIP_VALUE_FACTOR; };
+
+        // What the client knows along a line: the street's start (chips each, pot) and the amounts the
+        // texts of the street's actions put in, out of position first.
+        struct Line {
+            std::string node;
+            long base = 0;
+            Decimal pot;
+            std::array<Decimal, 2> put { Decimal(0), Decimal(0) };
+            int street = 0;
+        };
+        const auto root = tree->node("r:0").value;
+        std::vector<Line> open { { "r:0", 0, bb(root->chips[2]), { Decimal(0), Decimal(0) }, 0 } };
+        int bets = 0, streets = 0;
+        while (!open.empty() && bets < 20000) {
+            const Line line = open.back();
+            open.pop_back();
+            const auto node = tree->node(line.node).value;
+            const auto children = tree->children(line.node).value;
+            QVERIFY(node && children);
+            if (node->node_type == "SPLIT_NODE") {
+                // The pot of the next street is the pot before and what the texts put in.
+                const Decimal pot = bb(node->chips[0] + node->chips[1] + node->chips[2]);
+                QCOMPARE(pot, line.pot + line.put[0] + line.put[1]);
+                QCOMPARE(node->chips[0], node->chips[1]);
+                ++streets;
+                // One card per street: a club on the turn (a dealt club also starts a street), none after.
+                const bool club = line.street == 0;
+                const auto next = std::find_if(children->begin(), children->end(),
+                    [club](const SampleNode& c) { return (c.node_id.back() == 'c') == club; });
+                QVERIFY(next != children->end());
+                open.push_back(
+                    { next->node_id, node->chips[0], pot, { Decimal(0), Decimal(0) }, line.street + 1 });
+                continue;
+            }
+            if (node->node_type != "OOP_DEC" && node->node_type != "IP_DEC")
+                continue;
+            const std::size_t actor = node->node_type == "OOP_DEC" ? 0 : 1;
+            // On the flop, the labels the stand-in answers with are the client's keys as well.
+            const auto labels
+                = line.street == 0 ? tree->strategy(line.node).value->labels : std::vector<std::string>();
+            for (const auto& child : *children) {
+                const std::string key = get_betting_action_from_pio_node(child.node_id, eff_stack);
+                if (!labels.empty())
+                    QCOMPARE(
+                        QString::fromStdString(labels[static_cast<std::size_t>(&child - children->data())]),
+                        QString::fromStdString(key));
+                const long chips = child.chips[actor] - line.base;
+                Line after { child.node_id, line.base, line.pot, line.put, line.street };
+                if (key == "ALLIN") {
+                    QCOMPARE(child.chips[actor], stack);
+                    after.put[actor] = bb(chips);
+                } else if (key == "CALL") {
+                    after.put[actor] = after.put[1 - actor];
+                } else if (key.rfind("BET ", 0) == 0 || key.rfind("RAISE ", 0) == 0) {
+                    const auto said = Decimal::from_string(key.substr(key.find(' ') + 1));
+                    QVERIFY(said);
+                    if (*said != bb(chips))
+                        QFAIL(qPrintable(QString("%1 puts in %2 at %3")
+                                             .arg(QString::fromStdString(key),
+                                                 QString::fromStdString(bb(chips).to_string()),
+                                                 QString::fromStdString(child.node_id))));
+                    // The chip the table draws for the bettor.
+                    const auto drawn = get_bet_size_from_pio_node(
+                        child.node_id, child.node_type == "IP_DEC" ? NodeType::IP_DEC : NodeType::OOP_DEC);
+                    QCOMPARE(actor == 0 ? drawn.first : drawn.second, std::optional(*said));
+                    after.put[actor] = *said;
+                    ++bets;
+                }
+                QCOMPARE(bb(child.chips[actor] - line.base), after.put[actor]);
+                open.push_back(after);
+            }
+        }
+        QVERIFY(open.empty());
+        QVERIFY(bets > 20 && streets > 5);
     }
 
     void labels_children_as_actions()

@@ -182,8 +182,10 @@ std::vector<std::string> decision_steps(const State& s, long pot0, long stack)
     const bool facing = s.cur > s.in[static_cast<std::size_t>(s.to_act)];
     if (!facing) {
         steps.push_back("c");
+        // No bet below one big blind: the client shows a smaller one as "BET 1.0", its chips unchanged.
+        constexpr long smallest = CHIP_VALUE_FACTOR;
         for (double fraction : { 0.33, 0.75 }) {
-            const long to = s.base + std::max(1L, std::lround(fraction * static_cast<double>(pot)));
+            const long to = s.base + std::max(smallest, std::lround(fraction * static_cast<double>(pot)));
             if (to < stack)
                 sizes.push_back(to);
         }

@@ -87,6 +87,10 @@ void TestPostflopWalk::whole_hand_and_history_data()
                                    << QStringList { "Ah", "Kd", "5c" };
     QTest::newRow("button against big blind")
         << int(Situation::BTN_VS_BB) << 20 << "Open-2x" << QStringList { "Qh", "Td", "2c" };
+    // A limped pot of two big blinds: a third of it is less than the smallest bet.
+    QTest::newRow("heads-up limp") << int(Situation::HU) << 20 << "Limp" << QStringList { "9c", "6d", "2c" };
+    QTest::newRow("blind against blind limp")
+        << int(Situation::SB_VS_BB) << 20 << "Limp" << QStringList { "9c", "6d", "2c" };
 }
 
 void TestPostflopWalk::whole_hand_and_history()
