@@ -13,9 +13,9 @@ namespace tv::test {
 // The pointer moves there first, as a real pointer does, so that hover state is what a user would see.
 inline void click(QGraphicsView* view, const QGraphicsItem* item, QPointF local)
 {
-    const QPoint at = view->mapFromScene(item->mapToScene(local));
-    QTest::mouseMove(view->viewport(), at);
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
+    QTest::mouseMove(view->viewport(), view->mapFromScene(item->mapToScene(local)));
+    // The move runs pending events, which may lay the scene out anew: press where the item is now.
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(item->mapToScene(local)));
     QCoreApplication::processEvents();
 }
 

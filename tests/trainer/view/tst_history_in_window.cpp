@@ -201,6 +201,9 @@ GTOTrainerHistoryView* TestHistoryInWindow::open_history()
         GTOTrainerSettingsContainer* settings = tab->settings_view()->container();
         click(tab->settings_view(), settings->history_button(),
             settings->history_button()->boundingRect().center());
+        // The page changes once the button's press has been handed on, which may take a few events.
+        if (!QTest::qWaitFor([tab] { return tab->history_view()->isVisible(); }, 5000))
+            return nullptr;
     }
     return tab->history_view()->isVisible() ? tab->history_view() : nullptr;
 }
