@@ -589,10 +589,8 @@ void MatrixCell::update_label()
     const QRectF text = m_label->boundingRect();
     const qreal x = (width() - text.width()) / 2;
     const qreal y = valued ? (cell_height - text.height()) / 5 : (cell_height - text.height()) / 2;
-    if (m_label->pos() != QPointF(x, y)) {
+    if (m_label->pos() != QPointF(x, y))
         m_label->setPos(x, y);
-        ++m_label_serial;
-    }
     m_label_muted = muted;
     refresh_label_color();
 }
@@ -603,7 +601,7 @@ std::unique_ptr<CellLabel> MatrixCell::make_label()
     label->document()->setDocumentMargin(0);
     // The cell's picture holds the label's pixels: an edit of its text is a new picture.
     connect(label->document(), &QTextDocument::contentsChanged, this, [this] {
-        ++m_label_serial;
+        ++m_label_text_revision;
         update();
     });
     return label;
@@ -640,18 +638,13 @@ void MatrixCell::style_label(const QColor& color)
         wanted->setVisible(true);
         m_label = wanted.get();
         set_text_label(m_label);
-        ++m_label_serial;
     }
-    if (m_label->font() != font) {
+    if (m_label->font() != font)
         m_label->setFont(font);
-        ++m_label_serial;
-    }
     // Eight bits a channel and no alpha, as a colour name in markup would give.
     const QColor opaque(color.red(), color.green(), color.blue());
-    if (m_label->defaultTextColor() != opaque) {
+    if (m_label->defaultTextColor() != opaque)
         m_label->setDefaultTextColor(opaque);
-        ++m_label_serial;
-    }
 }
 
 void MatrixCell::refresh_label_color()
@@ -883,7 +876,6 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
     if (shows_same(m_paint)) {
         m_paint.valid = true;
         m_paint.settings_generation = settings_generation;
-        m_paint.label_serial = m_label_serial;
         return;
     }
     // Stepping back to a node brings back the content a cell showed just before: its picture is kept.
@@ -896,7 +888,6 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
             std::swap(earlier, m_paint);
             m_paint.valid = true;
             m_paint.settings_generation = settings_generation;
-            m_paint.label_serial = m_label_serial;
             return;
         }
     }
@@ -915,7 +906,6 @@ void MatrixCell::build_paint_cache(std::uint64_t settings_generation)
     m_paint.size = size();
     m_paint.settings_generation = settings_generation;
     m_paint.label = label;
-    m_paint.label_serial = m_label_serial;
     const CellShapes& shared = shapes_for(size());
     const qreal radius = height() / 6;
     for (const auto& [fill, color] : fills)
@@ -977,7 +967,8 @@ void MatrixCell::draw_shapes(QPainter* painter) const
 
 MatrixCell::PaintCache::LabelLook MatrixCell::label_look() const
 {
-    return { m_label, m_label->font(), m_label->defaultTextColor().rgba(), m_label->pos() };
+    return { m_label, m_label->font(), m_label->defaultTextColor().rgba(), m_label->pos(),
+        m_label_text_revision };
 }
 
 const QImage& MatrixCell::outline_image(const QPointF& offset, qreal ratio)
@@ -1115,7 +1106,7 @@ void MatrixCell::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidg
     const std::uint64_t generation
         = m_mode == MatrixCellMode::STRATEGY ? paint_settings_generation(painter) : 0;
     if (!m_paint.valid || m_paint.size != size() || m_paint.settings_generation != generation
-        || m_paint.label_serial != m_label_serial) {
+        || !(m_paint.label == label_look())) {
         // A new settings file can turn a fill from dark to light: the label follows (a restyle only
         // when its colour changes, so at most once per settings change).
         if (m_paint.valid && m_paint.settings_generation != generation)

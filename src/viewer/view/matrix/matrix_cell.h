@@ -165,19 +165,20 @@ private:
         QFont text_font;
         QColor text_color;
         QPointF text_baseline;
-        // The label the picture holds: which of the two, its font, colour and place.
+        // The label the picture holds: which of the two, its font, colour, place and text.
         struct LabelLook {
             const CellLabel* item = nullptr;
             QFont font;
             QRgb color = 0;
             QPointF pos;
+            std::uint64_t text_revision = 0;
             bool operator==(const LabelLook& other) const
             {
-                return item == other.item && color == other.color && pos == other.pos && font == other.font;
+                return item == other.item && color == other.color && pos == other.pos
+                    && text_revision == other.text_revision && font == other.font;
             }
         };
         LabelLook label;
-        std::uint64_t label_serial = 0;
         // The drawing above and the label as pixels, for a painter that only moves; offset by the
         // fraction of a pixel the cell stands at, so the picture matches drawing in place.
         bool has_image = false;
@@ -246,8 +247,8 @@ private:
     bool m_interaction_allowed = true;
     CellLabel* m_label = nullptr; // the shown one of m_labels
     std::unique_ptr<CellLabel> m_labels[2]; // plain, bold; each made when first shown
-    // Counts the changes of the shown label's look: a picture made before a change is stale.
-    std::uint64_t m_label_serial = 0;
+    // Counts the edits of the labels' texts, which their look does not show.
+    std::uint64_t m_label_text_revision = 0;
     QColor m_label_color = COLOR_TEXT_LIGHT;
     std::optional<QFont> m_label_font;
     qreal m_label_font_height = 0;
