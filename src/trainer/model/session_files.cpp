@@ -792,10 +792,11 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
 namespace {
 
 std::optional<SessionHistory> history_from_text(std::string_view text, const std::string& name,
-    std::string* failure, StepReading steps = StepReading::BUILD)
+    std::string* failure, StepReading steps = StepReading::BUILD,
+    std::map<int, std::uint64_t>* cells_digests = nullptr)
 {
     std::string reason;
-    auto history = session_history_from_text(text, &reason, steps);
+    auto history = session_history_from_text(text, &reason, steps, cells_digests);
     if (!history) {
         set_failure(failure, name + ": " + reason);
         return std::nullopt;
@@ -954,7 +955,8 @@ std::optional<SessionHistory> listed_history(
     if (history) {
         const auto file = std::make_shared<const std::string>(path);
         for (auto& [index, entry] : *history)
-            entry.current_hand_infos.unread_steps = UnreadSteps { file, index };
+            if (entry.current_hand_infos.unread)
+                entry.current_hand_infos.unread->file = file;
     }
     return history;
 }
@@ -975,14 +977,18 @@ std::optional<SessionHistory> read_session_file(
 
 std::optional<HandRecord> StepReader::with_steps(const HandRecord& record, std::string* failure)
 {
-    if (!record.unread_steps)
+    if (!record.unread)
         return record;
-    const UnreadSteps& place = *record.unread_steps;
+    const UnreadHand& place = *record.unread;
     const std::string path = place.file ? *place.file : std::string();
     auto it = m_files.find(path);
     if (it == m_files.end()) {
         File file;
-        file.history = read_session_file(path, &file.failure);
+        std::string buffer;
+        std::string_view text;
+        if (read_session_bytes(path, buffer, text, &file.failure))
+            file.history = history_from_text(
+                text, file_name_of(path), &file.failure, StepReading::BUILD, &file.cells_digests);
         it = m_files.emplace(path, std::move(file)).first;
     }
     const File& file = it->second;
@@ -991,16 +997,17 @@ std::optional<HandRecord> StepReader::with_steps(const HandRecord& record, std::
         return std::nullopt;
     }
     const auto entry = file.history->find(place.hand);
+    const auto digest = file.cells_digests.find(place.hand);
     // The file may have been rewritten since the list was read: only the same hand lends its steps.
-    if (entry == file.history->end() || entry->second.current_hand_infos.hand_info != record.hand_info) {
+    if (entry == file.history->end() || digest == file.cells_digests.end()
+        || digest->second != place.cells_digest) {
         set_failure(failure,
             file_name_of(path) + ": hand " + std::to_string(place.hand)
                 + " is no longer the one the list showed");
         return std::nullopt;
     }
-    HandRecord out = record;
-    out.game_states = entry->second.current_hand_infos.game_states;
-    out.unread_steps.reset();
+    HandRecord out = entry->second.current_hand_infos;
+    out.unread.reset();
     return out;
 }
 

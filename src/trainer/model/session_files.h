@@ -136,22 +136,23 @@ private:
 
 // One file read and checked, after an interrupted rewrite of its end was undone: no value and the
 // reason when it cannot be read or is no session history. Read with StepReading::CHECK, every hand's
-// record names this file and its index in unread_steps instead of holding its steps.
+// record names this file and its index in `unread` instead of holding its cells and steps.
 std::optional<SessionHistory> read_session_file(
     const std::string& path, std::string* failure = nullptr, StepReading steps = StepReading::BUILD);
 
-// Gives records read for the session list their steps again, for a review: each file named is read
-// whole once, and a hand takes the steps of the file's entry of its index while that entry holds the
-// same cells. Files are read when first asked for, under the writers' lock.
+// Gives records read for the session list their cells and steps again, for a review: each file named is
+// read whole once, and a hand takes the file's entry of its index while that entry's cells have the same
+// text. Files are read when first asked for, under the writers' lock.
 class StepReader {
 public:
-    // The record with its steps and without unread_steps (as it is when it had none). No value and the
-    // reason when the file cannot be read, is no session history any more, or no longer holds the hand.
+    // The record with its cells and steps and without `unread` (as it is when it had none). No value and
+    // the reason when the file cannot be read, is no session history any more, or no longer holds the hand.
     std::optional<HandRecord> with_steps(const HandRecord& record, std::string* failure = nullptr);
 
 private:
     struct File {
         std::optional<SessionHistory> history;
+        std::map<int, std::uint64_t> cells_digests;
         std::string failure;
     };
     std::map<std::string, File> m_files;

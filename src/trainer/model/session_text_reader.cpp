@@ -4,6 +4,7 @@
 #include "foundation/poker_notation.h"
 #include "foundation/text_format.h"
 #include "trainer/model/document_path.h"
+#include "trainer/model/hand_tally.h"
 
 #include <array>
 #include <charconv>
@@ -11,6 +12,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <set>
 #include <unordered_set>
@@ -169,11 +171,13 @@ private:
 
 class Reader {
 public:
-    explicit Reader(std::string_view text, StepReading steps = StepReading::BUILD)
+    explicit Reader(std::string_view text, StepReading steps = StepReading::BUILD,
+        std::map<int, std::uint64_t>* cells_digests = nullptr)
         : m_begin(text.data())
         , m_at(text.data())
         , m_end(text.data() + text.size())
         , m_steps(steps)
+        , m_cells_digests(cells_digests)
     {
     }
 
@@ -551,10 +555,13 @@ private:
     Seen read_fields(const Path& path, const Fields<N>& fields, Member member)
     {
         Seen seen;
+        // Written files hold the fields in this order: the one after the last is tried first.
+        std::size_t next = 0;
         read_object(path, [&](std::string_view key, const Path& at) {
-            const int index = field_index(fields, key);
+            const int index = next < N && fields[next] == key ? int(next) : field_index(fields, key);
             if (index < 0)
                 return false;
+            next = std::size_t(index) + 1;
             seen.mark(index, key);
             member(index, at);
             return true;
@@ -761,23 +768,35 @@ private:
         });
     }
 
-    std::optional<ActionValues> read_values(const Path& path)
+    void read_values_into(const Path& path, std::optional<ActionValues>& out)
     {
-        if (at_null())
-            return std::nullopt;
-        return read_map<double>(path, [this](const Path& at) { return read_number(at); });
+        if (at_null()) {
+            out.reset();
+            return;
+        }
+        if (!out)
+            out.emplace();
+        read_map_into(path, *out, [this](const Path& at) { return read_number(at); });
     }
 
-    std::optional<ActionRankings> read_rankings(const Path& path)
+    void read_rankings_into(const Path& path, std::optional<ActionRankings>& out)
     {
-        if (at_null())
-            return std::nullopt;
-        return read_map<GTOTrainerActionRanking>(path, [this](const Path& at) {
-            const auto ranking = ranking_from_text(read_text(at));
-            if (!ranking)
-                refuse(at, "is not a grade");
-            return *ranking;
-        });
+        if (at_null()) {
+            out.reset();
+            return;
+        }
+        if (!out)
+            out.emplace();
+        read_map_into(path, *out, [this](const Path& at) { return read_ranking(at); });
+    }
+
+    GTOTrainerActionRanking read_ranking(const Path& path)
+    {
+        std::string scratch;
+        const auto ranking = ranking_from_text(read_text_view(path, scratch));
+        if (!ranking)
+            refuse(path, "is not a grade");
+        return *ranking;
     }
 
     // Hand and history indexes: decimal text without sign or leading zero.
@@ -799,6 +818,7 @@ private:
             const auto [it, added] = out.try_emplace(index);
             if (!added)
                 refuse_repeat(key);
+            m_index = index;
             it->second = read(at);
             return true;
         });
@@ -891,42 +911,67 @@ private:
     DecisionCell read_decision(const Path& path)
     {
         DecisionCell out;
+        read_decision_into(path, out);
+        return out;
+    }
+
+    // Into `out`, whose strings and tables are used again. Every field is required, so none keeps a
+    // value of an earlier read.
+    void read_decision_into(const Path& path, DecisionCell& out)
+    {
         read_fields(path, DECISION_FIELDS, [&](int index, const Path& at) {
             switch (index) {
             case 0:
-                out.pos = read_text(at);
+                read_text_into(at, out.pos);
                 if (!player_name_from_text(out.pos))
                     refuse(at, "is not a seat");
                 break;
-            case 1: out.frequencies = read_values(at); break;
-            case 2: out.ranking = read_rankings(at); break;
-            case 3: out.evs = read_values(at); break;
-            case 4: out.ev_diffs = read_values(at); break;
-            case 5: out.used_action = read_text(at); break;
+            case 1: read_values_into(at, out.frequencies); break;
+            case 2: read_rankings_into(at, out.ranking); break;
+            case 3: read_values_into(at, out.evs); break;
+            case 4: read_values_into(at, out.ev_diffs); break;
+            case 5: read_text_into(at, out.used_action); break;
             }
         });
-        return out;
     }
 
     StreetCell read_street(const Path& path)
     {
         StreetCell out;
+        read_street_into(path, out);
+        return out;
+    }
+
+    void read_street_into(const Path& path, StreetCell& out)
+    {
         read_fields(path, STREET_FIELDS, [&](int index, const Path& at) {
             switch (index) {
             case 0: out.pot_size = read_decimal(at); break;
-            case 1: out.cards = read_cards(at); break;
+            case 1: read_cards_into(at, out.cards); break;
             case 2:
-                out.street = read_text(at);
+                read_text_into(at, out.street);
                 if (out.street != "FLOP" && out.street != "TURN" && out.street != "RIVER")
                     refuse(at, "is not a street");
                 break;
             }
         });
-        return out;
     }
 
     // An object of exactly one member, whose key names the cell's type.
     HandInfoCell read_cell(const Path& path)
+    {
+        std::optional<HandInfoCell> out;
+        read_one_cell(path, [&](HandInfoCellType type, const Path& at) {
+            if (type == HandInfoCellType::STREET)
+                out = HandInfoCell::street(read_street(at));
+            else
+                out = HandInfoCell { type, read_decision(at) };
+        });
+        return std::move(*out);
+    }
+
+    // Calls `read(type, path)` to read the cell's one member.
+    template <typename Read> void read_one_cell(const Path& path, Read read)
     {
         if (peek() != '{')
             refuse_value(path, "is not one cell");
@@ -935,20 +980,63 @@ private:
         std::string scratch;
         const std::string_view type = read_member_key(scratch, nullptr);
         const Path at(path, type);
-        std::optional<HandInfoCell> out;
+        bool known = true;
         if (type == "street")
-            out = HandInfoCell::street(read_street(at));
+            read(HandInfoCellType::STREET, at);
         else if (type == "hero")
-            out = HandInfoCell::hero(read_decision(at));
+            read(HandInfoCellType::HERO, at);
         else if (type == "villain")
-            out = HandInfoCell::villain(read_decision(at));
-        else
+            read(HandInfoCellType::VILLAIN, at);
+        else {
+            known = false;
             skip_value();
+        }
         if (next_in('}', "',' or '}'"))
             refuse(path, "is not one cell");
-        if (!out)
+        if (!known)
             refuse(at, "is not a cell type");
-        return std::move(*out);
+    }
+
+    // The cells checked in the order and with the reasons read_indexed of read_cell has, each read into
+    // the one cell kept for this; the hero's decisions are counted into m_decisions.
+    void check_cells(const Path& path)
+    {
+        m_decisions = HandTally {};
+        m_cell_indexes.clear();
+        m_note_cells.clear();
+        bool ascending = true;
+        int last = -1;
+        read_object(path, [&](std::string_view key, const Path& at) {
+            const int index = index_of(key, at);
+            if (!m_cell_indexes.add(index))
+                refuse_repeat(key);
+            ascending = ascending && index > last;
+            last = index;
+            read_one_cell(at, [&](HandInfoCellType type, const Path& p) {
+                if (type == HandInfoCellType::STREET) {
+                    read_street_into(p, m_checked_street);
+                    return;
+                }
+                read_decision_into(p, m_checked_decision);
+                if (type != HandInfoCellType::HERO)
+                    return;
+                const std::size_t notes = m_decisions.notes.size();
+                count_hero_decision(m_checked_decision, m_decisions);
+                if (m_decisions.notes.size() != notes)
+                    m_note_cells.push_back(index);
+            });
+            return true;
+        });
+        // Notes go in the order of the cells, as a count of the kept cells gives them.
+        if (!ascending) {
+            std::vector<std::pair<int, std::string>> ordered;
+            for (std::size_t i = 0; i < m_note_cells.size(); ++i)
+                ordered.emplace_back(m_note_cells[i], std::move(m_decisions.notes[i]));
+            std::stable_sort(ordered.begin(), ordered.end(),
+                [](const auto& a, const auto& b) { return a.first < b.first; });
+            for (std::size_t i = 0; i < ordered.size(); ++i)
+                m_decisions.notes[i] = std::move(ordered[i].second);
+        }
     }
 
     GameStateStep read_step(const Path& path)
@@ -991,8 +1079,14 @@ private:
         HandRecord out;
         read_fields(path, RECORD_FIELDS, [&](int index, const Path& at) {
             if (index == 0) {
-                out.hand_info
-                    = read_indexed<HandInfoCell>(at, [this](const Path& p) { return read_cell(p); });
+                const char* start = m_at;
+                if (m_steps == StepReading::CHECK)
+                    check_cells(at);
+                else
+                    out.hand_info
+                        = read_indexed<HandInfoCell>(at, [this](const Path& p) { return read_cell(p); });
+                m_cells_digest = std::hash<std::string_view> {}(
+                    std::string_view(start, static_cast<std::size_t>(m_at - start)));
             } else if (m_steps == StepReading::CHECK) {
                 check_steps(at);
             } else {
@@ -1062,6 +1156,7 @@ private:
 
     SessionEntry read_entry(const Path& path)
     {
+        const int entry_index = m_index;
         SessionEntry out;
         Seen seen;
         Seen seeds;
@@ -1085,6 +1180,11 @@ private:
             return true;
         });
         seen.require(ENTRY_FIELDS, path);
+        if (m_steps == StepReading::CHECK)
+            out.current_hand_infos.unread = UnreadHand { nullptr, entry_index, m_cells_digest,
+                finish_hand_tally(out.hand_history_entry, std::move(m_decisions)) };
+        else if (m_cells_digests)
+            (*m_cells_digests)[entry_index] = m_cells_digest;
         return out;
     }
 
@@ -1093,17 +1193,27 @@ private:
     const char* m_end;
     std::size_t m_depth = 0;
     StepReading m_steps;
+    std::map<int, std::uint64_t>* m_cells_digests;
+    // The index read_indexed reads at the moment.
+    int m_index = 0;
     IndexSet m_step_indexes;
     GameStateStep m_checked_step;
+    IndexSet m_cell_indexes;
+    StreetCell m_checked_street;
+    DecisionCell m_checked_decision;
+    // The hand's decisions counted so far, and the cell of each of their notes.
+    HandTally m_decisions;
+    std::vector<int> m_note_cells;
+    std::uint64_t m_cells_digest = 0;
 };
 
 } // namespace
 
-std::optional<SessionHistory> session_history_from_text(
-    std::string_view text, std::string* failure, StepReading steps)
+std::optional<SessionHistory> session_history_from_text(std::string_view text, std::string* failure,
+    StepReading steps, std::map<int, std::uint64_t>* cells_digests)
 {
     try {
-        Reader reader(text, steps);
+        Reader reader(text, steps, cells_digests);
         return reader.read_document();
     } catch (const ReadError& error) {
         if (failure)

@@ -2,6 +2,8 @@
 
 #include "trainer/model/trainer_records.h"
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +14,9 @@ namespace tv {
 enum class StepReading {
     // Reads them into game_states.
     BUILD,
-    // Checks them exactly as BUILD does and leaves game_states empty: the session list, its summaries
-    // and the statistics need none of them, and building them was most of a read.
+    // Checks them and the hand's cells exactly as BUILD does and keeps neither: the session list and
+    // its summaries need none of them, and the statistics only what each hand adds to them. Every
+    // record gets `unread` with its hand's tally and the digest of its cells' text instead.
     CHECK,
 };
 
@@ -22,8 +25,9 @@ enum class StepReading {
 // takes (the same bounds: UTF-8, no key twice in an object, finite numbers, nesting at most 64 deep;
 // fields in any order, unknown fields checked and passed over) and gives the same history. No value
 // (and the reason) otherwise; nothing is thrown. Both ways of reading the steps take and refuse the
-// same texts, with the same reason.
-std::optional<SessionHistory> session_history_from_text(
-    std::string_view text, std::string* failure = nullptr, StepReading steps = StepReading::BUILD);
+// same texts, with the same reason. A BUILD read puts the digest of every entry's cells' text, as CHECK
+// gives it, into `cells_digests` when given.
+std::optional<SessionHistory> session_history_from_text(std::string_view text, std::string* failure = nullptr,
+    StepReading steps = StepReading::BUILD, std::map<int, std::uint64_t>* cells_digests = nullptr);
 
 } // namespace tv

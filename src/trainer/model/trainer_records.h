@@ -11,6 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -118,30 +119,48 @@ struct HandInfoCell {
 // History index to the cell shown for that step.
 using HandInfo = std::map<int, HandInfoCell>;
 
-// Where the steps of a hand read for the session list are: the entry of the same index in that file.
-struct UnreadSteps {
-    std::shared_ptr<const std::string> file; // the session file's path, shared by its hands
-    int hand = 0;
+// What one hand adds to the history's statistics. `clean` is false for a hand the counting skips in
+// part (an unknown situation, a decision without grades); `notes` are the console lines that say
+// what was skipped, printed whenever the hand is counted.
+struct HandTally {
+    std::array<int, 4> grades {}; // Best, Correct, Mistake, Blunder
+    std::array<int, 6> hero {}; // FOLD, CHECK, CALL, BET, RAISE, ALLIN
+    std::array<int, 6> gto {};
+    double ev_loss = 0.0;
+    bool clean = false;
+    std::vector<std::string> notes;
 
-    bool operator==(const UnreadSteps& other) const
+    bool operator==(const HandTally& other) const;
+    bool operator!=(const HandTally& other) const { return !(*this == other); }
+};
+
+// What a hand read for the session list keeps of what stays in its file: where it is, a digest of its
+// cells' text, so that a later read knows the hand again, and what the hand adds to the statistics.
+struct UnreadHand {
+    std::shared_ptr<const std::string> file; // the session file's path, shared by its hands
+    int hand = 0; // the entry's index in that file
+    std::uint64_t cells_digest = 0;
+    HandTally tally;
+
+    bool operator==(const UnreadHand& other) const
     {
-        return hand == other.hand && (file == other.file || (file && other.file && *file == *other.file));
+        return hand == other.hand && cells_digest == other.cells_digest && tally == other.tally
+            && (file == other.file || (file && other.file && *file == *other.file));
     }
-    bool operator!=(const UnreadSteps& other) const { return !(*this == other); }
+    bool operator!=(const UnreadHand& other) const { return !(*this == other); }
 };
 
 struct HandRecord {
     HandInfo hand_info;
     GameStateHistory game_states;
-    // Set for a hand read for the session list: its steps were checked as strictly as a whole read
-    // checks them but not kept, and game_states is empty until a review reads them from the file
-    // (StepReader). to_json writes game_states only: such a record gets its steps before it is written.
-    std::optional<UnreadSteps> unread_steps = std::nullopt;
+    // Set for a hand read for the session list: its cells and steps were checked as strictly as a whole
+    // read checks them but not kept, and hand_info and game_states are empty until a review reads them
+    // from the file (StepReader). Such a record gets them back before it is written.
+    std::optional<UnreadHand> unread = std::nullopt;
 
     bool operator==(const HandRecord& other) const
     {
-        return hand_info == other.hand_info && game_states == other.game_states
-            && unread_steps == other.unread_steps;
+        return hand_info == other.hand_info && game_states == other.game_states && unread == other.unread;
     }
     bool operator!=(const HandRecord& other) const { return !(*this == other); }
 };

@@ -1,5 +1,6 @@
 #include "session_fixture.h"
 #include "support/file_contents.h"
+#include "trainer/model/hand_tally.h"
 #include "trainer/model/session_files.h"
 
 #include <QtTest>
@@ -688,8 +689,11 @@ void TestSessionFiles::review_reads_the_steps_the_list_left_out()
     QCOMPARE(list.size(), whole->size());
     for (const auto& [index, entry] : list) {
         QVERIFY(entry.current_hand_infos.game_states.empty());
-        QVERIFY(entry.current_hand_infos.unread_steps);
-        QCOMPARE(entry.current_hand_infos.hand_info, whole->at(index).current_hand_infos.hand_info);
+        QVERIFY(entry.current_hand_infos.hand_info.empty());
+        QVERIFY(entry.current_hand_infos.unread);
+        QCOMPARE(entry.current_hand_infos.unread->hand, index);
+        QCOMPARE(entry.current_hand_infos.unread->tally,
+            tally_hand(entry.hand_history_entry, whole->at(index).current_hand_infos.hand_info));
     }
 
     if (meanwhile == "appended") {
@@ -723,7 +727,7 @@ void TestSessionFiles::review_reads_the_steps_the_list_left_out()
                 first_reason = text(failure);
             continue;
         }
-        QVERIFY(!record->unread_steps);
+        QVERIFY(!record->unread);
         QCOMPARE(*record, whole->at(index).current_hand_infos);
     }
     QCOMPARE(not_given, refused);

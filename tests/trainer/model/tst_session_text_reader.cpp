@@ -1,10 +1,12 @@
 #include "session_fixture.h"
+#include "trainer/model/hand_tally.h"
 #include "trainer/model/session_files.h"
 #include "trainer/model/session_text_reader.h"
 
 #include <QtTest>
 
 #include <algorithm>
+#include <numeric>
 
 using namespace tv;
 using namespace tv::test;
@@ -55,6 +57,8 @@ private Q_SLOTS:
     void agrees_with_the_document_reader();
     void checked_steps_agree_with_built_ones_data();
     void checked_steps_agree_with_built_ones();
+    void listed_hands_count_as_their_cells_data();
+    void listed_hands_count_as_their_cells();
     void stored_files_read_the_same_data();
     void stored_files_read_the_same();
 };
@@ -312,6 +316,23 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
                               << true;
     QTest::newRow("steps not an object")
         << QByteArray::fromStdString(with_steps([](Json& steps) { steps = Json::array(); })) << false;
+    auto with_cells = [&](auto change) {
+        Json json = to_json(sample_history(2));
+        change(json["1"]["current_hand_infos"]["hand_info"]);
+        return QByteArray::fromStdString(json.dump());
+    };
+    const auto cells_out_of_order = [](Json& cells) {
+        Json reordered = Json::object();
+        for (const char* index : { "2", "0", "1" })
+            reordered[index] = cells[index];
+        cells = reordered;
+    };
+    QTest::newRow("cell index twice, out of order") << [&] {
+        QByteArray text = with_cells(cells_out_of_order);
+        return text.replace(text.lastIndexOf("\"1\":{"), 5, "\"2\":{");
+    }() << false;
+    QTest::newRow("cell index not an index")
+        << with_cells([](Json& cells) { cells["x"] = cells["0"]; }) << false;
     QTest::newRow("empty frequencies")
         << replaced("\"frequencies\": {\n", "\"frequencies\": {}, \"x\": {\n") << true;
     QTest::newRow("null ranking") << QByteArray::fromStdString([&] {
@@ -363,8 +384,9 @@ void TestSessionTextReader::checked_steps_agree_with_built_ones_data()
     agrees_with_the_document_reader_data();
 }
 
-// A read for the session list checks the steps without building them: it takes and refuses what the
-// whole read does, with the same reason, and reads everything else alike.
+// A read for the session list checks the cells and steps without building them: it takes and refuses
+// what the whole read does, with the same reason, reads everything else alike, counts each hand as its
+// cells count and gives its cells the digest a whole read gives them.
 void TestSessionTextReader::checked_steps_agree_with_built_ones()
 {
     QFETCH(QByteArray, content);
@@ -372,16 +394,99 @@ void TestSessionTextReader::checked_steps_agree_with_built_ones()
     const std::string text = content.toStdString();
     std::string built_failure;
     std::string checked_failure;
-    const auto built = session_history_from_text(text, &built_failure);
+    std::map<int, std::uint64_t> digests;
+    const auto built = session_history_from_text(text, &built_failure, StepReading::BUILD, &digests);
     const auto checked = session_history_from_text(text, &checked_failure, StepReading::CHECK);
     QCOMPARE(checked.has_value(), loads);
     QCOMPARE(QString::fromStdString(checked_failure), QString::fromStdString(built_failure));
     if (!loads)
         return;
+    QCOMPARE(digests.size(), built->size());
     SessionHistory expected = *built;
-    for (auto& [index, entry] : expected)
-        entry.current_hand_infos.game_states.clear();
+    for (auto& [index, entry] : expected) {
+        HandRecord& record = entry.current_hand_infos;
+        record.unread = UnreadHand { nullptr, index, digests.at(index),
+            tally_hand(entry.hand_history_entry, record.hand_info) };
+        record.hand_info.clear();
+        record.game_states.clear();
+    }
     QVERIFY(*checked == expected);
+}
+
+void TestSessionTextReader::listed_hands_count_as_their_cells_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<int>("graded");
+    QTest::addColumn<QStringList>("notes");
+
+    // One hand whose hero decides at cells 1 and 3; `change` alters its entry before it is written.
+    const auto hand = [](auto change, bool reverse_cells = false) {
+        SessionHistory history;
+        SessionEntry entry = sample_entry(0);
+        HandInfo& cells = entry.current_hand_infos.hand_info;
+        cells[3] = cells[1];
+        change(entry);
+        history[0] = entry;
+        Json json = to_json(history);
+        if (reverse_cells) {
+            Json& written = json["0"]["current_hand_infos"]["hand_info"];
+            written = reversed(written);
+        }
+        return QByteArray::fromStdString(json.dump());
+    };
+    const auto hero_at = [](SessionEntry& entry, int cell) -> DecisionCell& {
+        return std::get<DecisionCell>(entry.current_hand_infos.hand_info.at(cell).cell);
+    };
+    const QString skipped
+        = "[GTOTrainerHistory] Decision skipped, no grade for its action or no Best action: ";
+    QTest::newRow("graded") << hand([](SessionEntry&) {}) << 2 << QStringList {};
+    QTest::newRow("used action without a grade")
+        << hand([&](SessionEntry& entry) { hero_at(entry, 3).used_action = "CALL"; }) << 1
+        << QStringList { skipped + "CALL" };
+    QTest::newRow("no Best action") << hand([&](SessionEntry& entry) {
+        for (auto& [action, grade] : *hero_at(entry, 1).ranking)
+            grade = GTOTrainerActionRanking::OK;
+    }) << 1 << QStringList { skipped + "CHECK" };
+    QTest::newRow("no grades") << hand([&](SessionEntry& entry) { hero_at(entry, 1).ranking.reset(); }) << 1
+                               << QStringList { skipped + "CHECK" };
+    QTest::newRow("unknown situation")
+        << hand([](SessionEntry& entry) { entry.hand_history_entry.situation = "UTG vs BB"; }) << 0
+        << QStringList { "[GTOTrainerHistory] Hand skipped, unknown situation: UTG vs BB" };
+    const auto two_skipped = [&](SessionEntry& entry) {
+        hero_at(entry, 1).used_action = "CALL";
+        hero_at(entry, 3).used_action = "RAISE 9";
+    };
+    QTest::newRow("two skipped") << hand(two_skipped) << 0
+                                 << QStringList { skipped + "CALL", skipped + "RAISE 9" };
+    QTest::newRow("two skipped, cells written backwards")
+        << hand(two_skipped, true) << 0 << QStringList { skipped + "CALL", skipped + "RAISE 9" };
+}
+
+// A hand read for the session list carries what it adds to the statistics: the same as counting its
+// cells, with the console lines of what is skipped in the order of the cells.
+void TestSessionTextReader::listed_hands_count_as_their_cells()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(int, graded);
+    QFETCH(QStringList, notes);
+    const std::string text = content.toStdString();
+    std::string failure;
+    const auto built = session_history_from_text(text, &failure);
+    QVERIFY2(built, failure.c_str());
+    const auto listed = session_history_from_text(text, &failure, StepReading::CHECK);
+    QVERIFY2(listed, failure.c_str());
+    const auto& unread = listed->at(0).current_hand_infos.unread;
+    QVERIFY(unread);
+    const SessionEntry& whole = built->at(0);
+    QCOMPARE(unread->tally, tally_hand(whole.hand_history_entry, whole.current_hand_infos.hand_info));
+    QCOMPARE(unread->tally.clean, notes.isEmpty());
+    QStringList given;
+    for (const auto& note : unread->tally.notes)
+        given << QString::fromStdString(note);
+    QCOMPARE(given, notes);
+    QCOMPARE(unread->tally.ev_loss, whole.hand_history_entry.ev_total_loss);
+    QCOMPARE(std::accumulate(unread->tally.grades.begin(), unread->tally.grades.end(), 0), graded);
+    QCOMPARE(std::accumulate(unread->tally.hero.begin(), unread->tally.hero.end(), 0), graded);
 }
 
 void TestSessionTextReader::stored_files_read_the_same_data()

@@ -51,17 +51,34 @@ QString first_control(QByteArray bytes)
     return {};
 }
 
-HandSet hand_set(const std::string& situation, const std::string& used_action)
+SessionEntry stored_entry(const std::string& situation, const std::string& used_action)
 {
-    StoredHand stored;
-    stored.hand_sum = sample_entry(0).hand_history_entry;
-    stored.hand_sum.situation = situation;
-    stored.hand = sample_entry(0).current_hand_infos;
-    for (auto& [index, cell] : stored.hand.hand_info)
+    SessionEntry entry = sample_entry(0);
+    entry.hand_history_entry.situation = situation;
+    for (auto& [index, cell] : entry.current_hand_infos.hand_info)
         if (cell.type == HandInfoCellType::HERO)
             if (auto* decision = std::get_if<DecisionCell>(&cell.cell))
                 decision->used_action = used_action;
-    return HandSet { stored };
+    return entry;
+}
+
+HandSet hand_set(const std::string& situation, const std::string& used_action)
+{
+    const SessionEntry entry = stored_entry(situation, used_action);
+    return HandSet { StoredHand { entry.hand_history_entry, entry.current_hand_infos } };
+}
+
+// The hand written to a session file and read back as the session list reads it.
+HandSet listed_hand_set(
+    const std::string& folder, const std::string& situation, const std::string& used_action)
+{
+    SessionHistory history;
+    history[0] = stored_entry(situation, used_action);
+    if (write_session_file(history, "Session-Default", std::string("Dec-14-2026 10:40:09"), folder))
+        return {};
+    SessionFileCache cache;
+    const auto summaries = get_session_summary_entries(cache.load(folder).sessions);
+    return summaries.size() == 1 ? summaries[0].hands : HandSet {};
 }
 
 } // namespace
@@ -106,6 +123,12 @@ void TestConsoleLines::outside_text_is_written_out_data()
     QTest::newRow("history statistics: a stored decision's action")
         << "used action"
         << "[GTOTrainerHistory] Decision skipped, no grade for its action or no Best action: ";
+    QTest::newRow("history statistics: a listed hand's situation")
+        << "listed situation"
+        << "[GTOTrainerHistory] Hand skipped, unknown situation: ";
+    QTest::newRow("history statistics: a listed decision's action")
+        << "listed used action"
+        << "[GTOTrainerHistory] Decision skipped, no grade for its action or no Best action: ";
     QTest::newRow("session folder: a file's name") << "file name"
                                                    << "Loading GTO Trainer sessions failed with: ";
     QTest::newRow("session folder: a session name inside a file")
@@ -137,6 +160,13 @@ void TestConsoleLines::outside_text_is_written_out()
             get_statistics_from_hands(hand_set(HOSTILE, "CHECK"));
         } else if (road == "used action") {
             get_statistics_from_hands(hand_set("Blind vs Blind", HOSTILE));
+        } else if (road == "listed situation" || road == "listed used action") {
+            const QString folder = m_sessions.filePath(road);
+            const bool situation = road == "listed situation";
+            const HandSet listed = listed_hand_set(
+                folder.toStdString(), situation ? HOSTILE : "Blind vs Blind", situation ? "CHECK" : HOSTILE);
+            QCOMPARE(int(listed.size()), 1);
+            get_statistics_from_hands(listed);
         } else if (road == "file name" || road == "session name") {
             const QString folder = m_sessions.filePath(road);
             QDir().mkpath(folder);

@@ -17,48 +17,11 @@ namespace tv {
 
 namespace {
 
-const char* situation_key_of(const std::string& label)
-{
-    if (label == "Heads-Up")
-        return "HU";
-    if (label == "Blind vs Blind")
-        return "BBvsSB";
-    if (label == "BTN vs BB")
-        return "BTNvsBB";
-    if (label == "BTN vs SB")
-        return "BTNvsSB";
-    return nullptr;
-}
-
-// The six action words in the order of the charts.
-constexpr std::array<BettingAction, 6> ACTION_WORDS { BettingAction::FOLD, BettingAction::CHECK,
-    BettingAction::CALL, BettingAction::BET, BettingAction::RAISE, BettingAction::ALLIN };
-constexpr std::array<GTOTrainerActionRanking, 4> GRADES { GTOTrainerActionRanking::BEST,
-    GTOTrainerActionRanking::OK, GTOTrainerActionRanking::MISTAKE, GTOTrainerActionRanking::BLUNDER };
-
-// Place of the action's first word ("BET 2.5" is BET) among ACTION_WORDS, or -1.
-int action_slot(std::string_view action)
-{
-    const std::string_view word = action.substr(0, action.find(' '));
-    for (std::size_t i = 0; i < ACTION_WORDS.size(); ++i)
-        if (word == text_of(ACTION_WORDS[i]))
-            return int(i);
-    return -1;
-}
-
-int grade_slot(GTOTrainerActionRanking grade)
-{
-    for (std::size_t i = 0; i < GRADES.size(); ++i)
-        if (GRADES[i] == grade)
-            return int(i);
-    return -1;
-}
-
 std::map<std::string, int> action_counts(const std::array<int, 6>& counts)
 {
     std::map<std::string, int> out;
-    for (std::size_t i = 0; i < ACTION_WORDS.size(); ++i)
-        out[text_of(ACTION_WORDS[i])] = counts[i];
+    for (std::size_t i = 0; i < TALLY_ACTIONS.size(); ++i)
+        out[text_of(TALLY_ACTIONS[i])] = counts[i];
     return out;
 }
 
@@ -87,8 +50,9 @@ std::shared_ptr<const SessionTallies> tallies_for(const SharedSessionHistory& se
     return held && held->session == session ? held : nullptr;
 }
 
-// Calls `visit(entry, owner, tally)` for every hand of `session` in order: `tally` is the loader's count
-// of that hand (none when the session was not counted), `owner` keeps the entry and the tally alive.
+// Calls `visit(entry, owner, tally)` for every hand of `session` in order: `tally` is the count its
+// listing read took or the loader's count of it (none when neither counted it), `owner` keeps the entry
+// and the tally alive.
 template <typename Visit> void for_each_hand(const SharedSessionHistory& session, Visit visit)
 {
     const auto tallies = tallies_for(session);
@@ -96,58 +60,24 @@ template <typename Visit> void for_each_hand(const SharedSessionHistory& session
         = tallies ? std::shared_ptr<const void>(tallies) : std::shared_ptr<const void>(session);
     std::size_t position = 0;
     for (const auto& [index, entry] : *session) {
-        const HandTally* tally
-            = tallies && position < tallies->hands.size() ? &tallies->hands[position] : nullptr;
+        const auto& unread = entry.current_hand_infos.unread;
+        const HandTally* tally = nullptr;
+        if (unread)
+            tally = &unread->tally;
+        else if (tallies && position < tallies->hands.size())
+            tally = &tallies->hands[position];
         ++position;
         visit(entry, owner, tally);
     }
 }
 
-// The hand's statistics as get_statistics_from_hands counts them, and whether it counted cleanly.
+// The hand's statistics as get_statistics_from_hands counts them, with its console lines when `print`.
 HandTally count_hand(const HandSummary& summary, const HandRecord& record, bool print)
 {
-    HandTally tally;
-    tally.ev_loss = summary.ev_total_loss;
-    if (!situation_key_of(summary.situation)) {
-        if (print)
-            cprint("[GTOTrainerHistory] Hand skipped, unknown situation:", summary.situation);
-        return tally;
-    }
-    tally.clean = true;
-    for (const auto& [index, cell] : record.hand_info) {
-        if (cell.type != HandInfoCellType::HERO)
-            continue;
-        const DecisionCell* decision = cell.decision();
-        int grade = -1;
-        int best = -1;
-        if (decision && decision->ranking) {
-            bool used_seen = false;
-            bool best_seen = false;
-            for (const auto& [action, ranking] : *decision->ranking) {
-                if (!used_seen && action == decision->used_action) {
-                    used_seen = true;
-                    grade = grade_slot(ranking);
-                }
-                if (!best_seen && ranking == GTOTrainerActionRanking::BEST) {
-                    best_seen = true;
-                    best = action_slot(action);
-                }
-                if (used_seen && best_seen)
-                    break;
-            }
-        }
-        const int used = decision ? action_slot(decision->used_action) : -1;
-        if (grade < 0 || best < 0 || used < 0) {
-            tally.clean = false;
-            if (print)
-                cprint("[GTOTrainerHistory] Decision skipped, no grade for its action or no Best action:",
-                    decision ? decision->used_action : std::string());
-            continue;
-        }
-        ++tally.hero[std::size_t(used)];
-        ++tally.gto[std::size_t(best)];
-        ++tally.grades[std::size_t(grade)];
-    }
+    HandTally tally = tally_of(summary, record);
+    if (print)
+        for (const std::string& note : tally.notes)
+            cprint(note);
     return tally;
 }
 
@@ -247,7 +177,7 @@ HandSet get_hands_for_selection(
 
 HandTally tally_of(const HandSummary& summary, const HandRecord& record)
 {
-    return count_hand(summary, record, false);
+    return record.unread ? record.unread->tally : tally_hand(summary, record.hand_info);
 }
 
 void prepare_hand_tallies(const SharedSessionHistories& sessions)
@@ -262,6 +192,10 @@ void prepare_hand_tallies(const SharedSessionHistories& sessions)
             held.push_back(std::move(known));
             continue;
         }
+        // Hands read for the list carry their counts.
+        if (std::all_of(session->begin(), session->end(),
+                [](const auto& entry) { return entry.second.current_hand_infos.unread.has_value(); }))
+            continue;
         auto counted = std::make_shared<SessionTallies>();
         counted->session = session;
         fresh.push_back(counted);
@@ -322,8 +256,8 @@ HandStatistics get_statistics_from_hands(const HandSet& hands)
             gto[i] += tally.gto[i];
         }
     }
-    for (std::size_t i = 0; i < GRADES.size(); ++i)
-        stats.grade_counts[GRADES[i]] = grades[i];
+    for (std::size_t i = 0; i < TALLY_GRADES.size(); ++i)
+        stats.grade_counts[TALLY_GRADES[i]] = grades[i];
     stats.hero_counts = action_counts(hero);
     stats.gto_counts = action_counts(gto);
     return stats;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "trainer/model/gto_trainer_keys.h"
+#include "trainer/model/hand_tally.h"
 #include "trainer/model/session_files.h"
 #include "trainer/model/trainer_records.h"
 
@@ -22,17 +23,7 @@ struct StoredHand {
     HandRecord hand;
 };
 
-// What one hand adds to the statistics, counted once when its session is loaded, so that the
-// statistics of many hands need not walk every hand's cells again. `clean` is false for a hand that
-// the counting skips in part (an unknown situation, a decision without grades): such a hand is
-// counted from its record, with its console lines.
-struct HandTally {
-    std::array<int, 4> grades {}; // Best, Correct, Mistake, Blunder
-    std::array<int, 6> hero {}; // FOLD, CHECK, CALL, BET, RAISE, ALLIN
-    std::array<int, 6> gto {};
-    double ev_loss = 0.0;
-    bool clean = false;
-};
+// What the hand adds to the statistics: the count its listing read took, or one of its cells.
 HandTally tally_of(const HandSummary& summary, const HandRecord& record);
 
 // Counts the hands of every loaded session not counted yet; run on the loader's thread after each

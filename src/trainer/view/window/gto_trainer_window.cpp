@@ -344,7 +344,7 @@ void GTOTrainerWindow::prepare_for_review(const SessionReviewInfo& info)
     m_headline->setText(m_headline_text);
     HandSummaries summaries;
     HandRecords records;
-    // The session list left the steps in the files; a review steps through them.
+    // The session list left the cells and steps in the files; a review shows and steps through them.
     StepReader steps;
     std::size_t unread = 0;
     std::string failure;
@@ -355,13 +355,13 @@ void GTOTrainerWindow::prepare_for_review(const SessionReviewInfo& info)
             records[int(i)] = std::move(*record);
             continue;
         }
-        // The hand is shown with its cells and without steps to present.
+        // The hand is listed with what the list read of it, without cells or steps to present.
         records[int(i)].hand_info = info.hands[i].hand.hand_info;
         if (unread++ == 0)
             failure = why;
     }
     if (unread)
-        cprint("[GTOTrainerWindow] Steps of", unread, "stored hands could not be read:", failure);
+        cprint("[GTOTrainerWindow] Cells and steps of", unread, "stored hands could not be read:", failure);
     on_hands_played_changed(summaries, records);
     if (info.session_stats) {
         on_session_stats_changed(*info.session_stats);
