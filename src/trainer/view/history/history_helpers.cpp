@@ -25,8 +25,27 @@ std::map<std::string, int> action_counts(const std::array<int, 6>& counts)
     return out;
 }
 
-// At most this many threads count the hands of one read.
-constexpr std::size_t MAX_TALLY_THREADS = 8;
+// At most this many threads share the passes over every hand of one read.
+constexpr std::size_t MAX_PASS_THREADS = 8;
+
+// Calls `work(i)` for every i below `count`; a few threads share many calls.
+template <typename Work> void share_among_threads(std::size_t count, Work work)
+{
+    std::atomic<std::size_t> next { 0 };
+    const auto run = [&] {
+        for (std::size_t at = next.fetch_add(1); at < count; at = next.fetch_add(1))
+            work(at);
+    };
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t helpers
+        = count < 8 ? 0 : std::min<std::size_t>(MAX_PASS_THREADS, std::max<std::size_t>(2, cores - 1)) - 1;
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < helpers; ++i)
+        threads.emplace_back(run);
+    run();
+    for (auto& thread : threads)
+        thread.join();
+}
 
 // Counts per loaded session, kept while the session lives; each keeps its session alive for the
 // hand sets that point into both.
@@ -192,39 +211,22 @@ void prepare_hand_tallies(const SharedSessionHistories& sessions)
             held.push_back(std::move(known));
             continue;
         }
-        // Hands read for the list carry their counts.
-        if (std::all_of(session->begin(), session->end(),
-                [](const auto& entry) { return entry.second.current_hand_infos.unread.has_value(); }))
+        // Hands read for the list carry their counts (a session is read for it whole); hands of a
+        // session read otherwise and left without a count are counted from their cells.
+        if (!session->empty() && session->begin()->second.current_hand_infos.unread)
             continue;
         auto counted = std::make_shared<SessionTallies>();
         counted->session = session;
         fresh.push_back(counted);
         held.push_back(std::move(counted));
     }
-    // After a read of many changed files this is a pass over every hand: a few threads share it.
-    std::atomic<std::size_t> next { 0 };
-    const auto count_next = [&]() -> bool {
-        const std::size_t at = next.fetch_add(1);
-        if (at >= fresh.size())
-            return false;
+    // After a read of many changed files this is a pass over every hand.
+    share_among_threads(fresh.size(), [&](std::size_t at) {
         SessionTallies& counted = *fresh[at];
         counted.hands.reserve(counted.session->size());
         for (const auto& [index, entry] : *counted.session)
             counted.hands.push_back(tally_of(entry.hand_history_entry, entry.current_hand_infos));
-        return true;
-    };
-    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-    const std::size_t helpers = fresh.size() < 8
-        ? 0
-        : std::min<std::size_t>(MAX_TALLY_THREADS, std::max<std::size_t>(2, cores - 1)) - 1;
-    std::vector<std::thread> threads;
-    for (std::size_t i = 0; i < helpers; ++i)
-        threads.emplace_back([&] {
-            while (count_next()) { }
-        });
-    while (count_next()) { }
-    for (auto& thread : threads)
-        thread.join();
+    });
     std::lock_guard<std::mutex> lock(g_tallies_mutex);
     for (auto it = g_tallies.begin(); it != g_tallies.end();)
         it = it->second.expired() ? g_tallies.erase(it) : std::next(it);
@@ -263,39 +265,59 @@ HandStatistics get_statistics_from_hands(const HandSet& hands)
     return stats;
 }
 
+namespace {
+
+// The row of a session whose last entry is `last`.
+SessionSummary summary_of(const SharedSessionHistory& history, const SessionEntry& last)
+{
+    const SessionStats& stats = last.session_stats;
+    const TrainerSettings& settings = last.session_settings;
+    SessionSummary summary;
+    summary.name = settings.session_name.empty() ? "UnnamedSession" : settings.session_name;
+    summary.session_begin
+        = stats.session_begin && !stats.session_begin->empty() ? *stats.session_begin : "unknown";
+    summary.session_duration
+        = stats.session_duration && !stats.session_duration->empty() ? *stats.session_duration : "unknown";
+    summary.num_hands = int(stats.hand_evs.size());
+    summary.rankings
+        = { stats.best_actions, stats.correct_actions, stats.mistake_actions, stats.blunder_actions };
+    summary.avg_action_ev_loss = stats.avg_action_ev_loss;
+    summary.avg_hand_ev_loss = stats.avg_hand_ev_loss;
+    summary.total_ev_loss = stats.total_ev_loss;
+    summary.hands.reserve(history->size());
+    for_each_hand(history,
+        [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner, const HandTally* tally) {
+            summary.hands.add_shared(owner, entry.hand_history_entry, entry.current_hand_infos, tally);
+        });
+    summary.source = history;
+    return summary;
+}
+
+} // namespace
+
 std::vector<SessionSummary> get_session_summary_entries(const SharedSessionHistories& sessions)
 {
-    std::vector<SessionSummary> summaries;
-    summaries.reserve(sessions.size());
-    for (const auto& [name, history] : sessions) {
+    std::vector<const SharedSessionHistory*> histories;
+    histories.reserve(sessions.size());
+    for (const auto& [name, history] : sessions)
+        histories.push_back(&history);
+    // Each summary points at every hand of its session: after a read of many files a pass over every
+    // hand, shared by a few threads.
+    std::vector<std::optional<SessionSummary>> found(histories.size());
+    share_among_threads(histories.size(), [&](std::size_t at) {
+        const SharedSessionHistory& history = *histories[at];
         const auto last
             = history ? history->find(int(history->size()) - 1) : SessionHistory::const_iterator();
-        if (!history || last == history->end()) {
+        if (history && last != history->end())
+            found[at] = summary_of(history, last->second);
+    });
+    std::vector<SessionSummary> summaries;
+    summaries.reserve(found.size());
+    for (auto& summary : found) {
+        if (summary)
+            summaries.push_back(std::move(*summary));
+        else
             cprint("Keys not found");
-            continue;
-        }
-        const SessionStats& stats = last->second.session_stats;
-        const TrainerSettings& settings = last->second.session_settings;
-        SessionSummary summary;
-        summary.name = settings.session_name.empty() ? "UnnamedSession" : settings.session_name;
-        summary.session_begin
-            = stats.session_begin && !stats.session_begin->empty() ? *stats.session_begin : "unknown";
-        summary.session_duration = stats.session_duration && !stats.session_duration->empty()
-            ? *stats.session_duration
-            : "unknown";
-        summary.num_hands = int(stats.hand_evs.size());
-        summary.rankings
-            = { stats.best_actions, stats.correct_actions, stats.mistake_actions, stats.blunder_actions };
-        summary.avg_action_ev_loss = stats.avg_action_ev_loss;
-        summary.avg_hand_ev_loss = stats.avg_hand_ev_loss;
-        summary.total_ev_loss = stats.total_ev_loss;
-        summary.hands.reserve(history->size());
-        for_each_hand(history,
-            [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner, const HandTally* tally) {
-                summary.hands.add_shared(owner, entry.hand_history_entry, entry.current_hand_infos, tally);
-            });
-        summary.source = history;
-        summaries.push_back(std::move(summary));
     }
     return summaries;
 }
