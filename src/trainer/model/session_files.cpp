@@ -46,7 +46,7 @@ std::vector<std::string> g_load_failures;
 std::mutex g_file_mutex;
 // Deeper session folders are not walked.
 constexpr int MAX_FOLDER_DEPTH = 32;
-// At most this many threads parse session files at once (one core fewer than there are, when fewer).
+// At most this many threads parse session files at once (as many as there are cores, when fewer).
 constexpr std::size_t MAX_PARSE_THREADS = 8;
 // A new session takes "<name>-2.txt" ... "<name>-999.txt" when its own name is taken.
 constexpr int MAX_SESSION_NAME_SUFFIX = 999;
@@ -1098,9 +1098,8 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
         return !stop.load();
     };
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    // Two threads even on two cores: they run below the interface thread's priority.
-    const std::size_t threads_wanted
-        = cores < 2 ? 1 : std::clamp<std::size_t>(cores - 1, 2, MAX_PARSE_THREADS);
+    // One a core: they run below the interface thread's priority, so it gets its share when it has work.
+    const std::size_t threads_wanted = std::clamp<std::size_t>(cores, 1, MAX_PARSE_THREADS);
     const std::size_t helpers = to_parse.size() < 8 ? 0 : threads_wanted - 1;
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < helpers; ++i)
