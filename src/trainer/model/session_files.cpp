@@ -27,6 +27,7 @@
 #include <iterator>
 #include <mutex>
 #include <regex>
+#include <shared_mutex>
 #include <thread>
 
 namespace tv {
@@ -41,9 +42,10 @@ constexpr const char* WRITER_TAG = "[GTOTrainer]";
 std::mutex g_sessions_mutex;
 SharedSessionHistories g_sessions;
 std::vector<std::string> g_load_failures;
-// Held while a session file is written, and while one is mended and read, so that a read on the
-// loading thread never sees a rewrite of the interface thread half done, nor mends one under way.
-std::mutex g_file_mutex;
+// Held alone while a session file is written or mended, and shared while one is read, so that a read
+// on the loading threads never sees a rewrite of the interface thread half done, nor mends one under way,
+// while reads of many files go on side by side.
+std::shared_mutex g_file_mutex;
 // Deeper session folders are not walked.
 constexpr int MAX_FOLDER_DEPTH = 32;
 // At most this many threads parse session files at once (as many as there are cores, when fewer).
@@ -609,7 +611,7 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
     const auto text = session_file_text(history, &failure);
     if (!text)
         return writer_error(ErrorCases::INVALID_PARAM, failure);
-    std::lock_guard<std::mutex> lock(g_file_mutex);
+    std::lock_guard<std::shared_mutex> lock(g_file_mutex);
     return replace_file(target, *text);
 }
 
@@ -684,7 +686,7 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
             return writer_error(ErrorCases::INVALID_PARAM, failure);
     }
 
-    std::lock_guard<std::mutex> lock(g_file_mutex);
+    std::lock_guard<std::shared_mutex> lock(g_file_mutex);
     if (made) {
         restore_interrupted_session_file(m_path);
         if (previous_text && m_last_index == before.rbegin()->first) {
@@ -916,6 +918,12 @@ std::optional<FileStamp> stamp_of(const std::string& path)
     return FileStamp { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim };
 }
 
+bool has_restore_record(const std::string& path)
+{
+    struct stat status { };
+    return ::lstat(session_restore_path(path).c_str(), &status) == 0;
+}
+
 // The file's bytes after an interrupted rewrite of its end was undone, under the file lock, as `text`
 // at the front of `buffer`; `stamp`, when asked for, is taken under the same lock, so it belongs to
 // exactly these bytes.
@@ -923,8 +931,15 @@ bool read_session_bytes(const std::string& path, std::string& buffer, std::strin
     std::string* failure, std::optional<FileStamp>* stamp = nullptr)
 {
     const auto name = file_name_of(path);
-    std::lock_guard<std::mutex> lock(g_file_mutex);
-    restore_interrupted_session_file(path);
+    // A restore record is only made and removed under the lock held alone: one not there while the
+    // lock is shared stays away until the read is done.
+    std::shared_lock<std::shared_mutex> shared(g_file_mutex);
+    std::unique_lock<std::shared_mutex> alone;
+    if (has_restore_record(path)) {
+        shared.unlock();
+        alone = std::unique_lock<std::shared_mutex>(g_file_mutex);
+        restore_interrupted_session_file(path);
+    }
     if (stamp)
         *stamp = stamp_of(path);
     bool too_large = false;
@@ -939,12 +954,6 @@ bool read_session_bytes(const std::string& path, std::string& buffer, std::strin
         return false;
     }
     return true;
-}
-
-bool has_restore_record(const std::string& path)
-{
-    struct stat status { };
-    return ::lstat(session_restore_path(path).c_str(), &status) == 0;
 }
 
 // A history read with StepReading::CHECK, each hand told where its steps are.
