@@ -68,6 +68,12 @@ using Path = DocumentPath;
     throw ReadError { "key \"" + std::string(key) + "\" appears twice in one object" };
 }
 
+// Lengths first: most keys of one object differ in length, and then no bytes need comparing.
+bool same_text(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+}
+
 // Keys of one object seen so far, for objects whose keys are not known in advance. Keys that lie in
 // the text are kept as views of it (the text outlives the read); decoded ones get a copy of their own.
 class KeySet {
@@ -82,7 +88,7 @@ public:
     {
         if (m_large.empty() && m_small.size() < LINEAR_KEY_CHECK) {
             for (const auto& seen : m_small)
-                if (seen == key)
+                if (same_text(seen, key))
                     refuse_repeat(key);
             m_small.push_back(kept(key));
             return;
@@ -471,11 +477,40 @@ private:
         long exponent = 0;
     };
 
+    // Past the digits from `from` on, eight at a time while eight are left.
     const char* skip_digits(const char* from) const
     {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        while (m_end - from >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from, 8);
+            if (const std::uint64_t stops = non_digit_bytes(word))
+                return from + __builtin_ctzll(stops) / 8;
+            from += 8;
+        }
+#endif
         while (from != m_end && is_digit(*from))
             ++from;
         return from;
+    }
+
+    // Nonzero bits in each byte of `word` that is not a digit; as with non_plain_bytes, the first
+    // such byte is exact (a carry runs upwards).
+    static std::uint64_t non_digit_bytes(std::uint64_t word)
+    {
+        constexpr std::uint64_t highs = 0xF0F0F0F0F0F0F0F0ull;
+        constexpr std::uint64_t threes = 0x3030303030303030ull;
+        return ((word & highs) ^ threes) | (((word + 0x0606060606060606ull) & highs) ^ threes);
+    }
+
+    // The value of eight digits, the first the highest.
+    static std::uint32_t eight_digits(const char* from)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        word = (word & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+        word = (word & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+        return static_cast<std::uint32_t>((word & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
     }
 
     NumberText scan_number()
@@ -521,6 +556,10 @@ private:
     // The digits [from, from + count) appended to `value`; count + value's digits stay within 19.
     static std::uint64_t append_digits(std::uint64_t value, const char* from, std::ptrdiff_t count)
     {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        for (; count >= 8; count -= 8, from += 8)
+            value = value * 100'000'000 + eight_digits(from);
+#endif
         for (std::ptrdiff_t i = 0; i < count; ++i)
             value = value * 10 + static_cast<unsigned>(from[i] - '0');
         return value;
@@ -746,10 +785,14 @@ private:
     Seen read_fields(const Path& path, const Fields<N>& fields, Member member)
     {
         Seen seen;
+        // Written files keep the fields in order: the one after the last found is tried first.
+        std::size_t next = 0;
         read_object(path, [&](std::string_view key, const Path& at) {
-            const int index = field_index(fields, key);
+            const int index
+                = next < N && fields[next] == key ? static_cast<int>(next) : field_index(fields, key);
             if (index < 0)
                 return false;
+            next = static_cast<std::size_t>(index) + 1;
             seen.mark(index, key);
             member(index, at);
             return true;
@@ -944,16 +987,19 @@ private:
     template <typename V, typename Read> void read_map_into(const Path& path, OrderedMap<V>& out, Read read)
     {
         out.clear();
-        KeySet large(text());
+        std::optional<KeySet> large;
         read_object(path, [&](std::string_view key, const Path& at) {
             if (out.size() < LINEAR_KEY_CHECK) {
-                if (out.contains(key))
-                    refuse_repeat(key);
+                for (const auto& item : out)
+                    if (same_text(item.first, key))
+                        refuse_repeat(key);
             } else {
-                if (out.size() == LINEAR_KEY_CHECK)
+                if (!large) {
+                    large.emplace(text());
                     for (const auto& item : out)
-                        large.add(item.first);
-                large.add(key);
+                        large->add(item.first);
+                }
+                large->add(key);
             }
             if (out.empty())
                 out.reserve(4);
