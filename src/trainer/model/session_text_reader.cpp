@@ -68,10 +68,35 @@ using Path = DocumentPath;
     throw ReadError { "key \"" + std::string(key) + "\" appears twice in one object" };
 }
 
-// Lengths first: most keys of one object differ in length, and then no bytes need comparing.
+template <typename Word> Word load(const char* from)
+{
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+}
+
+// Lengths first: most keys of one object differ in length, and then no bytes need comparing. Keys of
+// up to 16 bytes are compared as two words each (overlapping when shorter), without a library call.
 bool same_text(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && (a.empty() || std::memcmp(a.data(), b.data(), a.size()) == 0);
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8 && n <= 16)
+        return load<std::uint64_t>(x) == load<std::uint64_t>(y)
+            && load<std::uint64_t>(x + n - 8) == load<std::uint64_t>(y + n - 8);
+    if (n >= 4 && n < 8)
+        return load<std::uint32_t>(x) == load<std::uint32_t>(y)
+            && load<std::uint32_t>(x + n - 4) == load<std::uint32_t>(y + n - 4);
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (x[i] != y[i])
+                return false;
+        return true;
+    }
+    return std::memcmp(x, y, n) == 0;
 }
 
 // Keys of one object seen so far, for objects whose keys are not known in advance. Keys that lie in
@@ -171,7 +196,7 @@ template <std::size_t N> using Fields = std::array<std::string_view, N>;
 template <std::size_t N> int field_index(const Fields<N>& fields, std::string_view key)
 {
     for (std::size_t i = 0; i < N; ++i)
-        if (fields[i] == key)
+        if (same_text(fields[i], key))
             return static_cast<int>(i);
     return -1;
 }
@@ -261,6 +286,9 @@ private:
 
     void skip_blanks()
     {
+        // One test for the usual case of no blank at all.
+        if (m_at == m_end || static_cast<unsigned char>(*m_at) > ' ')
+            return;
         while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
             ++m_at;
     }
@@ -788,8 +816,8 @@ private:
         // Written files keep the fields in order: the one after the last found is tried first.
         std::size_t next = 0;
         read_object(path, [&](std::string_view key, const Path& at) {
-            const int index
-                = next < N && fields[next] == key ? static_cast<int>(next) : field_index(fields, key);
+            const int index = next < N && same_text(fields[next], key) ? static_cast<int>(next)
+                                                                       : field_index(fields, key);
             if (index < 0)
                 return false;
             next = static_cast<std::size_t>(index) + 1;
@@ -845,10 +873,20 @@ private:
 
     double read_number(const Path& path)
     {
-        const auto number = maybe_number();
-        if (!number)
+        const char c = peek();
+        if (c != '-' && !is_digit(c))
             refuse_value(path, "is not a number");
-        return number->as_double();
+        return read_number_token().as_double();
+    }
+
+    // What read_number of the same text takes and refuses, with the same reasons, for a number whose
+    // value is not kept.
+    void check_number(const Path& path)
+    {
+        const char c = peek();
+        if (c != '-' && !is_digit(c))
+            refuse_value(path, "is not a number");
+        check_number_token();
     }
 
     int read_whole(const Path& path)

@@ -283,6 +283,18 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("action twice after 16 actions") << many_actions(", \"A1\": 0") << false;
     QTest::newRow("action twice after 16 actions, one escaped") << many_actions(", \"\\u00411\": 0") << false;
     QTest::newRow("first action twice after 16 actions") << many_actions(", \"CHECK\": 0") << false;
+    // Keys of one length that differ only in their last bytes, for each way keys are compared.
+    for (const char* prefix : { "A", "Act ", "Action ", "Action number ", "A longer action number " }) {
+        const auto actions = [&](int modulo) {
+            std::string text = "\"CHECK\": 0.6";
+            for (int i = 0; i < 10; ++i)
+                text += ", \"" + std::string(prefix) + std::to_string(i % modulo) + "\": 0";
+            return replaced("\"CHECK\": 0.6", text);
+        };
+        const int length = int(std::strlen(prefix)) + 1;
+        QTest::addRow("actions of %d bytes", length) << actions(10) << true;
+        QTest::addRow("action of %d bytes twice", length) << actions(9) << false;
+    }
     QTest::newRow("not finite inside an unknown value") << extra("[1e999]") << false;
     QTest::newRow("bad UTF-8 inside an unknown value") << extra("[\"\xC0\xAF\"]") << false;
     QTest::newRow("unknown value cut by a bad literal") << extra("[tru]") << false;
