@@ -39,7 +39,9 @@ constexpr std::array<bool, 256> PLAIN_TEXT_BYTES = [] {
 #if defined(__GNUC__)
 #define TV_COLD __attribute__((noinline, cold))
 #define TV_NOINLINE __attribute__((noinline))
+#define TV_INLINE inline __attribute__((always_inline))
 #else
+#define TV_INLINE inline
 #define TV_COLD
 #define TV_NOINLINE
 #endif
@@ -77,7 +79,7 @@ template <typename Word> Word load(const char* from)
 
 // Lengths first: most keys of one object differ in length, and then no bytes need comparing. Keys of
 // up to 16 bytes are compared as two words each (overlapping when shorter), without a library call.
-bool same_text(std::string_view a, std::string_view b)
+TV_INLINE bool same_text(std::string_view a, std::string_view b)
 {
     const std::size_t n = a.size();
     if (n != b.size())
@@ -284,7 +286,7 @@ private:
         throw ReadError { std::move(message) };
     }
 
-    void skip_blanks()
+    TV_INLINE void skip_blanks()
     {
         // One test for the usual case of no blank at all.
         if (m_at == m_end || static_cast<unsigned char>(*m_at) > ' ')
@@ -293,7 +295,7 @@ private:
             ++m_at;
     }
 
-    char peek() const
+    TV_INLINE char peek() const
     {
         if (m_at == m_end)
             syntax("unexpected end of input");
@@ -318,7 +320,7 @@ private:
     }
 
     // After a member or an item: true for another one, false at the end of the container.
-    bool next_in(char close, const char* what)
+    TV_INLINE bool next_in(char close, const char* what)
     {
         skip_blanks();
         if (m_at == m_end)
@@ -365,7 +367,7 @@ private:
     }
 
     // Passes over the plain bytes at m_at, eight at a time while eight are left.
-    void skip_plain_text()
+    TV_INLINE void skip_plain_text()
     {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
         while (m_end - m_at >= 8) {
@@ -397,7 +399,7 @@ private:
     }
 
     // A string at m_at: a view of the text itself when it has no escapes, else decoded into `scratch`.
-    std::string_view read_string(std::string& scratch)
+    TV_INLINE std::string_view read_string(std::string& scratch)
     {
         ++m_at; // the opening quote
         const char* start = m_at;
