@@ -1070,6 +1070,10 @@ private:
     // Hand and history indexes: decimal text without sign or leading zero.
     static int index_of(std::string_view key, const Path& at)
     {
+        // Up to nine digits fit an int: counted here, anything else as the library reads it.
+        if (!key.empty() && key.size() <= 9 && (key.size() == 1 || key[0] != '0')
+            && std::all_of(key.begin(), key.end(), is_digit))
+            return static_cast<int>(append_digits(0, key.data(), static_cast<std::ptrdiff_t>(key.size())));
         int value = -1;
         const auto* end = key.data() + key.size();
         const auto [ptr, ec] = std::from_chars(key.data(), end, value);

@@ -372,6 +372,11 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         << replaced("\"CHECK\": \"r:0:c\"", "\"CHECK\": \"r:0:c\", \"CHECK\": \"r:0:f\"") << false;
     QTest::newRow("step index twice") << replaced("\"1\": [", "\"0\": [") << false;
     QTest::newRow("step index not an index") << replaced("\"1\": [", "\"one\": [") << false;
+    QTest::newRow("step index of nine digits") << replaced("\"1\": [", "\"999999999\": [") << true;
+    QTest::newRow("step index of ten digits") << replaced("\"1\": [", "\"2147483647\": [") << true;
+    QTest::newRow("step index beyond int") << replaced("\"1\": [", "\"2147483648\": [") << false;
+    QTest::newRow("step index negative") << replaced("\"1\": [", "\"-1\": [") << false;
+    QTest::newRow("step index with a letter after its digits") << replaced("\"1\": [", "\"1a\": [") << false;
     auto with_steps = [&](auto change) {
         Json json = to_json(sample_history(2));
         Json& steps = json["1"]["current_hand_infos"]["game_states"];
