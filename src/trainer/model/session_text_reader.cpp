@@ -6,12 +6,14 @@
 #include "trainer/model/document_path.h"
 #include "trainer/model/hand_tally.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <forward_list>
 #include <functional>
 #include <limits>
 #include <set>
@@ -35,6 +37,16 @@ constexpr std::array<bool, 256> PLAIN_TEXT_BYTES = [] {
     return plain;
 }();
 
+#if defined(__GNUC__)
+#define TV_COLD __attribute__((noinline, cold))
+#define TV_NOINLINE __attribute__((noinline))
+#define TV_INLINE inline __attribute__((always_inline))
+#else
+#define TV_INLINE inline
+#define TV_COLD
+#define TV_NOINLINE
+#endif
+
 // Thrown and caught inside this file only.
 struct ReadError {
     std::string message;
@@ -42,38 +54,98 @@ struct ReadError {
 
 using Path = DocumentPath;
 
-[[noreturn]] void refuse(const Path& path, const std::string& what)
+[[noreturn]] TV_COLD void refuse(const Path& path, const std::string& what)
 {
     const std::string where = path.text();
     throw ReadError { (where.empty() ? std::string("the document") : where) + ": " + what };
 }
 
-[[noreturn]] void refuse_repeat(std::string_view key)
+// Spares the callers building the text on the way.
+[[noreturn]] TV_COLD void refuse(const Path& path, const char* what)
+{
+    refuse(path, std::string(what));
+}
+
+[[noreturn]] TV_COLD void refuse_repeat(std::string_view key)
 {
     throw ReadError { "key \"" + std::string(key) + "\" appears twice in one object" };
 }
 
-// Keys of one object seen so far, for objects whose keys are not known in advance.
+template <typename Word> Word load(const char* from)
+{
+    Word word;
+    std::memcpy(&word, from, sizeof word);
+    return word;
+}
+
+// Lengths first: most keys of one object differ in length, and then no bytes need comparing. Keys of
+// up to 16 bytes are compared as two words each (overlapping when shorter), without a library call.
+TV_INLINE bool same_text(std::string_view a, std::string_view b)
+{
+    const std::size_t n = a.size();
+    if (n != b.size())
+        return false;
+    const char* x = a.data();
+    const char* y = b.data();
+    if (n >= 8 && n <= 16)
+        return load<std::uint64_t>(x) == load<std::uint64_t>(y)
+            && load<std::uint64_t>(x + n - 8) == load<std::uint64_t>(y + n - 8);
+    if (n >= 4 && n < 8)
+        return load<std::uint32_t>(x) == load<std::uint32_t>(y)
+            && load<std::uint32_t>(x + n - 4) == load<std::uint32_t>(y + n - 4);
+    if (n < 4) {
+        for (std::size_t i = 0; i < n; ++i)
+            if (x[i] != y[i])
+                return false;
+        return true;
+    }
+    return std::memcmp(x, y, n) == 0;
+}
+
+// Keys of one object seen so far, for objects whose keys are not known in advance. Keys that lie in
+// the text are kept as views of it (the text outlives the read); decoded ones get a copy of their own.
 class KeySet {
 public:
+    KeySet() = default;
+    explicit KeySet(std::string_view text)
+        : m_text(text)
+    {
+    }
+
     void add(std::string_view key)
     {
         if (m_large.empty() && m_small.size() < LINEAR_KEY_CHECK) {
             for (const auto& seen : m_small)
-                if (seen == key)
+                if (same_text(seen, key))
                     refuse_repeat(key);
-            m_small.emplace_back(key);
+            m_small.push_back(kept(key));
             return;
         }
         if (m_large.empty())
             m_large.insert(m_small.begin(), m_small.end());
-        if (!m_large.emplace(key).second)
+        if (m_large.count(key))
             refuse_repeat(key);
+        m_large.insert(kept(key));
     }
 
 private:
-    std::vector<std::string> m_small;
-    std::unordered_set<std::string> m_large;
+    std::string_view kept(std::string_view key)
+    {
+        if (key.empty())
+            return {};
+        const auto* text = m_text.data();
+        if (std::less_equal<>()(text, key.data())
+            && std::less_equal<>()(key.data() + key.size(), text + m_text.size()))
+            return key;
+        m_copies.emplace_front(key);
+        return m_copies.front();
+    }
+
+    std::string_view m_text;
+    std::vector<std::string_view> m_small;
+    std::unordered_set<std::string_view> m_large;
+    // A list never moves what it holds, so the views of the copies stay valid.
+    std::forward_list<std::string> m_copies;
 };
 
 // Indexes of one object seen so far: a list while they ascend, as written files have them, a tree
@@ -127,7 +199,7 @@ template <std::size_t N> using Fields = std::array<std::string_view, N>;
 template <std::size_t N> int field_index(const Fields<N>& fields, std::string_view key)
 {
     for (std::size_t i = 0; i < N; ++i)
-        if (fields[i] == key)
+        if (same_text(fields[i], key))
             return static_cast<int>(i);
     return -1;
 }
@@ -200,19 +272,33 @@ public:
 private:
     // Text level.
 
-    [[noreturn]] void syntax(const std::string& what) const
+    std::string_view text() const
     {
-        throw ReadError { "parse error at byte " + std::to_string(m_at - m_begin) + ": syntax error - "
-            + what };
+        return std::string_view(m_begin, static_cast<std::size_t>(m_end - m_begin));
     }
 
-    void skip_blanks()
+    [[noreturn]] void syntax(const std::string& what) const { syntax(what.c_str()); }
+
+    // Out of line and cold, so that the checks on the way stay small enough to be inlined.
+    [[noreturn]] TV_COLD void syntax(const char* what, const char* expected = nullptr) const
     {
+        std::string message
+            = "parse error at byte " + std::to_string(m_at - m_begin) + ": syntax error - " + what;
+        if (expected)
+            message.append("; expected ").append(expected);
+        throw ReadError { std::move(message) };
+    }
+
+    TV_INLINE void skip_blanks()
+    {
+        // One test for the usual case of no blank at all.
+        if (m_at == m_end || static_cast<unsigned char>(*m_at) > ' ')
+            return;
         while (m_at < m_end && (*m_at == ' ' || *m_at == '\n' || *m_at == '\r' || *m_at == '\t'))
             ++m_at;
     }
 
-    char peek() const
+    TV_INLINE char peek() const
     {
         if (m_at == m_end)
             syntax("unexpected end of input");
@@ -222,9 +308,9 @@ private:
     void expect(char c, const char* what)
     {
         if (m_at == m_end)
-            syntax("unexpected end of input; expected " + std::string(what));
+            syntax("unexpected end of input", what);
         if (*m_at != c)
-            syntax("unexpected character; expected " + std::string(what));
+            syntax("unexpected character", what);
         ++m_at;
     }
 
@@ -237,11 +323,11 @@ private:
     }
 
     // After a member or an item: true for another one, false at the end of the container.
-    bool next_in(char close, const char* what)
+    TV_INLINE bool next_in(char close, const char* what)
     {
         skip_blanks();
         if (m_at == m_end)
-            syntax("unexpected end of input; expected " + std::string(what));
+            syntax("unexpected end of input", what);
         if (*m_at == ',') {
             ++m_at;
             skip_blanks();
@@ -252,7 +338,7 @@ private:
             --m_depth;
             return false;
         }
-        syntax("unexpected character; expected " + std::string(what));
+        syntax("unexpected character", what);
     }
 
     // Opens an object or array already seen at m_at; false when it is empty (and closed again).
@@ -283,16 +369,59 @@ private:
         return value;
     }
 
+    // Passes over the plain bytes at m_at, eight at a time while eight are left.
+    TV_INLINE void skip_plain_text()
+    {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        while (m_end - m_at >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, m_at, 8);
+            if (const std::uint64_t stops = non_plain_bytes(word)) {
+                m_at += __builtin_ctzll(stops) / 8;
+                return;
+            }
+            m_at += 8;
+        }
+#endif
+        while (m_at != m_end && PLAIN_TEXT_BYTES[static_cast<unsigned char>(*m_at)])
+            ++m_at;
+    }
+
+    // The top bit of each byte of `word` that is not plain text. Bytes above the first such one may be
+    // marked wrongly (a borrow runs upwards), never bytes below it, so its position is exact.
+    static std::uint64_t non_plain_bytes(std::uint64_t word)
+    {
+        constexpr std::uint64_t ones = 0x0101010101010101ull;
+        constexpr std::uint64_t tops = 0x8080808080808080ull;
+        const std::uint64_t quote = word ^ (ones * '"');
+        const std::uint64_t backslash = word ^ (ones * '\\');
+        const std::uint64_t control = (word - ones * 0x20) & ~word;
+        const std::uint64_t quotes = (quote - ones) & ~quote;
+        const std::uint64_t backslashes = (backslash - ones) & ~backslash;
+        return (control | quotes | backslashes | word) & tops;
+    }
+
     // A string at m_at: a view of the text itself when it has no escapes, else decoded into `scratch`.
-    std::string_view read_string(std::string& scratch)
+    TV_INLINE std::string_view read_string(std::string& scratch)
     {
         ++m_at; // the opening quote
         const char* start = m_at;
+        skip_plain_text();
+        // Most texts are one plain run: kept small enough to be inlined into the callers.
+        if (m_at != m_end && *m_at == '"')
+            return std::string_view(start, static_cast<std::size_t>(m_at++ - start));
+        return read_string_rest(start, scratch);
+    }
+
+    // The rest of a string whose first run of plain bytes, from `start`, stopped at anything but the
+    // closing quote.
+    TV_NOINLINE std::string_view read_string_rest(const char* start, std::string& scratch)
+    {
         bool escaped = false;
-        for (;;) {
+        for (bool first = true;; first = false) {
             const char* run = m_at;
-            while (m_at != m_end && PLAIN_TEXT_BYTES[static_cast<unsigned char>(*m_at)])
-                ++m_at;
+            if (!first)
+                skip_plain_text();
             if (escaped && m_at != run)
                 scratch.append(run, static_cast<std::size_t>(m_at - run));
             if (m_at == m_end)
@@ -362,46 +491,165 @@ private:
         json_text::append_utf8(out, code);
     }
 
-    static bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
-    Number read_number_token()
+    static bool is_digit(char c)
     {
-        const char* start = m_at;
+        return c >= '0' && c <= '9';
+    }
+
+    // A number's text as the grammar reads it, with what a quick conversion needs.
+    struct NumberText {
+        const char* start = nullptr;
         bool negative = false;
+        bool real = false;
+        // The digits before and after the point.
+        const char* whole = nullptr;
+        std::ptrdiff_t whole_digits = 0;
+        const char* fraction = nullptr;
+        std::ptrdiff_t fraction_digits = 0;
+        // Capped: beyond the cap it only says "huge".
+        long exponent = 0;
+    };
+
+    // Past the digits from `from` on, eight at a time while eight are left.
+    const char* skip_digits(const char* from) const
+    {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        while (m_end - from >= 8) {
+            std::uint64_t word;
+            std::memcpy(&word, from, 8);
+            if (const std::uint64_t stops = non_digit_bytes(word))
+                return from + __builtin_ctzll(stops) / 8;
+            from += 8;
+        }
+#endif
+        while (from != m_end && is_digit(*from))
+            ++from;
+        return from;
+    }
+
+    // Nonzero bits in each byte of `word` that is not a digit; as with non_plain_bytes, the first
+    // such byte is exact (a carry runs upwards).
+    static std::uint64_t non_digit_bytes(std::uint64_t word)
+    {
+        constexpr std::uint64_t highs = 0xF0F0F0F0F0F0F0F0ull;
+        constexpr std::uint64_t threes = 0x3030303030303030ull;
+        return ((word & highs) ^ threes) | (((word + 0x0606060606060606ull) & highs) ^ threes);
+    }
+
+    // The value of eight digits, the first the highest.
+    static std::uint32_t eight_digits(const char* from)
+    {
+        std::uint64_t word;
+        std::memcpy(&word, from, 8);
+        word = (word & 0x0F0F0F0F0F0F0F0Full) * 2561 >> 8;
+        word = (word & 0x00FF00FF00FF00FFull) * 6553601 >> 16;
+        return static_cast<std::uint32_t>((word & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
+    }
+
+    NumberText scan_number()
+    {
+        NumberText out;
+        out.start = m_at;
         if (*m_at == '-') {
-            negative = true;
+            out.negative = true;
             ++m_at;
         }
-        const auto digits = [&] {
-            const char* from = m_at;
-            while (m_at < m_end && is_digit(*m_at))
-                ++m_at;
-            return m_at - from;
-        };
         if (m_at == m_end || !is_digit(*m_at))
             syntax("invalid number; expected digit after '-'");
-        if (*m_at == '0')
-            ++m_at;
-        else
-            digits();
-        bool real = false;
+        out.whole = m_at;
+        m_at = *m_at == '0' ? m_at + 1 : skip_digits(m_at);
+        out.whole_digits = m_at - out.whole;
         if (m_at < m_end && *m_at == '.') {
             ++m_at;
-            real = true;
-            if (digits() == 0)
+            out.real = true;
+            out.fraction = m_at;
+            m_at = skip_digits(m_at);
+            out.fraction_digits = m_at - out.fraction;
+            if (out.fraction_digits == 0)
                 syntax("invalid number; expected digit after '.'");
         }
         if (m_at < m_end && (*m_at == 'e' || *m_at == 'E')) {
             ++m_at;
-            real = true;
+            out.real = true;
+            bool below_one = false;
             if (m_at < m_end && (*m_at == '+' || *m_at == '-'))
-                ++m_at;
-            if (digits() == 0)
+                below_one = *m_at++ == '-';
+            const char* from = m_at;
+            for (; m_at < m_end && is_digit(*m_at); ++m_at)
+                if (out.exponent < 100'000)
+                    out.exponent = out.exponent * 10 + (*m_at - '0');
+            if (m_at == from)
                 syntax("invalid number; expected digit after exponent sign");
+            if (below_one)
+                out.exponent = -out.exponent;
         }
+        return out;
+    }
+
+    // The digits [from, from + count) appended to `value`; count + value's digits stay within 19.
+    static std::uint64_t append_digits(std::uint64_t value, const char* from, std::ptrdiff_t count)
+    {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+        for (; count >= 8; count -= 8, from += 8)
+            value = value * 100'000'000 + eight_digits(from);
+#endif
+        for (std::ptrdiff_t i = 0; i < count; ++i)
+            value = value * 10 + static_cast<unsigned>(from[i] - '0');
+        return value;
+    }
+
+    // True when the number is surely finite as a double: below 10^308. Others need the conversion.
+    static bool surely_finite(const NumberText& number)
+    {
+        return number.whole_digits + std::max(number.exponent, 0L) <= 308;
+    }
+
+    Number read_number_token()
+    {
+        const NumberText text = scan_number();
         Number out;
-        if (!real) {
-            if (negative) {
+        if (!text.real) {
+            if (text.whole_digits <= (text.negative ? 18 : 19)) {
+                const std::uint64_t value = append_digits(0, text.whole, text.whole_digits);
+                if (text.negative) {
+                    out.kind = Number::Kind::NEGATIVE;
+                    out.negative = -static_cast<std::int64_t>(value);
+                } else {
+                    out.kind = Number::Kind::UNSIGNED;
+                    out.whole = value;
+                }
+                return out;
+            }
+        } else if (text.whole_digits + text.fraction_digits <= 19) {
+            // When the digits as one whole and the power of ten are both exact doubles, one rounding
+            // gives what the full conversion gives.
+            static constexpr double POWERS[] = { 1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11,
+                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22 };
+            constexpr std::uint64_t EXACT_LIMIT = std::uint64_t(1) << 53;
+            const std::uint64_t digits = append_digits(
+                append_digits(0, text.whole, text.whole_digits), text.fraction, text.fraction_digits);
+            const long scale = text.exponent - static_cast<long>(text.fraction_digits);
+            if (digits <= EXACT_LIMIT && scale >= -22 && scale <= 22) {
+                double value = static_cast<double>(digits);
+                if (scale < 0)
+                    value /= POWERS[-scale];
+                else
+                    value *= POWERS[scale];
+                out.kind = Number::Kind::FLOAT;
+                out.real = text.negative ? -value : value;
+                return out;
+            }
+        }
+        return convert_number(text);
+    }
+
+    // The exact conversion of the number text just scanned, up to m_at.
+    Number convert_number(const NumberText& text) const
+    {
+        const char* start = text.start;
+        Number out;
+        if (!text.real) {
+            if (text.negative) {
                 const auto [end, ec] = std::from_chars(start, m_at, out.negative);
                 if (ec == std::errc() && end == m_at) {
                     out.kind = Number::Kind::NEGATIVE;
@@ -425,6 +673,14 @@ private:
         if (!std::isfinite(out.real))
             throw ReadError { "number " + std::string(start, m_at) + " is not finite" };
         return out;
+    }
+
+    // A number whose value is not kept: refused only where read_number_token refuses it.
+    void check_number_token()
+    {
+        const NumberText text = scan_number();
+        if (!surely_finite(text))
+            convert_number(text);
     }
 
     void read_literal(const char* word)
@@ -452,7 +708,7 @@ private:
             if (c == '{' || c == '[') {
                 const char close = c == '{' ? '}' : ']';
                 if (open_container(close)) {
-                    frames.push_back(Frame { c == '{', {} });
+                    frames.push_back(Frame { c == '{', KeySet(text()) });
                     opened = true;
                 }
             } else {
@@ -485,7 +741,7 @@ private:
         if (c == '"')
             read_string(scratch);
         else if (c == '-' || is_digit(c))
-            read_number_token();
+            check_number_token();
         else if (c == 't')
             read_literal("true");
         else if (c == 'f')
@@ -515,10 +771,14 @@ private:
     // Typed level. Each reader starts at its value's first character, after blanks.
 
     // A value of the wrong kind: checked as text first, so that broken text is reported as such.
-    [[noreturn]] void refuse_value(const Path& path, const std::string& what)
+    [[noreturn]] TV_COLD void refuse_value(const Path& path, const char* what)
     {
         skip_value();
         refuse(path, what);
+    }
+    [[noreturn]] void refuse_value(const Path& path, const std::string& what)
+    {
+        refuse_value(path, what.c_str());
     }
 
     bool at_null()
@@ -538,13 +798,16 @@ private:
             refuse_value(path, "is not an object");
         if (!open_container('}'))
             return;
-        KeySet others;
+        // Made at the first member nobody reads, which most objects never have.
+        std::optional<KeySet> others;
         std::string scratch;
         do {
             const std::string_view key = read_member_key(scratch, nullptr);
             const Path at(path, key);
             if (!member(key, at)) {
-                others.add(key);
+                if (!others)
+                    others.emplace(text());
+                others->add(key);
                 skip_value();
             }
         } while (next_in('}', "',' or '}'"));
@@ -555,13 +818,14 @@ private:
     Seen read_fields(const Path& path, const Fields<N>& fields, Member member)
     {
         Seen seen;
-        // Written files hold the fields in this order: the one after the last is tried first.
+        // Written files keep the fields in order: the one after the last found is tried first.
         std::size_t next = 0;
         read_object(path, [&](std::string_view key, const Path& at) {
-            const int index = next < N && fields[next] == key ? int(next) : field_index(fields, key);
+            const int index = next < N && same_text(fields[next], key) ? static_cast<int>(next)
+                                                                       : field_index(fields, key);
             if (index < 0)
                 return false;
-            next = std::size_t(index) + 1;
+            next = static_cast<std::size_t>(index) + 1;
             seen.mark(index, key);
             member(index, at);
             return true;
@@ -614,10 +878,20 @@ private:
 
     double read_number(const Path& path)
     {
-        const auto number = maybe_number();
-        if (!number)
+        const char c = peek();
+        if (c != '-' && !is_digit(c))
             refuse_value(path, "is not a number");
-        return number->as_double();
+        return read_number_token().as_double();
+    }
+
+    // What read_number of the same text takes and refuses, with the same reasons, for a number whose
+    // value is not kept.
+    void check_number(const Path& path)
+    {
+        const char c = peek();
+        if (c != '-' && !is_digit(c))
+            refuse_value(path, "is not a number");
+        check_number_token();
     }
 
     int read_whole(const Path& path)
@@ -661,11 +935,17 @@ private:
     // exponent), and so is every whole number of at most 18 digits. Others take read_decimal's road.
     void check_decimal(const Path& path)
     {
-        constexpr std::uint64_t WHOLE_LIMIT = 1'000'000'000'000'000'000ull;
         const char* start = m_at;
-        const auto number = maybe_number();
-        if (!number)
+        const char c = peek();
+        if (c != '-' && !is_digit(c))
             refuse_value(path, "is not a number");
+        // Most amounts are settled by their text alone.
+        const NumberText text = scan_number();
+        if (text.real ? surely_finite(text) : text.whole_digits <= 18)
+            return;
+        m_at = start;
+        constexpr std::uint64_t WHOLE_LIMIT = 1'000'000'000'000'000'000ull;
+        const auto number = maybe_number();
         if (number->kind == Number::Kind::FLOAT
             || (number->kind == Number::Kind::UNSIGNED && number->whole < WHOLE_LIMIT)
             || (number->kind == Number::Kind::NEGATIVE
@@ -750,16 +1030,19 @@ private:
     template <typename V, typename Read> void read_map_into(const Path& path, OrderedMap<V>& out, Read read)
     {
         out.clear();
-        KeySet large;
+        std::optional<KeySet> large;
         read_object(path, [&](std::string_view key, const Path& at) {
             if (out.size() < LINEAR_KEY_CHECK) {
-                if (out.contains(key))
-                    refuse_repeat(key);
+                for (const auto& item : out)
+                    if (same_text(item.first, key))
+                        refuse_repeat(key);
             } else {
-                if (out.size() == LINEAR_KEY_CHECK)
+                if (!large) {
+                    large.emplace(text());
                     for (const auto& item : out)
-                        large.add(item.first);
-                large.add(key);
+                        large->add(item.first);
+                }
+                large->add(key);
             }
             if (out.empty())
                 out.reserve(4);
@@ -802,6 +1085,10 @@ private:
     // Hand and history indexes: decimal text without sign or leading zero.
     static int index_of(std::string_view key, const Path& at)
     {
+        // Up to nine digits fit an int: counted here, anything else as the library reads it.
+        if (!key.empty() && key.size() <= 9 && (key.size() == 1 || key[0] != '0')
+            && std::all_of(key.begin(), key.end(), is_digit))
+            return static_cast<int>(append_digits(0, key.data(), static_cast<std::ptrdiff_t>(key.size())));
         int value = -1;
         const auto* end = key.data() + key.size();
         const auto [ptr, ec] = std::from_chars(key.data(), end, value);

@@ -128,6 +128,18 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("continuation byte alone") << with_situation("\"\x80\"") << false;
     QTest::newRow("raw tab in a text") << with_situation("\"a\tb\"") << false;
     QTest::newRow("DEL in a text") << with_situation("\"a\x7F b\"") << true;
+    // Texts are passed over eight bytes at a time: what stops a run must stop it wherever it sits.
+    QTest::newRow("long plain text") << with_situation("\"BTN vs BB, a text of more than twice eight bytes\"")
+                                     << true;
+    QTest::newRow("UTF-8 across eight bytes")
+        << with_situation("\"BTN vs \xC3\x9C BB \xE2\x82\xAC\"") << true;
+    QTest::newRow("escape after eight bytes") << with_situation("\"BTN vs BB \\\" and more\"") << true;
+    QTest::newRow("control byte after eight bytes") << with_situation("\"BTN vs BB \x01 and more\"") << false;
+    QTest::newRow("bad UTF-8 after eight bytes")
+        << with_situation("\"BTN vs BB \xC0\xAF and more\"") << false;
+    QTest::newRow("cut in a long text")
+        << QByteArray::fromStdString(good.substr(0, good.find(situation)) + "\"situation\": \"BTN vs BB, and")
+        << false;
     QTest::newRow("text not closed") << QByteArray::fromStdString(good.substr(0, good.find("BTN vs BB") + 3))
                                      << false;
 
@@ -149,6 +161,27 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("NaN") << with_loss("NaN") << false;
     QTest::newRow("Infinity") << with_loss("Infinity") << false;
     QTest::newRow("number as a text") << with_loss("\"-0.3\"") << false;
+    // Numbers converted without the library: each row would read another value if a shortcut were taken
+    // too far.
+    // Digits are taken eight at a time: every length meets the end of a run at another place.
+    const std::string digits = "1234567890123456789";
+    for (int count = 1; count <= 19; ++count) {
+        QTest::addRow("loss of %d digits after the point", count)
+            << with_loss("-0." + digits.substr(0, std::size_t(count))) << true;
+        QTest::addRow("loss of %d whole digits", count)
+            << with_loss(digits.substr(0, std::size_t(count))) << true;
+    }
+    QTest::newRow("minus zero as a loss") << with_loss("-0.0") << true;
+    QTest::newRow("loss of 16 digits below 2^53") << with_loss("-0.8098799999999999") << true;
+    QTest::newRow("loss of 17 digits beyond 2^53") << with_loss("0.87910513278149479") << true;
+    QTest::newRow("loss with a power of ten beyond 22") << with_loss("8324181091195368e-23") << true;
+    QTest::newRow("loss of 19 nines") << with_loss("9999999999999999999") << true;
+    QTest::newRow("loss of 19 whole digits, negative") << with_loss("-9223372036854775808") << true;
+    QTest::newRow("loss of 20 digits after the point") << with_loss("-0.12345678901234567890") << true;
+    QTest::newRow("loss with a long exponent") << with_loss("-3e-0000000000000000000001") << true;
+    QTest::newRow("cut after a number")
+        << QByteArray::fromStdString(good.substr(0, good.find(loss)) + "\"ev_total_loss\": -0.30000000001")
+        << false;
     QTest::newRow("trailing zeros of a decimal") << with_pot("12.50") << true;
     QTest::newRow("decimal in exponent form") << with_pot("125e-1") << true;
     QTest::newRow("whole decimal") << with_pot("12") << true;
@@ -167,6 +200,16 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         << with_step_amount("-1000000000000000000") << false;
     QTest::newRow("largest 64-bit whole as a step amount")
         << with_step_amount("18446744073709551615") << false;
+    QTest::newRow("step amount at the largest double") << with_step_amount("1.7976931348623157e308") << true;
+    QTest::newRow("step amount just beyond the largest double")
+        << with_step_amount("1.7976931348623159e308") << false;
+    QTest::newRow("step amount of 308 whole digits") << with_step_amount(std::string(308, '9')) << true;
+    QTest::newRow("step amount of 309 whole digits") << with_step_amount(std::string(309, '9')) << false;
+    QTest::newRow("step amount far below one") << with_step_amount("1e-99999999999999999999") << true;
+    QTest::newRow("step amount with a long exponent")
+        << with_step_amount("5e00000000000000000000000001") << true;
+    QTest::newRow("step amount with a huge exponent")
+        << with_step_amount("0.5e00000000000000000000000309") << false;
     QTest::newRow("step amount as a text") << with_step_amount("\"5.5\"") << false;
     QTest::newRow("whole count") << with_stack("-20") << true;
     QTest::newRow("count with a point") << with_stack("20.0") << false;
@@ -216,6 +259,46 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
             text += (i ? ", \"k" : "\"k") + std::to_string(i % 39) + "\": 0";
         return text + "}";
     }()) << false;
+    // Escaped keys are decoded into one buffer, read again for the next key: what is kept of them must
+    // be their own.
+    const auto escaped_keys = [&](int count, int modulo) {
+        std::string text = "{";
+        for (int i = 0; i < count; ++i)
+            text += (i ? ", \"\\u006b" : "\"\\u006b") + std::to_string(i % modulo) + "\": 0";
+        return extra(text + "}");
+    };
+    QTest::newRow("few escaped keys inside an unknown value") << escaped_keys(10, 10) << true;
+    QTest::newRow("repeat among few escaped keys") << escaped_keys(10, 9) << false;
+    QTest::newRow("many escaped keys inside an unknown value") << escaped_keys(40, 40) << true;
+    QTest::newRow("repeat among many escaped keys") << escaped_keys(40, 39) << false;
+    QTest::newRow("plain repeat of an escaped key after 16 keys") << extra([] {
+        std::string text = "{\"\\u006b0\": 0";
+        for (int i = 1; i < 20; ++i)
+            text += ", \"k" + std::to_string(i) + "\": 0";
+        return text + ", \"k0\": 0}";
+    }()) << false;
+    const auto many_actions = [&](const std::string& last) {
+        std::string text = "\"CHECK\": 0.6";
+        for (int i = 0; i < 20; ++i)
+            text += ", \"A" + std::to_string(i) + "\": 0";
+        return replaced("\"CHECK\": 0.6", text + last);
+    };
+    QTest::newRow("many actions") << many_actions("") << true;
+    QTest::newRow("action twice after 16 actions") << many_actions(", \"A1\": 0") << false;
+    QTest::newRow("action twice after 16 actions, one escaped") << many_actions(", \"\\u00411\": 0") << false;
+    QTest::newRow("first action twice after 16 actions") << many_actions(", \"CHECK\": 0") << false;
+    // Keys of one length that differ only in their last bytes, for each way keys are compared.
+    for (const char* prefix : { "A", "Act ", "Action ", "Action number ", "A longer action number " }) {
+        const auto actions = [&](int modulo) {
+            std::string text = "\"CHECK\": 0.6";
+            for (int i = 0; i < 10; ++i)
+                text += ", \"" + std::string(prefix) + std::to_string(i % modulo) + "\": 0";
+            return replaced("\"CHECK\": 0.6", text);
+        };
+        const int length = int(std::strlen(prefix)) + 1;
+        QTest::addRow("actions of %d bytes", length) << actions(10) << true;
+        QTest::addRow("action of %d bytes twice", length) << actions(9) << false;
+    }
     QTest::newRow("not finite inside an unknown value") << extra("[1e999]") << false;
     QTest::newRow("bad UTF-8 inside an unknown value") << extra("[\"\xC0\xAF\"]") << false;
     QTest::newRow("unknown value cut by a bad literal") << extra("[tru]") << false;
@@ -293,6 +376,11 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         << replaced("\"CHECK\": \"r:0:c\"", "\"CHECK\": \"r:0:c\", \"CHECK\": \"r:0:f\"") << false;
     QTest::newRow("step index twice") << replaced("\"1\": [", "\"0\": [") << false;
     QTest::newRow("step index not an index") << replaced("\"1\": [", "\"one\": [") << false;
+    QTest::newRow("step index of nine digits") << replaced("\"1\": [", "\"999999999\": [") << true;
+    QTest::newRow("step index of ten digits") << replaced("\"1\": [", "\"2147483647\": [") << true;
+    QTest::newRow("step index beyond int") << replaced("\"1\": [", "\"2147483648\": [") << false;
+    QTest::newRow("step index negative") << replaced("\"1\": [", "\"-1\": [") << false;
+    QTest::newRow("step index with a letter after its digits") << replaced("\"1\": [", "\"1a\": [") << false;
     auto with_steps = [&](auto change) {
         Json json = to_json(sample_history(2));
         Json& steps = json["1"]["current_hand_infos"]["game_states"];
