@@ -845,6 +845,13 @@ private:
         return std::string(view);
     }
 
+    // What read_text takes and refuses, without keeping the text.
+    void check_text(const Path& path)
+    {
+        std::string scratch;
+        read_text_view(path, scratch);
+    }
+
     // A text as a view of the document, or of `scratch` when it holds escapes.
     std::string_view read_text_view(const Path& path, std::string& scratch)
     {
@@ -1062,6 +1069,20 @@ private:
         read_map_into(path, *out, [this](const Path& at) { return read_number(at); });
     }
 
+    void check_values_into(const Path& path, std::optional<ActionValues>& out)
+    {
+        if (at_null()) {
+            out.reset();
+            return;
+        }
+        if (!out)
+            out.emplace();
+        read_map_into(path, *out, [this](const Path& at) {
+            check_number(at);
+            return 0.0;
+        });
+    }
+
     void read_rankings_into(const Path& path, std::optional<ActionRankings>& out)
     {
         if (at_null()) {
@@ -1189,7 +1210,13 @@ private:
             case 12: amount(at, out.bet_sizes[Player::BTN]); break;
             case 13: amount(at, out.stack_sizes[Player::BTN]); break;
             case 14:
-                read_map_into(at, out.betting_actions, [this](const Path& p) { return read_text(p); });
+                if (keep)
+                    read_map_into(at, out.betting_actions, [this](const Path& p) { return read_text(p); });
+                else
+                    read_map_into(at, out.betting_actions, [this](const Path& p) {
+                        check_text(p);
+                        return std::string();
+                    });
                 break;
             }
         });
@@ -1203,9 +1230,16 @@ private:
     }
 
     // Into `out`, whose strings and tables are used again. Every field is required, so none keeps a
-    // value of an earlier read.
-    void read_decision_into(const Path& path, DecisionCell& out)
+    // value of an earlier read. Without `keep_values` the numbers of the tables are checked, not
+    // converted, and read as 0.
+    void read_decision_into(const Path& path, DecisionCell& out, bool keep_values = true)
     {
+        const auto values = [&](const Path& at, std::optional<ActionValues>& into) {
+            if (keep_values)
+                read_values_into(at, into);
+            else
+                check_values_into(at, into);
+        };
         read_fields(path, DECISION_FIELDS, [&](int index, const Path& at) {
             switch (index) {
             case 0:
@@ -1213,10 +1247,10 @@ private:
                 if (!player_name_from_text(out.pos))
                     refuse(at, "is not a seat");
                 break;
-            case 1: read_values_into(at, out.frequencies); break;
+            case 1: values(at, out.frequencies); break;
             case 2: read_rankings_into(at, out.ranking); break;
-            case 3: read_values_into(at, out.evs); break;
-            case 4: read_values_into(at, out.ev_diffs); break;
+            case 3: values(at, out.evs); break;
+            case 4: values(at, out.ev_diffs); break;
             case 5: read_text_into(at, out.used_action); break;
             }
         });
@@ -1304,7 +1338,7 @@ private:
                     read_street_into(p, m_checked_street);
                     return;
                 }
-                read_decision_into(p, m_checked_decision);
+                read_decision_into(p, m_checked_decision, false);
                 if (type != HandInfoCellType::HERO)
                     return;
                 const std::size_t notes = m_decisions.notes.size();

@@ -374,6 +374,16 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     }) << true;
     QTest::newRow("step betting action twice")
         << replaced("\"CHECK\": \"r:0:c\"", "\"CHECK\": \"r:0:c\", \"CHECK\": \"r:0:f\"") << false;
+    QTest::newRow("step betting action not a text")
+        << replaced("\"CHECK\": \"r:0:c\"", "\"CHECK\": 5") << false;
+    QTest::newRow("step betting action with escapes")
+        << replaced("\"CHECK\": \"r:0:c\"", "\"CHECK\": \"r:0:\\u0063\\n\"") << true;
+    QTest::newRow("step betting action of many bytes")
+        << replaced("\"CHECK\": \"r:0:c\"", "\"CHECK\": \"r:0:" + std::string(40, 'c') + "\"") << true;
+    QTest::newRow("frequency not finite") << replaced("\"CHECK\": 0.6", "\"CHECK\": 1e999") << false;
+    QTest::newRow("frequency a text") << replaced("\"CHECK\": 0.6", "\"CHECK\": \"0.6\"") << false;
+    QTest::newRow("frequency of many digits")
+        << replaced("\"CHECK\": 0.6", "\"CHECK\": 0." + std::string(400, '6')) << true;
     QTest::newRow("step index twice") << replaced("\"1\": [", "\"0\": [") << false;
     QTest::newRow("step index not an index") << replaced("\"1\": [", "\"one\": [") << false;
     QTest::newRow("step index of nine digits") << replaced("\"1\": [", "\"999999999\": [") << true;
