@@ -15,6 +15,7 @@
 #include "trainer/view/history/gto_trainer_history_view.h"
 #include "trainer/view/history/history_helpers.h"
 #include "trainer/view/history/session_history_cell.h"
+#include "trainer/view/settings/graphics_table_view.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -80,6 +81,24 @@ struct Page {
         // The start-up read of the history, on the page's loader.
         if (!wait_for_load())
             error = "the start-up read did not finish";
+        // The flop grids make their cells in batches after the page opens; a batch run inside a timed
+        // click would be timed with it.
+        else if (!wait_for_grids())
+            error = "the flop grids did not finish their cells";
+    }
+
+    bool wait_for_grids()
+    {
+        const auto grids = window->findChildren<GraphicsTableView*>();
+        const auto all_ready = [&] {
+            return std::all_of(
+                grids.begin(), grids.end(), [](const GraphicsTableView* grid) { return grid->is_ready(); });
+        };
+        QElapsedTimer waited;
+        waited.start();
+        while (!all_ready() && waited.elapsed() < WAIT_MS)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        return all_ready();
     }
 
     GTOTrainerFilterView* filter() const { return view->filter_view(); }
