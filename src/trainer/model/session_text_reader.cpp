@@ -1058,7 +1058,9 @@ private:
         });
     }
 
-    void read_values_into(const Path& path, std::optional<ActionValues>& out)
+    // A map as read_map_into reads it into `out`, or none for null.
+    template <typename V, typename Read>
+    void read_optional_map_into(const Path& path, std::optional<OrderedMap<V>>& out, Read read)
     {
         if (at_null()) {
             out.reset();
@@ -1066,18 +1068,17 @@ private:
         }
         if (!out)
             out.emplace();
-        read_map_into(path, *out, [this](const Path& at) { return read_number(at); });
+        read_map_into(path, *out, read);
+    }
+
+    void read_values_into(const Path& path, std::optional<ActionValues>& out)
+    {
+        read_optional_map_into(path, out, [this](const Path& at) { return read_number(at); });
     }
 
     void check_values_into(const Path& path, std::optional<ActionValues>& out)
     {
-        if (at_null()) {
-            out.reset();
-            return;
-        }
-        if (!out)
-            out.emplace();
-        read_map_into(path, *out, [this](const Path& at) {
+        read_optional_map_into(path, out, [this](const Path& at) {
             check_number(at);
             return 0.0;
         });
@@ -1085,13 +1086,7 @@ private:
 
     void read_rankings_into(const Path& path, std::optional<ActionRankings>& out)
     {
-        if (at_null()) {
-            out.reset();
-            return;
-        }
-        if (!out)
-            out.emplace();
-        read_map_into(path, *out, [this](const Path& at) { return read_ranking(at); });
+        read_optional_map_into(path, out, [this](const Path& at) { return read_ranking(at); });
     }
 
     GTOTrainerActionRanking read_ranking(const Path& path)
