@@ -29,7 +29,7 @@ int grade_slot(GTOTrainerActionRanking grade)
 bool HandTally::operator==(const HandTally& other) const
 {
     return grades == other.grades && hero == other.hero && gto == other.gto && ev_loss == other.ev_loss
-        && clean == other.clean && notes == other.notes;
+        && notes == other.notes;
 }
 
 const char* situation_key_of(std::string_view label)
@@ -87,7 +87,6 @@ HandTally finish_hand_tally(const HandSummary& summary, HandTally decisions)
         return skipped;
     }
     decisions.ev_loss = summary.ev_total_loss;
-    decisions.clean = decisions.notes.empty();
     return decisions;
 }
 

@@ -21,8 +21,7 @@ const char* situation_key_of(std::string_view label);
 void count_hero_decision(const DecisionCell& decision, HandTally& tally);
 
 // The tally of a hand from its summary and the counts of its hero decisions (counted into `decisions`
-// in the order of their cells): clean when no decision was skipped; a hand of an unknown situation
-// counts none of them.
+// in the order of their cells): a hand of an unknown situation counts none of them.
 HandTally finish_hand_tally(const HandSummary& summary, HandTally decisions);
 
 // The tally of a hand from its summary and cells.

@@ -261,8 +261,8 @@ public:
         else if (m_at < m_end && static_cast<unsigned char>(*m_at) == 0xEF)
             syntax("invalid BOM; must be 0xEF 0xBB 0xBF if given");
         skip_blanks();
-        SessionHistory out
-            = read_indexed<SessionEntry>(Path(), [this](const Path& at) { return read_entry(at); });
+        SessionHistory out = read_indexed<SessionEntry>(
+            Path(), [this](const Path& at, int index) { return read_entry(at, index); });
         skip_blanks();
         if (m_at != m_end)
             syntax("unexpected text after the document; expected end of input");
@@ -1113,6 +1113,7 @@ private:
         return value;
     }
 
+    // `read(path, index)` reads each value.
     template <typename V, typename Read> std::map<int, V> read_indexed(const Path& path, Read read)
     {
         std::map<int, V> out;
@@ -1121,8 +1122,7 @@ private:
             const auto [it, added] = out.try_emplace(index);
             if (!added)
                 refuse_repeat(key);
-            m_index = index;
-            it->second = read(at);
+            it->second = read(at, index);
             return true;
         });
         return out;
@@ -1400,14 +1400,16 @@ private:
                     check_cells(at);
                 else
                     out.hand_info
-                        = read_indexed<HandInfoCell>(at, [this](const Path& p) { return read_cell(p); });
-                m_cells_digest = std::hash<std::string_view> {}(
-                    std::string_view(start, static_cast<std::size_t>(m_at - start)));
+                        = read_indexed<HandInfoCell>(at, [this](const Path& p, int) { return read_cell(p); });
+                // Only a list read and a read asked for them need the digests.
+                if (m_steps == StepReading::CHECK || m_cells_digests)
+                    m_cells_digest = std::hash<std::string_view> {}(
+                        std::string_view(start, static_cast<std::size_t>(m_at - start)));
             } else if (m_steps == StepReading::CHECK) {
                 check_steps(at);
             } else {
                 out.game_states
-                    = read_indexed<GameStateStep>(at, [this](const Path& p) { return read_step(p); });
+                    = read_indexed<GameStateStep>(at, [this](const Path& p, int) { return read_step(p); });
             }
         });
         return out;
@@ -1470,9 +1472,8 @@ private:
         return out;
     }
 
-    SessionEntry read_entry(const Path& path)
+    SessionEntry read_entry(const Path& path, int entry_index)
     {
-        const int entry_index = m_index;
         SessionEntry out;
         Seen seen;
         Seen seeds;
@@ -1510,8 +1511,6 @@ private:
     std::size_t m_depth = 0;
     StepReading m_steps;
     std::map<int, std::uint64_t>* m_cells_digests;
-    // The index read_indexed reads at the moment.
-    int m_index = 0;
     IndexSet m_step_indexes;
     GameStateStep m_checked_step;
     IndexSet m_cell_indexes;

@@ -119,17 +119,18 @@ struct HandInfoCell {
 // History index to the cell shown for that step.
 using HandInfo = std::map<int, HandInfoCell>;
 
-// What one hand adds to the history's statistics. `clean` is false for a hand the counting skips in
-// part (an unknown situation, a decision without grades); `notes` are the console lines that say
-// what was skipped, printed whenever the hand is counted.
+// What one hand adds to the history's statistics. `notes` are the console lines that say what the
+// counting skipped (the whole hand for an unknown situation, a decision without grades), printed
+// whenever the hand is counted.
 struct HandTally {
     std::array<int, 4> grades {}; // Best, Correct, Mistake, Blunder
     std::array<int, 6> hero {}; // FOLD, CHECK, CALL, BET, RAISE, ALLIN
     std::array<int, 6> gto {};
     double ev_loss = 0.0;
-    bool clean = false;
     std::vector<std::string> notes;
 
+    // Nothing of the hand was skipped.
+    bool clean() const { return notes.empty(); }
     bool operator==(const HandTally& other) const;
     bool operator!=(const HandTally& other) const { return !(*this == other); }
 };

@@ -577,7 +577,7 @@ void TestSessionTextReader::listed_hands_count_as_their_cells()
     QVERIFY(unread);
     const SessionEntry& whole = built->at(0);
     QCOMPARE(unread->tally, tally_hand(whole.hand_history_entry, whole.current_hand_infos.hand_info));
-    QCOMPARE(unread->tally.clean, notes.isEmpty());
+    QCOMPARE(unread->tally.clean(), notes.isEmpty());
     QStringList given;
     for (const auto& note : unread->tally.notes)
         given << QString::fromStdString(note);

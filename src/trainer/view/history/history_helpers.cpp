@@ -90,16 +90,6 @@ template <typename Visit> void for_each_hand(const SharedSessionHistory& session
     }
 }
 
-// The hand's statistics as get_statistics_from_hands counts them, with its console lines when `print`.
-HandTally count_hand(const HandSummary& summary, const HandRecord& record, bool print)
-{
-    HandTally tally = tally_of(summary, record);
-    if (print)
-        for (const std::string& note : tally.notes)
-            cprint(note);
-    return tally;
-}
-
 SharedSessionHistories shared_copy_of(const SessionHistories& sessions)
 {
     SharedSessionHistories shared;
@@ -243,19 +233,26 @@ HandStatistics get_statistics_from_hands(const HandSet& hands)
     HandStatistics stats;
     stats.ev_losses.reserve(hands.size());
 
-    // One pass over the hands: counted ones add their counts, the others are counted from their cells.
+    // One pass over the hands: counted ones add their counts, the others are counted from their cells;
+    // what a count skipped is said each time.
     for (const StoredHandView stored : hands) {
-        const HandTally tally = stored.tally && stored.tally->clean
-            ? *stored.tally
-            : count_hand(stored.hand_sum, stored.hand, true);
-        if (!(stored.tally && stored.tally->clean) && !situation_key_of(stored.hand_sum.situation))
+        HandTally own;
+        const HandTally* tally = stored.tally;
+        if (!tally) {
+            own = tally_of(stored.hand_sum, stored.hand);
+            tally = &own;
+        }
+        for (const std::string& note : tally->notes)
+            cprint(note);
+        // A hand of an unknown situation adds nothing, not even its loss.
+        if (!situation_key_of(stored.hand_sum.situation))
             continue;
-        stats.ev_losses.push_back(tally.ev_loss);
+        stats.ev_losses.push_back(tally->ev_loss);
         for (std::size_t i = 0; i < grades.size(); ++i)
-            grades[i] += tally.grades[i];
+            grades[i] += tally->grades[i];
         for (std::size_t i = 0; i < hero.size(); ++i) {
-            hero[i] += tally.hero[i];
-            gto[i] += tally.gto[i];
+            hero[i] += tally->hero[i];
+            gto[i] += tally->gto[i];
         }
     }
     for (std::size_t i = 0; i < TALLY_GRADES.size(); ++i)

@@ -34,7 +34,7 @@ void prepare_hand_tallies(const SharedSessionHistories& sessions);
 struct StoredHandView {
     const HandSummary& hand_sum;
     const HandRecord& hand;
-    // Its counts, when its session was counted at load.
+    // Its counts, when its list read or its session's count at load took them.
     const HandTally* tally = nullptr;
 };
 

@@ -355,8 +355,9 @@ void GTOTrainerWindow::prepare_for_review(const SessionReviewInfo& info)
             records[int(i)] = std::move(*record);
             continue;
         }
-        // The hand is listed with what the list read of it, without cells or steps to present.
-        records[int(i)].hand_info = info.hands[i].hand.hand_info;
+        // Only a hand the list read fails here: it is listed with its summary alone, without cells or
+        // steps to present.
+        records[int(i)] = HandRecord {};
         if (unread++ == 0)
             failure = why;
     }
