@@ -10,6 +10,7 @@
 #include <QSaveFile>
 #include <QString>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -312,49 +313,116 @@ bool is_control(unsigned char c)
     return c < 0x20 || c == 0x7f;
 }
 
-// Names in one folder, files first, each group in name order; links and special files are left out.
-void collect_session_files(const std::filesystem::path& folder,
-    std::map<std::string, std::filesystem::path>& found, std::vector<std::string>& skipped, int depth = 0)
+// What tells a changed file from an unchanged one without reading it.
+struct FileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const FileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+FileStamp stamp_from(const struct stat& status)
 {
-    std::error_code ec;
+    return FileStamp { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim };
+}
+
+std::optional<FileStamp> stamp_of(const std::string& path)
+{
+    struct stat status { };
+    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
+        return std::nullopt;
+    return stamp_from(status);
+}
+
+// A session file the folder walk found, stamped as the walk saw it.
+struct FoundFile {
+    std::string path;
+    FileStamp stamp;
+};
+
+bool has_session_suffix(std::string_view name)
+{
+    const std::string_view suffix = SESSION_FILE_SUFFIX;
+    return name.size() >= suffix.size() && name.substr(name.size() - suffix.size()) == suffix;
+}
+
+// `folder` and `name` joined as the standard library joins paths: no second separator.
+std::string path_in(const std::string& folder, std::string_view name)
+{
+    std::string path = folder;
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    path.append(name);
+    return path;
+}
+
+// Names in one folder, files first, each group in name order; links and special files are left out.
+// One look at each session file's entry gives its kind, its size and its stamp: the walk is on the road
+// of every Sessions click.
+void collect_session_files(const std::string& folder, std::map<std::string, FoundFile>& found,
+    std::vector<std::string>& skipped, int depth = 0)
+{
     if (depth > MAX_FOLDER_DEPTH) {
         skipped.push_back(
-            folder.string() + ": more than " + std::to_string(MAX_FOLDER_DEPTH) + " folders deep, not read");
+            folder + ": more than " + std::to_string(MAX_FOLDER_DEPTH) + " folders deep, not read");
         return;
     }
-    std::vector<std::filesystem::path> files;
-    std::vector<std::filesystem::path> folders;
-    std::filesystem::directory_iterator it(folder, ec);
-    if (ec)
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir)
         return;
-    for (const auto& entry : it) {
-        const auto status = entry.symlink_status(ec);
-        if (ec)
+    struct Listed {
+        std::string name;
+        struct stat status;
+    };
+    std::vector<Listed> files;
+    std::vector<std::string> folders;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name == "." || name == "..")
             continue;
-        const auto name = entry.path().filename().string();
-        if (std::filesystem::is_symlink(status)) {
-            if (name.size() >= 4 && name.compare(name.size() - 4, 4, SESSION_FILE_SUFFIX) == 0)
-                skipped.push_back(name + ": is a link, not read");
+        const bool session_file = has_session_suffix(name);
+        // The entry's kind as the folder gives it: folders and links need no look of their own.
+        if (entry->d_type == DT_DIR) {
+            folders.push_back(path_in(folder, name));
             continue;
         }
-        if (std::filesystem::is_directory(status))
-            folders.push_back(entry.path());
-        else if (std::filesystem::is_regular_file(status))
-            files.push_back(entry.path());
+        if (entry->d_type == DT_LNK) {
+            if (session_file)
+                skipped.push_back(std::string(name) + ": is a link, not read");
+            continue;
+        }
+        if (entry->d_type != DT_UNKNOWN && (entry->d_type != DT_REG || !session_file))
+            continue;
+        struct stat status { };
+        if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISLNK(status.st_mode)) {
+            if (session_file)
+                skipped.push_back(std::string(name) + ": is a link, not read");
+        } else if (S_ISDIR(status.st_mode)) {
+            folders.push_back(path_in(folder, name));
+        } else if (S_ISREG(status.st_mode) && session_file) {
+            files.push_back(Listed { std::string(name), status });
+        }
     }
-    std::sort(files.begin(), files.end());
+    ::closedir(dir);
+    std::sort(files.begin(), files.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
     std::sort(folders.begin(), folders.end());
     for (const auto& file : files) {
-        const auto name = file.filename().string();
-        if (name.size() < 4 || name.compare(name.size() - 4, 4, SESSION_FILE_SUFFIX) != 0)
-            continue;
-        const auto size = std::filesystem::file_size(file, ec);
-        if (ec || size > MAX_SESSION_FILE_SIZE) {
+        if (static_cast<std::uint64_t>(file.status.st_size) > MAX_SESSION_FILE_SIZE) {
             skipped.push_back(
-                name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes, not read");
+                file.name + ": larger than " + std::to_string(MAX_SESSION_FILE_SIZE) + " bytes, not read");
             continue;
         }
-        found[name] = file;
+        found[file.name] = FoundFile { path_in(folder, file.name), stamp_from(file.status) };
     }
     for (const auto& sub : folders)
         collect_session_files(sub, found, skipped, depth + 1);
@@ -894,30 +962,6 @@ void restore_interrupted_session_file(const std::string& session_path)
 
 namespace {
 
-// What tells a changed file from an unchanged one without reading it.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified {};
-    timespec changed {};
-
-    bool operator==(const FileStamp& other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size
-            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
-std::optional<FileStamp> stamp_of(const std::string& path)
-{
-    struct stat status { };
-    if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
-        return std::nullopt;
-    return FileStamp { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim };
-}
-
 bool has_restore_record(const std::string& path)
 {
     struct stat status { };
@@ -1023,13 +1067,13 @@ std::optional<HandRecord> StepReader::with_steps(const HandRecord& record, std::
 SessionLoadResult load_sessions_from(const std::string& folder)
 {
     SessionLoadResult result;
-    std::map<std::string, std::filesystem::path> found;
-    collect_session_files(std::filesystem::path(folder), found, result.failures);
+    std::map<std::string, FoundFile> found;
+    collect_session_files(folder, found, result.failures);
     for (const auto& skipped : result.failures)
         oprint("Loading GTO Trainer sessions failed with:", skipped);
-    for (const auto& [name, path] : found) {
+    for (const auto& [name, file] : found) {
         std::string failure;
-        auto history = read_session_file(path.string(), &failure);
+        auto history = read_session_file(file.path, &failure);
         if (!history) {
             oprint("Loading GTO Trainer sessions failed with:", failure);
             result.failures.push_back(failure);
@@ -1050,8 +1094,8 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
 {
     std::lock_guard<std::mutex> cache_lock(m_mutex);
     SharedSessionLoad result;
-    std::map<std::string, std::filesystem::path> found;
-    collect_session_files(std::filesystem::path(folder), found, result.failures);
+    std::map<std::string, FoundFile> found;
+    collect_session_files(folder, found, result.failures);
     for (const auto& skipped : result.failures)
         oprint("Loading GTO Trainer sessions failed with:", skipped);
 
@@ -1066,8 +1110,7 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
     slots.reserve(found.size());
     std::vector<std::size_t> to_parse;
     for (const auto& [name, file] : found) {
-        Slot slot { &name, file.string(), std::nullopt, nullptr };
-        slot.stamp = stamp_of(slot.path);
+        Slot slot { &name, file.path, file.stamp, nullptr };
         const auto before = m_known.find(slot.path);
         if (slot.stamp && before != m_known.end() && before->second->stamp == *slot.stamp
             && !has_restore_record(slot.path))
