@@ -277,6 +277,13 @@ private:
         return std::string_view(m_begin, static_cast<std::size_t>(m_end - m_begin));
     }
 
+    // A view of the document itself, not of a decoded copy.
+    bool in_text(std::string_view view) const
+    {
+        return std::less_equal<>()(m_begin, view.data())
+            && std::less_equal<>()(view.data() + view.size(), m_end);
+    }
+
     [[noreturn]] void syntax(const std::string& what) const { syntax(what.c_str()); }
 
     // Out of line and cold, so that the checks on the way stay small enough to be inlined.
@@ -768,6 +775,25 @@ private:
         return key;
     }
 
+    // A member's key and the colon after it, as read_member_key reads it. When the text holds `expected`
+    // there, it is taken by one comparison instead of a scan for the closing quote: the key of a written
+    // file is most often the field that follows the last one. A key without quotes or backslashes
+    // that matches byte for byte is that key.
+    TV_INLINE std::string_view read_member_key(std::string& scratch, std::string_view expected)
+    {
+        const std::size_t n = expected.size();
+        if (n != 0 && static_cast<std::size_t>(m_end - m_at) >= n + 2 && m_at[0] == '"' && m_at[n + 1] == '"'
+            && same_text(std::string_view(m_at + 1, n), expected)) {
+            const std::string_view key(m_at + 1, n);
+            m_at += n + 2;
+            skip_blanks();
+            expect(':', "':'");
+            skip_blanks();
+            return key;
+        }
+        return read_member_key(scratch, nullptr);
+    }
+
     // Typed level. Each reader starts at its value's first character, after blanks.
 
     // A value of the wrong kind: checked as text first, so that broken text is reported as such.
@@ -792,7 +818,10 @@ private:
 
     // Calls `member(key, path of the value)` for every member; it reads the value and returns true, or
     // returns false to have the value checked and dropped.
-    template <typename Member> void read_object(const Path& path, Member member)
+    // `expected()` names the key most likely next, or nothing.
+    template <typename Member, typename Expected = std::string_view (*)()>
+    void read_object(
+        const Path& path, Member member, Expected expected = [] { return std::string_view(); })
     {
         if (peek() != '{')
             refuse_value(path, "is not an object");
@@ -802,7 +831,7 @@ private:
         std::optional<KeySet> others;
         std::string scratch;
         do {
-            const std::string_view key = read_member_key(scratch, nullptr);
+            const std::string_view key = read_member_key(scratch, expected());
             const Path at(path, key);
             if (!member(key, at)) {
                 if (!others)
@@ -820,16 +849,19 @@ private:
         Seen seen;
         // Written files keep the fields in order: the one after the last found is tried first.
         std::size_t next = 0;
-        read_object(path, [&](std::string_view key, const Path& at) {
-            const int index = next < N && same_text(fields[next], key) ? static_cast<int>(next)
-                                                                       : field_index(fields, key);
-            if (index < 0)
-                return false;
-            next = static_cast<std::size_t>(index) + 1;
-            seen.mark(index, key);
-            member(index, at);
-            return true;
-        });
+        read_object(
+            path,
+            [&](std::string_view key, const Path& at) {
+                const int index = next < N && same_text(fields[next], key) ? static_cast<int>(next)
+                                                                           : field_index(fields, key);
+                if (index < 0)
+                    return false;
+                next = static_cast<std::size_t>(index) + 1;
+                seen.mark(index, key);
+                member(index, at);
+                return true;
+            },
+            [&] { return next < N ? fields[next] : std::string_view(); });
         seen.require(fields, path);
         return seen;
     }
@@ -1038,24 +1070,34 @@ private:
     {
         out.clear();
         std::optional<KeySet> large;
-        read_object(path, [&](std::string_view key, const Path& at) {
-            if (out.size() < LINEAR_KEY_CHECK) {
-                for (const auto& item : out)
-                    if (same_text(item.first, key))
-                        refuse_repeat(key);
-            } else {
-                if (!large) {
-                    large.emplace(text());
+        m_map_keys_now.clear();
+        const auto expected = [this] {
+            const std::size_t at = m_map_keys_now.size();
+            return at < m_map_keys_before.size() ? m_map_keys_before[at] : std::string_view();
+        };
+        read_object(
+            path,
+            [&](std::string_view key, const Path& at) {
+                m_map_keys_now.push_back(in_text(key) ? key : std::string_view());
+                if (out.size() < LINEAR_KEY_CHECK) {
                     for (const auto& item : out)
-                        large->add(item.first);
+                        if (same_text(item.first, key))
+                            refuse_repeat(key);
+                } else {
+                    if (!large) {
+                        large.emplace(text());
+                        for (const auto& item : out)
+                            large->add(item.first);
+                    }
+                    large->add(key);
                 }
-                large->add(key);
-            }
-            if (out.empty())
-                out.reserve(4);
-            out.append_new(key, read(at));
-            return true;
-        });
+                if (out.empty())
+                    out.reserve(4);
+                out.append_new(key, read(at));
+                return true;
+            },
+            expected);
+        m_map_keys_before.swap(m_map_keys_now);
     }
 
     // A map as read_map_into reads it into `out`, or none for null.
@@ -1520,6 +1562,10 @@ private:
     HandTally m_decisions;
     std::vector<int> m_note_cells;
     std::uint64_t m_cells_digest = 0;
+    // The keys of the map read last, as views of the text, and of the one being read: the maps of one
+    // decision, and the actions of one step and the next, mostly name the same actions in the same order.
+    std::vector<std::string_view> m_map_keys_before;
+    std::vector<std::string_view> m_map_keys_now;
 };
 
 } // namespace

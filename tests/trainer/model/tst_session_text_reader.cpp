@@ -239,6 +239,24 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("key twice, one escaped")
         << replaced("\"pre_post\"", "\"pre_\\u0070ost\": \"X\", \"pre_post\"") << false;
     QTest::newRow("seed twice") << with_seed("0, \"random_hand\": 1") << false;
+    // The field that follows the last one, and the action at the same place in the map before, are
+    // tried first: keys that only begin like them, end the text inside them or repeat them.
+    QTest::newRow("the next field's name and more")
+        << replaced("\"pre_post\"", "\"pre_posts\": 1, \"pre_post\"") << true;
+    QTest::newRow("the next field's name cut short")
+        << replaced("\"pre_post\"", "\"pre_pos\": 1, \"pre_post\"") << true;
+    QTest::newRow("text ends in the next field's name")
+        << QByteArray::fromStdString(good.substr(0, good.find("\"pre_post\"") + 9)) << false;
+    QTest::newRow("the next field's name without its colon")
+        << replaced("\"pre_post\":", "\"pre_post\" \"x\",") << false;
+    QTest::newRow("actions of the map before, the other way round")
+        << replaced("\"BET 2.5\": \"Correct\",\n              \"CHECK\": \"Best\"",
+               "\"CHECK\": \"Best\",\n              \"BET 2.5\": \"Correct\"")
+        << true;
+    QTest::newRow("action of the map before and more")
+        << replaced("\"CHECK\": 1.2", "\"CHECKS\": 1.2") << true;
+    QTest::newRow("action of the map before twice")
+        << replaced("\"BET 2.5\": 1.5", "\"CHECK\": 1.5") << false;
     QTest::newRow("action twice") << replaced("\"CHECK\": 0.6", "\"CHECK\": 0.6, \"CHECK\": 0.7") << false;
     QTest::newRow("hand index twice")
         << replaced("\"1\": {\n    \"current", "\"0\": {\n    \"current") << false;
