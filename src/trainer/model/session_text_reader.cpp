@@ -1024,7 +1024,8 @@ private:
     std::vector<std::string> read_texts(const Path& path)
     {
         std::vector<std::string> out;
-        read_list(path, [&](const Path& at) { out.push_back(read_text(at)); });
+        std::string scratch;
+        read_list(path, [&](const Path& at) { out.emplace_back(read_text_view(at, scratch)); });
         return out;
     }
 
@@ -1033,6 +1034,16 @@ private:
         Cards out;
         read_cards_into(path, out, count);
         return out;
+    }
+
+    // What read_cards_into takes and refuses, without keeping the cards.
+    void check_cards(const Path& path)
+    {
+        std::string scratch;
+        read_list(path, [&](const Path& at) {
+            if (!is_card(read_text_view(at, scratch)))
+                refuse(at, "is not a card");
+        });
     }
 
     void read_cards_into(const Path& path, Cards& out, std::size_t count = 0)
@@ -1204,7 +1215,8 @@ private:
     void read_game_state_into(const Path& path, TrainerGameState& out)
     {
         std::string scratch;
-        // Steps that are only checked keep no amounts: each is checked as read_decimal would read it.
+        // Steps that are only checked keep no amounts, texts or cards: each is checked as the whole read
+        // reads it.
         const bool keep = m_steps == StepReading::BUILD;
         const auto amount = [&](const Path& at, Decimal& into) {
             if (keep)
@@ -1214,7 +1226,12 @@ private:
         };
         read_fields(path, STATE_FIELDS, [&](int index, const Path& at) {
             switch (index) {
-            case 0: read_text_into(at, out.current_node); break;
+            case 0:
+                if (keep)
+                    read_text_into(at, out.current_node);
+                else
+                    check_text(at);
+                break;
             case 1: {
                 const auto type = node_type_from_member_name(read_text_view(at, scratch));
                 if (!type)
@@ -1239,7 +1256,12 @@ private:
             }
             case 5: amount(at, out.preflop_pot_size); break;
             case 6: amount(at, out.pot_size); break;
-            case 7: read_cards_into(at, out.board); break;
+            case 7:
+                if (keep)
+                    read_cards_into(at, out.board);
+                else
+                    check_cards(at);
+                break;
             case 8: amount(at, out.bet_sizes[Player::SB]); break;
             case 9: amount(at, out.stack_sizes[Player::SB]); break;
             case 10: amount(at, out.bet_sizes[Player::BB]); break;
@@ -1411,7 +1433,10 @@ private:
             refuse_value(path, what);
         if (!open_container(']'))
             refuse(path, what);
-        read_text_into(Path(path, "0"), out.first);
+        if (m_steps == StepReading::BUILD)
+            read_text_into(Path(path, "0"), out.first);
+        else
+            check_text(Path(path, "0"));
         if (!next_in(']', "',' or ']'"))
             refuse(path, what);
         read_game_state_into(Path(path, "1"), out.second);

@@ -383,6 +383,16 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         << with_step("1", [](Json& step) { step[1]["board"][2] = "7x"; }) << false;
     QTest::newRow("step lacks a stack")
         << with_step("2", [](Json& step) { step[1].erase("btn_stack_size"); }) << false;
+    QTest::newRow("step board not a list")
+        << with_step("1", [](Json& step) { step[1]["board"] = "AhKd7c"; }) << false;
+    QTest::newRow("step board card not a text")
+        << with_step("1", [](Json& step) { step[1]["board"][0] = 1; }) << false;
+    QTest::newRow("step board empty")
+        << with_step("1", [](Json& step) { step[1]["board"] = Json::array(); }) << true;
+    QTest::newRow("step node not a text")
+        << with_step("1", [](Json& step) { step[1]["current_node"] = Json::array({ "r:0" }); }) << false;
+    QTest::newRow("step node with escapes")
+        << with_step("1", [](Json& step) { step[1]["current_node"] = "r:0:\"c\""; }) << true;
     QTest::newRow("step label not a text") << with_step("0", [](Json& step) { step[0] = 5; }) << false;
     QTest::newRow("step pot a text") << with_step("0", [](Json& step) { step[1]["pot_size"] = "12.5"; })
                                      << false;
