@@ -690,12 +690,12 @@ private:
             convert_number(text);
     }
 
-    void read_literal(const char* word)
+    TV_INLINE void read_literal(std::string_view word)
     {
-        const std::size_t length = std::strlen(word);
-        if (static_cast<std::size_t>(m_end - m_at) < length || std::memcmp(m_at, word, length) != 0)
+        if (static_cast<std::size_t>(m_end - m_at) < word.size()
+            || std::memcmp(m_at, word.data(), word.size()) != 0)
             syntax("invalid literal");
-        m_at += length;
+        m_at += word.size();
     }
 
     // Any value, checked as strictly as the ones read, and dropped. Nested containers are followed on
@@ -1322,17 +1322,32 @@ private:
         return out;
     }
 
-    void read_street_into(const Path& path, StreetCell& out)
+    // Without `keep`, the pot and the cards are checked, not kept.
+    void read_street_into(const Path& path, StreetCell& out, bool keep = true)
     {
+        using namespace std::string_view_literals;
         read_fields(path, STREET_FIELDS, [&](int index, const Path& at) {
             switch (index) {
-            case 0: out.pot_size = read_decimal(at); break;
-            case 1: read_cards_into(at, out.cards); break;
-            case 2:
-                read_text_into(at, out.street);
-                if (out.street != "FLOP" && out.street != "TURN" && out.street != "RIVER")
-                    refuse(at, "is not a street");
+            case 0:
+                if (keep)
+                    out.pot_size = read_decimal(at);
+                else
+                    check_decimal(at);
                 break;
+            case 1:
+                if (keep)
+                    read_cards_into(at, out.cards);
+                else
+                    check_cards(at);
+                break;
+            case 2: {
+                std::string scratch;
+                const std::string_view street = read_text_view(at, scratch);
+                if (street != "FLOP"sv && street != "TURN"sv && street != "RIVER"sv)
+                    refuse(at, "is not a street");
+                out.street.assign(street.data(), street.size());
+                break;
+            }
             }
         });
     }
@@ -1394,7 +1409,7 @@ private:
             last = index;
             read_one_cell(at, [&](HandInfoCellType type, const Path& p) {
                 if (type == HandInfoCellType::STREET) {
-                    read_street_into(p, m_checked_street);
+                    read_street_into(p, m_checked_street, false);
                     return;
                 }
                 read_decision_into(p, m_checked_decision, false);

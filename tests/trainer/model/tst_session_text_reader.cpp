@@ -338,6 +338,25 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         change(json["1"]["current_hand_infos"]["game_states"][at]);
         return QByteArray::fromStdString(json.dump(1));
     };
+    auto with_street = [&](auto change) {
+        Json json = to_json(sample_history(2));
+        Json& cell = json["1"]["current_hand_infos"]["hand_info"]["0"];
+        if (!cell.contains("street"))
+            qFatal("the fixture's first cell is no street");
+        change(cell["street"]);
+        return QByteArray::fromStdString(json.dump(1));
+    };
+    QTest::newRow("street unknown") << with_street([](Json& street) { street["street"] = "PREFLOP"; })
+                                    << false;
+    QTest::newRow("street of the river")
+        << with_street([](Json& street) { street["street"] = "RIVER"; }) << true;
+    QTest::newRow("street not a text") << with_street([](Json& street) { street["street"] = 3; }) << false;
+    QTest::newRow("street card not a card")
+        << with_street([](Json& street) { street["cards"][1] = "Kx"; }) << false;
+    QTest::newRow("street cards not a list")
+        << with_street([](Json& street) { street["cards"] = "AhKd7c"; }) << false;
+    QTest::newRow("street pot a text")
+        << with_street([](Json& street) { street["pot_size"] = "5.5"; }) << false;
     QTest::newRow("step situation unknown")
         << with_step("1", [](Json& step) { step[1]["situation"] = "NOWHERE"; }) << false;
     QTest::newRow("step seat unknown")
