@@ -112,6 +112,14 @@ public:
     {
     }
 
+    // Forgets the keys and keeps the room.
+    void clear()
+    {
+        m_small.clear();
+        m_large.clear();
+        m_copies.clear();
+    }
+
     void add(std::string_view key)
     {
         if (m_large.empty() && m_small.size() < LINEAR_KEY_CHECK) {
@@ -250,6 +258,7 @@ public:
         , m_end(text.data() + text.size())
         , m_steps(steps)
         , m_cells_digests(cells_digests)
+        , m_checked_keys(text)
     {
     }
 
@@ -1082,10 +1091,6 @@ private:
         out.clear();
         std::optional<KeySet> large;
         m_map_keys_now.clear();
-        const auto expected = [this] {
-            const std::size_t at = m_map_keys_now.size();
-            return at < m_map_keys_before.size() ? m_map_keys_before[at] : std::string_view();
-        };
         read_object(
             path,
             [&](std::string_view key, const Path& at) {
@@ -1107,8 +1112,15 @@ private:
                 out.append_new(key, read(at));
                 return true;
             },
-            expected);
+            [this] { return expected_map_key(); });
         m_map_keys_before.swap(m_map_keys_now);
+    }
+
+    // The key at the same place in the map read before this one.
+    std::string_view expected_map_key() const
+    {
+        const std::size_t at = m_map_keys_now.size();
+        return at < m_map_keys_before.size() ? m_map_keys_before[at] : std::string_view();
     }
 
     // A map as read_map_into reads it into `out`, or none for null.
@@ -1129,12 +1141,23 @@ private:
         read_optional_map_into(path, out, [this](const Path& at) { return read_number(at); });
     }
 
-    void check_values_into(const Path& path, std::optional<ActionValues>& out)
+    // What read_values_into takes and refuses, in the same order, without building the table.
+    void check_values(const Path& path)
     {
-        read_optional_map_into(path, out, [this](const Path& at) {
-            check_number(at);
-            return 0.0;
-        });
+        if (at_null())
+            return;
+        m_checked_keys.clear();
+        m_map_keys_now.clear();
+        read_object(
+            path,
+            [&](std::string_view key, const Path& at) {
+                m_map_keys_now.push_back(in_text(key) ? key : std::string_view());
+                m_checked_keys.add(key);
+                check_number(at);
+                return true;
+            },
+            [this] { return expected_map_key(); });
+        m_map_keys_before.swap(m_map_keys_now);
     }
 
     void read_rankings_into(const Path& path, std::optional<ActionRankings>& out)
@@ -1289,15 +1312,15 @@ private:
     }
 
     // Into `out`, whose strings and tables are used again. Every field is required, so none keeps a
-    // value of an earlier read. Without `keep_values` the numbers of the tables are checked, not
-    // converted, and read as 0.
+    // value of an earlier read. Without `keep_values` the tables of numbers are checked and left as they
+    // were: a count needs the grades and the action used alone.
     void read_decision_into(const Path& path, DecisionCell& out, bool keep_values = true)
     {
         const auto values = [&](const Path& at, std::optional<ActionValues>& into) {
             if (keep_values)
                 read_values_into(at, into);
             else
-                check_values_into(at, into);
+                check_values(at);
         };
         read_fields(path, DECISION_FIELDS, [&](int index, const Path& at) {
             switch (index) {
@@ -1606,6 +1629,8 @@ private:
     // decision, and the actions of one step and the next, mostly name the same actions in the same order.
     std::vector<std::string_view> m_map_keys_before;
     std::vector<std::string_view> m_map_keys_now;
+    // The keys of a table that is only checked.
+    KeySet m_checked_keys;
 };
 
 } // namespace

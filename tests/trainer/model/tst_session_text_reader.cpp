@@ -305,6 +305,20 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("action twice after 16 actions") << many_actions(", \"A1\": 0") << false;
     QTest::newRow("action twice after 16 actions, one escaped") << many_actions(", \"\\u00411\": 0") << false;
     QTest::newRow("first action twice after 16 actions") << many_actions(", \"CHECK\": 0") << false;
+    // Each table has keys of its own: one of many actions, one escaped, then the same in the next one.
+    QTest::newRow("the same many actions in two tables") << [&] {
+        std::string extra;
+        for (int i = 0; i < 20; ++i)
+            extra += ", \"" + std::string(i == 3 ? "\\u0041" : "A") + std::to_string(i) + "\": 0";
+        std::string copy = good;
+        for (const char* table : { "\"CHECK\": 0.6", "\"CHECK\": 1.2" }) {
+            const auto at = copy.find(table);
+            if (at == std::string::npos)
+                qFatal("fixture text not found: %s", table);
+            copy.insert(at + std::strlen(table), extra);
+        }
+        return QByteArray::fromStdString(copy);
+    }() << true;
     // Keys of one length that differ only in their last bytes, for each way keys are compared.
     for (const char* prefix : { "A", "Act ", "Action ", "Action number ", "A longer action number " }) {
         const auto actions = [&](int modulo) {
