@@ -12,10 +12,10 @@ std::optional<BettingAction> betting_action_from_text(const std::string& text)
     return std::nullopt;
 }
 
-std::optional<PlayerName> player_name_from_text(const std::string& text)
+std::optional<PlayerName> player_name_from_text(std::string_view text)
 {
     for (PlayerName name : { PlayerName::SB, PlayerName::BB, PlayerName::BTN }) {
-        if (text == text_of(name))
+        if (text == std::string_view(text_of(name)))
             return name;
     }
     return std::nullopt;

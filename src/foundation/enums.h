@@ -169,7 +169,7 @@ constexpr const char* text_of(Position position)
 
 // The member whose text is exactly the given word (case and blanks count); nothing for any other text.
 std::optional<BettingAction> betting_action_from_text(const std::string& text);
-std::optional<PlayerName> player_name_from_text(const std::string& text);
+std::optional<PlayerName> player_name_from_text(std::string_view text);
 std::optional<NodeType> node_type_from_text(std::string_view text);
 std::optional<Position> position_from_text(std::string_view text);
 

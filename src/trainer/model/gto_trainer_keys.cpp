@@ -1,5 +1,8 @@
 #include "trainer/model/gto_trainer_keys.h"
 
+#include <utility>
+#include <vector>
+
 namespace tv {
 
 const char* text_of(GTOTrainerKeys key)
@@ -141,9 +144,16 @@ const char* text_of(StopMode mode)
 
 std::optional<GTOTrainerActionRanking> ranking_from_text(std::string_view text)
 {
-    for (auto ranking : { GTOTrainerActionRanking::BEST, GTOTrainerActionRanking::OK,
-             GTOTrainerActionRanking::MISTAKE, GTOTrainerActionRanking::BLUNDER })
-        if (text == text_of(ranking))
+    // Lengths counted once: every action of every stored decision has a grade.
+    static const auto names = [] {
+        std::vector<std::pair<std::string_view, GTOTrainerActionRanking>> out;
+        for (auto ranking : { GTOTrainerActionRanking::BEST, GTOTrainerActionRanking::OK,
+                 GTOTrainerActionRanking::MISTAKE, GTOTrainerActionRanking::BLUNDER })
+            out.emplace_back(text_of(ranking), ranking);
+        return out;
+    }();
+    for (const auto& [name, ranking] : names)
+        if (text == name)
             return ranking;
     return std::nullopt;
 }

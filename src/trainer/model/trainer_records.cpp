@@ -8,6 +8,7 @@
 #include <cmath>
 #include <limits>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tv {
@@ -506,9 +507,16 @@ bool CurrentSituationProperties::operator==(const CurrentSituationProperties& o)
 
 std::optional<Situation> situation_from_member_name(std::string_view name)
 {
-    for (auto s : { Situation::HU, Situation::SB_VS_BB, Situation::BTN_VS_BB, Situation::BTN_VS_SB,
-             Situation::TH_ROUTING, Situation::UNDEFINED })
-        if (name == situation_member_name(s))
+    // Named once: every step of a session file names its situation.
+    static const auto names = [] {
+        std::vector<std::pair<std::string, Situation>> out;
+        for (auto s : { Situation::HU, Situation::SB_VS_BB, Situation::BTN_VS_BB, Situation::BTN_VS_SB,
+                 Situation::TH_ROUTING, Situation::UNDEFINED })
+            out.emplace_back(situation_member_name(s), s);
+        return out;
+    }();
+    for (const auto& [text, s] : names)
+        if (name == text)
             return s;
     return std::nullopt;
 }
@@ -539,7 +547,7 @@ const char* player_member_name(Player player)
 
 std::optional<Player> player_from_member_name(std::string_view name)
 {
-    const auto seat = player_name_from_text(std::string(name));
+    const auto seat = player_name_from_text(name);
     if (!seat)
         return std::nullopt;
     return player_of(*seat);
@@ -552,12 +560,12 @@ const char* node_type_member_name(const std::optional<NodeType>& type)
 
 std::optional<std::optional<NodeType>> node_type_from_member_name(std::string_view name)
 {
+    std::optional<std::optional<NodeType>> out;
     if (name.empty())
-        return std::optional<NodeType>();
-    const auto type = node_type_from_text(name);
-    if (!type)
-        return std::nullopt;
-    return std::optional<NodeType>(*type);
+        out.emplace();
+    else if (const auto type = node_type_from_text(name))
+        out.emplace(*type);
+    return out;
 }
 
 const char* bet_size_member_name(Player player)
