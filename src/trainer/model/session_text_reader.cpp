@@ -1146,6 +1146,13 @@ private:
     {
         if (at_null())
             return;
+        check_map(path, [this](const Path& at) { check_number(at); });
+    }
+
+    // What read_map_into takes and refuses, in the same order, without building the map: `check(path)`
+    // checks each value.
+    template <typename Check> void check_map(const Path& path, Check check)
+    {
         m_checked_keys.clear();
         m_map_keys_now.clear();
         read_object(
@@ -1153,7 +1160,7 @@ private:
             [&](std::string_view key, const Path& at) {
                 m_map_keys_now.push_back(in_text(key) ? key : std::string_view());
                 m_checked_keys.add(key);
-                check_number(at);
+                check(at);
                 return true;
             },
             [this] { return expected_map_key(); });
@@ -1295,10 +1302,7 @@ private:
                 if (keep)
                     read_map_into(at, out.betting_actions, [this](const Path& p) { return read_text(p); });
                 else
-                    read_map_into(at, out.betting_actions, [this](const Path& p) {
-                        check_text(p);
-                        return std::string();
-                    });
+                    check_map(at, [this](const Path& p) { check_text(p); });
                 break;
             }
         });
