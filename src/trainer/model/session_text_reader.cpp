@@ -768,6 +768,18 @@ private:
             syntax("invalid literal");
     }
 
+    // The colon after a key, with the blanks around it; written files have none.
+    TV_INLINE void read_colon()
+    {
+        if (m_at != m_end && *m_at == ':') {
+            ++m_at;
+        } else {
+            skip_blanks();
+            expect(':', "':'");
+        }
+        skip_blanks();
+    }
+
     // A member's key and the colon after it; the key goes into `keys` when given.
     std::string_view read_member_key(std::string& scratch, KeySet* keys)
     {
@@ -778,9 +790,7 @@ private:
         const std::string_view key = read_string(scratch);
         if (keys)
             keys->add(key);
-        skip_blanks();
-        expect(':', "':'");
-        skip_blanks();
+        read_colon();
         return key;
     }
 
@@ -795,9 +805,7 @@ private:
             && same_text(std::string_view(m_at + 1, n), expected)) {
             const std::string_view key(m_at + 1, n);
             m_at += n + 2;
-            skip_blanks();
-            expect(':', "':'");
-            skip_blanks();
+            read_colon();
             return key;
         }
         return read_member_key(scratch, nullptr);

@@ -103,6 +103,8 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("byte order mark") << "\xEF\xBB\xBF" + QByteArray::fromStdString(good) << true;
     QTest::newRow("half a byte order mark") << "\xEF\xBB" + QByteArray::fromStdString(good) << false;
     QTest::newRow("blanks after the end") << QByteArray::fromStdString(good) + " \r\n\t" << true;
+    QTest::newRow("blanks before every colon")
+        << QByteArray::fromStdString(good).replace("\": ", "\" \t\r\n: ") << true;
     QTest::newRow("text after the end") << QByteArray::fromStdString(good) + "{}" << false;
     QTest::newRow("empty text") << QByteArray() << false;
     QTest::newRow("empty history") << QByteArray("{}") << true;
