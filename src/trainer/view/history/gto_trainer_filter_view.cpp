@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <map>
+#include <unordered_set>
 #include <utility>
 
 namespace tv {
@@ -27,6 +28,14 @@ namespace {
 const QString FILTERS = QStringLiteral("Filters");
 const QString SESSIONS = QStringLiteral("Sessions");
 constexpr int TITLE_COLUMNS[] = { 1, 5, 9, 13, 16, 21, 25, 28 };
+
+// A style sheet set again is applied again, even when it is the same: the page is laid out after every
+// read of the session files, and its styles change only with its size.
+void set_style(QWidget* widget, const QString& style)
+{
+    if (widget->styleSheet() != style)
+        widget->setStyleSheet(style);
+}
 
 void set_up_view(QGraphicsView* view)
 {
@@ -94,9 +103,10 @@ bool GTOTrainerSessionHistoryView::set_rows(std::vector<SessionSummary> summarie
             rows.push_back(make_cell(std::move(summary), index));
         }
     }
+    const std::unordered_set<const SessionHistoryCell*> staying(rows.begin(), rows.end());
     std::vector<SessionHistoryCell*> gone;
     for (SessionHistoryCell* cell : m_cells)
-        if (std::find(rows.begin(), rows.end(), cell) == rows.end()) {
+        if (!staying.count(cell)) {
             auto held = cell->release_session();
             m_released.insert(m_released.end(), held.begin(), held.end());
             gone.push_back(cell);
@@ -296,7 +306,7 @@ void GTOTrainerFilterView::update_scene()
                               .arg(std::max(1, int(W / 140)));
     for (int k = 0; k < m_titles.size(); ++k) {
         QLabel* label = m_titles[k];
-        label->setStyleSheet(style);
+        set_style(label, style);
         label->setGeometry(int(0.1 * W + TITLE_COLUMNS[k] * (0.8 * W / 30)), int(2.8 * s), int(W / 5),
             std::max(1, int(W / 70)));
     }
@@ -308,14 +318,16 @@ void GTOTrainerFilterView::update_scene()
     // over a row; the progress of a read takes the place of the last read's note while it runs.
     const int list_bottom = m_sessions->geometry().bottom() + 1;
     const QRect below(int(0.1 * W), list_bottom, int(0.8 * W), std::max(1, int(H) - list_bottom));
-    m_loading_label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: %2px;")
-                                       .arg(COLOR_UI_GRAY_2.name())
-                                       .arg(std::max(1, int(W / 110))));
+    set_style(m_loading_label,
+        QStringLiteral("color: %1; background: transparent; font-size: %2px;")
+            .arg(COLOR_UI_GRAY_2.name())
+            .arg(std::max(1, int(W / 110))));
     m_loading_label->setGeometry(below);
     m_loading_label->raise();
-    m_unread_label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: %2px;")
-                                      .arg(COLOR_UI_RANKING_BLUNDER.name())
-                                      .arg(std::max(1, int(W / 110))));
+    set_style(m_unread_label,
+        QStringLiteral("color: %1; background: transparent; font-size: %2px;")
+            .arg(COLOR_UI_RANKING_BLUNDER.name())
+            .arg(std::max(1, int(W / 110))));
     m_unread_label->setGeometry(below);
     m_unread_label->raise();
 }
