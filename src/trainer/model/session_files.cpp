@@ -871,7 +871,12 @@ std::optional<SessionHistory> history_from_text(std::string_view text, const std
         set_failure(failure, name + ": " + reason);
         return std::nullopt;
     }
+    // Every hand of a session names it: a name is checked once while the hands repeat it.
+    const std::string* checked = nullptr;
     for (const auto& [index, entry] : *history) {
+        if (checked && *checked == entry.session_settings.session_name)
+            continue;
+        checked = &entry.session_settings.session_name;
         if (!is_valid_session_name(entry.session_settings.session_name)) {
             set_failure(failure,
                 name + ": /" + std::to_string(index) + "/session_settings/session_name \""

@@ -204,6 +204,15 @@ void TestSessionFiles::refused_files_data()
         "\"session_name\": \"../x/y\"") << "session_name \"../x/y\" is not allowed";
     QTest::newRow("session name dot dot") << replaced("\"session_name\": \"Broken\"",
         "\"session_name\": \"..\"") << "session_name \"..\" is not allowed";
+    // Hands of one session repeat its name: a later hand that names it otherwise is refused too.
+    QTest::newRow("session name with slash in a later hand") << [&] {
+        QByteArray copy = good;
+        const char* from = "\"session_name\": \"Broken\"";
+        const int at = copy.lastIndexOf(from);
+        if (at <= copy.indexOf(from))
+            qFatal("the fixture's hands do not each name the session");
+        return copy.replace(at, int(qstrlen(from)), "\"session_name\": \"a/b\"");
+    }() << "/1/session_settings/session_name \"a/b\" is not allowed";
     QTest::newRow("grade unknown") << replaced("\"Correct\"", "\"Great\"") << "is not a grade";
     QTest::newRow("field missing") << replaced("\"eff_stack\": 20,", "") << "lacks \"eff_stack\"";
     QTest::newRow("not an object") << QByteArray("[1, 2]") << "is not an object";
