@@ -389,29 +389,23 @@ void collect_session_files(const std::string& folder, std::map<std::string, Foun
         if (name == "." || name == "..")
             continue;
         const bool session_file = has_session_suffix(name);
-        // The entry's kind as the folder gives it: folders and links need no look of their own.
-        if (entry->d_type == DT_DIR) {
-            folders.push_back(path_in(folder, name));
-            continue;
-        }
-        if (entry->d_type == DT_LNK) {
-            if (session_file)
-                skipped.push_back(std::string(name) + ": is a link, not read");
-            continue;
-        }
-        if (entry->d_type != DT_UNKNOWN && (entry->d_type != DT_REG || !session_file))
-            continue;
+        // The kind as the folder gives it; only a session file, or an entry of no known kind, is looked at.
+        unsigned char type = entry->d_type;
         struct stat status { };
-        if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISLNK(status.st_mode)) {
-            if (session_file)
-                skipped.push_back(std::string(name) + ": is a link, not read");
-        } else if (S_ISDIR(status.st_mode)) {
-            folders.push_back(path_in(folder, name));
-        } else if (S_ISREG(status.st_mode) && session_file) {
-            files.push_back(Listed { std::string(name), status });
+        if (type == DT_UNKNOWN || (type == DT_REG && session_file)) {
+            if (::fstatat(::dirfd(dir), entry->d_name, &status, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            type = S_ISLNK(status.st_mode) ? DT_LNK
+                : S_ISDIR(status.st_mode)  ? DT_DIR
+                : S_ISREG(status.st_mode)  ? DT_REG
+                                           : DT_UNKNOWN;
         }
+        if (type == DT_DIR)
+            folders.push_back(path_in(folder, name));
+        else if (type == DT_LNK && session_file)
+            skipped.push_back(std::string(name) + ": is a link, not read");
+        else if (type == DT_REG && session_file)
+            files.push_back(Listed { std::string(name), status });
     }
     ::closedir(dir);
     std::sort(files.begin(), files.end(), [](const Listed& a, const Listed& b) { return a.name < b.name; });
