@@ -258,7 +258,7 @@ public:
         , m_end(text.data() + text.size())
         , m_steps(steps)
         , m_cells_digests(cells_digests)
-        , m_checked_keys(text)
+        , m_map_keys(text)
     {
     }
 
@@ -1097,27 +1097,25 @@ private:
     template <typename V, typename Read> void read_map_into(const Path& path, OrderedMap<V>& out, Read read)
     {
         out.clear();
-        std::optional<KeySet> large;
+        read_map_members(path, [&](std::string_view key, const Path& at) {
+            if (out.empty())
+                out.reserve(4);
+            out.append_new(key, read(at));
+        });
+    }
+
+    // The members of a map of texts to values, in the text's order, each key once: `visit(key, path)`
+    // reads or checks each value. The key lists are members, so a value must not itself be such a map.
+    template <typename Visit> void read_map_members(const Path& path, Visit visit)
+    {
+        m_map_keys.clear();
         m_map_keys_now.clear();
         read_object(
             path,
             [&](std::string_view key, const Path& at) {
                 m_map_keys_now.push_back(in_text(key) ? key : std::string_view());
-                if (out.size() < LINEAR_KEY_CHECK) {
-                    for (const auto& item : out)
-                        if (same_text(item.first, key))
-                            refuse_repeat(key);
-                } else {
-                    if (!large) {
-                        large.emplace(text());
-                        for (const auto& item : out)
-                            large->add(item.first);
-                    }
-                    large->add(key);
-                }
-                if (out.empty())
-                    out.reserve(4);
-                out.append_new(key, read(at));
+                m_map_keys.add(key);
+                visit(key, at);
                 return true;
             },
             [this] { return expected_map_key(); });
@@ -1154,25 +1152,7 @@ private:
     {
         if (at_null())
             return;
-        check_map(path, [this](const Path& at) { check_number(at); });
-    }
-
-    // What read_map_into takes and refuses, in the same order, without building the map: `check(path)`
-    // checks each value.
-    template <typename Check> void check_map(const Path& path, Check check)
-    {
-        m_checked_keys.clear();
-        m_map_keys_now.clear();
-        read_object(
-            path,
-            [&](std::string_view key, const Path& at) {
-                m_map_keys_now.push_back(in_text(key) ? key : std::string_view());
-                m_checked_keys.add(key);
-                check(at);
-                return true;
-            },
-            [this] { return expected_map_key(); });
-        m_map_keys_before.swap(m_map_keys_now);
+        read_map_members(path, [this](std::string_view, const Path& at) { check_number(at); });
     }
 
     void read_rankings_into(const Path& path, std::optional<ActionRankings>& out)
@@ -1310,7 +1290,7 @@ private:
                 if (keep)
                     read_map_into(at, out.betting_actions, [this](const Path& p) { return read_text(p); });
                 else
-                    check_map(at, [this](const Path& p) { check_text(p); });
+                    read_map_members(at, [this](std::string_view, const Path& p) { check_text(p); });
                 break;
             }
         });
@@ -1641,8 +1621,8 @@ private:
     // decision, and the actions of one step and the next, mostly name the same actions in the same order.
     std::vector<std::string_view> m_map_keys_before;
     std::vector<std::string_view> m_map_keys_now;
-    // The keys of a table that is only checked.
-    KeySet m_checked_keys;
+    // The keys of the map being read, for repeats.
+    KeySet m_map_keys;
 };
 
 } // namespace
