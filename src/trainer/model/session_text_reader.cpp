@@ -1242,6 +1242,13 @@ private:
             else
                 check_decimal(at);
         };
+        // A text naming one of a fixed set of values.
+        const auto named = [&](const Path& at, auto from_name, const char* what) {
+            const auto value = from_name(read_text_view(at, scratch));
+            if (!value)
+                refuse(at, what);
+            return *value;
+        };
         read_fields(path, STATE_FIELDS, [&](int index, const Path& at) {
             switch (index) {
             case 0:
@@ -1250,28 +1257,12 @@ private:
                 else
                     check_text(at);
                 break;
-            case 1: {
-                const auto type = node_type_from_member_name(read_text_view(at, scratch));
-                if (!type)
-                    refuse(at, "is not a node type");
-                out.current_node_type = *type;
+            case 1:
+                out.current_node_type = named(at, node_type_from_member_name, "is not a node type");
                 break;
-            }
-            case 2: {
-                const auto situation = situation_from_member_name(read_text_view(at, scratch));
-                if (!situation)
-                    refuse(at, "is not a situation");
-                out.situation = *situation;
-                break;
-            }
+            case 2: out.situation = named(at, situation_from_member_name, "is not a situation"); break;
             case 3: amount(at, out.eff_stack_size); break;
-            case 4: {
-                const auto player = player_from_member_name(read_text_view(at, scratch));
-                if (!player)
-                    refuse(at, "is not a seat");
-                out.player_to_act = *player;
-                break;
-            }
+            case 4: out.player_to_act = named(at, player_from_member_name, "is not a seat"); break;
             case 5: amount(at, out.preflop_pot_size); break;
             case 6: amount(at, out.pot_size); break;
             case 7:
