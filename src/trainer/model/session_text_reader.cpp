@@ -102,6 +102,39 @@ TV_INLINE bool same_text(std::string_view a, std::string_view b)
     return std::memcmp(x, y, n) == 0;
 }
 
+// A digest of a hand's cells, to know the hand again in a later read of its file; never stored. Sixteen
+// bytes a step, each step one wide multiply, where the library's string hash takes several per eight.
+std::uint64_t digest_of(std::string_view text)
+{
+    constexpr std::uint64_t K0 = 0xa0761d6478bd642full;
+    constexpr std::uint64_t K1 = 0xe7037ed1a0b428dbull;
+    constexpr std::uint64_t K2 = 0x8ebc6af09c88c6e3ull;
+    __extension__ typedef unsigned __int128 Wide;
+    const auto mix = [](std::uint64_t a, std::uint64_t b) {
+        const Wide product = static_cast<Wide>(a) * b;
+        return static_cast<std::uint64_t>(product) ^ static_cast<std::uint64_t>(product >> 64);
+    };
+    const char* at = text.data();
+    std::size_t left = text.size();
+    std::uint64_t h = mix(left ^ K0, K1);
+    for (; left > 16; left -= 16, at += 16)
+        h = mix(load<std::uint64_t>(at) ^ K1, load<std::uint64_t>(at + 8) ^ h);
+    // The last one to sixteen bytes, read as two words that overlap when fewer than sixteen are left.
+    std::uint64_t a = 0;
+    std::uint64_t b = 0;
+    if (left >= 8) {
+        a = load<std::uint64_t>(at);
+        b = load<std::uint64_t>(at + left - 8);
+    } else if (left >= 4) {
+        a = load<std::uint32_t>(at);
+        b = load<std::uint32_t>(at + left - 4);
+    } else if (left > 0) {
+        a = (std::uint64_t(std::uint8_t(at[0])) << 16) | (std::uint64_t(std::uint8_t(at[left / 2])) << 8)
+            | std::uint8_t(at[left - 1]);
+    }
+    return mix(mix(a ^ K1, b ^ h) ^ K2, text.size() ^ K0);
+}
+
 // Keys of one object seen so far, for objects whose keys are not known in advance. Keys that lie in
 // the text are kept as views of it (the text outlives the read); decoded ones get a copy of their own.
 class KeySet {
@@ -270,8 +303,8 @@ public:
         else if (m_at < m_end && static_cast<unsigned char>(*m_at) == 0xEF)
             syntax("invalid BOM; must be 0xEF 0xBB 0xBF if given");
         skip_blanks();
-        SessionHistory out = read_indexed<SessionEntry>(
-            Path(), [this](const Path& at, int index) { return read_entry(at, index); });
+        SessionHistory out = read_indexed<SessionEntry>(Path(),
+            [this](const Path& at, int index, SessionEntry& entry) { read_entry_into(at, index, entry); });
         skip_blanks();
         if (m_at != m_end)
             syntax("unexpected text after the document; expected end of input");
@@ -562,7 +595,7 @@ private:
         return static_cast<std::uint32_t>((word & 0x0000FFFF0000FFFFull) * 42949672960001ull >> 32);
     }
 
-    NumberText scan_number()
+    TV_INLINE NumberText scan_number()
     {
         NumberText out;
         out.start = m_at;
@@ -1108,13 +1141,24 @@ private:
     // reads or checks each value. The key lists are members, so a value must not itself be such a map.
     template <typename Visit> void read_map_members(const Path& path, Visit visit)
     {
-        m_map_keys.clear();
         m_map_keys_now.clear();
+        // While the keys are those of the map before, in its order, none can be a repeat: that map's
+        // keys all differ. The key set is filled from the first key that is not, with the keys before it
+        // as that map has them (a decoded key here has no view of its own).
+        bool as_before = true;
         read_object(
             path,
             [&](std::string_view key, const Path& at) {
+                const std::string_view before = expected_map_key();
+                if (as_before && !(before.data() && same_text(before, key))) {
+                    as_before = false;
+                    m_map_keys.clear();
+                    for (std::size_t i = 0; i < m_map_keys_now.size(); ++i)
+                        m_map_keys.add(m_map_keys_before[i]);
+                }
+                if (!as_before)
+                    m_map_keys.add(key);
                 m_map_keys_now.push_back(in_text(key) ? key : std::string_view());
-                m_map_keys.add(key);
                 visit(key, at);
                 return true;
             },
@@ -1122,7 +1166,8 @@ private:
         m_map_keys_before.swap(m_map_keys_now);
     }
 
-    // The key at the same place in the map read before this one.
+    // The key at the same place in the map read before this one. A decoded key is not kept (its view
+    // would not last): its place holds a view of no text, which no key is, not even an empty one.
     std::string_view expected_map_key() const
     {
         const std::size_t at = m_map_keys_now.size();
@@ -1184,7 +1229,7 @@ private:
         return value;
     }
 
-    // `read(path, index)` reads each value.
+    // `read(path, index, value)` reads each value into its place in the map.
     template <typename V, typename Read> std::map<int, V> read_indexed(const Path& path, Read read)
     {
         std::map<int, V> out;
@@ -1193,15 +1238,15 @@ private:
             const auto [it, added] = out.try_emplace(index);
             if (!added)
                 refuse_repeat(key);
-            it->second = read(at, index);
+            read(at, index, it->second);
             return true;
         });
         return out;
     }
 
-    TrainerSettings read_settings(const Path& path)
+    // Into a new `out`: every field is required.
+    void read_settings_into(const Path& path, TrainerSettings& out)
     {
-        TrainerSettings out;
         read_fields(path, SETTINGS_FIELDS, [&](int index, const Path& at) {
             switch (index) {
             case 0: out.session_name = read_text(at); break;
@@ -1225,7 +1270,6 @@ private:
             }
             }
         });
-        return out;
     }
 
     // Into `out`, whose strings and lists are used again: checking the steps of many hands into one
@@ -1478,34 +1522,31 @@ private:
         });
     }
 
-    HandRecord read_record(const Path& path)
+    void read_record_into(const Path& path, HandRecord& out)
     {
-        HandRecord out;
         read_fields(path, RECORD_FIELDS, [&](int index, const Path& at) {
             if (index == 0) {
                 const char* start = m_at;
                 if (m_steps == StepReading::CHECK)
                     check_cells(at);
                 else
-                    out.hand_info
-                        = read_indexed<HandInfoCell>(at, [this](const Path& p, int) { return read_cell(p); });
+                    out.hand_info = read_indexed<HandInfoCell>(
+                        at, [this](const Path& p, int, HandInfoCell& cell) { cell = read_cell(p); });
                 // Only a list read and a read asked for them need the digests.
                 if (m_steps == StepReading::CHECK || m_cells_digests)
-                    m_cells_digest = std::hash<std::string_view> {}(
-                        std::string_view(start, static_cast<std::size_t>(m_at - start)));
+                    m_cells_digest
+                        = digest_of(std::string_view(start, static_cast<std::size_t>(m_at - start)));
             } else if (m_steps == StepReading::CHECK) {
                 check_steps(at);
             } else {
-                out.game_states
-                    = read_indexed<GameStateStep>(at, [this](const Path& p, int) { return read_step(p); });
+                out.game_states = read_indexed<GameStateStep>(
+                    at, [this](const Path& p, int, GameStateStep& step) { read_step_into(p, step); });
             }
         });
-        return out;
     }
 
-    HandSummary read_summary(const Path& path)
+    void read_summary_into(const Path& path, HandSummary& out)
     {
-        HandSummary out;
         read_fields(path, SUMMARY_FIELDS, [&](int index, const Path& at) {
             switch (index) {
             case 0: out.situation = read_text(at); break;
@@ -1529,12 +1570,10 @@ private:
             case 7: out.ev_total_loss = read_number(at); break;
             }
         });
-        return out;
     }
 
-    SessionStats read_stats(const Path& path)
+    void read_stats_into(const Path& path, SessionStats& out)
     {
-        SessionStats out;
         auto count = [&](const Path& at) {
             const int value = read_whole(at);
             if (value < 0)
@@ -1557,12 +1596,11 @@ private:
             case 11: out.session_duration = read_optional_text(at); break;
             }
         });
-        return out;
     }
 
-    SessionEntry read_entry(const Path& path, int entry_index)
+    // Into a new entry of the history.
+    void read_entry_into(const Path& path, int entry_index, SessionEntry& out)
     {
-        SessionEntry out;
         Seen seen;
         Seen seeds;
         read_object(path, [&](std::string_view key, const Path& at) {
@@ -1577,10 +1615,10 @@ private:
                 return false;
             seen.mark(index, key);
             switch (index) {
-            case 0: out.current_hand_infos = read_record(at); break;
-            case 1: out.hand_history_entry = read_summary(at); break;
-            case 2: out.session_settings = read_settings(at); break;
-            case 3: out.session_stats = read_stats(at); break;
+            case 0: read_record_into(at, out.current_hand_infos); break;
+            case 1: read_summary_into(at, out.hand_history_entry); break;
+            case 2: read_settings_into(at, out.session_settings); break;
+            case 3: read_stats_into(at, out.session_stats); break;
             }
             return true;
         });
@@ -1590,7 +1628,6 @@ private:
                 finish_hand_tally(out.hand_history_entry, std::move(m_decisions)) };
         else if (m_cells_digests)
             (*m_cells_digests)[entry_index] = m_cells_digest;
-        return out;
     }
 
     const char* m_begin;

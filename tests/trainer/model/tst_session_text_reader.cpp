@@ -307,6 +307,28 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("action twice after 16 actions") << many_actions(", \"A1\": 0") << false;
     QTest::newRow("action twice after 16 actions, one escaped") << many_actions(", \"\\u00411\": 0") << false;
     QTest::newRow("first action twice after 16 actions") << many_actions(", \"CHECK\": 0") << false;
+    QTest::newRow("action of the table before again after a new one")
+        << replaced("\"CHECK\": 1.2", "\"FOLD\": 1.2, \"BET 2.5\": 0.1") << false;
+    // The evs repeat the ranking's first action, escaped, then name a new one.
+    const auto escaped_then_new = [&](const std::string& last) {
+        QByteArray text = replaced("\"CHECK\": 1.2", "\"FOLD\": 1.2, " + last);
+        return text.replace("\"BET 2.5\": 1.5", "\"\\u0042ET 2.5\": 1.5");
+    };
+    QTest::newRow("escaped action of the table before again after a new one")
+        << escaped_then_new("\"BET 2.5\": 0.1") << false;
+    QTest::newRow("empty action after an escaped one and a new one") << escaped_then_new("\"\": 0.1") << true;
+    // Keys that repeat the table before in its order are no repeats; a decoded key leaves nothing to
+    // repeat at its place, so an empty key there is still checked.
+    QTest::newRow("empty action twice after a table with an escaped action") << QByteArray::fromStdString([] {
+        Json json = to_json(sample_history(1));
+        Json& hero = json["0"]["current_hand_infos"]["hand_info"]["1"]["hero"];
+        hero["frequencies"] = Json { { "", 0.4 }, { "FIRST", 0.6 } };
+        hero["ranking"] = Json { { "", "Best" }, { "SECOND", "Correct" } };
+        std::string text = json.dump();
+        text.replace(text.find("\"FIRST\""), 7, "\"\\u0046IRST\"");
+        text.replace(text.find("\"SECOND\""), 8, "\"\"");
+        return text;
+    }()) << false;
     // Each table has keys of its own: one of many actions, one escaped, then the same in the next one.
     QTest::newRow("the same many actions in two tables") << [&] {
         std::string extra;
