@@ -4,6 +4,7 @@
 #include "history_fixture.h"
 
 #include "foundation/constants.h"
+#include "foundation/heap_policy.h"
 #include "foundation/localizable.h"
 #include "sources/preflop_files.h"
 #include "trainer/model/session_files.h"
@@ -27,6 +28,7 @@
 
 #include <sys/stat.h>
 #include <sys/time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -126,6 +128,15 @@ struct Page {
         if (stall_ms)
             *stall_ms = std::max(*stall_ms, longest);
         return !filter()->is_loading_sessions();
+    }
+
+    bool wait_for_release()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (filter()->is_releasing_sessions() && waited.elapsed() < WAIT_MS)
+            ::usleep(200);
+        return !filter()->is_releasing_sessions();
     }
 
     // Waits until all three charts have drawn after `plots` drawings in all.
@@ -238,6 +249,12 @@ void sessions_click(benchmark::State& state, int changed, const char* what)
         state.PauseTiming();
         for (int i = 0; i < changed && i < int(p.files.size()); ++i)
             Page::touch(p.files[std::size_t(i)]);
+        // The last click's sessions are freed off the interface thread after its list shows; a user's
+        // next click comes long after that is done.
+        if (!p.wait_for_release()) {
+            state.SkipWithError("the last read's sessions were not freed");
+            return;
+        }
         state.ResumeTiming();
         const auto start = Clock::now();
         p.filter()->on_filter_selection_changed(QStringLiteral("Sessions"));
@@ -364,6 +381,7 @@ BENCHMARK(filter_press_every_hand)
 
 int main(int argc, char** argv)
 {
+    keep_freed_heap(); // as the program's main does
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     QApplication app(argc, argv);
     init_folders_at(TARNVALE_PROGRAM_DIR, TARNVALE_PROGRAM_DIR, FolderLayout::DEVELOPMENT_RUN);

@@ -85,9 +85,18 @@ void SessionLoader::run_release()
             released.swap(m_release);
             if (m_stop && released.empty())
                 return;
+            m_releasing = true;
         }
         released.clear();
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_releasing = false;
     }
+}
+
+bool SessionLoader::is_releasing() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_releasing || !m_release.empty();
 }
 
 void SessionLoader::report_progress(std::size_t done, std::size_t total)

@@ -37,6 +37,8 @@ public:
     // otherwise free it on the interface thread. Not the reading thread, so that freeing one read's
     // sessions never holds up the next read.
     void release_on_worker(std::vector<std::shared_ptr<const void>> held);
+    // Something handed to release_on_worker is not yet let go of.
+    bool is_releasing() const;
 
 Q_SIGNALS:
     // Files read of files found, while a read runs.
@@ -49,13 +51,14 @@ private:
     void run_release();
     void report_progress(std::size_t done, std::size_t total);
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     // Counts requests; a read answers every request counted when it began.
     unsigned long m_requested = 0;
     unsigned long m_started = 0;
     bool m_stop = false;
     std::vector<std::shared_ptr<const void>> m_release;
+    bool m_releasing = false; // the release thread is letting go of a batch
     std::function<void(const SharedSessionHistories&)> m_prepare;
     // Interface-thread side: a request not yet answered.
     bool m_loading = false;

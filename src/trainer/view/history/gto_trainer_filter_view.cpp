@@ -225,6 +225,11 @@ bool GTOTrainerFilterView::is_loading_sessions() const
     return m_loader->is_loading();
 }
 
+bool GTOTrainerFilterView::is_releasing_sessions() const
+{
+    return m_loader->is_releasing();
+}
+
 void GTOTrainerFilterView::add_session_entries()
 {
     show_rows(get_session_summary_entries());

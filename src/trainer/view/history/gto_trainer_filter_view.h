@@ -78,6 +78,8 @@ public:
     // Shown under the list while the session files are being read.
     QLabel* loading_label() const { return m_loading_label; }
     bool is_loading_sessions() const;
+    // The sessions of rows that went away are still being freed, off this thread.
+    bool is_releasing_sessions() const;
     // Says how many session files the last read left out and that the log has the reasons.
     QLabel* unread_files_label() const { return m_unread_label; }
 
