@@ -2,6 +2,7 @@
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
 #include "support/devserver_fixture.h"
+#include "support/event_wait.h"
 #include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/gto_trainer_keys.h"
 #include "trainer/model/session_files.h"
@@ -106,10 +107,7 @@ struct Window {
     // Runs the event loop until the hand waits for the hero or ends; false on time-out.
     bool wait_for_hero_or_end(bool act)
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (!ended && !trainer->can_take_hero_action() && clock.elapsed() < WAIT_MS)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        run_events_until([&] { return ended || trainer->can_take_hero_action(); }, WAIT_MS);
         return ended || trainer->can_take_hero_action() || !act;
     }
 
@@ -119,11 +117,7 @@ struct Window {
         ended = false;
         if (!trainer->start_hand(false))
             return false;
-        QElapsedTimer clock;
-        clock.start();
-        while (!ended && clock.elapsed() < WAIT_MS)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-        if (!ended)
+        if (!run_events_until([&] { return ended; }, WAIT_MS))
             return false;
         PlayedHand hand;
         hand.properties = trainer->get_current_situation_properties();
@@ -166,11 +160,7 @@ private:
 // Runs the event loop until `done` or the time-out; the outcome of `done`.
 template <typename Done> bool wait_until(Done done)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done() && clock.elapsed() < WAIT_MS)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    return done();
+    return run_events_until(done, WAIT_MS);
 }
 
 } // namespace
@@ -219,10 +209,7 @@ std::vector<PlayedHand> TestGTOTrainerController::play_session(
     // The next hand's start records the last one.
     window.trainer->start_hand(false);
     history = window.trainer->model()->session_history();
-    QElapsedTimer clock;
-    clock.start();
-    while (window.trainer->worker()->is_running() && clock.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    run_events_until([&] { return !window.trainer->worker()->is_running(); }, 2000);
     return played;
 }
 
@@ -348,11 +335,7 @@ void TestGTOTrainerController::presses_at_any_moment()
         } else if (press == "end") {
             window.scripted = true;
             window.act_if_hero();
-            QElapsedTimer clock;
-            clock.start();
-            while (!window.ended && clock.elapsed() < WAIT_MS)
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            QVERIFY(window.ended);
+            QVERIFY(wait_until([&] { return window.ended; }));
             window.scripted = false;
         }
     }
@@ -394,10 +377,7 @@ void TestGTOTrainerController::presses_at_any_moment()
     for (const auto& [index, entry] : *read_back)
         QVERIFY2(draws.insert(*entry.random_hand).second, "a hand was recorded twice");
     QCOMPARE(int(window.trainer->model()->hands_played().size()), int(session.size()));
-    QElapsedTimer clock;
-    clock.start();
-    while (window.trainer->worker()->is_running() && clock.elapsed() < 2000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    run_events_until([&] { return !window.trainer->worker()->is_running(); }, 2000);
 }
 
 void TestGTOTrainerController::dealing_without_combination_ends_hand_data()

@@ -1,5 +1,6 @@
 #include "../../solver/server_solver_setup.h"
 #include "../../widgets/widget_test_support.h"
+#include "support/event_wait.h"
 #include "support/near.h"
 
 #include "foundation/palette.h"
@@ -132,14 +133,10 @@ struct Window {
     // Waits until the hero's buttons stand in the row.
     bool wait_for_hero()
     {
-        QElapsedTimer clock;
-        clock.start();
-        while (clock.elapsed() < SERVER_WAIT_MS) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-            if (view->betting_row()->isVisible() && !view->betting_row()->buttons().isEmpty())
-                return true;
-        }
-        return false;
+        QCoreApplication::processEvents();
+        return run_events_until(
+            [&] { return view->betting_row()->isVisible() && !view->betting_row()->buttons().isEmpty(); },
+            SERVER_WAIT_MS);
     }
     Seat* hero_seat() const
     {
