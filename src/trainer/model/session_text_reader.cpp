@@ -1484,13 +1484,6 @@ private:
         }
     }
 
-    GameStateStep read_step(const Path& path)
-    {
-        GameStateStep out;
-        read_step_into(path, out);
-        return out;
-    }
-
     void read_step_into(const Path& path, GameStateStep& out)
     {
         const char* what = "is not a pair of label and game state";
@@ -1509,7 +1502,7 @@ private:
             refuse(path, what);
     }
 
-    // The steps checked in the order and with the reasons read_indexed of read_step has, each read into
+    // The steps checked in the order and with the reasons read_indexed of read_step_into has, each read into
     // the one step kept for this.
     void check_steps(const Path& path)
     {
