@@ -95,15 +95,15 @@ void start_job(const std::shared_ptr<PendingJob>& pending)
     job->start();
 }
 
-CredentialResult timed_out()
+CredentialResult timed_out(std::chrono::seconds timeout)
 {
     return { Status::FAILED, {},
-        "The system keyring did not answer within " + std::to_string(KEYRING_TIMEOUT_SECONDS) + " s" };
+        "The system keyring did not answer within " + std::to_string(timeout.count()) + " s" };
 }
 
-// Runs one keyring job on the interface thread and waits for it, at most KEYRING_TIMEOUT_SECONDS.
-CredentialResult run_job(
-    JobKind kind, const std::string& service, const std::string& user, const std::string& secret = {})
+// Runs one keyring job on the interface thread and waits for it, at most `timeout`.
+CredentialResult run_job(std::chrono::seconds timeout, JobKind kind, const std::string& service,
+    const std::string& user, const std::string& secret = {})
 {
     QCoreApplication* app = QCoreApplication::instance();
     if (app == nullptr)
@@ -119,7 +119,7 @@ CredentialResult run_job(
         QEventLoop loop;
         pending->loop = &loop;
         start_job(pending);
-        QTimer::singleShot(std::chrono::seconds(KEYRING_TIMEOUT_SECONDS), &loop, &QEventLoop::quit);
+        QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
         bool done = false;
         {
             std::lock_guard<std::mutex> lock(pending->mutex);
@@ -131,7 +131,7 @@ CredentialResult run_job(
         pending->loop = nullptr;
         if (!pending->done) {
             pending->done = true;
-            return timed_out();
+            return timed_out(timeout);
         }
         return pending->result;
     }
@@ -139,10 +139,9 @@ CredentialResult run_job(
     QMetaObject::invokeMethod(
         app, [pending] { start_job(pending); }, Qt::QueuedConnection);
     std::unique_lock<std::mutex> lock(pending->mutex);
-    if (!pending->finished.wait_for(
-            lock, std::chrono::seconds(KEYRING_TIMEOUT_SECONDS), [&] { return pending->done; })) {
+    if (!pending->finished.wait_for(lock, timeout, [&] { return pending->done; })) {
         pending->done = true;
-        return timed_out();
+        return timed_out(timeout);
     }
     return pending->result;
 }
@@ -151,18 +150,18 @@ CredentialResult run_job(
 
 CredentialResult KeychainCredentialStore::read(const std::string& service, const std::string& user)
 {
-    return run_job(JobKind::READ, service, user);
+    return run_job(m_timeout, JobKind::READ, service, user);
 }
 
 CredentialResult KeychainCredentialStore::write(
     const std::string& service, const std::string& user, const std::string& secret)
 {
-    return run_job(JobKind::WRITE, service, user, secret);
+    return run_job(m_timeout, JobKind::WRITE, service, user, secret);
 }
 
 CredentialResult KeychainCredentialStore::remove(const std::string& service, const std::string& user)
 {
-    return run_job(JobKind::REMOVE, service, user);
+    return run_job(m_timeout, JobKind::REMOVE, service, user);
 }
 
 CredentialResult MemoryCredentialStore::read(const std::string& service, const std::string& user)

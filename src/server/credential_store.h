@@ -2,6 +2,7 @@
 
 #include "foundation/constants.h"
 
+#include <chrono>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -37,14 +38,22 @@ constexpr int KEYRING_TIMEOUT_SECONDS = 120;
 // The desktop keyring through QtKeychain. There is no plain-text fallback: without a keyring every
 // operation fails and nothing is kept. Needs a QCoreApplication whose thread runs its event loop:
 // QtKeychain is not made for other threads, so every job is made, run and deleted on the interface
-// thread. Callable from any thread; a caller elsewhere waits for the answer, at most
-// KEYRING_TIMEOUT_SECONDS.
+// thread. Callable from any thread; a caller elsewhere waits for the answer, at most the store's
+// time-out (KEYRING_TIMEOUT_SECONDS unless given; tests that nobody answers give a short one).
 class KeychainCredentialStore : public CredentialStore {
 public:
+    explicit KeychainCredentialStore(
+        std::chrono::seconds timeout = std::chrono::seconds(KEYRING_TIMEOUT_SECONDS))
+        : m_timeout(timeout)
+    {
+    }
     CredentialResult read(const std::string& service, const std::string& user) override;
     CredentialResult write(
         const std::string& service, const std::string& user, const std::string& secret) override;
     CredentialResult remove(const std::string& service, const std::string& user) override;
+
+private:
+    std::chrono::seconds m_timeout;
 };
 
 // Kept in memory only; for tests and for runs without a keyring.

@@ -83,23 +83,23 @@ void TestCredentialStore::unreadable_store_gives_no_token()
                 .contains("[MyAppModel] Could not retrieve credential from the system keyring"));
 }
 
-// Without a desktop keyring there is nowhere to keep the secret: every operation fails and nothing
-// is readable afterwards. With one, the entry goes there and nowhere else.
+// Without a desktop keyring there is nowhere to keep the secret: every operation fails, at once, and
+// nothing is readable afterwards. The test runs without a session bus (its CTest environment points
+// at none), so it never reaches the keyring of the machine it runs on; the keyring road test runs the
+// same store against a keyring of its own.
 void TestCredentialStore::keyring_keeps_nothing_in_clear()
 {
-    KeychainCredentialStore store;
+    // Far above what a missing bus takes to fail; a store that waits for an answer fails the row here
+    // instead of after the program's two minutes.
+    KeychainCredentialStore store(std::chrono::seconds(20));
     const std::string service = "TarnvaleTest";
     const CredentialResult written = store.write(service, "tester", "keyring-secret");
     const CredentialResult read = store.read(service, "tester");
-    if (written.ok()) {
-        QVERIFY(read.ok());
-        QCOMPARE(read.secret, std::string("keyring-secret"));
-        QVERIFY(store.remove(service, "tester").ok());
-    } else {
-        QVERIFY(!read.ok());
-        QVERIFY(read.secret.empty());
-        QVERIFY(!written.error_text.empty());
-    }
+    QVERIFY(!written.ok());
+    QVERIFY2(!written.error_text.empty(), written.error_text.c_str());
+    QVERIFY2(written.error_text.find("did not answer") == std::string::npos, written.error_text.c_str());
+    QVERIFY(!read.ok());
+    QVERIFY(read.secret.empty());
 }
 
 QTEST_GUILESS_MAIN(TestCredentialStore)

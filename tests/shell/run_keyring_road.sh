@@ -11,6 +11,24 @@ for mode in keyring none; do
     chmod 700 "$work/$mode/runtime"
 done
 
+# The bus of the keyring run starts no service by itself: with the system's service files, a call that
+# came before the unlocked daemon had claimed its name started a second, locked daemon, and every later
+# keyring call waited for a prompt that nobody answers.
+cat >"$work/bus.conf" <<EOF
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:dir=$work/keyring/runtime</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default">
+    <allow send_destination="*" eavesdrop="true"/>
+    <allow eavesdrop="true"/>
+    <allow own="*"/>
+  </policy>
+</busconfig>
+EOF
+
 isolated() {
     mode="$1"
     shift
@@ -21,9 +39,36 @@ isolated() {
 }
 
 echo "== with a session bus and an unlocked keyring"
-# The keyring's password only guards this throw-away keyring in a temporary folder.
-isolated keyring dbus-run-session -- sh -c '
+# The keyring's password only guards this throw-away keyring in a temporary folder. The test starts
+# once the daemon owns the Secret Service name and its default collection answers as unlocked
+# (bounded: 60 s of 0.1 s polls, far above the second it takes on a loaded machine).
+isolated keyring dbus-run-session --config-file="$work/bus.conf" -- sh -c '
     printf "keyring-road" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
+    call() {
+        dbus-send --session --print-reply --reply-timeout=5000 "$@" 2>/dev/null
+    }
+    ready=""
+    tries=0
+    while [ "$tries" -lt 600 ]; do
+        if call --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+            string:org.freedesktop.secrets | grep -q "boolean true"; then
+            collection="$(call --dest=org.freedesktop.secrets /org/freedesktop/secrets \
+                org.freedesktop.Secret.Service.ReadAlias string:default \
+                | sed -n "s/^ *object path \"\(.*\)\"$/\1/p")"
+            if [ -n "$collection" ] && [ "$collection" != "/" ] \
+                && call --dest=org.freedesktop.secrets "$collection" org.freedesktop.DBus.Properties.Get \
+                    string:org.freedesktop.Secret.Collection string:Locked | grep -q "boolean false"; then
+                ready=yes
+                break
+            fi
+        fi
+        tries=$((tries + 1))
+        sleep 0.1
+    done
+    if [ -z "$ready" ]; then
+        echo "the keyring did not come up unlocked on the test bus within 60 s" >&2
+        exit 1
+    fi
     exec "$0"' "$program"
 
 echo "== without a session bus"

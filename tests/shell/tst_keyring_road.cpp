@@ -8,6 +8,7 @@
 #include "shell/my_app_model.h"
 #include "shell/my_app_view.h"
 #include "shell_test_env.h"
+#include "support/queue_drain.h"
 #include "support/recording_controller.h"
 #include "widgets/custom_button.h"
 #include "widgets/text_edit.h"
@@ -22,6 +23,10 @@ using namespace tv;
 using namespace tv::test;
 
 namespace {
+
+// A keyring that answers takes well under a second, also on a loaded machine; one that waits for a
+// prompt fails its row after this instead of after the program's two minutes.
+constexpr std::chrono::seconds KEYRING_WAIT { 20 };
 
 QString road_mode()
 {
@@ -74,7 +79,7 @@ void TestKeyringRoad::login_then_start_again()
     constants::init_constants_from_config();
     std::string refresh_token;
     {
-        KeychainCredentialStore store;
+        KeychainCredentialStore store(KEYRING_WAIT);
         MyAppView window(store);
         window.resize(1200, 712);
         QVERIFY(start_active(window));
@@ -113,7 +118,7 @@ void TestKeyringRoad::login_then_start_again()
     // The next run of the program: the setting is read (above, as the start order does), then the
     // window starts.
     QVERIFY(m_server->restart());
-    KeychainCredentialStore store;
+    KeychainCredentialStore store(KEYRING_WAIT);
     MyAppView window(store);
     window.resize(1200, 712);
     window.start();
@@ -129,7 +134,8 @@ void TestKeyringRoad::login_then_start_again()
     } else {
         // Nothing was kept, so there is nothing to log in with: the login screen, no token request.
         QTRY_COMPARE(window.login_view()->visible_screen(), LoginView::LOGIN);
-        QTest::qWait(300);
+        // Whatever the start queued has run.
+        QVERIFY(drain(window.model()->worker()));
         QVERIFY(!window.model()->user_logged_in().value_or(false));
         QVERIFY(window.login_view()->isVisible());
         QCOMPARE(m_server->request_count("get_access_token"), 0);
