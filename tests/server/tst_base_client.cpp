@@ -210,7 +210,9 @@ void TestBaseClient::new_connection_gets_its_state_back()
     QCOMPARE(restored, 0);
 
     if (road == "idle") {
-        QTest::qWait(2500);
+        // The server closes the idle connection after its second; waiting for that, not for a fixed
+        // time, keeps a loaded machine from sending the request before it has (bound: far above it).
+        QVERIFY(QTest::qWaitFor([&] { return m_server->open_connections() == 0; }, 30000));
     } else if (road == "failure") {
         QVERIFY(m_server->set_faults(fault_rule("version_num", { { "close", true } })));
         QVERIFY(!client.send_request(kVersionRequest).has_reply());

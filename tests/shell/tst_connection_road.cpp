@@ -178,8 +178,10 @@ void TestConnectionRoad::step_after_the_server_closed_the_connection()
     const int loads = m_server->request_count("load_tree");
     const QByteArray errors_before = errors_text();
 
-    // A pause: the server closes the idle connection, and with it the solver it kept there.
-    QTest::qWait(IDLE_SECONDS * 1000 + 1500);
+    // A pause: the server closes the idle connection, and with it the solver it kept there. Waited for
+    // as it happens, so that a loaded machine never steps before the server has closed it.
+    QVERIFY(
+        QTest::qWaitFor([&] { return m_server->open_connections() == 0; }, IDLE_SECONDS * 1000 + WAIT_MS));
     BettingButton* bet = first_button_starting(table(), "BET");
     QVERIFY2(bet, qPrintable(button_titles(table()).join(',')));
     QVERIFY(step(bet));

@@ -154,7 +154,9 @@ void TestTrainerRoad::play_hands(GTOTrainerWindow* trainer, int hands)
                 QTest::qWaitFor([table] { return table->next_hand_button()->isVisible(); }, SERVER_WAIT_MS));
         }
         click_centre(table, table->next_hand_button());
-        QTest::qWait(50);
+        // The press is reported when its pulse ends; until then the button still shows.
+        QVERIFY(
+            QTest::qWaitFor([table] { return !table->next_hand_button()->is_pulsing(); }, SERVER_WAIT_MS));
     }
     QTRY_COMPARE_WITH_TIMEOUT(recorded(), hands, SERVER_WAIT_MS);
 }

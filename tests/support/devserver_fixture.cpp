@@ -565,6 +565,21 @@ int DevServerFixture::request_count(const QString& request_type) const
     return count;
 }
 
+int DevServerFixture::open_connections() const
+{
+    // Lines of /proc/net/tcp: "sl local_address rem_address st ...", addresses as hex "IP:PORT"; state 01
+    // is an established connection.
+    const QString port = QStringLiteral(":%1").arg(m_port, 4, 16, QLatin1Char('0')).toUpper();
+    int count = 0;
+    const QStringList lines = QString::fromLatin1(read_file(QStringLiteral("/proc/net/tcp"))).split('\n');
+    for (const QString& line : lines) {
+        const QStringList fields = line.simplified().split(QLatin1Char(' '));
+        if (fields.size() > 3 && fields[1].endsWith(port) && fields[3] == QLatin1String("01"))
+            ++count;
+    }
+    return count;
+}
+
 bool DevServerFixture::set_faults(const QByteArray& json)
 {
     // Written whole and renamed, so the server never reads half a scenario.

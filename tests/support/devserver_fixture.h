@@ -1,12 +1,12 @@
 #pragma once
 
+#include "foundation/json.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>
@@ -94,6 +94,10 @@ public:
     // How many of those lines carry "type=<request_type>" ("liveness" for GET /).
     int request_count(const QString& request_type) const;
     QString request_log_file() const;
+
+    // Connections to the server that it still holds open (its own ends, as the system lists them): once
+    // it has closed an idle connection, that one is gone from the count whatever the client does.
+    int open_connections() const;
 
     // Replaces the fault scenario; the server reads it again at every request.
     bool set_faults(const QByteArray& json);

@@ -482,7 +482,9 @@ void TestTrainerSettingsPage::refused_name_stops_start()
     // Set from outside the field's own editing: Start still checks.
     page.panel->session_field()->editor()->set_text(QStringLiteral("Friday/evening"));
     page.click_centre(page.panel->start_button());
-    QTest::qWait(600);
+    // The press is reported when its pulse ends; a Start that went through would have been by then.
+    QVERIFY(QTest::qWaitFor([&] { return !page.panel->start_button()->is_pulsing(); }, 10000));
+    QCoreApplication::processEvents();
     QCOMPARE(opened.count(), 0);
     QVERIFY(page.panel->session_field()->is_error());
     QVERIFY(controller().messages.empty());
