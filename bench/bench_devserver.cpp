@@ -1,4 +1,5 @@
 // The stand-in server on loopback, each figure beside a bare TLS echo of the same HTTP library.
+#include "foundation/json.h"
 #include "support/devserver_fixture.h"
 
 #include <QCoreApplication>
@@ -7,7 +8,6 @@
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <openssl/ssl.h>
 
 #include <sys/socket.h>

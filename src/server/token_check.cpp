@@ -1,6 +1,6 @@
 #include "server/token_check.h"
 
-#include <nlohmann/json.hpp>
+#include "foundation/json.h"
 
 #include <openssl/decoder.h>
 #include <openssl/evp.h>

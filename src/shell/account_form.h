@@ -1,11 +1,10 @@
 #pragma once
 
+#include "foundation/json.h"
 #include "shell/login_view.h"
 
 #include <QPointer>
 #include <QString>
-
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <initializer_list>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "foundation/json.h"
+
 #include <QGraphicsView>
 #include <QString>
-
-#include <nlohmann/json.hpp>
 
 #include <functional>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "shell/login_view.h"
 
+#include "foundation/json.h"
 #include "foundation/localizable.h"
 #include "foundation/logger.h"
 #include "foundation/palette.h"
@@ -19,8 +20,6 @@
 #include <QHideEvent>
 #include <QPainter>
 #include <QResizeEvent>
-
-#include <nlohmann/json.hpp>
 
 namespace tv {
 

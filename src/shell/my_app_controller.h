@@ -1,10 +1,9 @@
 #pragma once
 
 #include "foundation/app_controller.h"
+#include "foundation/json.h"
 
 #include <QObject>
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>

@@ -1,6 +1,7 @@
 #include "shell/my_app_view.h"
 
 #include "foundation/constants.h"
+#include "foundation/json.h"
 #include "foundation/localizable.h"
 #include "foundation/logger.h"
 #include "foundation/palette.h"
@@ -35,8 +36,6 @@
 #include <QLabel>
 #include <QScreen>
 #include <QStackedWidget>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <cstdio>

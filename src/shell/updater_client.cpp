@@ -1,5 +1,6 @@
 #include "shell/updater_client.h"
 
+#include "foundation/json.h"
 #include "server/tls_authorities.h"
 
 #include "foundation/constants.h"
@@ -14,7 +15,6 @@
 #include <archive.h>
 #include <archive_entry.h>
 #include <curl/curl.h>
-#include <nlohmann/json.hpp>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <openssl/ssl.h>

@@ -1,13 +1,12 @@
 #pragma once
 
 #include "foundation/enums.h"
+#include "foundation/json.h"
 #include "solver/solver_model.h"
 #include "sources/solver_response.h"
 
 #include <QObject>
 #include <QString>
-
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <string>

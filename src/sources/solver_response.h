@@ -3,9 +3,8 @@
 #include "foundation/combination_map.h"
 #include "foundation/decimal.h"
 #include "foundation/enums.h"
+#include "foundation/json.h"
 #include "foundation/ordered_map.h"
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <optional>

@@ -1,11 +1,10 @@
 #pragma once
 
 #include "foundation/app_controller.h"
+#include "foundation/json.h"
 
 #include <QObject>
 #include <QTimer>
-
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <condition_variable>

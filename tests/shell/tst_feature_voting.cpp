@@ -1,3 +1,4 @@
+#include "foundation/json.h"
 #include "foundation/localizable.h"
 #include "foundation/palette.h"
 #include "server/credential_store.h"
@@ -19,8 +20,6 @@
 #include <QGraphicsTextItem>
 #include <QStackedWidget>
 #include <QtTest>
-
-#include <nlohmann/json.hpp>
 
 using namespace tv;
 using namespace tv::test;

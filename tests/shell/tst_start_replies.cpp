@@ -1,5 +1,6 @@
 #include "foundation/constants.h"
 #include "foundation/error.h"
+#include "foundation/json.h"
 #include "foundation/settings.h"
 #include "server/credential_store.h"
 #include "server/user_client.h"
@@ -15,8 +16,6 @@
 
 #include <QApplication>
 #include <QtTest>
-
-#include <nlohmann/json.hpp>
 
 using namespace tv;
 using namespace tv::test;

@@ -1,8 +1,7 @@
 #include "support/hostile_server.h"
 
+#include "foundation/json.h"
 #include "support/devserver_fixture.h"
-
-#include <nlohmann/json.hpp>
 
 #include <openssl/err.h>
 #include <openssl/ssl.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <nlohmann/json.hpp>
+#include "foundation/json.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,12 +1,11 @@
 #pragma once
 
 // Waiting for a job queue in tests: an empty job goes through it and back.
+#include "foundation/json.h"
 #include "sources/solver_worker.h"
 
 #include <QCoreApplication>
 #include <QTest>
-
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <memory>

@@ -1,3 +1,4 @@
+#include "foundation/json.h"
 #include "sources/solver_response.h"
 #include "support/devserver_fixture.h"
 
@@ -6,7 +7,6 @@
 #include <QtTest>
 
 #include <curl/curl.h>
-#include <nlohmann/json.hpp>
 
 #include <memory>
 #include <string>

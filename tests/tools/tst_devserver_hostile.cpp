@@ -1,3 +1,4 @@
+#include "foundation/json.h"
 #include "support/devserver_fixture.h"
 
 #include <QDateTime>
@@ -16,8 +17,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
-
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <atomic>

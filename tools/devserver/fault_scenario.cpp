@@ -1,6 +1,6 @@
 #include "fault_scenario.h"
 
-#include <nlohmann/json.hpp>
+#include "foundation/json.h"
 
 #include <algorithm>
 #include <fstream>

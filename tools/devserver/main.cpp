@@ -1,6 +1,7 @@
 #include "account_store.h"
 #include "crypto_util.h"
 #include "fault_scenario.h"
+#include "foundation/json.h"
 #include "options.h"
 #include "outbox.h"
 #include "request_log.h"
@@ -10,7 +11,6 @@
 #include "update_store.h"
 
 #include <httplib.h>
-#include <nlohmann/json.hpp>
 #include <openssl/ssl.h>
 
 #include <algorithm>

@@ -1,10 +1,9 @@
 #pragma once
 
 #include "account_store.h"
+#include "foundation/json.h"
 #include "outbox.h"
 #include "token_service.h"
-
-#include <nlohmann/json.hpp>
 
 #include <chrono>
 #include <condition_variable>

@@ -1,10 +1,9 @@
 #pragma once
 
+#include "foundation/json.h"
 #include "service.h"
 
 #include "sampledata/sample_tree.h"
-
-#include <nlohmann/json.hpp>
 
 #include <optional>
 #include <string>

@@ -3,13 +3,12 @@
 #include "foundation/combination_map.h"
 #include "foundation/decimal.h"
 #include "foundation/enums.h"
+#include "foundation/json.h"
 #include "foundation/ordered_map.h"
 #include "trainer/model/gto_trainer_keys.h"
 #include "viewer/model/game_state_postflop.h"
 
 #include <QMetaType>
-
-#include <nlohmann/json.hpp>
 
 #include <array>
 #include <cstdint>

@@ -1,13 +1,12 @@
 #pragma once
 
+#include "foundation/json.h"
 #include "solver/solver_controller.h"
 #include "viewer/model/postflop_poker_table_model.h"
 
 #include <QObject>
 #include <QString>
 #include <QVector>
-
-#include <nlohmann/json.hpp>
 
 #include <map>
 #include <optional>

@@ -1,5 +1,6 @@
 #include "../../shell/shell_test_env.h"
 #include "../../support/recording_controller.h"
+#include "foundation/json.h"
 #include "trainer_window_support.h"
 
 #include "foundation/constants.h"
@@ -33,8 +34,6 @@
 #include <QRegularExpression>
 #include <QSplitter>
 #include <QtTest>
-
-#include <nlohmann/json.hpp>
 
 #include <atomic>
 #include <memory>
