@@ -205,8 +205,8 @@ void aggregation_floor(benchmark::State& state)
     for (const auto& [type, value] : types) {
         const int cell = matrix_cell_index(type);
         if (cell < 0 || std::abs(means[static_cast<std::size_t>(cell)] - value) > 1e-12) {
-            state.SkipWithError(
-                ("the floor's mean of " + std::string(type) + " differs from the program's").c_str());
+            skip_repetition(
+                state, "the floor's mean of " + std::string(type) + " differs from the program's");
             return;
         }
     }
