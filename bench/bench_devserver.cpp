@@ -74,6 +74,10 @@ long rss_kb(qint64 pid)
 
 void BM_liveness(benchmark::State& state)
 {
+    const std::string label = state.range(0)
+        ? "floor of \"BM_liveness/0\"; bare TLS echo, one kept connection"
+        : "stand-in; target 2 ms";
+    state.SetLabel(label);
     KeptClient c(port_of(state.range(0)), ca());
     if (c.get() != 200 || c.last.empty()) {
         skip_repetition(state, "liveness failed");
@@ -85,13 +89,16 @@ void BM_liveness(benchmark::State& state)
             state.SkipWithError("liveness failed");
     if (c.connects() != before)
         state.SkipWithError("the connection was not kept");
-    state.SetLabel(state.range(0) ? "floor of \"BM_liveness/0\"; bare TLS echo, one kept connection"
-                                  : "stand-in; target 2 ms");
 }
 BENCHMARK(BM_liveness)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_show_strategy(benchmark::State& state)
 {
+    const std::string label = state.range(0)
+        ? "floor of \"BM_show_strategy/0\"; bare TLS echo of the stand-in's "
+            + std::to_string(g_servers->strategy_reply.size()) + " bytes"
+        : "stand-in; target 5 ms";
+    state.SetLabel(label);
     KeptClient c(port_of(state.range(0)), ca());
     const std::string token = g_servers->access;
     c.post(
@@ -108,9 +115,6 @@ void BM_show_strategy(benchmark::State& state)
             state.SkipWithError("show_strategy failed");
     if (c.connects() != before)
         state.SkipWithError("the connection was not kept");
-    state.SetLabel(state.range(0) ? "floor of \"BM_show_strategy/0\"; bare TLS echo of the stand-in's "
-                + std::to_string(g_servers->strategy_reply.size()) + " bytes"
-                                  : "stand-in; target 5 ms");
 }
 BENCHMARK(BM_show_strategy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
 

@@ -208,6 +208,7 @@ void bare_read(benchmark::State& state)
 // reads these bytes and no others.
 void bare_bytes(benchmark::State& state)
 {
+    state.SetLabel("floor of \"history: Sessions click, every file changed\"; read only");
     if (!ready(state))
         return;
     const auto read_all = [] {

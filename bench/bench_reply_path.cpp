@@ -104,6 +104,9 @@ BENCHMARK(program_reply_path)
 
 void reader_alone(benchmark::State& state)
 {
+    const std::string label
+        = "reference for \"strategy reply: client reading to answer layout\"; the same document";
+    state.SetLabel(label);
     const std::string& body = strategy_reply();
     // The reference reads the very document that the program's road reads, and costs no more.
     const RequestResult program = BaseClient::read_reply(HttpResponse { 200, "OK", body });
@@ -125,8 +128,7 @@ void reader_alone(benchmark::State& state)
         }
         benchmark::DoNotOptimize(document);
     }
-    state.SetLabel("reference for \"strategy reply: client reading to answer layout\"; the same document; "
-        + size_label(body) + "; " + cost);
+    state.SetLabel(label + "; " + size_label(body) + "; " + cost);
 }
 BENCHMARK(reader_alone)->Name("strategy reply: fast JSON reader alone")->Unit(benchmark::kMillisecond);
 
