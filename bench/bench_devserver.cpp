@@ -1,5 +1,7 @@
 // The stand-in server on loopback, each figure beside a bare TLS echo of the same HTTP library.
+#include "bare_tls.h"
 #include "foundation/json.h"
+#include "skip_repetition.h"
 #include "support/devserver_fixture.h"
 
 #include <QCoreApplication>
@@ -7,10 +9,6 @@
 
 #include <benchmark/benchmark.h>
 #include <curl/curl.h>
-#include <httplib.h>
-#include <openssl/ssl.h>
-
-#include <sys/socket.h>
 
 #include <algorithm>
 #include <atomic>
@@ -25,79 +23,19 @@
 
 namespace {
 
-size_t keep_body(char* data, size_t size, size_t count, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
-// One kept connection, as the program holds it.
-class Client {
-public:
-    Client(int port, const std::string& ca)
-        : m_base("https://localhost:" + std::to_string(port))
-        , m_ca(ca)
-        , m_handle(curl_easy_init())
-    {
-    }
-    ~Client() { curl_easy_cleanup(m_handle); }
-    long get() { return perform("/", nullptr); }
-    long post(const std::string& body) { return perform("/markdown", &body); }
-    // Connections opened so far: a figure and its floor must each keep theirs.
-    long connects() const { return m_connects; }
-    // Why the last request got no answer: curl's text, empty when it got one.
-    std::string transport_error() const
-    {
-        return m_result == CURLE_OK ? std::string() : curl_easy_strerror(m_result);
-    }
-    std::string last;
-
-private:
-    long perform(const char* path, const std::string* body)
-    {
-        last.clear();
-        const std::string url = m_base + path;
-        curl_easy_setopt(m_handle, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(m_handle, CURLOPT_CAINFO, m_ca.c_str());
-        curl_easy_setopt(m_handle, CURLOPT_WRITEFUNCTION, &keep_body);
-        curl_easy_setopt(m_handle, CURLOPT_WRITEDATA, &last);
-        curl_easy_setopt(m_handle, CURLOPT_TIMEOUT, 30L);
-        if (body) {
-            curl_easy_setopt(m_handle, CURLOPT_POSTFIELDSIZE, static_cast<long>(body->size()));
-            curl_easy_setopt(m_handle, CURLOPT_COPYPOSTFIELDS, body->c_str());
-        } else {
-            curl_easy_setopt(m_handle, CURLOPT_HTTPGET, 1L);
-        }
-        long status = 0;
-        m_result = curl_easy_perform(m_handle);
-        if (m_result == CURLE_OK) {
-            curl_easy_getinfo(m_handle, CURLINFO_RESPONSE_CODE, &status);
-            long opened = 0;
-            curl_easy_getinfo(m_handle, CURLINFO_NUM_CONNECTS, &opened);
-            m_connects += opened;
-        }
-        return status;
-    }
-    std::string m_base;
-    std::string m_ca;
-    CURL* m_handle;
-    CURLcode m_result = CURLE_OK;
-    long m_connects = 0;
-};
+using tv::bench::BareTlsServer;
+using tv::bench::KeptClient;
 
 struct Servers {
     tv::test::DevServerFixture devserver;
-    std::unique_ptr<httplib::SSLServer> echo;
-    std::thread echo_thread;
-    int echo_port = 0;
+    std::unique_ptr<BareTlsServer> echo;
     std::string access;
-    std::string key_dir;
 
     Servers()
     {
         if (!devserver.start())
             return;
-        Client c(devserver.port(), devserver.ca_file().toStdString());
+        KeptClient c(devserver.port(), devserver.ca_file().toStdString());
         c.post(
             R"({"request_type": "login_userdata", "username": "demo", "pw": "Tarnvale-demo-1", "software_version": "1.6.5"})");
         access = nlohmann::json::parse(c.last, nullptr, false)
@@ -108,53 +46,15 @@ struct Servers {
         if (c.post(R"({"request_type": "show_strategy", "node": "r:0", "token": ")" + access + "\"}") == 200)
             strategy_reply = c.last;
     }
-    // The bare echo shares the stand-in's certificate and keep-alive: same library, same TLS, no work.
     // Its show_strategy answer is the stand-in's own bytes, taken once.
     std::string strategy_reply;
-    void start_echo(const std::string& cert, const std::string& key)
-    {
-        echo = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
-        echo->set_tcp_nodelay(true);
-        // As the stand-in: a kept connection serves every request of its client, not the default five.
-        echo->set_keep_alive_max_count(1000000000);
-        echo->set_keep_alive_timeout(3600);
-        echo->set_read_timeout(10, 0);
-        // Enough threads for the idle connections, or the library's pool locks new clients out.
-        echo->new_task_queue = [] { return new httplib::ThreadPool(600); };
-        echo->Get("/",
-            [](const httplib::Request&, httplib::Response& res) { res.set_content("OK", "text/plain"); });
-        echo->Post("/markdown", [this](const httplib::Request& req, httplib::Response& res) {
-            if (req.body.find(R"("show_strategy")") != std::string::npos)
-                res.set_content(strategy_reply, "application/json");
-            else
-                res.set_content(req.body, "application/json");
-        });
-        int listen_socket = -1;
-        echo->set_socket_options([&listen_socket](socket_t sock) {
-            httplib::default_socket_options(sock);
-            if (listen_socket < 0)
-                listen_socket = sock;
-        });
-        echo_port = echo->bind_to_any_port("127.0.0.1");
-        // The same backlog as the stand-in's.
-        if (listen_socket >= 0)
-            ::listen(listen_socket, 1024);
-        echo_thread = std::thread([this] { echo->listen_after_bind(); });
-    }
-    ~Servers()
-    {
-        if (echo) {
-            echo->stop();
-            echo_thread.join();
-        }
-    }
 };
 
 Servers* g_servers = nullptr;
 
 int port_of(bool bare)
 {
-    return bare ? g_servers->echo_port : g_servers->devserver.port();
+    return bare ? g_servers->echo->port() : g_servers->devserver.port();
 }
 
 std::string ca()
@@ -174,9 +74,13 @@ long rss_kb(qint64 pid)
 
 void BM_liveness(benchmark::State& state)
 {
-    Client c(port_of(state.range(0)), ca());
+    const std::string label = state.range(0)
+        ? "floor of \"BM_liveness/0\"; bare TLS echo, one kept connection"
+        : "stand-in; target 2 ms";
+    state.SetLabel(label);
+    KeptClient c(port_of(state.range(0)), ca());
     if (c.get() != 200 || c.last.empty()) {
-        state.SkipWithError("liveness failed");
+        skip_repetition(state, "liveness failed");
         return;
     }
     const long before = c.connects();
@@ -185,21 +89,24 @@ void BM_liveness(benchmark::State& state)
             state.SkipWithError("liveness failed");
     if (c.connects() != before)
         state.SkipWithError("the connection was not kept");
-    state.SetLabel(state.range(0) ? "floor of \"BM_liveness/0\"; bare TLS echo, one kept connection"
-                                  : "stand-in; target 2 ms");
 }
 BENCHMARK(BM_liveness)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(200);
 
 void BM_show_strategy(benchmark::State& state)
 {
-    Client c(port_of(state.range(0)), ca());
+    const std::string label = state.range(0)
+        ? "floor of \"BM_show_strategy/0\"; bare TLS echo of the stand-in's "
+            + std::to_string(g_servers->strategy_reply.size()) + " bytes"
+        : "stand-in; target 5 ms";
+    state.SetLabel(label);
+    KeptClient c(port_of(state.range(0)), ca());
     const std::string token = g_servers->access;
     c.post(
         R"({"request_type": "load_tree", "tree_path": "HU_10bb_OPEN_2x_AhKd5c", "token": ")" + token + "\"}");
     const std::string show = R"({"request_type": "show_strategy", "node": "r:0", "token": ")" + token + "\"}";
     // The floor sends the very bytes the stand-in answers with.
     if (c.post(show) != 200 || c.last.empty() || c.last != g_servers->strategy_reply) {
-        state.SkipWithError("the answer differs from the stand-in's show_strategy bytes");
+        skip_repetition(state, "the answer differs from the stand-in's show_strategy bytes");
         return;
     }
     const long before = c.connects();
@@ -208,22 +115,19 @@ void BM_show_strategy(benchmark::State& state)
             state.SkipWithError("show_strategy failed");
     if (c.connects() != before)
         state.SkipWithError("the connection was not kept");
-    state.SetLabel(state.range(0) ? "floor of \"BM_show_strategy/0\"; bare TLS echo of the stand-in's "
-                + std::to_string(g_servers->strategy_reply.size()) + " bytes"
-                                  : "stand-in; target 5 ms");
 }
 BENCHMARK(BM_show_strategy)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(100);
 
 // A new client's first answer while 500 connections are held open and idle.
 void BM_new_client_with_500_idle(benchmark::State& state)
 {
-    std::vector<std::unique_ptr<Client>> idle;
+    std::vector<std::unique_ptr<KeptClient>> idle;
     for (int i = 0; i < 500; ++i) {
-        idle.push_back(std::make_unique<Client>(port_of(state.range(0)), ca()));
+        idle.push_back(std::make_unique<KeptClient>(port_of(state.range(0)), ca()));
         idle.back()->get();
     }
     for (auto _ : state) {
-        Client fresh(port_of(state.range(0)), ca());
+        KeptClient fresh(port_of(state.range(0)), ca());
         if (fresh.get() != 200)
             state.SkipWithError("new client not answered");
     }
@@ -266,7 +170,7 @@ double percentile(std::vector<double> values, double share)
 }
 
 // What the row says of a failed request: which, and the answer or why there was none.
-std::string failure_text(int client, const std::string& request, long status, const Client& c, double ms)
+std::string failure_text(int client, const std::string& request, long status, const KeptClient& c, double ms)
 {
     const auto parsed = nlohmann::json::parse(request, nullptr, false);
     const std::string type = request.empty() ? "liveness"
@@ -297,7 +201,7 @@ void BM_64_clients_x_100_mixed(benchmark::State& state)
         std::vector<std::thread> clients;
         for (int i = 0; i < 64; ++i)
             clients.emplace_back([&, i] {
-                Client c(port_of(bare), ca());
+                KeptClient c(port_of(bare), ca());
                 for (const std::string& request : requests) {
                     const auto start = std::chrono::steady_clock::now();
                     const long status = request.empty() ? c.get() : c.post(request);
@@ -363,7 +267,7 @@ void BM_64_parallel_refused_logins(benchmark::State& state)
         std::vector<std::thread> clients;
         for (int i = 0; i < 64; ++i)
             clients.emplace_back([&, i] {
-                Client c(port_of(bare), ca());
+                KeptClient c(port_of(bare), ca());
                 const std::string name = "nobody-" + std::to_string(r) + "-" + std::to_string(i);
                 const long status = c.post(R"({"request_type": "login_userdata", "username": ")" + name
                     + R"(", "pw": "Wrong-pass-9", "software_version": "1.6.5"})");
@@ -391,7 +295,7 @@ BENCHMARK(BM_64_parallel_refused_logins)
 // A fresh account on the stand-in through its mails, so each round starts with mails not yet limited.
 bool register_account(const std::string& user, const std::string& email)
 {
-    Client c(g_servers->devserver.port(), ca());
+    KeptClient c(g_servers->devserver.port(), ca());
     c.post(R"({"request_type": "create_activation_code", "email": ")" + email + "\"}");
     const QString code = tv::test::DevServerFixture::activation_code_in(
         g_servers->devserver.latest_mail_to(QString::fromStdString(email)));
@@ -417,7 +321,7 @@ void BM_password_forgotten_first_three(benchmark::State& state)
         state.PauseTiming();
         const std::string email = "forgetful" + r + "@example.com";
         failed = failed || !register_account("forgetful" + r, email);
-        Client c(g_servers->devserver.port(), ca());
+        KeptClient c(g_servers->devserver.port(), ca());
         c.get();
         state.ResumeTiming();
         for (int i = 0; i < 3; ++i) {
@@ -463,9 +367,9 @@ double cpu_ms(qint64 pid)
 // The stand-in's CPU time per second while kept connections say nothing.
 void BM_idle_connections_server_cpu(benchmark::State& state)
 {
-    std::vector<std::unique_ptr<Client>> idle;
+    std::vector<std::unique_ptr<KeptClient>> idle;
     for (int i = 0; i < state.range(0); ++i) {
-        idle.push_back(std::make_unique<Client>(g_servers->devserver.port(), ca()));
+        idle.push_back(std::make_unique<KeptClient>(g_servers->devserver.port(), ca()));
         idle.back()->get();
     }
     const qint64 pid = g_servers->devserver.process_id();
@@ -500,8 +404,13 @@ int main(int argc, char** argv)
     if (servers.access.empty() || servers.strategy_reply.empty())
         return 1;
     g_servers = &servers;
-    const QString dir = servers.devserver.ca_file().section('/', 0, -2);
-    servers.start_echo((dir + "/cert-trusted.pem").toStdString(), (dir + "/server.key").toStdString());
+    // The bare echo shares the stand-in's certificate: same library, same TLS, no work.
+    servers.echo = std::make_unique<BareTlsServer>(
+        tv::test::DevServerFixture::certificate_file(tv::test::ServerCertificate::Trusted).toStdString(),
+        tv::test::DevServerFixture::server_key_file().toStdString(), R"("show_strategy")",
+        servers.strategy_reply, 600);
+    if (servers.echo->port() <= 0)
+        return 1;
     benchmark::RunSpecifiedBenchmarks();
     g_servers = nullptr;
     curl_global_cleanup();

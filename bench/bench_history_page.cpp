@@ -2,6 +2,7 @@
 // writer from a fixed seed): a click on Sessions, the statistics of every stored hand and a Filter
 // press that matches every hand, each beside a bare read of the same files in the same run.
 #include "history_fixture.h"
+#include "skip_repetition.h"
 
 #include "foundation/constants.h"
 #include "foundation/heap_policy.h"
@@ -180,7 +181,7 @@ Page& page()
 bool ready(benchmark::State& state)
 {
     if (!page().error.empty()) {
-        state.SkipWithError(page().error.c_str());
+        skip_repetition(state, page().error);
         return false;
     }
     return true;
@@ -207,6 +208,7 @@ void bare_read(benchmark::State& state)
 // reads these bytes and no others.
 void bare_bytes(benchmark::State& state)
 {
+    state.SetLabel("floor of \"history: Sessions click, every file changed\"; read only");
     if (!ready(state))
         return;
     const auto read_all = [] {
@@ -224,7 +226,7 @@ void bare_bytes(benchmark::State& state)
     };
     if (page().files.size() != std::size_t(page().history.files)
         || read_all() != std::size_t(page().history.bytes)) {
-        state.SkipWithError("the floor does not read the history's bytes");
+        skip_repetition(state, "the floor does not read the history's bytes");
         return;
     }
     for (auto _ : state) {

@@ -261,6 +261,10 @@ void repaint_grid(benchmark::State& state, qreal ratio, QPointF at)
 // ratio 2 the picture was half the floor).
 void kept_pictures_floor(benchmark::State& state, qreal ratio, QPointF at)
 {
+    const std::string label = "floor of \"" + grid_name(ratio, at)
+        + "\"; the cells' pictures with their labels, "
+          "drawImage, on the grid's rounded fill";
+    state.SetLabel(label);
     Grid grid(ratio, at);
     const QTransform to_grid = grid.cells->sceneTransform();
     const QRectF backing(QPointF(), grid.cells->size());
@@ -288,8 +292,7 @@ void kept_pictures_floor(benchmark::State& state, qreal ratio, QPointF at)
         return;
     for (auto _ : state)
         lay_on();
-    state.SetLabel("floor of \"" + grid_name(ratio, at) + "\"; " + std::to_string(pictures.size())
-        + " cell pictures with their labels, drawImage, on the grid's rounded fill; " + note);
+    state.SetLabel(label + "; " + std::to_string(pictures.size()) + " of them; " + note);
 }
 
 // The grid's rounded fill as the grid draws it, under every item.
@@ -314,6 +317,9 @@ protected:
 
 void pixmap_items_floor(benchmark::State& state, qreal ratio, QPointF at)
 {
+    const std::string label = "floor of \"" + grid_name(ratio, at)
+        + "\"; pixmap items of the cells (their labels in them) in a scene";
+    state.SetLabel(label);
     Grid grid(ratio, at);
     QImage figure = grid.canvas();
     grid.render(figure);
@@ -349,8 +355,7 @@ void pixmap_items_floor(benchmark::State& state, qreal ratio, QPointF at)
         return;
     for (auto _ : state)
         render();
-    state.SetLabel("floor of \"" + grid_name(ratio, at) + "\"; " + std::to_string(items)
-        + " pixmap items of the cells (their labels in them) in a scene; " + note);
+    state.SetLabel(label + "; " + std::to_string(items) + " of them; " + note);
 }
 
 void register_grid(qreal ratio, QPointF at)

@@ -1,15 +1,23 @@
 // One step in a postflop tree, clicked on the drawn page against the stand-in server on loopback:
-// the program's own CPU time for the click, and the time until the screen is still.
+// the program's own CPU time for the click, and the time until the screen is still; beside it the
+// floors of its parts: the press pulse, the wire, the reading of the reply and the grid's new content.
 #include "../tests/viewer/view/navigation_test_support.h"
 #include "../tests/viewer/view/viewer_server_env.h"
+#include "bare_tls.h"
 #include "floor_check.h"
 #include "grid_floor.h"
 #include "gui_bench_main.h"
+#include "instruction_count.h"
+#include "reply_road.h"
 #include "same_pixels.h"
+#include "skip_repetition.h"
 #include "support/betting_button_lookup.h"
 
 #include "foundation/constants.h"
 #include "foundation/heap_policy.h"
+#include "server/base_client.h"
+#include "server/server_protocol.h"
+#include "server/server_settings.h"
 #include "sources/preflop_files.h"
 #include "sources/solver_worker.h"
 #include "viewer/model/postflop_poker_table_controller.h"
@@ -53,11 +61,14 @@
 #include <vector>
 
 using namespace tv;
+using namespace tv::bench;
 using namespace tv::test;
 
 namespace {
 
 constexpr int LOAD_WAIT_MS = 60000;
+// The figure that the floors below add up to.
+constexpr const char* STEP_FIGURE = "node step click, client CPU";
 // The screen counts as still once nothing was painted for this long.
 constexpr int QUIET_MS = 400;
 
@@ -155,6 +166,47 @@ struct Setup {
         }
         qApp->installEventFilter(&watch);
         settle();
+        // One CHECK shows the node the figure steps to.
+        if (!step()) {
+            error = "the first step did not happen";
+            return;
+        }
+        const std::string child = page->model()->game_state().current_node();
+        if (!back_to_root()) {
+            error = "could not return to the root";
+            return;
+        }
+        error = take_step_bytes(child);
+    }
+
+    // The figure's request and the stand-in's reply to it, byte for byte, taken on a connection of
+    // their own with the same tree loaded: what the floors of the wire and of the reading work on.
+    std::string step_request;
+    std::string step_reply;
+
+    std::string take_step_bytes(const std::string& node)
+    {
+        DevServerFixture& server = *env.setup.server;
+        const std::string token = server.token_for(DevServerFixture::demo_user().toStdString(), 3600);
+        const auto framed = [&](POST_TYPE type, std::vector<nlohmann::ordered_json> values) {
+            values.emplace_back(token);
+            const auto request = build_request(type, values);
+            return request ? frame_json(*request) : std::string();
+        };
+        BaseClient client(
+            server.host().toStdString(), server.port(), REQUEST_TIMEOUT, server.ca_file().toStdString());
+        client.init_connection();
+        step_request = framed(POST_TYPE::SHOW_STRATEGY, { node });
+        for (const std::string& request : { framed(POST_TYPE::START_SOLVER, {}),
+                 framed(POST_TYPE::LOAD_TREE, { env.solver_model.loaded_tree() }), step_request }) {
+            const RequestResult result = client.send_request(request);
+            if (!result.has_reply() || result.response->status != 200 || !result.reply_problem.empty()
+                || reply_has_error(*result.reply))
+                return "the stand-in did not answer the step's request on a connection of its own";
+            step_reply = result.response->body;
+        }
+        client.disconnect();
+        return {};
     }
     ~Setup()
     {
@@ -196,6 +248,9 @@ struct Setup {
 
     // Process CPU when the last click was reported, at the end of its pulse.
     double clicked_cpu = 0;
+    // Whether callgrind counts from the click on (the pulse before it draws as many frames as the
+    // machine's speed lets it, so it is left out).
+    bool count_from_click = false;
 
     // Clicks that action at the root (the next player decides); false when that step did not happen.
     bool step(const QString& action = QStringLiteral("CHECK"))
@@ -204,8 +259,12 @@ struct Setup {
         if (!button)
             return false;
         const std::string node = page->model()->game_state().current_node();
-        const QMetaObject::Connection noted = QObject::connect(
-            button, &BettingButton::clicked, button, [this] { clicked_cpu = process_cpu_seconds(); });
+        const QMetaObject::Connection noted
+            = QObject::connect(button, &BettingButton::clicked, button, [this] {
+                  clicked_cpu = process_cpu_seconds();
+                  if (count_from_click)
+                      count_instructions_from_here();
+              });
         click_item(button);
         const bool stepped
             = wait_for([&] { return page->model()->game_state().current_node() != node; }, LOAD_WAIT_MS)
@@ -235,13 +294,19 @@ void node_step_cpu(benchmark::State& state, bool in_turn)
             return;
         }
         const double before = process_cpu_seconds();
-        if (!s.step(in_turn ? ROOT_ACTIONS[turn++ % ROOT_ACTIONS.size()] : ROOT_ACTIONS.front())) {
+        s.count_from_click = true;
+        const bool stepped
+            = s.step(in_turn ? ROOT_ACTIONS[turn++ % ROOT_ACTIONS.size()] : ROOT_ACTIONS.front());
+        // The first paint of the new node belongs to the click.
+        if (stepped)
+            QCoreApplication::processEvents();
+        const double after = process_cpu_seconds();
+        count_instructions_until_here();
+        s.count_from_click = false;
+        if (!stepped) {
             state.SkipWithError("the step did not happen");
             return;
         }
-        // The first paint of the new node belongs to the click.
-        QCoreApplication::processEvents();
-        const double after = process_cpu_seconds();
         state.SetIterationTime(after - before);
         pulse += s.clicked_cpu - before;
         answer += after - s.clicked_cpu;
@@ -375,19 +440,29 @@ double pulse_cpu(QCustomGraphicsWidget* button)
     return process_cpu_seconds() - before;
 }
 
+// A part of the click's floor names the part it stands for and what it does; the name comes first, so
+// that a repetition skipped before its end still counts the part as missing from the sum.
+std::string step_floor_part(const std::string& part, const std::string& what)
+{
+    return "part of the floor of \"" + std::string(STEP_FIGURE) + "\" (" + part + "): " + what;
+}
+
 void pulse_floor(benchmark::State& state)
 {
+    const std::string label = step_floor_part(
+        "its pulse_ms", "the same pulse on one plain button alone, frame for frame as the page's CHECK");
+    state.SetLabel(label);
     Setup* ready = shared_setup<Setup>(state);
     if (!ready)
         return;
     // The root's CHECK, whatever node the benchmarks before left the page at.
     if (!ready->back_to_root()) {
-        state.SkipWithError("could not return to the root");
+        skip_repetition(state, "could not return to the root");
         return;
     }
     BettingButton* check = button_titled(ready->page->table_view(), QStringLiteral("CHECK"));
     if (!check || !check->text_label()) {
-        state.SkipWithError("the page has no CHECK button with a label");
+        skip_repetition(state, "the page has no CHECK button with a label");
         return;
     }
     QGraphicsScene scene(0, 0, 580, 868);
@@ -400,13 +475,13 @@ void pulse_floor(benchmark::State& state)
     view.resize(580, 868);
     view.show();
     if (!QTest::qWaitForWindowExposed(&view)) {
-        state.SkipWithError("the view was never shown");
+        skip_repetition(state, "the view was never shown");
         return;
     }
     QCoreApplication::processEvents();
     // The floor's pulse is the page's: the same frames of the same geometry, and no dearer.
     if (pulse_frames(button) != pulse_frames(check)) {
-        state.SkipWithError("the plain button's pulse has other frames than the page's CHECK button");
+        skip_repetition(state, "the plain button's pulse has other frames than the page's CHECK button");
         return;
     }
     std::string cost;
@@ -423,10 +498,7 @@ void pulse_floor(benchmark::State& state)
         }
         state.SetIterationTime(cpu);
     }
-    state.SetLabel(
-        "part of the floor of \"node step click, client CPU\" (its pulse_ms): the same pulse on one "
-        "plain button alone, frame for frame as the page's CHECK; "
-        + cost);
+    state.SetLabel(label + "; " + cost);
 }
 
 // The least a step's new content costs the grid: the page's 169 cells drawn with new bars as plain
@@ -434,6 +506,9 @@ void pulse_floor(benchmark::State& state)
 // drawn from shapes.
 void new_grid_floor(benchmark::State& state)
 {
+    const std::string label = step_floor_part(
+        "the grid's part of click_to_drawn_ms", "five rectangles and two kept pictures a cell");
+    state.SetLabel(label);
     Setup* ready = shared_setup<Setup>(state);
     if (!ready)
         return;
@@ -458,17 +533,110 @@ void new_grid_floor(benchmark::State& state)
         painter.end();
         state.SetIterationTime(process_cpu_seconds() - before);
     }
+    state.SetLabel(label + ", " + std::to_string(floor.size().width()) + "x"
+        + std::to_string(floor.size().height()) + " px; against shapes: " + note);
+}
+
+std::string kilobytes(const std::string& bytes)
+{
+    return std::to_string((bytes.size() + 512) / 1024) + " KiB";
+}
+
+// The least the step's wire costs the program: its request and the stand-in's reply to it, byte for
+// byte, on one kept curl connection to a TLS server of the stand-in's library that does no work.
+// Checked before timing against the program's own client sending the same request to the same server.
+void wire_floor(benchmark::State& state)
+{
+    const std::string label = step_floor_part("the wire's part of click_to_drawn_ms",
+        "the step's show_strategy request and its reply on one kept curl connection to a TLS server "
+        "that does no work, this thread's CPU");
+    state.SetLabel(label);
+    Setup* ready = shared_setup<Setup>(state);
+    if (!ready)
+        return;
+    const Setup& s = *ready;
+    const DevServerFixture& server = *s.env.setup.server;
+    const std::string ca = server.ca_file().toStdString();
+    BareTlsServer bare(DevServerFixture::certificate_file(ServerCertificate::Trusted).toStdString(),
+        DevServerFixture::server_key_file().toStdString(), R"("show_strategy")", s.step_reply);
+    if (bare.port() <= 0) {
+        skip_repetition(state, "the bare server could not listen");
+        return;
+    }
+    KeptClient client(bare.port(), ca);
+    BaseClient program(server.host().toStdString(), bare.port(), REQUEST_TIMEOUT, ca);
+    program.init_connection();
+    const RequestResult programs = program.send_request(s.step_request);
+    if (client.post(s.step_request) != 200 || client.last != s.step_reply || !programs.has_reply()
+        || programs.response->body != s.step_reply) {
+        skip_repetition(state, "the bare server does not answer the step's request with the step's reply");
+        return;
+    }
+    std::string cost;
+    if (!floor_no_dearer(
+            state,
+            [&] { return cpu_seconds_of([&] { return program.send_request(s.step_request).has_reply(); }); },
+            [&] { return cpu_seconds_of([&] { return client.post(s.step_request) == 200; }); }, cost, 5))
+        return;
+    const long connections = client.connects();
+    for (auto _ : state) {
+        count_instructions_from_here();
+        const double before = thread_cpu_seconds();
+        const long status = client.post(s.step_request);
+        state.SetIterationTime(thread_cpu_seconds() - before);
+        count_instructions_until_here();
+        if (status != 200) {
+            state.SkipWithError("the bare server did not answer");
+            break;
+        }
+    }
+    if (client.connects() != connections)
+        state.SkipWithError("the connection was not kept");
     state.SetLabel(
-        "part of the floor of \"node step click, client CPU\" (the grid's part of click_to_drawn_ms): "
-        "five rectangles and two kept pictures a cell, "
-        + std::to_string(floor.size().width()) + "x" + std::to_string(floor.size().height())
-        + " px; against shapes: " + note);
+        label + "; " + kilobytes(s.step_request) + " out, " + kilobytes(s.step_reply) + " back; " + cost);
+}
+
+// The least the step's reply costs to read: the JSON reader alone on the same bytes, its document
+// freed as the program frees it. Checked before timing to read the document the program's client reads,
+// and to cost no more than the program's reading of the reply to its answer layout.
+void reader_floor(benchmark::State& state)
+{
+    const std::string label = step_floor_part("the reading's part of click_to_drawn_ms",
+        "the JSON reader alone on the step's reply, the document freed, this thread's CPU");
+    state.SetLabel(label);
+    Setup* ready = shared_setup<Setup>(state);
+    if (!ready)
+        return;
+    const std::string& body = ready->step_reply;
+    const RequestResult programs = BaseClient::read_reply(HttpResponse { 200, "OK", body });
+    const auto read = read_ordered_json(body);
+    if (!programs.reply || !read || *read != *programs.reply) {
+        skip_repetition(state, "the reader alone reads another document than the program's client");
+        return;
+    }
+    const auto read_alone = [&] { return read_ordered_json(body).has_value(); };
+    std::string cost;
+    if (!floor_no_dearer(
+            state, [&] { return cpu_seconds_of([&] { return read_as_the_program_does(body).has_value(); }); },
+            [&] { return cpu_seconds_of(read_alone); }, cost, 5))
+        return;
+    for (auto _ : state) {
+        count_instructions_from_here();
+        const double seconds = cpu_seconds_of(read_alone);
+        count_instructions_until_here();
+        if (seconds < 0) {
+            state.SkipWithError("the reply did not read");
+            break;
+        }
+        state.SetIterationTime(seconds);
+    }
+    state.SetLabel(label + "; " + kilobytes(body) + "; " + cost);
 }
 
 } // namespace
 
 BENCHMARK(node_step_cpu_back_and_forth)
-    ->Name("node step click, client CPU")
+    ->Name(STEP_FIGURE)
     ->UseManualTime()
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
@@ -484,6 +652,16 @@ BENCHMARK(pulse_floor)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(new_grid_floor)
     ->Name("new content on a plain grid of the page's size, client CPU")
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(wire_floor)
+    ->Name("step's request and reply, bare kept connection, client CPU")
+    ->UseManualTime()
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(reader_floor)
+    ->Name("step's reply read by the JSON reader alone, client CPU")
     ->UseManualTime()
     ->Iterations(20)
     ->Unit(benchmark::kMillisecond);

@@ -194,6 +194,9 @@ template <typename Run> double seconds_of(Run run)
 
 void aggregation_floor(benchmark::State& state)
 {
+    const std::string label
+        = "floor of \"1326 combinations into 169 hand types\": a minimal loop over arrays";
+    state.SetLabel(label);
     const auto lines = strategy_answer();
     const auto rows = std::get<StrategyRows>(parse_answer("show_strategy", lines, sample_suit_map()));
     std::vector<double> values(NUM_COMBINATIONS, 0.0);
@@ -205,8 +208,8 @@ void aggregation_floor(benchmark::State& state)
     for (const auto& [type, value] : types) {
         const int cell = matrix_cell_index(type);
         if (cell < 0 || std::abs(means[static_cast<std::size_t>(cell)] - value) > 1e-12) {
-            state.SkipWithError(
-                ("the floor's mean of " + std::string(type) + " differs from the program's").c_str());
+            skip_repetition(
+                state, "the floor's mean of " + std::string(type) + " differs from the program's");
             return;
         }
     }
@@ -217,8 +220,7 @@ void aggregation_floor(benchmark::State& state)
         return;
     for (auto _ : state)
         benchmark::DoNotOptimize(floor_means(values));
-    state.SetLabel("floor of \"1326 combinations into 169 hand types\": a minimal loop over arrays, the same "
-        + std::to_string(types.size()) + " means; " + cost);
+    state.SetLabel(label + ", the same " + std::to_string(types.size()) + " means; " + cost);
 }
 BENCHMARK(aggregation_floor)->Name("floor: the same means, a minimal loop")->Unit(benchmark::kMicrosecond);
 

@@ -1,19 +1,16 @@
 // A solver reply on the road the program takes (the client's reply reading, the reply checks of the
 // remote solver, the answer layout) beside the JSON reader alone, on the same bytes in the same run.
 #include "floor_check.h"
+#include "reply_road.h"
 
 #include "foundation/heap_policy.h"
 #include "sampledata/sample_answers.h"
 #include "sampledata/sample_tree.h"
-#include "server/base_client.h"
-#include "sources/solver_response.h"
 
 #include <benchmark/benchmark.h>
 
-#include <ctime>
-#include <functional>
-
 using namespace tv;
+using namespace tv::bench;
 
 namespace {
 
@@ -36,26 +33,6 @@ std::string size_label(const std::string& text)
     return std::to_string(text.size() / 1000) + " KB";
 }
 
-// What the program does with the body curl collected: read it, check it as the remote solver does,
-// lay the answer out as the solver controller does.
-std::optional<SolverResponse> read_as_the_program_does(const std::string& body)
-{
-    RequestResult result = BaseClient::read_reply(HttpResponse { 200, "OK", body });
-    if (!result.has_reply() || !result.reply_problem.empty() || reply_has_error(*result.reply))
-        return std::nullopt;
-    const auto payload = result.reply->find("response");
-    if (payload == result.reply->end() || !payload->is_object())
-        return std::nullopt;
-    return solver_response_from_json(*payload);
-}
-
-double thread_seconds()
-{
-    timespec now {};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
 // Both roads in every iteration, in changing order, each timed on this thread's own clock, so that a
 // busy machine slows both alike. The time shown is the program's road; the counter path_over_reader
 // is its total over the reader's in the same iterations. Registered first: the CSV header takes its
@@ -72,21 +49,21 @@ void in_turn(benchmark::State& state)
         // Each road frees the document it read, as the program does; the laid-out answer is kept.
         // What runs second meets the heap the first one left, hence the changing order.
         const auto time_reader = [&] {
-            const double start = thread_seconds();
+            const double start = thread_cpu_seconds();
             bool read = false;
             {
                 auto document = read_ordered_json(body);
                 read = document.has_value();
                 benchmark::DoNotOptimize(document);
             }
-            reader = thread_seconds() - start;
+            reader = thread_cpu_seconds() - start;
             return read;
         };
         std::optional<SolverResponse> response;
         const auto time_path = [&] {
-            const double start = thread_seconds();
+            const double start = thread_cpu_seconds();
             response = read_as_the_program_does(body);
-            path = thread_seconds() - start;
+            path = thread_cpu_seconds() - start;
             return response.has_value();
         };
         const bool ok = reader_first ? time_reader() && time_path() : time_path() && time_reader();
@@ -125,27 +102,23 @@ BENCHMARK(program_reply_path)
     ->Name("strategy reply: client reading to answer layout")
     ->Unit(benchmark::kMillisecond);
 
-double seconds_of(const std::function<bool()>& run)
-{
-    const double start = thread_seconds();
-    const bool ok = run();
-    return ok ? thread_seconds() - start : -1.0;
-}
-
 void reader_alone(benchmark::State& state)
 {
+    const std::string label
+        = "reference for \"strategy reply: client reading to answer layout\"; the same document";
+    state.SetLabel(label);
     const std::string& body = strategy_reply();
     // The reference reads the very document that the program's road reads, and costs no more.
     const RequestResult program = BaseClient::read_reply(HttpResponse { 200, "OK", body });
     const auto read = read_ordered_json(body);
     if (!program.reply || !read || *read != *program.reply) {
-        state.SkipWithError("the reader alone reads another document than the program's road");
+        skip_repetition(state, "the reader alone reads another document than the program's road");
         return;
     }
     std::string cost;
     if (!floor_no_dearer(
-            state, [&] { return seconds_of([&] { return read_as_the_program_does(body).has_value(); }); },
-            [&] { return seconds_of([&] { return read_ordered_json(body).has_value(); }); }, cost, 5))
+            state, [&] { return cpu_seconds_of([&] { return read_as_the_program_does(body).has_value(); }); },
+            [&] { return cpu_seconds_of([&] { return read_ordered_json(body).has_value(); }); }, cost, 5))
         return;
     for (auto _ : state) {
         auto document = read_ordered_json(body);
@@ -155,8 +128,7 @@ void reader_alone(benchmark::State& state)
         }
         benchmark::DoNotOptimize(document);
     }
-    state.SetLabel("reference for \"strategy reply: client reading to answer layout\"; the same document; "
-        + size_label(body) + "; " + cost);
+    state.SetLabel(label + "; " + size_label(body) + "; " + cost);
 }
 BENCHMARK(reader_alone)->Name("strategy reply: fast JSON reader alone")->Unit(benchmark::kMillisecond);
 

@@ -1,11 +1,15 @@
 // Recording hand 1,000 and hand 5,000 of one training session (the session file brought up to date),
-// beside a bare write of the same bytes and a bare write of the whole file, in the same run.
+// beside the same bytes written as durably without the recorder, and a bare write of the whole file,
+// in the same run.
+#include "skip_repetition.h"
+
 #include "server/server_settings.h"
 #include "support/decimals.h"
 #include "trainer/model/canonical_flops.h"
 #include "trainer/model/grading.h"
 #include "trainer/model/gto_trainer_keys.h"
 #include "trainer/model/gto_trainer_model.h"
+#include "trainer/model/session_files.h"
 #include "trainer/model/session_recorder.h"
 
 #include <QCoreApplication>
@@ -204,31 +208,124 @@ void BM_record_hand(benchmark::State& state)
     state.SetLabel(labels.at(number));
 }
 
-// open, write and close of the bytes the last recording wrote, at the same place of a copy of the file.
-void BM_bare_write_of_the_same_bytes(benchmark::State& state)
+// A new file of `text`, written and synced, as the recorder writes its undo record.
+bool write_synced(const std::string& path, const std::string& text)
 {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    bool ok
+        = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+bool sync_folder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+// The bytes one recording changed: where the file's new end starts, the end it replaced and the new one.
+struct EndRewrite {
+    off_t offset = 0;
+    std::string old_end;
+    std::string new_end;
+};
+
+// What a recording that rewrites the file's end does on disk, and nothing more: the undo record of the
+// old end written and synced, its folder synced, the new end written with pwrite at the same offset
+// and synced, the record removed.
+bool durable_end_rewrite(const std::string& path, const std::string& folder, const EndRewrite& change)
+{
+    const std::string record = session_restore_path(path);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = write_synced(record, session_restore_text(std::uint64_t(change.offset), change.old_end))
+        && sync_folder(folder)
+        && ::pwrite(fd, change.new_end.data(), change.new_end.size(), change.offset)
+            == static_cast<ssize_t>(change.new_end.size())
+        && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ::unlink(record.c_str()) == 0 && ok;
+    return ok;
+}
+
+// The file as it was before the change, on disk: the old end back in place, the length as before.
+bool undo_end_rewrite(const std::string& path, const EndRewrite& change)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = ::pwrite(fd, change.old_end.data(), change.old_end.size(), change.offset)
+            == static_cast<ssize_t>(change.old_end.size())
+        && ::ftruncate(fd, change.offset + static_cast<off_t>(change.old_end.size())) == 0
+        && ::fdatasync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    return ok;
+}
+
+// The floor of a recording: one more hand is recorded first, and the bytes it changed are written
+// again the same way on a copy of the file as it was before, each time from that state. Checked before
+// timing to leave the copy as the recording left the session file.
+void BM_durable_write_of_the_same_bytes(benchmark::State& state)
+{
+    const int number = static_cast<int>(state.range(0));
+    const std::string label = "floor of \"BM_record_hand/" + std::to_string(number)
+        + "\": the undo record written and synced, its folder synced, the new end pwritten at the same "
+          "offset and fdatasynced, the record removed";
+    state.SetLabel(label);
     Session& s = session();
-    const std::string bytes = s.file_bytes();
-    const std::size_t count
-        = std::min<std::size_t>(s.recorder->file_writer().last_written_bytes(), bytes.size());
-    const std::string copy = s.folder.path().toStdString() + "/bare.txt";
+    const std::string before = s.file_bytes();
+    s.record();
+    const std::string after = s.file_bytes();
+    const std::size_t count = s.recorder->file_writer().last_written_bytes();
+    if (s.failed || !s.recorder->file_writer().last_write_patched() || count > after.size()) {
+        skip_repetition(state, "the hand was not recorded by rewriting the file's end");
+        return;
+    }
+    EndRewrite change;
+    change.offset = static_cast<off_t>(after.size() - count);
+    if (std::size_t(change.offset) > before.size()
+        || before.compare(0, change.offset, after, 0, change.offset) != 0) {
+        skip_repetition(state, "the recording changed more than the file's end");
+        return;
+    }
+    change.old_end = before.substr(std::size_t(change.offset));
+    change.new_end = after.substr(std::size_t(change.offset));
+    const std::string folder = s.folder.path().toStdString();
+    const std::string copy = folder + "/floor.txt";
+    ::unlink(copy.c_str());
+    if (!write_synced(copy, before) || !durable_end_rewrite(copy, folder, change)) {
+        skip_repetition(state, "the floor's copy could not be written");
+        return;
+    }
     {
-        std::ofstream out(copy, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::ifstream in(copy, std::ios::binary);
+        if (std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) != after) {
+            skip_repetition(state, "the floor leaves the copy otherwise than the recording left the file");
+            return;
+        }
     }
-    const off_t offset = static_cast<off_t>(bytes.size() - count);
     for (auto _ : state) {
+        if (!undo_end_rewrite(copy, change)) {
+            state.SkipWithError("the copy could not be set back");
+            break;
+        }
         const auto start = Clock::now();
-        const int fd = ::open(copy.c_str(), O_WRONLY);
-        const bool ok
-            = fd >= 0 && ::pwrite(fd, bytes.data() + offset, count, offset) == static_cast<ssize_t>(count);
-        if (fd >= 0)
-            ::close(fd);
+        const bool ok = durable_end_rewrite(copy, folder, change);
         state.SetIterationTime(std::chrono::duration<double>(Clock::now() - start).count());
-        if (!ok)
-            state.SkipWithError("bare write failed");
+        if (!ok) {
+            state.SkipWithError("the floor's write failed");
+            break;
+        }
     }
-    state.SetLabel("hand " + std::to_string(s.hands()) + "; " + std::to_string(count / 1024) + " KiB");
+    state.SetLabel(label + "; " + std::to_string(change.new_end.size() / 1024) + " KiB over "
+        + std::to_string(change.old_end.size() / 1024) + " KiB");
 }
 
 // open with truncation, write and close of the whole file: the least a rewrite of every entry costs.
@@ -254,7 +351,7 @@ void BM_bare_write_of_the_whole_file(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_record_hand)->Arg(1000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_write_of_the_same_bytes)
+BENCHMARK(BM_durable_write_of_the_same_bytes)
     ->Arg(1000)
     ->Iterations(20)
     ->UseManualTime()
@@ -265,7 +362,7 @@ BENCHMARK(BM_bare_write_of_the_whole_file)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_record_hand)->Arg(5000)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_bare_write_of_the_same_bytes)
+BENCHMARK(BM_durable_write_of_the_same_bytes)
     ->Arg(5000)
     ->Iterations(20)
     ->UseManualTime()

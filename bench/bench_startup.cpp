@@ -153,15 +153,16 @@ bool time_process_starts(benchmark::State& state, const QString& program, const 
 }
 
 // Every start runs beside a bare window's start, in changing order, so that a busy machine slows both
-// alike; over_bare_window is the median of the one over the median of the other.
+// alike; over_bare_window is the median of this repetition's starts over the median of its bare ones.
 void startup_to_login_screen(benchmark::State& state)
 {
     StartupSetup& s = setup();
     if (!s.error.isEmpty()) {
-        state.SkipWithError(s.error.toStdString().c_str());
+        skip_repetition(state, s.error.toStdString());
         return;
     }
     const QString program = s.dir.path() + "/tarnvale";
+    std::vector<double> start_times;
     std::vector<double> bare_times;
     bool bare_first = true;
     for (auto _ : state) {
@@ -181,11 +182,12 @@ void startup_to_login_screen(benchmark::State& state)
         }
         state.SetIterationTime(start);
         times_without_history().push_back(start);
+        start_times.push_back(start);
         bare_times.push_back(bare);
     }
     const double bare = median_of(bare_times);
     state.counters["bare_window_ms"] = bare * 1e3;
-    state.counters["over_bare_window"] = bare > 0 ? median_of(times_without_history()) / bare : 0.0;
+    state.counters["over_bare_window"] = bare > 0 ? median_of(start_times) / bare : 0.0;
     state.SetLabel("target <= 200 ms and over_bare_window <= 3, each start paired with a bare window's");
 }
 
@@ -193,7 +195,7 @@ void startup_with_history(benchmark::State& state)
 {
     StartupSetup& s = setup_with_history();
     if (!s.error.isEmpty()) {
-        state.SkipWithError(s.error.toStdString().c_str());
+        skip_repetition(state, s.error.toStdString());
         return;
     }
     std::vector<double> times;
@@ -210,9 +212,14 @@ void startup_with_history(benchmark::State& state)
 
 void bare_window_process(benchmark::State& state)
 {
+    // The ratio to print is the one measured in pairs; this row's own time is taken apart from the
+    // program's starts.
+    const std::string label = "reference for \"process start to login screen drawn\", paired in the "
+                              "figure's counter over_bare_window: a bare Qt process showing a window";
+    state.SetLabel(label);
     StartupSetup& s = setup();
     if (!s.error.isEmpty()) {
-        state.SkipWithError(s.error.toStdString().c_str());
+        skip_repetition(state, s.error.toStdString());
         return;
     }
     // Both report the same first paint; the bare window must not start slower than the program.
@@ -228,7 +235,7 @@ void bare_window_process(benchmark::State& state)
             cost))
         return;
     if (time_process_starts(state, TARNVALE_BARE_WINDOW, QDir::tempPath()))
-        state.SetLabel("reference for \"process start to login screen drawn\": a bare Qt window; " + cost);
+        state.SetLabel(label + "; " + cost);
 }
 
 BENCHMARK(startup_to_login_screen)

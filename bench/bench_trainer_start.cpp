@@ -272,6 +272,10 @@ void start_to_first_table(benchmark::State& state)
 // it must not cost more than the Start it stands beside.
 void bare_window_drawn(benchmark::State& state)
 {
+    const std::string label = "reference for \"trainer: Start pressed to the first hand's table drawn\": an "
+                              "empty window of the trainer window's size shown and drawn; the Start's "
+                              "connection, solver, tree and widgets have no bare counterpart";
+    state.SetLabel(label);
     Setup* ready = shared_setup<Setup>(state);
     if (!ready)
         return;
@@ -293,11 +297,7 @@ void bare_window_drawn(benchmark::State& state)
         }
         state.SetIterationTime(seconds);
     }
-    state.SetLabel(
-        "reference for \"trainer: Start pressed to the first hand's table drawn\": an empty window "
-        "of the trainer window's size shown and drawn; the Start's connection, solver, tree and "
-        "widgets have no bare counterpart; "
-        + cost);
+    state.SetLabel(label + "; " + cost);
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #pragma once
 
 // A floor is a floor only when it costs no more than its figure: both timed a few times before the
-// floor is, and the floor skipped when its median is the higher.
+// floor is, and the floor skipped when its median is the higher. Called before the floor's loop.
+#include "skip_repetition.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,7 +24,7 @@ bool floor_no_dearer(benchmark::State& state, Figure figure, Floor floor, std::s
     }
     if (*std::min_element(figure_times.begin(), figure_times.end()) < 0
         || *std::min_element(floor_times.begin(), floor_times.end()) < 0) {
-        state.SkipWithError("the figure or the floor failed before timing");
+        skip_repetition(state, "the figure or the floor failed before timing");
         return false;
     }
     std::sort(figure_times.begin(), figure_times.end());
@@ -40,6 +42,6 @@ bool floor_no_dearer(benchmark::State& state, Figure figure, Floor floor, std::s
     std::snprintf(text, sizeof text,
         "the floor costs more than its figure: before timing %.3g ms against %.3g ms", floor_median * 1e3,
         figure_median * 1e3);
-    state.SkipWithError(text);
+    skip_repetition(state, text);
     return false;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "skip_repetition.h"
+
 #include "foundation/constants.h"
 
 #include <QApplication>
@@ -38,7 +40,7 @@ template <typename Setup> Setup* shared_setup(benchmark::State& state)
     if (!setup)
         setup = std::make_unique<Setup>();
     if (!setup->error.empty()) {
-        state.SkipWithError(setup->error.c_str());
+        skip_repetition(state, setup->error);
         return nullptr;
     }
     return setup.get();

@@ -2,6 +2,8 @@
 
 // A floor is a floor only when it draws what its figure draws: the two pictures compared before either
 // is timed.
+#include "skip_repetition.h"
+
 #include <QImage>
 
 #include <benchmark/benchmark.h>
@@ -37,14 +39,14 @@ inline std::pair<int, int> pixel_difference(const QImage& a, const QImage& b)
 // by a unit or two.
 constexpr int SAME_PIXELS_TOLERANCE = 3;
 
-// False, with the benchmark skipped, when `floor` draws other pixels than `figure`; `note` tells the
-// difference either way.
+// Before the loop: false, with the repetition skipped, when `floor` draws other pixels than `figure`; `note`
+// tells the difference either way.
 inline bool same_pixels(benchmark::State& state, const QImage& figure, const QImage& floor, std::string& note)
 {
     const auto [largest, pixels] = pixel_difference(figure, floor);
     note = "max channel difference " + std::to_string(largest) + " on " + std::to_string(pixels) + " px";
     if (largest <= SAME_PIXELS_TOLERANCE)
         return true;
-    state.SkipWithError(("the floor draws other pixels than its figure: " + note).c_str());
+    skip_repetition(state, "the floor draws other pixels than its figure: " + note);
     return false;
 }
