@@ -393,10 +393,8 @@ std::string ProgramUpdate::install()
         m_client.log("install refused: the package no longer matches its SHA-256");
         return "the package does not match the SHA-256 of its manifest";
     }
-    // Staged inside the backup folder: on the install folder's file system, and gone with it.
-    const std::string install_folder = m_client.config().install_folder;
-    const std::string problem = install_package(path, update_backup_folder(install_folder) + "/staging",
-        install_folder, m_manifest.unpacked_size, m_client.m_rename_step);
+    const std::string problem = install_package(
+        path, m_client.config().install_folder, m_manifest.unpacked_size, m_client.m_install_probe);
     if (!problem.empty()) {
         m_client.log("install failed: " + problem);
         return problem;

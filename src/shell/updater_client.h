@@ -125,8 +125,8 @@ public:
 
     const ClientConfig& config() const { return m_config; }
     void set_restart(std::function<void()> restart) { m_restart = std::move(restart); }
-    // Replaces the rename of each move of an install (tests); set before the install starts.
-    void set_rename_step(RenameStep step) { m_rename_step = std::move(step); }
+    // The test seam of each install (see InstallProbe); set before the install starts.
+    void set_install_probe(InstallProbe probe) { m_install_probe = std::move(probe); }
     void add_progress_hook(ProgressCallback callback);
 
     struct CheckResult {
@@ -158,7 +158,7 @@ private:
 
     ClientConfig m_config;
     std::function<void()> m_restart;
-    RenameStep m_rename_step;
+    InstallProbe m_install_probe;
     std::vector<ProgressCallback> m_hooks;
     std::mutex m_hooks_mutex;
     std::mutex m_log_mutex;
