@@ -629,6 +629,13 @@ void updater_log_line(const std::string& line)
         file << log_timestamp() << ' ' << line << '\n';
 }
 
+// What a package may unpack to: what its manifest declares, and never more than MAX_UNPACKED_SIZE.
+std::int64_t unpacked_limit(std::int64_t declared_unpacked_size)
+{
+    return declared_unpacked_size > 0 ? std::min(declared_unpacked_size, MAX_UNPACKED_SIZE)
+                                      : MAX_UNPACKED_SIZE;
+}
+
 struct ArchiveReader {
     archive* a = archive_read_new();
     ~ArchiveReader() { archive_read_free(a); }
@@ -652,9 +659,7 @@ std::string extract_package(const std::string& archive_path, const std::string& 
     ArchiveReader reader;
     if (!reader.open(archive_path))
         return "the package is no readable archive: " + reader.error();
-    const std::int64_t limit = declared_unpacked_size > 0
-        ? std::min(declared_unpacked_size, MAX_UNPACKED_SIZE)
-        : MAX_UNPACKED_SIZE;
+    const std::int64_t limit = unpacked_limit(declared_unpacked_size);
     std::int64_t written = 0;
     archive* disk = archive_write_disk_new();
     // The paths written are the checked entry paths below the staging folder, hence absolute.
@@ -865,10 +870,11 @@ std::string replace_files(int root, const LockedBackup& backup, const std::vecto
     for (const std::string& changed : touched)
         if (!sync_folder_below(root, changed))
             return "the installed files cannot be synced: " + errno_text(errno);
-    if (int failed = run_step(probe, "complete", [&] {
-            return ::renameat(folder, RECORD_NAME, folder, COMPLETED_NAME) == 0 && ::fsync(folder) == 0;
-        }))
+    if (int failed = run_step(
+            probe, "complete", [&] { return ::renameat(folder, RECORD_NAME, folder, COMPLETED_NAME) == 0; }))
         return "the install could not be completed: " + errno_text(failed);
+    // Renamed, the install is complete; a start that finds the old name after a power cut undoes it.
+    ::fsync(folder);
     return {};
 }
 
@@ -930,9 +936,7 @@ std::string check_package_entries(const std::string& archive_path, std::int64_t 
     ArchiveReader reader;
     if (!reader.open(archive_path))
         return "the package is no readable archive: " + reader.error();
-    const std::int64_t limit = declared_unpacked_size > 0
-        ? std::min(declared_unpacked_size, MAX_UNPACKED_SIZE)
-        : MAX_UNPACKED_SIZE;
+    const std::int64_t limit = unpacked_limit(declared_unpacked_size);
     std::int64_t unpacked = 0;
     archive_entry* entry = nullptr;
     int count = 0;

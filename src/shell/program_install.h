@@ -24,8 +24,9 @@ std::string update_backup_folder(const std::string& install_folder);
 inline constexpr const char* PROGRAM_FILE = "tarnvale";
 
 // Test seam: runs just before and just after each link, copy and rename of an install, named by the
-// step ("link tarnvale", "rename tarnvale", "rename record", ...). A non-zero errno value returned
-// before a step makes that step fail with it; after a step the value is not used.
+// step: "record", then "link F" (or "copy F" and "place copy F") for each file F replaced, "replace F"
+// or "add F" for each file put in place, and "complete". A non-zero errno value returned before a
+// step makes that step fail with it; after a step the value is not used. Unset outside tests.
 enum class InstallPoint { BEFORE, AFTER };
 using InstallProbe = std::function<int(InstallPoint point, const std::string& step)>;
 
