@@ -207,7 +207,8 @@ void TestProgramInstall::install_cut_short_data()
                     << links << "kill" << step << point << completes << line;
             }
     }
-    // A second copy of the program starts while the install waits at each point.
+    // A second copy of the program starts, and then tries an install of its own, while the install
+    // waits at each point.
     const QStringList steps = install_steps(true);
     for (const QString& step : steps)
         QTest::addRow("second start before %s", qPrintable(step))
@@ -262,6 +263,10 @@ void TestProgramInstall::install_cut_short()
             QCOMPARE(lines.size(), 1);
             QVERIFY2(lines.first().startsWith(line), qPrintable(lines.first()));
             QVERIFY(QFile::remove(install + "/Resources/Logs/updater_log.txt"));
+            // Nor does a second install start meanwhile.
+            QCOMPARE(install_package(m_package.toStdString(), install.toStdString()),
+                std::string("another copy of the program is installing an update"));
+            QCOMPARE(folder_hash(install, START_WRITES), during);
             const char byte = 'g';
             QCOMPARE(::write(child.go_on, &byte, 1), ssize_t(1));
             const int status = wait_for_child(child.pid, CHILD_WAIT_MS);
