@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/program_install.h"
+
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -52,9 +54,6 @@ struct UpdateManifest {
     std::int64_t unpacked_size = 0;
 };
 
-// No package unpacks to more than this, whatever its manifest declares.
-inline constexpr std::int64_t MAX_UNPACKED_SIZE = 512LL * 1024 * 1024;
-
 // Dotted whole numbers ("1.6.5"); nothing for any other text.
 std::optional<std::vector<int>> parse_version(const std::string& text);
 // Negative, zero or positive as a is older than, equal to or newer than b (missing parts count 0).
@@ -67,33 +66,6 @@ std::optional<UpdateManifest> verify_manifest(const std::string& manifest_bytes,
 
 // Lower-case hex SHA-256 of a file; empty when it cannot be read.
 std::string sha256_of_file(const std::string& path);
-
-// Empty when every entry of the archive is a plain file or folder without set-id bits whose path
-// stays inside the target, and the files unpack to at most the declared size (when declared, that is
-// above 0) and MAX_UNPACKED_SIZE; otherwise why the whole package is refused.
-std::string check_package_entries(const std::string& archive_path, std::int64_t declared_unpacked_size = 0);
-
-// Moves one file or link in a single rename; false with `error` set when it did not move.
-using RenameStep = std::function<bool(const std::string& from, const std::string& to, std::string& error)>;
-
-// Folder inside the install folder where an install keeps the files it replaces (and its staging
-// folder), so that every move is a rename on one file system.
-inline constexpr const char* UPDATE_BACKUP_FOLDER = ".update-backup";
-std::string update_backup_folder(const std::string& install_folder);
-
-// Extracts the archive into a fresh staging folder and, only when that fully succeeded, sets the
-// files it replaces aside in the backup folder and moves the new ones into the install folder. A
-// move that fails puts every file back, so the folder is as before. Entries below "Resources/" (the
-// user's settings, logs and sessions) or the backup folder are left out. `rename` replaces the
-// plain rename of each move (tests). Empty on success, else why nothing was installed.
-std::string install_package(const std::string& archive_path, const std::string& staging_folder,
-    const std::string& install_folder, std::int64_t declared_unpacked_size = 0,
-    const RenameStep& rename = {});
-
-// Start step: an install cut short by a crash left its backup folder; the files set aside go back,
-// new files and folders go, then the backup. Writes one log line (console and updater_log.txt) and
-// returns it; empty, with nothing written, when there was no backup.
-std::string undo_interrupted_install(const std::string& install_folder);
 
 // The progress report of a download.
 struct DownloadProgress {
@@ -153,8 +125,8 @@ public:
 
     const ClientConfig& config() const { return m_config; }
     void set_restart(std::function<void()> restart) { m_restart = std::move(restart); }
-    // Replaces the rename of each move of an install (tests); set before the install starts.
-    void set_rename_step(RenameStep step) { m_rename_step = std::move(step); }
+    // The test seam of each install (see InstallProbe); set before the install starts.
+    void set_install_probe(InstallProbe probe) { m_install_probe = std::move(probe); }
     void add_progress_hook(ProgressCallback callback);
 
     struct CheckResult {
@@ -186,7 +158,7 @@ private:
 
     ClientConfig m_config;
     std::function<void()> m_restart;
-    RenameStep m_rename_step;
+    InstallProbe m_install_probe;
     std::vector<ProgressCallback> m_hooks;
     std::mutex m_hooks_mutex;
     std::mutex m_log_mutex;

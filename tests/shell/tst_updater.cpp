@@ -1,5 +1,5 @@
 #include "foundation/constants.h"
-#include "foundation/startup.h"
+#include "program_folder.h"
 #include "shell/update_signing_key.h"
 #include "shell/updater.h"
 #include "shell/updater_client.h"
@@ -13,12 +13,6 @@
 #include <QtTest>
 
 #include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstring>
-
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace tv;
 using namespace tv::test;
@@ -54,74 +48,6 @@ QStringList files_below(const QString& folder)
     return found;
 }
 
-// Names, kinds, modes and contents of everything below the folder, in one hash.
-QByteArray folder_hash(const QString& folder)
-{
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-        QDirIterator::Subdirectories);
-    QStringList paths;
-    while (it.hasNext())
-        paths << it.next();
-    paths.sort();
-    for (const QString& path : paths) {
-        const QFileInfo info(path);
-        hash.addData(QDir(folder).relativeFilePath(path).toUtf8());
-        hash.addData(QByteArray::number(int(info.permissions())) + (info.isDir() ? "d" : "f"));
-        if (info.isFile())
-            hash.addData(read_file(path));
-    }
-    return hash.result();
-}
-
-bool write_file_at(const QString& path, const QByteArray& bytes)
-{
-    return QDir().mkpath(QFileInfo(path).absolutePath()) && write_bytes(path, bytes);
-}
-
-// A program folder that starts: token key, settings, style sheet and font folder, the program and a
-// library; the log folder is empty.
-bool make_program_folder(const QString& folder)
-{
-    return QDir().mkpath(folder + "/Resources/Logs")
-        && QDir().mkpath(folder + "/ViewerGUI/GFX/Fonts/Montserrat")
-        && write_file_at(folder + "/Resources/config.txt", "language=en\n")
-        && write_file_at(folder + "/ViewerGUI/GFX/style-sheet.txt", "QWidget {}\n")
-        && write_file_at(folder + "/UserLoginSystem/Keys/jwtRS256.key.pub", "old key\n")
-        && write_file_at(folder + "/tarnvale", "old program")
-        && write_file_at(folder + "/lib/libcore.so", "old core");
-}
-
-// Replaces the token key (first, so that a start reads it half-installed), the program and the
-// library, and brings a file in two new folders: 3 files set aside, then 4 moved in, 7 renames.
-std::vector<PackageEntry> update_entries()
-{
-    return { { QStringLiteral("UserLoginSystem/Keys/jwtRS256.key.pub"), QByteArray("new key\n") },
-        { QStringLiteral("tarnvale"), QByteArray("new program") },
-        { QStringLiteral("lib/libcore.so"), noise(64 * 1024) },
-        { QStringLiteral("plugins/extra/readme.txt"), QByteArray("new") },
-        { QStringLiteral("Resources/config.txt"), QByteArray("language=de\n") } };
-}
-constexpr int UPDATE_RENAMES = 7;
-
-// Renames as the install would, but the one numbered `stop_at` (from 0) fails as on a full disk,
-// or, with `crash`, ends the process before it as a crash would.
-RenameStep failing_rename(int stop_at, bool crash, int& count)
-{
-    return [stop_at, crash, &count](const std::string& from, const std::string& to, std::string& error) {
-        if (count++ == stop_at) {
-            if (crash)
-                ::raise(SIGKILL);
-            error = "No space left on device";
-            return false;
-        }
-        if (std::rename(from.c_str(), to.c_str()) == 0)
-            return true;
-        error = std::strerror(errno);
-        return false;
-    };
-}
-
 } // namespace
 
 class TestUpdater : public QObject {
@@ -131,14 +57,7 @@ private Q_SLOTS:
     void check_road_data();
     void check_road();
     void package_changed_after_download();
-    void install_refuses_data();
-    void install_refuses();
-    void install_leaves_user_files();
-    void install_completes_or_undoes_data();
-    void install_completes_or_undoes();
     void failed_install_is_reported();
-    void undo_refuses_a_bad_record_data();
-    void undo_refuses_a_bad_record();
     void versions_data();
     void versions();
     void settings_only_narrow_the_key_data();
@@ -298,160 +217,6 @@ void TestUpdater::package_changed_after_download()
     QVERIFY(files_below(install).isEmpty());
 }
 
-void TestUpdater::install_refuses_data()
-{
-    QTest::addColumn<PackageEntry>("bad");
-    QTest::addColumn<qint64>("declared_unpacked_size"); // 0: none declared
-    QTest::newRow("parent folder") << PackageEntry { "../escaped.txt", "x" } << qint64(0);
-    QTest::newRow("parent inside the path") << PackageEntry { "bin/../../escaped.txt", "x" } << qint64(0);
-    QTest::newRow("absolute path") << PackageEntry { m_dir.filePath("escaped.txt"), "x" } << qint64(0);
-    QTest::newRow("symbolic link") << PackageEntry { "bin/link", "../../escaped.txt", PackageEntry::SYMLINK }
-                                   << qint64(0);
-    QTest::newRow("hard link") << PackageEntry { "bin/hard", "/etc/passwd", PackageEntry::HARDLINK }
-                               << qint64(0);
-    QTest::newRow("set-uid file") << PackageEntry { "bin/helper", "x", PackageEntry::FILE, 04000 }
-                                  << qint64(0);
-    QTest::newRow("set-gid file") << PackageEntry { "bin/helper", "x", PackageEntry::FILE, 02000 }
-                                  << qint64(0);
-    QTest::newRow("device") << PackageEntry { "bin/tty", {}, PackageEntry::DEVICE } << qint64(0);
-    QTest::newRow("sparse file over 512 MiB")
-        << PackageEntry { "data/huge.bin", "end", PackageEntry::FILE, 0, 513LL * 1024 * 1024 } << qint64(0);
-    QTest::newRow("more than the manifest declares")
-        << PackageEntry { "data/blob.bin", noise(4096) } << qint64(1024);
-}
-
-// Even a package whose hash matched installs nothing when one entry would leave the target.
-void TestUpdater::install_refuses()
-{
-    QFETCH(PackageEntry, bad);
-    QFETCH(qint64, declared_unpacked_size);
-    QTemporaryDir parent;
-    const QString install = parent.filePath("install");
-    QVERIFY(QDir().mkpath(install + "/bin"));
-    QVERIFY(write_bytes(install + "/bin/tarnvale", "old program"));
-    const QByteArray before = folder_hash(install);
-    const QString package = parent.filePath("package.tar.gz");
-    QVERIFY(write_package(package, with(good_entries(), bad)));
-
-    QVERIFY(!check_package_entries(package.toStdString(), declared_unpacked_size).empty());
-    const std::string problem = install_package(package.toStdString(),
-        parent.filePath("staging").toStdString(), install.toStdString(), declared_unpacked_size);
-    QVERIFY(!problem.empty());
-    QCOMPARE(files_below(install), QStringList { "bin/tarnvale" });
-    QCOMPARE(folder_hash(install), before);
-    QVERIFY(!QFile::exists(parent.filePath("escaped.txt")));
-    QVERIFY(!QFile::exists(m_dir.filePath("escaped.txt")));
-    QVERIFY(!QFile::exists(parent.filePath("staging")));
-}
-
-void TestUpdater::install_leaves_user_files()
-{
-    QTemporaryDir parent;
-    const QString install = parent.filePath("install");
-    QVERIFY(QDir().mkpath(install + "/Resources"));
-    QVERIFY(write_bytes(install + "/Resources/config.txt", "language=de\n"));
-    QVERIFY(QDir().mkpath(install + "/bin"));
-    QVERIFY(write_bytes(install + "/bin/tarnvale", "old program"));
-    const QString package = parent.filePath("package.tar.gz");
-    QVERIFY(write_package(package,
-        { { "bin/tarnvale", "new program" }, { "Resources/config.txt", "language=en\n" },
-            { "./data/x.txt", "x" } }));
-
-    QCOMPARE(install_package(
-                 package.toStdString(), parent.filePath("staging").toStdString(), install.toStdString()),
-        std::string());
-    QCOMPARE(read_file(install + "/bin/tarnvale"), QByteArray("new program"));
-    QCOMPARE(read_file(install + "/data/x.txt"), QByteArray("x"));
-    QCOMPARE(read_file(install + "/Resources/config.txt"), QByteArray("language=de\n"));
-}
-
-void TestUpdater::install_completes_or_undoes_data()
-{
-    QTest::addColumn<int>("stop_at"); // the rename that fails or is never reached; -1: none
-    QTest::addColumn<bool>("crash");
-    QTest::newRow("complete install") << -1 << false;
-    QTest::newRow("first file set aside fails") << 0 << false;
-    QTest::newRow("middle file fails") << 3 << false;
-    QTest::newRow("last file moved in fails") << UPDATE_RENAMES - 1 << false;
-    QTest::newRow("crash between two files set aside") << 2 << true;
-    QTest::newRow("crash between two files moved in") << 5 << true;
-}
-
-// An install either completes or leaves the program folder as it was: a failed move puts every file
-// back at once, and a crash between two moves is undone by the next start before it reads the folder.
-void TestUpdater::install_completes_or_undoes()
-{
-    QFETCH(int, stop_at);
-    QFETCH(bool, crash);
-    QTemporaryDir parent;
-    const QString install = parent.filePath("install");
-    QVERIFY(make_program_folder(install));
-    const QByteArray before = folder_hash(install);
-    const QString package = parent.filePath("package.tar.gz");
-    const std::vector<PackageEntry> entries = update_entries();
-    QVERIFY(write_package(package, entries));
-    const QString backup = QString::fromStdString(update_backup_folder(install.toStdString()));
-    // Staged where the program stages, inside the program folder.
-    const std::string staging = backup.toStdString() + "/staging";
-    int renames = 0;
-    std::string problem;
-
-    if (crash) {
-        const pid_t child = ::fork();
-        QVERIFY(child >= 0);
-        if (child == 0) {
-            install_package(package.toStdString(), staging, install.toStdString(), 0,
-                failing_rename(stop_at, true, renames));
-            ::_exit(3);
-        }
-        int status = 0;
-        QCOMPARE(::waitpid(child, &status, 0), child);
-        QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the install ended before the crash");
-        // Half old, half new, as a crash leaves it.
-        QVERIFY(QFileInfo(backup).isDir());
-        QVERIFY(folder_hash(install) != before);
-
-        // A start: the undo comes first, so the token key read next is the old one again.
-        StartupSteps steps;
-        steps.undo_interrupted_install = [] { undo_interrupted_install(root_dir()); };
-        const int started = load_program((install + "/tarnvale").toStdString(), steps);
-        const std::string key = PUBLIC_RSA_TOKEN_KEY();
-        init_folders_at(
-            m_dir.path().toStdString(), m_dir.path().toStdString(), FolderLayout::DEVELOPMENT_RUN);
-        QCOMPARE(started, 0);
-        QCOMPARE(key, std::string("old key\n"));
-        // The start's one log line; taken away so that the folder compares whole.
-        const QString log_path = install + "/Resources/Logs/updater_log.txt";
-        const QList<QByteArray> lines = read_file(log_path).split('\n');
-        QCOMPARE(lines.size(), 2);
-        QVERIFY2(lines.first().contains("[UPDATER] An interrupted install was undone: "),
-            lines.first().constData());
-        QVERIFY(QFile::remove(log_path));
-    } else {
-        problem = install_package(package.toStdString(), staging, install.toStdString(), 0,
-            failing_rename(stop_at, false, renames));
-        if (stop_at < 0) {
-            QCOMPARE(problem, std::string());
-            QCOMPARE(renames, UPDATE_RENAMES);
-            QVERIFY(!QFileInfo::exists(backup));
-            QCOMPARE(read_file(install + "/tarnvale"), QByteArray("new program"));
-            QCOMPARE(read_file(install + "/UserLoginSystem/Keys/jwtRS256.key.pub"), QByteArray("new key\n"));
-            QCOMPARE(read_file(install + "/lib/libcore.so"), entries[2].content);
-            QCOMPARE(read_file(install + "/plugins/extra/readme.txt"), QByteArray("new"));
-            QCOMPARE(read_file(install + "/Resources/config.txt"), QByteArray("language=en\n"));
-            return;
-        }
-    }
-    QCOMPARE(folder_hash(install), before);
-    QVERIFY(!QFileInfo::exists(backup));
-    if (!crash) {
-        QVERIFY2(QString::fromStdString(problem).contains("No space left on device; every file was put back"),
-            problem.c_str());
-        QCOMPARE(renames, stop_at + 1);
-    }
-}
-
-// On the user's road the failed install comes back as the update's failure, and nothing restarts.
 void TestUpdater::failed_install_is_reported()
 {
     UpdateStoreFolder::Offer offer;
@@ -463,9 +228,10 @@ void TestUpdater::failed_install_is_reported()
     QVERIFY(make_program_folder(install));
     const QByteArray before = folder_hash(install);
     int restarts = 0;
-    int renames = 0;
     Updater updater(config_for(install), [&restarts] { ++restarts; });
-    updater.client().set_rename_step(failing_rename(4, false, renames));
+    updater.client().set_install_probe([](InstallPoint point, const std::string& step) {
+        return point == InstallPoint::BEFORE && step == "replace tarnvale" ? ENOSPC : 0;
+    });
     QSignalSpy ready(&updater, &Updater::restart_needed_signal);
     QSignalSpy failed(&updater, &Updater::update_failed_signal);
     updater.check_for_updates();
@@ -480,39 +246,6 @@ void TestUpdater::failed_install_is_reported()
     QVERIFY(message.endsWith("every file was put back"));
     QCOMPARE(restarts, 0);
     QVERIFY(!updater.is_installing());
-}
-
-void TestUpdater::undo_refuses_a_bad_record_data()
-{
-    QTest::addColumn<QByteArray>("record"); // VICTIM: the absolute path of a file beside the program folder
-    QTest::newRow("path leaves the folder") << QByteArray("install record 1\nN ..%2Fvictim.txt\n");
-    QTest::newRow("absolute path") << QByteArray("install record 1\nN VICTIM\n");
-    QTest::newRow("names the settings") << QByteArray("install record 1\nN Resources/config.txt\n");
-    QTest::newRow("null byte in a path") << QByteArray("install record 1\nN tarnvale%00x\n");
-    QTest::newRow("unknown line") << QByteArray("install record 1\nX tarnvale\n");
-    QTest::newRow("cut short") << QByteArray("install record 1\nN tarnva");
-    QTest::newRow("another kind of file") << QByteArray("N tarnvale\n");
-    QTest::newRow("empty") << QByteArray();
-}
-
-// A damaged record is no licence to delete: nothing is touched, the backup stays, and the start says so.
-void TestUpdater::undo_refuses_a_bad_record()
-{
-    QFETCH(QByteArray, record);
-    QTemporaryDir parent;
-    const QString install = parent.filePath("install");
-    QVERIFY(make_program_folder(install));
-    QVERIFY(write_bytes(parent.filePath("victim.txt"), "keep me"));
-    const QString backup = QString::fromStdString(update_backup_folder(install.toStdString()));
-    const QByteArray victim = QFileInfo(parent.filePath("victim.txt")).absoluteFilePath().toUtf8();
-    record.replace("VICTIM", victim.toPercentEncoding("/"));
-    QVERIFY(write_file_at(backup + "/record", record));
-    QVERIFY(write_file_at(backup + "/files/tarnvale", "older program"));
-    const QByteArray before = folder_hash(parent.path());
-
-    const QString line = QString::fromStdString(undo_interrupted_install(install.toStdString()));
-    QCOMPARE(folder_hash(parent.path()), before);
-    QVERIFY2(line.startsWith("[UPDATER] An interrupted install could not be undone: "), qPrintable(line));
 }
 
 void TestUpdater::versions_data()
