@@ -22,8 +22,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -34,23 +36,29 @@ using tv::test::DevServerOptions;
 namespace {
 
 // A bare TLS client over one connection: sends bytes exactly as given, as a hostile client would.
+// It connects from `source`, an address of the loopback network (127.0.0.0/8), so that one test
+// can be many hosts; each read and write gives up after `timeout_seconds` (120 s by default: 64
+// queued password hashes take a while on a loaded machine).
 class RawTls {
 public:
-    RawTls(quint16 port, const QString& ca)
+    RawTls(quint16 port, const QString& ca, const char* source = "127.0.0.1", int timeout_seconds = 120)
     {
         m_ctx = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
         SSL_CTX_load_verify_locations(m_ctx, ca.toLocal8Bit().constData(), nullptr);
         m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        timeval tv { timeout_seconds, 0 };
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        sockaddr_in from {};
+        from.sin_family = AF_INET;
         sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // Generous: 64 queued password hashes take a while on a loaded machine.
-        timeval tv { 120, 0 };
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        m_connected = inet_pton(AF_INET, source, &from.sin_addr) == 1
+            && ::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0
+            && ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
     ~RawTls()
     {
@@ -172,6 +180,36 @@ std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
+}
+
+const char kLiveness[] = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+
+// What a client made of its login.
+enum class LoginAnswer { Token, Busy, Wrong, Other };
+
+// The server's busy answer: a status and a message that ask the client to try again.
+bool is_busy_answer(int status, const std::string& body, const std::string& head)
+{
+    const auto reply = nlohmann::json::parse(body, nullptr, false);
+    return status == 503 && lower(head).find("\r\nretry-after: 1\r\n") != std::string::npos
+        && reply.is_object() && reply.contains("error") && reply["error"].is_object()
+        && reply["error"].value("ReturnCode", "") == "301"
+        && reply["error"].value("ReturnMessage", "").find("try again") != std::string::npos;
+}
+
+LoginAnswer login_answer(int status, const std::string& body, const std::string& head)
+{
+    if (is_busy_answer(status, body, head))
+        return LoginAnswer::Busy;
+    const auto reply = nlohmann::json::parse(body, nullptr, false);
+    if (!reply.is_object())
+        return LoginAnswer::Other;
+    if (status == 200 && reply.contains("token"))
+        return LoginAnswer::Token;
+    const auto error = reply.find("error");
+    return error != reply.end() && error->is_object() && error->value("ReturnCode", "") == "201"
+        ? LoginAnswer::Wrong
+        : LoginAnswer::Other;
 }
 
 // Context switches of all threads of a process so far: a thread that waits without a timer adds none.
@@ -578,6 +616,80 @@ private Q_SLOTS:
             QVERIFY(connection->send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
             QCOMPARE(connection->status(), 200);
         }
+    }
+
+    // 768 right passwords of one account at once: each client gets a token or the busy answer,
+    // never the credentials error, and the busy ones count nothing toward the account's back-off.
+    void crowd_of_right_logins()
+    {
+        DevServerOptions options;
+        // A login waits at most 1 s for the running checks of its account: the four hash threads
+        // check far fewer than 768 passwords in that time (each hash takes 16 MiB and tens of ms),
+        // so the crowd always meets the bound.
+        options.login_wait = 1;
+        // The crowd gathers on kept connections, which must outlast 768 handshakes on a loaded machine.
+        options.idle_timeout = 600;
+        DevServerFixture server(options);
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const std::string request = nlohmann::json {
+            { "request_type", "login_userdata" }, { "username", DevServerFixture::demo_user().toStdString() },
+            { "pw", DevServerFixture::demo_password().toStdString() }, { "software_version", "1.6.5" }
+        }.dump();
+        constexpr int kClients = 768;
+        std::vector<LoginAnswer> answers(kClients, LoginAnswer::Other);
+        std::vector<std::string> texts(kClients);
+        // Every client is connected, and has made a request, before the logins go out together: the
+        // crowd meets the login check, not the 10 s in which a new connection's first request must
+        // come. At most 64 connect at once: 768 handshakes at once take longer than that on a loaded
+        // machine.
+        std::mutex gathering;
+        std::condition_variable changed;
+        int connecting = 0;
+        int ready = 0;
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i)
+            clients.emplace_back([&, i] {
+                // The waits are bounded by the kept connections' idle time-out.
+                const auto bound = std::chrono::seconds(500);
+                std::unique_lock<std::mutex> lock(gathering);
+                changed.wait_for(lock, bound, [&] { return connecting < 64; });
+                ++connecting;
+                lock.unlock();
+                RawTls c(server.port(), server.ca_file());
+                const bool connected = c.handshake() && c.send(kLiveness) && c.status() == 200;
+                lock.lock();
+                --connecting;
+                ++ready;
+                changed.notify_all();
+                changed.wait_for(lock, bound, [&] { return ready == kClients; });
+                lock.unlock();
+                std::string body;
+                std::string head;
+                const int status = connected && c.send(post(request)) ? c.status(&body, &head) : -1;
+                answers[i] = login_answer(status, body, head);
+                texts[i] = std::to_string(status) + " " + body;
+            });
+        for (std::thread& t : clients)
+            t.join();
+        const auto count
+            = [&](LoginAnswer a) { return static_cast<int>(std::count(answers.begin(), answers.end(), a)); };
+        qInfo("%d clients: %d tokens, %d busy, %d wrong, %d other", kClients, count(LoginAnswer::Token),
+            count(LoginAnswer::Busy), count(LoginAnswer::Wrong), count(LoginAnswer::Other));
+        for (int i = 0; i < kClients; ++i)
+            QVERIFY2(answers[i] == LoginAnswer::Token || answers[i] == LoginAnswer::Busy, texts[i].c_str());
+        QVERIFY(count(LoginAnswer::Token) > 0);
+        QVERIFY(count(LoginAnswer::Busy) > 0);
+        const QStringList lines = server.request_log();
+        static const QRegularExpression busy_line(
+            QStringLiteral(" type=login_userdata status=503 .* note=busy:"));
+        QCOMPARE(lines.filter(busy_line).size(), count(LoginAnswer::Busy));
+        QCOMPARE(lines.filter(QStringLiteral(" status=401")).size(), 0);
+        // Nothing was counted toward a back-off: the next right password is let in at once.
+        RawTls after(server.port(), server.ca_file());
+        std::string body;
+        QVERIFY(after.handshake() && after.send(post(request)));
+        QCOMPARE(after.status(&body), 200);
+        QVERIFY2(body.find("access-token") != std::string::npos, body.c_str());
     }
 
     void cleanupTestCase()

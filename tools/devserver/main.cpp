@@ -697,6 +697,8 @@ struct Server {
             return;
         }
         res.status = reply.status;
+        if (reply.retry_after > 0)
+            res.set_header("Retry-After", std::to_string(reply.retry_after));
         if (reply.compressible && !(fault && fault->body))
             res.set_content(body, "application/json");
         else
@@ -746,8 +748,10 @@ int run(int argc, char** argv)
         return 1;
     }
     s.outbox = std::make_unique<Outbox>(o.outbox);
-    s.service = std::make_unique<Service>(
-        ServiceSettings { o.software_version }, *s.accounts, *s.tokens, *s.outbox);
+    ServiceSettings settings;
+    settings.software_version = o.software_version;
+    settings.login_wait = std::chrono::seconds(o.login_wait);
+    s.service = std::make_unique<Service>(settings, *s.accounts, *s.tokens, *s.outbox);
     if (!o.faults_file.empty()) {
         s.faults = std::make_unique<FaultScenario>(o.faults_file);
         if (const auto problem = s.faults->check(); !problem.empty()) {

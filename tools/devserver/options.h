@@ -23,6 +23,7 @@ struct Options {
     std::string update_store;
     int threads = 1024;
     int idle_timeout = 3600;
+    int login_wait = 20;
     bool help = false;
 };
 
