@@ -692,6 +692,51 @@ private Q_SLOTS:
         QVERIFY2(body.find("access-token") != std::string::npos, body.c_str());
     }
 
+    void body_without_a_usable_length_data()
+    {
+        QTest::addColumn<QByteArray>("framing"); // the header lines that should say where the body ends
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("no Content-Length") << QByteArray() << 411 << "body without a length";
+        QTest::newRow("Content-Length -1")
+            << QByteArray("Content-Length: -1\r\n") << 400 << "malformed body length";
+        QTest::newRow("two different lengths")
+            << QByteArray("Content-Length: 31\r\nContent-Length: 5\r\n") << 400 << "malformed body length";
+        QTest::newRow("a transfer coding other than chunked")
+            << QByteArray("Transfer-Encoding: gzip\r\n") << 400 << "malformed body length";
+    }
+
+    // Answered at once and closed cleanly, with the status in the request log; the whole body is
+    // sent, so a server that waits for more waits in vain.
+    void body_without_a_usable_length()
+    {
+        QFETCH(QByteArray, framing);
+        QFETCH(int, status);
+        QFETCH(QString, note);
+        RawTls c(m_server->port(), m_server->ca_file(), "127.0.0.1", 15);
+        QVERIFY(c.handshake());
+        const int lines_before = m_server->request_log().size();
+        // A bound that the fault breaks, not a speed target: the broken server waited 10 s and then
+        // closed without an answer; the answer goes out before any body is read, so 1 s is headroom
+        // for a loaded machine.
+        QElapsedTimer answered;
+        answered.start();
+        QVERIFY(c.send("POST /markdown HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+            + framing.toStdString() + "\r\n" + R"({"request_type": "version_num"})"));
+        std::string body;
+        std::string head;
+        QCOMPARE(c.status(&body, &head), status);
+        QVERIFY2(answered.elapsed() < 1000, qPrintable(QString::number(answered.elapsed()) + " ms"));
+        qInfo("answered %d in %lld ms", status, static_cast<long long>(answered.elapsed()));
+        QVERIFY2(lower(head).find("connection: close\r\n") != std::string::npos, head.c_str());
+        const auto reply = nlohmann::json::parse(body, nullptr, false);
+        QVERIFY2(reply.is_object() && reply.contains("error"), body.c_str());
+        QVERIFY(c.closed_cleanly());
+        const QStringList lines = m_server->request_log().mid(lines_before);
+        QCOMPARE(lines.filter(QStringLiteral(" status=%1 note=%2").arg(status).arg(note)).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral(" status=")).size(), 1);
+    }
+
     void cleanupTestCase()
     {
         QVERIFY(m_server->stop());

@@ -397,12 +397,14 @@ std::string clean_reason(const std::string& reason)
     return out;
 }
 
-// An answer written past the library, which then finds the connection closed.
-void write_answer(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
+// An answer written past the library, which then finds the connection closed. `headers` are further
+// header lines, each ending in CRLF.
+void write_answer(const httplib::Request& req, int status, const std::string& reason, const std::string& body,
+    const std::string& headers = {})
 {
     const std::string all = "HTTP/1.1 " + std::to_string(status) + " " + clean_reason(reason)
         + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body;
+        + "\r\nConnection: close\r\n" + headers + "\r\n" + body;
     SSL_write(const_cast<SSL*>(req.ssl), all.data(), static_cast<int>(all.size()));
 }
 
@@ -418,19 +420,28 @@ void send_raw(const httplib::Request& req, int status, const std::string& reason
 constexpr auto kDrainTime = std::chrono::seconds(10);
 constexpr std::int64_t kDrainBytes = std::int64_t(64) << 20;
 
+struct Refusal {
+    int status;
+    const char* reason;
+    std::string body;
+    // For the request log.
+    std::string note;
+    std::string headers = {};
+    std::chrono::seconds drain = kDrainTime;
+};
+
 // Answers a request whose body will not be read, and ends the connection cleanly: the answer, the
 // TLS close and our half of the TCP close first; then what the client still sends is read and
 // dropped for a bounded time, because closing with unread bytes resets the connection, and the
 // reset can destroy the answer before the client has read it.
-void answer_and_close(
-    const httplib::Request& req, int status, const std::string& reason, const std::string& body)
+void answer_and_close(const httplib::Request& req, const Refusal& refusal)
 {
-    write_answer(req, status, reason, body);
+    write_answer(req, refusal.status, refusal.reason, refusal.body, refusal.headers);
     SSL* ssl = const_cast<SSL*>(req.ssl);
     SSL_shutdown(ssl);
     const int fd = SSL_get_fd(ssl);
     ::shutdown(fd, SHUT_WR);
-    const auto give_up = Clock::now() + kDrainTime;
+    const auto give_up = Clock::now() + refusal.drain;
     std::int64_t dropped = 0;
     std::vector<char> buffer(64 << 10);
     while (dropped < kDrainBytes) {
@@ -483,6 +494,51 @@ void refuse(httplib::Response& res, int status, const char* text)
     res.set_content(text, "text/plain");
 }
 
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+enum class Framing { None, Length, Chunked, Malformed, TooLarge };
+
+// How the request marks the end of its body, read as the library reads it: chunks when
+// Transfer-Encoding says so, else its Content-Length, else nothing but the end of the connection.
+Framing body_framing(const httplib::Request& req)
+{
+    const auto codings = req.headers.equal_range("Transfer-Encoding");
+    if (codings.first != codings.second) {
+        // Chunks are the one coding understood; under any other the body's end is unknown.
+        std::string coding = trimmed(codings.first->second);
+        std::transform(coding.begin(), coding.end(), coding.begin(),
+            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return std::next(codings.first) == codings.second && coding == "chunked" ? Framing::Chunked
+                                                                                 : Framing::Malformed;
+    }
+    const auto lengths = req.headers.equal_range("Content-Length");
+    if (lengths.first == lengths.second)
+        return Framing::None;
+    // Digits only, and every copy of the header the same number.
+    std::string length;
+    for (auto it = lengths.first; it != lengths.second; ++it) {
+        const std::string digits = trimmed(it->second);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+            return Framing::Malformed;
+        const std::string value = digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+        if (it != lengths.first && value != length)
+            return Framing::Malformed;
+        length = value;
+    }
+    return length.size() > 7 || std::stoul(length) > kBodyLimit ? Framing::TooLarge : Framing::Length;
+}
+
+// The methods whose body the library reads even without a length, to the end of the connection.
+bool carries_body(const std::string& method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "PRI";
+}
+
 struct Server {
     Options options;
     std::unique_ptr<AccountStore> accounts;
@@ -520,16 +576,37 @@ struct Server {
         log->line(line);
     }
 
+    // Refuses a request with its body unread, logs the status sent, and ends the connection.
+    void close_with(const httplib::Request& req, httplib::Response& res, const Refusal& refusal)
+    {
+        request_received(req);
+        res.status = refusal.status;
+        log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
+            + log_safe(req.path, 32) + " status=" + std::to_string(refusal.status) + " note=" + refusal.note);
+        answer_and_close(req, refusal);
+    }
+
     // Checks what the headers ask before any body is read; false when the request is refused.
     bool screen(const httplib::Request& req, httplib::Response& res)
     {
-        if (announces_too_much(req)) {
-            request_received(req);
-            res.status = 413;
-            log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
-                + log_safe(req.path, 32) + " status=413 note=announced body over 1 MB");
-            answer_and_close(req, 413, "Payload Too Large", kTooLarge);
+        switch (body_framing(req)) {
+        case Framing::TooLarge:
+            close_with(req, res, { 413, "Payload Too Large", kTooLarge, "announced body over 1 MB" });
             return false;
+        case Framing::Malformed:
+            close_with(req, res,
+                { 400, "Bad Request", R"({"error": "The length of the request body is malformed"})",
+                    "malformed body length" });
+            return false;
+        case Framing::None:
+            if (!carries_body(req.method))
+                break;
+            close_with(req, res,
+                { 411, "Length Required", R"({"error": "The request body needs a Content-Length"})",
+                    "body without a length" });
+            return false;
+        case Framing::Length:
+        case Framing::Chunked: break;
         }
         std::size_t header_bytes = req.method.size() + req.target.size() + req.version.size() + 4;
         for (const auto& [name, value] : req.headers)
@@ -556,24 +633,6 @@ struct Server {
         refuse(res, status, refusal);
         log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
             + log_safe(req.path, 32) + " status=" + std::to_string(status) + " note=" + refusal);
-        return false;
-    }
-
-    // A length over the limit is refused before the library reads (and skips) the whole body.
-    static bool announces_too_much(const httplib::Request& req)
-    {
-        const auto lengths = req.headers.equal_range("Content-Length");
-        for (auto it = lengths.first; it != lengths.second; ++it) {
-            std::string digits;
-            for (char c : it->second)
-                if (c != ' ' && c != '\t')
-                    digits += c;
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const auto first = digits.find_first_not_of('0');
-            if (first != std::string::npos && (digits.size() - first > 7 || std::stoul(digits) > kBodyLimit))
-                return true;
-        }
         return false;
     }
 
@@ -632,11 +691,7 @@ struct Server {
             return true;
         });
         if (too_large) {
-            request_received(req);
-            res.status = 413;
-            log->line("conn=" + std::to_string(connection_of(req).id)
-                + " POST /markdown status=413 note=body over 1 MB");
-            answer_and_close(req, 413, "Payload Too Large", kTooLarge);
+            close_with(req, res, { 413, "Payload Too Large", kTooLarge, "body over 1 MB" });
             return;
         }
         const auto start = std::chrono::steady_clock::now();
