@@ -184,6 +184,9 @@ std::string lower(std::string text)
 
 const char kLiveness[] = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
 
+// The pool of the server that the crowding tests run; one address may hold half of it.
+constexpr int kThreads = 8;
+
 // What a client made of its login.
 enum class LoginAnswer { Token, Busy, Wrong, Other };
 
@@ -618,6 +621,79 @@ private Q_SLOTS:
         }
     }
 
+    void crowded_pool_serves_a_new_client_data()
+    {
+        QTest::addColumn<QStringList>("holders"); // the address of each connection held before
+        QTest::addColumn<bool>("holders_spoke"); // each of them made one request
+        QTest::addColumn<int>("status"); // the new client's answer
+        QTest::addColumn<int>("closed_holder"); // the one closed to make room, -1: none
+        QStringList hosts;
+        QStringList one_host;
+        for (int i = 0; i < kThreads; ++i)
+            hosts << QStringLiteral("127.0.0.%1").arg(10 + i);
+        for (int i = 0; i < kThreads / 2; ++i)
+            one_host << QStringLiteral("127.0.0.1");
+        QTest::newRow("every thread kept by a connection of another host") << hosts << true << 200 << 0;
+        QTest::newRow("its address at its bound with kept connections") << one_host << true << 200 << 0;
+        QTest::newRow("its address at its bound with connections that never spoke")
+            << one_host << false << 503 << -1;
+    }
+
+    // The new client comes from 127.0.0.1. A kept connection that only waits for its next request
+    // makes room for it, the longest waiting first; without one, its address's bound gets it the
+    // busy answer at once. Others are served either way.
+    void crowded_pool_serves_a_new_client()
+    {
+        QFETCH(QStringList, holders);
+        QFETCH(bool, holders_spoke);
+        QFETCH(int, status);
+        QFETCH(int, closed_holder);
+        DevServerOptions options;
+        options.threads = kThreads;
+        DevServerFixture server(options);
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        std::vector<std::unique_ptr<RawTls>> held;
+        for (const QString& source : holders) {
+            held.push_back(std::make_unique<RawTls>(server.port(), server.ca_file(), qPrintable(source), 10));
+            QVERIFY2(held.back()->handshake(), qPrintable(source));
+            if (holders_spoke) {
+                QVERIFY(held.back()->send(kLiveness));
+                QCOMPARE(held.back()->status(), 200);
+            }
+        }
+        const int lines_before = server.request_log().size();
+
+        // A bound that the fault breaks, not a speed target: a locked-out client waited for the idle
+        // time-out (an hour), while room is made within milliseconds; 2 s is headroom for a loaded
+        // machine.
+        QElapsedTimer answered;
+        answered.start();
+        RawTls newcomer(server.port(), server.ca_file(), "127.0.0.1", 10);
+        QVERIFY(newcomer.handshake());
+        QVERIFY(newcomer.send(kLiveness));
+        std::string body;
+        std::string head;
+        QCOMPARE(newcomer.status(&body, &head), status);
+        QVERIFY2(answered.elapsed() < 2000, qPrintable(QString::number(answered.elapsed()) + " ms"));
+        qInfo("new client answered %d in %lld ms", status, static_cast<long long>(answered.elapsed()));
+        const QStringList lines = server.request_log().mid(lines_before);
+        if (status == 503) {
+            QVERIFY2(is_busy_answer(status, body, head), (head + body).c_str());
+            QVERIFY(newcomer.closed_cleanly());
+            QCOMPARE(lines.filter(QStringLiteral(" status=503 note=busy: ")).size(), 1);
+        }
+        QCOMPARE(
+            lines.filter(QStringLiteral(" closed: idle, to make room")).size(), closed_holder < 0 ? 0 : 1);
+        for (std::size_t i = 0; holders_spoke && i < held.size(); ++i) {
+            QVERIFY(held[i]->send(kLiveness) || static_cast<int>(i) == closed_holder);
+            QCOMPARE(held[i]->status(), static_cast<int>(i) == closed_holder ? 0 : 200);
+        }
+        RawTls other(server.port(), server.ca_file(), "127.0.0.2", 10);
+        QVERIFY(other.handshake());
+        QVERIFY(other.send(kLiveness));
+        QCOMPARE(other.status(), 200);
+    }
+
     // 768 right passwords of one account at once: each client gets a token or the busy answer,
     // never the credentials error, and the busy ones count nothing toward the account's back-off.
     void crowd_of_right_logins()
@@ -655,7 +731,8 @@ private Q_SLOTS:
                 changed.wait_for(lock, bound, [&] { return connecting < 64; });
                 ++connecting;
                 lock.unlock();
-                RawTls c(server.port(), server.ca_file());
+                // Two hosts, each within its bound of half the server's 1024 connections.
+                RawTls c(server.port(), server.ca_file(), i % 2 ? "127.0.0.2" : "127.0.0.1");
                 const bool connected = c.handshake() && c.send(kLiveness) && c.status() == 200;
                 lock.lock();
                 --connecting;
