@@ -61,9 +61,10 @@ private:
 };
 
 // The stand-in server, this environment over it and the fonts. Empty on success, else what failed.
-inline std::string start_server_and_env(std::unique_ptr<DevServerFixture>& server, ShellTestEnv& env)
+inline std::string start_server_and_env(
+    std::unique_ptr<DevServerFixture>& server, ShellTestEnv& env, const DevServerOptions& options = {})
 {
-    server = std::make_unique<DevServerFixture>();
+    server = std::make_unique<DevServerFixture>(options);
     if (!server->start())
         return server->error().toStdString();
     if (!env.set_up(*server))
@@ -76,10 +77,10 @@ inline std::string start_server_and_env(std::unique_ptr<DevServerFixture>& serve
 // What every window test needs before its first window: the stand-in server, this environment, the
 // fonts and display values, and the process-wide reporter (taken first: the windows come and go).
 // Empty on success, else what failed.
-inline std::string start_window_tests(
-    std::unique_ptr<DevServerFixture>& server, ShellTestEnv& env, AppController* reporter)
+inline std::string start_window_tests(std::unique_ptr<DevServerFixture>& server, ShellTestEnv& env,
+    AppController* reporter, const DevServerOptions& options = {})
 {
-    if (std::string failure = start_server_and_env(server, env); !failure.empty())
+    if (std::string failure = start_server_and_env(server, env, options); !failure.empty())
         return failure;
     init_device_constants(1920, 1080, 1.0, REF_DPI);
     init_error_handler(reporter);

@@ -68,7 +68,11 @@ void TestKeyringRoad::initTestCase()
 {
     if (road_mode() != QLatin1String("keyring") && road_mode() != QLatin1String("none"))
         QSKIP("run through run_keyring_road.sh, which sets up (or takes away) the session bus");
-    const std::string failure = start_window_tests(m_server, m_env, &m_reporter);
+    // The connection outlasts the keyring's longest wait, which a loaded machine can reach: the
+    // login's requests then share it, as the request counts below assume.
+    DevServerOptions options;
+    options.idle_timeout = 2 * KEYRING_TIMEOUT_SECONDS;
+    const std::string failure = start_window_tests(m_server, m_env, &m_reporter, options);
     QVERIFY2(failure.empty(), failure.c_str());
 }
 

@@ -427,6 +427,10 @@ bool DevServerFixture::launch(quint16 port)
         args << QStringLiteral("--software-version") << m_options.software_version;
     if (m_options.idle_timeout > 0)
         args << QStringLiteral("--idle-timeout") << QString::number(m_options.idle_timeout);
+    if (m_options.threads > 0)
+        args << QStringLiteral("--threads") << QString::number(m_options.threads);
+    if (m_options.login_wait > 0)
+        args << QStringLiteral("--login-wait") << QString::number(m_options.login_wait);
     if (!m_options.update_store.isEmpty())
         args << QStringLiteral("--update-store") << m_options.update_store;
     if (m_options.seed_demo)

@@ -34,6 +34,8 @@ struct DevServerOptions {
     bool seed_demo = true;
     QString update_store; // folder served under GET /updates/; empty: no update store
     int idle_timeout = 0; // seconds an idle connection stays open; 0: the server's default
+    int threads = 0; // connections served at once; 0: the server's default
+    int login_wait = 0; // seconds a login waits for its account's running checks; 0: the server's default
 };
 
 // Runs the stand-in server on 127.0.0.1 for one test: fresh database, outbox and fault file in a

@@ -21,8 +21,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <condition_variable>
 #include <csignal>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -33,23 +35,29 @@ using tv::test::DevServerOptions;
 namespace {
 
 // A bare TLS client over one connection: sends bytes exactly as given, as a hostile client would.
+// It connects from `source`, an address of the loopback network (127.0.0.0/8), so that one test
+// can be many hosts; each read and write gives up after `timeout_seconds` (120 s by default: 64
+// queued password hashes take a while on a loaded machine).
 class RawTls {
 public:
-    RawTls(quint16 port, const QString& ca)
+    RawTls(quint16 port, const QString& ca, const char* source = "127.0.0.1", int timeout_seconds = 120)
     {
         m_ctx = SSL_CTX_new(TLS_client_method());
         SSL_CTX_set_verify(m_ctx, SSL_VERIFY_PEER, nullptr);
         SSL_CTX_load_verify_locations(m_ctx, ca.toLocal8Bit().constData(), nullptr);
         m_fd = socket(AF_INET, SOCK_STREAM, 0);
+        timeval tv { timeout_seconds, 0 };
+        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+        sockaddr_in from {};
+        from.sin_family = AF_INET;
         sockaddr_in a {};
         a.sin_family = AF_INET;
         a.sin_port = htons(port);
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        // Generous: 64 queued password hashes take a while on a loaded machine.
-        timeval tv { 120, 0 };
-        setsockopt(m_fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-        setsockopt(m_fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-        m_connected = ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+        m_connected = inet_pton(AF_INET, source, &from.sin_addr) == 1
+            && ::bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0
+            && ::connect(m_fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
     }
     ~RawTls()
     {
@@ -171,6 +179,39 @@ std::string lower(std::string text)
 {
     std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
     return text;
+}
+
+const char kLiveness[] = "GET / HTTP/1.1\r\nHost: localhost\r\n\r\n";
+
+// The pool of the server that the crowding tests run; one address may hold half of it.
+constexpr int kThreads = 8;
+
+// What a client made of its login.
+enum class LoginAnswer { Token, Busy, Wrong, Other };
+
+// The server's busy answer: a status and a message that ask the client to try again.
+bool is_busy_answer(int status, const std::string& body, const std::string& head)
+{
+    const auto reply = nlohmann::json::parse(body, nullptr, false);
+    return status == 503 && lower(head).find("\r\nretry-after: 1\r\n") != std::string::npos
+        && reply.is_object() && reply.contains("error") && reply["error"].is_object()
+        && reply["error"].value("ReturnCode", "") == "301"
+        && reply["error"].value("ReturnMessage", "").find("try again") != std::string::npos;
+}
+
+LoginAnswer login_answer(int status, const std::string& body, const std::string& head)
+{
+    if (is_busy_answer(status, body, head))
+        return LoginAnswer::Busy;
+    const auto reply = nlohmann::json::parse(body, nullptr, false);
+    if (!reply.is_object())
+        return LoginAnswer::Other;
+    if (status == 200 && reply.contains("token"))
+        return LoginAnswer::Token;
+    const auto error = reply.find("error");
+    return error != reply.end() && error->is_object() && error->value("ReturnCode", "") == "201"
+        ? LoginAnswer::Wrong
+        : LoginAnswer::Other;
 }
 
 // Context switches of all threads of a process so far: a thread that waits without a timer adds none.
@@ -577,6 +618,199 @@ private Q_SLOTS:
             QVERIFY(connection->send("GET / HTTP/1.1\r\nHost: localhost\r\n\r\n"));
             QCOMPARE(connection->status(), 200);
         }
+    }
+
+    void crowded_pool_serves_a_new_client_data()
+    {
+        QTest::addColumn<QStringList>("holders"); // the address of each connection held before
+        QTest::addColumn<bool>("holders_spoke"); // each of them made one request
+        QTest::addColumn<int>("status"); // the new client's answer
+        QTest::addColumn<int>("closed_holder"); // the one closed to make room, -1: none
+        QStringList hosts;
+        QStringList one_host;
+        for (int i = 0; i < kThreads; ++i)
+            hosts << QStringLiteral("127.0.0.%1").arg(10 + i);
+        for (int i = 0; i < kThreads / 2; ++i)
+            one_host << QStringLiteral("127.0.0.1");
+        QTest::newRow("every thread kept by a connection of another host") << hosts << true << 200 << 0;
+        QTest::newRow("its address at its bound with kept connections") << one_host << true << 200 << 0;
+        QTest::newRow("its address at its bound with connections that never spoke")
+            << one_host << false << 503 << -1;
+    }
+
+    // The new client comes from 127.0.0.1. A kept connection that only waits for its next request
+    // makes room for it, the longest waiting first; without one, its address's bound gets it the
+    // busy answer at once. Others are served either way.
+    void crowded_pool_serves_a_new_client()
+    {
+        QFETCH(QStringList, holders);
+        QFETCH(bool, holders_spoke);
+        QFETCH(int, status);
+        QFETCH(int, closed_holder);
+        DevServerOptions options;
+        options.threads = kThreads;
+        DevServerFixture server(options);
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        std::vector<std::unique_ptr<RawTls>> held;
+        for (const QString& source : holders) {
+            held.push_back(std::make_unique<RawTls>(server.port(), server.ca_file(), qPrintable(source), 10));
+            QVERIFY2(held.back()->handshake(), qPrintable(source));
+            if (holders_spoke) {
+                QVERIFY(held.back()->send(kLiveness));
+                QCOMPARE(held.back()->status(), 200);
+            }
+        }
+        const int lines_before = server.request_log().size();
+
+        // A bound that the fault breaks, not a speed target: a locked-out client waited for the idle
+        // time-out (an hour), while room is made within milliseconds; 2 s is headroom for a loaded
+        // machine.
+        QElapsedTimer answered;
+        answered.start();
+        RawTls newcomer(server.port(), server.ca_file(), "127.0.0.1", 10);
+        QVERIFY(newcomer.handshake());
+        QVERIFY(newcomer.send(kLiveness));
+        std::string body;
+        std::string head;
+        QCOMPARE(newcomer.status(&body, &head), status);
+        QVERIFY2(answered.elapsed() < 2000, qPrintable(QString::number(answered.elapsed()) + " ms"));
+        qInfo("new client answered %d in %lld ms", status, static_cast<long long>(answered.elapsed()));
+        const QStringList lines = server.request_log().mid(lines_before);
+        if (status == 503) {
+            QVERIFY2(is_busy_answer(status, body, head), (head + body).c_str());
+            QVERIFY(newcomer.closed_cleanly());
+            QCOMPARE(lines.filter(QStringLiteral(" status=503 note=busy: ")).size(), 1);
+        }
+        QCOMPARE(
+            lines.filter(QStringLiteral(" closed: idle, to make room")).size(), closed_holder < 0 ? 0 : 1);
+        for (std::size_t i = 0; holders_spoke && i < held.size(); ++i) {
+            QVERIFY(held[i]->send(kLiveness) || static_cast<int>(i) == closed_holder);
+            QCOMPARE(held[i]->status(), static_cast<int>(i) == closed_holder ? 0 : 200);
+        }
+        RawTls other(server.port(), server.ca_file(), "127.0.0.2", 10);
+        QVERIFY(other.handshake());
+        QVERIFY(other.send(kLiveness));
+        QCOMPARE(other.status(), 200);
+    }
+
+    // 768 right passwords of one account at once: each client gets a token or the busy answer,
+    // never the credentials error, and the busy ones count nothing toward the account's back-off.
+    void crowd_of_right_logins()
+    {
+        DevServerOptions options;
+        // A login waits at most 1 s for the running checks of its account: the four hash threads
+        // check far fewer than 768 passwords in that time (each hash takes 16 MiB and tens of ms),
+        // so the crowd always meets the bound.
+        options.login_wait = 1;
+        // The crowd gathers on kept connections, which must outlast 768 handshakes on a loaded machine.
+        options.idle_timeout = 600;
+        DevServerFixture server(options);
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const std::string request = nlohmann::json {
+            { "request_type", "login_userdata" }, { "username", DevServerFixture::demo_user().toStdString() },
+            { "pw", DevServerFixture::demo_password().toStdString() }, { "software_version", "1.6.5" }
+        }.dump();
+        constexpr int kClients = 768;
+        std::vector<LoginAnswer> answers(kClients, LoginAnswer::Other);
+        std::vector<std::string> texts(kClients);
+        // Every client is connected, and has made a request, before the logins go out together: the
+        // crowd meets the login check, not the 10 s in which a new connection's first request must
+        // come. At most 64 connect at once: 768 handshakes at once take longer than that on a loaded
+        // machine.
+        std::mutex gathering;
+        std::condition_variable changed;
+        int connecting = 0;
+        int ready = 0;
+        std::vector<std::thread> clients;
+        for (int i = 0; i < kClients; ++i)
+            clients.emplace_back([&, i] {
+                // The waits are bounded by the kept connections' idle time-out.
+                const auto bound = std::chrono::seconds(500);
+                std::unique_lock<std::mutex> lock(gathering);
+                changed.wait_for(lock, bound, [&] { return connecting < 64; });
+                ++connecting;
+                lock.unlock();
+                // Two hosts, each within its bound of half the server's 1024 connections.
+                RawTls c(server.port(), server.ca_file(), i % 2 ? "127.0.0.2" : "127.0.0.1");
+                const bool connected = c.handshake() && c.send(kLiveness) && c.status() == 200;
+                lock.lock();
+                --connecting;
+                ++ready;
+                changed.notify_all();
+                changed.wait_for(lock, bound, [&] { return ready == kClients; });
+                lock.unlock();
+                std::string body;
+                std::string head;
+                const int status = connected && c.send(post(request)) ? c.status(&body, &head) : -1;
+                answers[i] = login_answer(status, body, head);
+                texts[i] = std::to_string(status) + " " + body;
+            });
+        for (std::thread& t : clients)
+            t.join();
+        const auto count
+            = [&](LoginAnswer a) { return static_cast<int>(std::count(answers.begin(), answers.end(), a)); };
+        qInfo("%d clients: %d tokens, %d busy, %d wrong, %d other", kClients, count(LoginAnswer::Token),
+            count(LoginAnswer::Busy), count(LoginAnswer::Wrong), count(LoginAnswer::Other));
+        for (int i = 0; i < kClients; ++i)
+            QVERIFY2(answers[i] == LoginAnswer::Token || answers[i] == LoginAnswer::Busy, texts[i].c_str());
+        QVERIFY(count(LoginAnswer::Token) > 0);
+        QVERIFY(count(LoginAnswer::Busy) > 0);
+        const QStringList lines = server.request_log();
+        static const QRegularExpression busy_line(
+            QStringLiteral(" type=login_userdata status=503 .* note=busy:"));
+        QCOMPARE(lines.filter(busy_line).size(), count(LoginAnswer::Busy));
+        QCOMPARE(lines.filter(QStringLiteral(" status=401")).size(), 0);
+        // Nothing was counted toward a back-off: the next right password is let in at once.
+        RawTls after(server.port(), server.ca_file());
+        std::string body;
+        QVERIFY(after.handshake() && after.send(post(request)));
+        QCOMPARE(after.status(&body), 200);
+        QVERIFY2(body.find("access-token") != std::string::npos, body.c_str());
+    }
+
+    void body_without_a_usable_length_data()
+    {
+        QTest::addColumn<QByteArray>("framing"); // the header lines that should say where the body ends
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QString>("note");
+        QTest::newRow("no Content-Length") << QByteArray() << 411 << "body without a length";
+        QTest::newRow("Content-Length -1")
+            << QByteArray("Content-Length: -1\r\n") << 400 << "malformed body length";
+        QTest::newRow("two different lengths")
+            << QByteArray("Content-Length: 31\r\nContent-Length: 5\r\n") << 400 << "malformed body length";
+        QTest::newRow("a transfer coding other than chunked")
+            << QByteArray("Transfer-Encoding: gzip\r\n") << 400 << "malformed body length";
+    }
+
+    // Answered at once and closed cleanly, with the status in the request log; the whole body is
+    // sent, so a server that waits for more waits in vain.
+    void body_without_a_usable_length()
+    {
+        QFETCH(QByteArray, framing);
+        QFETCH(int, status);
+        QFETCH(QString, note);
+        RawTls c(m_server->port(), m_server->ca_file(), "127.0.0.1", 15);
+        QVERIFY(c.handshake());
+        const int lines_before = m_server->request_log().size();
+        // A bound that the fault breaks, not a speed target: the broken server waited 10 s and then
+        // closed without an answer; the answer goes out before any body is read, so 1 s is headroom
+        // for a loaded machine.
+        QElapsedTimer answered;
+        answered.start();
+        QVERIFY(c.send("POST /markdown HTTP/1.1\r\nHost: localhost\r\nContent-Type: application/json\r\n"
+            + framing.toStdString() + "\r\n" + R"({"request_type": "version_num"})"));
+        std::string body;
+        std::string head;
+        QCOMPARE(c.status(&body, &head), status);
+        QVERIFY2(answered.elapsed() < 1000, qPrintable(QString::number(answered.elapsed()) + " ms"));
+        qInfo("answered %d in %lld ms", status, static_cast<long long>(answered.elapsed()));
+        QVERIFY2(lower(head).find("connection: close\r\n") != std::string::npos, head.c_str());
+        const auto reply = nlohmann::json::parse(body, nullptr, false);
+        QVERIFY2(reply.is_object() && reply.contains("error"), body.c_str());
+        QVERIFY(c.closed_cleanly());
+        const QStringList lines = m_server->request_log().mid(lines_before);
+        QCOMPARE(lines.filter(QStringLiteral(" status=%1 note=%2").arg(status).arg(note)).size(), 1);
+        QCOMPARE(lines.filter(QStringLiteral(" status=")).size(), 1);
     }
 
     void cleanupTestCase()

@@ -54,13 +54,28 @@ constexpr std::int64_t kNoDeadline = std::numeric_limits<std::int64_t>::max();
 // A write that makes no progress for this long ends the connection.
 constexpr auto kWriteTime = std::chrono::seconds(60);
 
+// A connection beyond its address's bound is only told that the server is busy: its request must
+// come this soon, and what it sends after is read for at most kBusyDrainTime, so that such
+// connections hold threads only briefly.
+constexpr auto kOverBoundTime = std::chrono::seconds(2);
+constexpr auto kBusyDrainTime = std::chrono::seconds(1);
+
 struct ConnectionSlot {
     Connection connection;
     int socket = -1;
+    // The peer's address (its bytes), which the per-address bound counts by.
+    std::string address;
     // Clock ticks by which the request being received must be complete; kNoDeadline when idle.
     std::atomic<std::int64_t> deadline { kNoDeadline };
     std::atomic<std::int64_t> request_bytes { 0 };
+    std::atomic<unsigned> requests { 0 };
+    // While the connection waits for its next request, and since when (clock ticks).
+    std::atomic<bool> idle { false };
+    std::atomic<std::int64_t> idle_since { 0 };
+    // Under the registry's mutex: closed by the server, its thread about to be free.
     bool cut = false;
+    // Set when it opened: beyond its address's bound.
+    bool over_bound = false;
     // Once the connection's reads and writes go through its own BIO (see take_over_socket): the
     // socket, which the slot closes, and the library's BIO, kept until then.
     int own_socket = -1;
@@ -77,12 +92,16 @@ struct ConnectionSlot {
     }
 };
 
-// Open connections, so that a stop can end their idle waits at once and the watch can close
-// connections that take too long to send a request.
+// Open connections, so that a stop can end their idle waits at once, the watch can close
+// connections that take too long to send a request, and idle ones can make room for new ones.
 struct ConnectionRegistry {
     std::mutex mutex;
     std::set<ConnectionSlot*> slots;
     std::atomic<unsigned> next_id { 1 };
+    // Accepted connections that wait for a thread.
+    std::atomic<std::size_t> waiting { 0 };
+    // Connections one address may hold.
+    std::size_t address_limit = 1;
 };
 
 ConnectionRegistry g_connections;
@@ -95,6 +114,86 @@ int g_idle_ms = 0;
 std::int64_t ticks(Clock::time_point t)
 {
     return t.time_since_epoch().count();
+}
+
+// The server ends the connection; its thread then sees the end. Under the registry's mutex.
+void cut_connection(ConnectionSlot* slot, const char* why)
+{
+    slot->cut = true;
+    ::shutdown(slot->socket, SHUT_RDWR);
+    if (g_log)
+        g_log->line("conn=" + std::to_string(slot->connection.id) + " closed: " + why);
+}
+
+// Closes at most `count` kept connections that wait for their next request, the longest waiting
+// first, of one address or of any; returns how many. Under the registry's mutex.
+std::size_t close_idle(std::size_t count, const std::string* address, const char* why)
+{
+    std::vector<ConnectionSlot*> idle;
+    for (ConnectionSlot* slot : g_connections.slots)
+        if (!slot->cut && slot->idle && slot->requests > 0 && (!address || slot->address == *address))
+            idle.push_back(slot);
+    std::sort(idle.begin(), idle.end(),
+        [](const ConnectionSlot* a, const ConnectionSlot* b) { return a->idle_since < b->idle_since; });
+    std::size_t closed = 0;
+    for (ConnectionSlot* slot : idle) {
+        if (closed == count)
+            break;
+        // One whose next request is already arriving keeps its connection.
+        pollfd pending { slot->socket, POLLIN, 0 };
+        if (::poll(&pending, 1, 0) != 0)
+            continue;
+        cut_connection(slot, why);
+        ++closed;
+    }
+    return closed;
+}
+
+// Every accepted connection that waits for a thread gets one: for each that no closing connection
+// will make room for, the longest idle kept connection is closed.
+void make_room()
+{
+    const std::size_t waiting = g_connections.waiting;
+    if (waiting == 0)
+        return;
+    std::lock_guard<std::mutex> lock(g_connections.mutex);
+    const auto closing = static_cast<std::size_t>(std::count_if(g_connections.slots.begin(),
+        g_connections.slots.end(), [](const ConnectionSlot* slot) { return slot->cut; }));
+    if (waiting > closing)
+        close_idle(waiting - closing, nullptr, "idle, to make room for a new connection");
+}
+
+std::string peer_address(int socket)
+{
+    sockaddr_storage peer {};
+    socklen_t size = sizeof peer;
+    if (::getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &size) != 0)
+        return {};
+    if (peer.ss_family == AF_INET) {
+        const auto& v4 = reinterpret_cast<const sockaddr_in&>(peer).sin_addr;
+        return std::string(reinterpret_cast<const char*>(&v4), sizeof v4);
+    }
+    if (peer.ss_family == AF_INET6) {
+        const auto& v6 = reinterpret_cast<const sockaddr_in6&>(peer).sin6_addr;
+        return std::string(reinterpret_cast<const char*>(&v6), sizeof v6);
+    }
+    return {};
+}
+
+// One address holds at most address_limit connections: a new one beyond that closes the
+// address's longest idle kept connection, or, with none idle, is only told that the server is busy.
+// Under the registry's mutex.
+void admit(ConnectionSlot* slot)
+{
+    const auto held = static_cast<std::size_t>(std::count_if(
+        g_connections.slots.begin(), g_connections.slots.end(), [slot](const ConnectionSlot* other) {
+            return !other->cut && !other->over_bound && other->address == slot->address;
+        }));
+    if (held < g_connections.address_limit
+        || close_idle(1, &slot->address, "idle, to make room for a new connection of its address") == 1)
+        return;
+    slot->over_bound = true;
+    slot->deadline = ticks(Clock::now() + kOverBoundTime);
 }
 
 // Runs when the TLS session of a connection is freed (before its socket is closed): its solver
@@ -121,9 +220,11 @@ ConnectionSlot* slot_of(const SSL* ssl)
         slot = new ConnectionSlot;
         slot->connection.id = g_connections.next_id++;
         slot->socket = SSL_get_fd(ssl);
+        slot->address = peer_address(slot->socket);
         slot->deadline = ticks(Clock::now() + kRequestTime);
         SSL_set_ex_data(const_cast<SSL*>(ssl), g_connection_index, slot);
         std::lock_guard<std::mutex> lock(g_connections.mutex);
+        admit(slot);
         g_connections.slots.insert(slot);
     }
     return slot;
@@ -153,9 +254,15 @@ int connection_bio_read(BIO* bio, char* out, int size)
         if (errno != EAGAIN && errno != EWOULDBLOCK)
             return -1;
         // Within a request the watch closes a slow client; between requests the idle time-out ends
-        // the connection.
+        // the connection, or the server closes it to make room.
+        const bool between_requests = slot->deadline.load() == kNoDeadline;
+        if (between_requests) {
+            slot->idle_since = ticks(Clock::now());
+            slot->idle = true;
+        }
         pollfd wait { slot->socket, POLLIN, 0 };
-        const int ready = ::poll(&wait, 1, slot->deadline.load() == kNoDeadline ? g_idle_ms : -1);
+        const int ready = ::poll(&wait, 1, between_requests ? g_idle_ms : -1);
+        slot->idle = false;
         if (ready == 0) {
             BIO_set_flags(bio, BIO_FLAGS_IN_EOF);
             return 0;
@@ -300,32 +407,36 @@ void on_tls_record(int write_p, int, int content_type, const void* buf, size_t l
 // The request is complete and being answered: its handling time does not count.
 void request_received(const httplib::Request& req)
 {
-    if (auto* slot = static_cast<ConnectionSlot*>(SSL_get_ex_data(req.ssl, g_connection_index)))
+    if (auto* slot = static_cast<ConnectionSlot*>(SSL_get_ex_data(req.ssl, g_connection_index))) {
         slot->deadline = kNoDeadline;
+        ++slot->requests;
+    }
 }
 
-// Closes connections whose request did not arrive in time; the worker then sees the end.
+// Closes connections whose request did not arrive in time (the worker then sees the end), and
+// idle ones while new connections wait for a thread.
 void watch_connections(const std::atomic<bool>& stopping)
 {
     while (!stopping) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const std::int64_t now = ticks(Clock::now());
-        std::lock_guard<std::mutex> lock(g_connections.mutex);
-        for (ConnectionSlot* slot : g_connections.slots) {
-            if (slot->cut || slot->deadline.load() > now)
-                continue;
-            slot->cut = true;
-            ::shutdown(slot->socket, SHUT_RDWR);
-            if (g_log)
-                g_log->line("conn=" + std::to_string(slot->connection.id)
-                    + (slot->request_bytes > kRequestWireLimit ? " closed: request too large"
-                                                               : " closed: no complete request in time"));
+        {
+            std::lock_guard<std::mutex> lock(g_connections.mutex);
+            for (ConnectionSlot* slot : g_connections.slots) {
+                if (slot->cut || slot->deadline.load() > now)
+                    continue;
+                cut_connection(slot,
+                    slot->request_bytes > kRequestWireLimit ? "request too large"
+                                                            : "no complete request in time");
+            }
         }
+        // A connection that was answering when the new one came may be idle now.
+        make_room();
     }
 }
 
-// One thread per open connection, started when the connection comes and ended with it, so idle
-// connections never hold back a new one; above `limit` connections wait for a free thread.
+// One thread per open connection, started when the connection comes and ended with it; above
+// `limit` connections wait for a free thread, which closing an idle kept connection makes.
 class ConnectionThreads : public httplib::TaskQueue {
 public:
     explicit ConnectionThreads(std::size_t limit)
@@ -336,26 +447,17 @@ public:
 
     void enqueue(std::function<void()> fn) override
     {
-        std::lock_guard<std::mutex> lock(m_state->mutex);
-        if (m_state->running >= m_state->limit) {
-            m_state->waiting.push_back(std::move(fn));
-            return;
-        }
-        ++m_state->running;
-        std::thread([state = m_state, fn = std::move(fn)]() mutable {
-            while (fn) {
-                fn();
-                std::lock_guard<std::mutex> lock(state->mutex);
-                fn = nullptr;
-                if (!state->waiting.empty()) {
-                    fn = std::move(state->waiting.front());
-                    state->waiting.pop_front();
-                } else {
-                    --state->running;
-                    state->done.notify_all();
-                }
+        {
+            std::lock_guard<std::mutex> lock(m_state->mutex);
+            if (m_state->running < m_state->limit) {
+                ++m_state->running;
+                start(std::move(fn));
+                return;
             }
-        }).detach();
+            m_state->waiting.push_back(std::move(fn));
+            g_connections.waiting = m_state->waiting.size();
+        }
+        make_room();
     }
 
     void shutdown() override
@@ -372,6 +474,26 @@ private:
         std::size_t running = 0;
         std::size_t limit = 0;
     };
+
+    void start(std::function<void()> fn)
+    {
+        std::thread([state = m_state, fn = std::move(fn)]() mutable {
+            while (fn) {
+                fn();
+                std::lock_guard<std::mutex> lock(state->mutex);
+                fn = nullptr;
+                if (!state->waiting.empty()) {
+                    fn = std::move(state->waiting.front());
+                    state->waiting.pop_front();
+                    g_connections.waiting = state->waiting.size();
+                } else {
+                    --state->running;
+                    state->done.notify_all();
+                }
+            }
+        }).detach();
+    }
+
     std::shared_ptr<State> m_state;
 };
 
@@ -397,12 +519,14 @@ std::string clean_reason(const std::string& reason)
     return out;
 }
 
-// An answer written past the library, which then finds the connection closed.
-void write_answer(const httplib::Request& req, int status, const std::string& reason, const std::string& body)
+// An answer written past the library, which then finds the connection closed. `headers` are further
+// header lines, each ending in CRLF.
+void write_answer(const httplib::Request& req, int status, const std::string& reason, const std::string& body,
+    const std::string& headers = {})
 {
     const std::string all = "HTTP/1.1 " + std::to_string(status) + " " + clean_reason(reason)
         + "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size())
-        + "\r\nConnection: close\r\n\r\n" + body;
+        + "\r\nConnection: close\r\n" + headers + "\r\n" + body;
     SSL_write(const_cast<SSL*>(req.ssl), all.data(), static_cast<int>(all.size()));
 }
 
@@ -418,19 +542,28 @@ void send_raw(const httplib::Request& req, int status, const std::string& reason
 constexpr auto kDrainTime = std::chrono::seconds(10);
 constexpr std::int64_t kDrainBytes = std::int64_t(64) << 20;
 
+struct Refusal {
+    int status;
+    const char* reason;
+    std::string body;
+    // For the request log.
+    std::string note;
+    std::string headers = {};
+    std::chrono::seconds drain = kDrainTime;
+};
+
 // Answers a request whose body will not be read, and ends the connection cleanly: the answer, the
 // TLS close and our half of the TCP close first; then what the client still sends is read and
 // dropped for a bounded time, because closing with unread bytes resets the connection, and the
 // reset can destroy the answer before the client has read it.
-void answer_and_close(
-    const httplib::Request& req, int status, const std::string& reason, const std::string& body)
+void answer_and_close(const httplib::Request& req, const Refusal& refusal)
 {
-    write_answer(req, status, reason, body);
+    write_answer(req, refusal.status, refusal.reason, refusal.body, refusal.headers);
     SSL* ssl = const_cast<SSL*>(req.ssl);
     SSL_shutdown(ssl);
     const int fd = SSL_get_fd(ssl);
     ::shutdown(fd, SHUT_WR);
-    const auto give_up = Clock::now() + kDrainTime;
+    const auto give_up = Clock::now() + refusal.drain;
     std::int64_t dropped = 0;
     std::vector<char> buffer(64 << 10);
     while (dropped < kDrainBytes) {
@@ -483,6 +616,51 @@ void refuse(httplib::Response& res, int status, const char* text)
     res.set_content(text, "text/plain");
 }
 
+std::string trimmed(const std::string& text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    return first == std::string::npos ? std::string()
+                                      : text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+enum class Framing { None, Length, Chunked, Malformed, TooLarge };
+
+// How the request marks the end of its body, read as the library reads it: chunks when
+// Transfer-Encoding says so, else its Content-Length, else nothing but the end of the connection.
+Framing body_framing(const httplib::Request& req)
+{
+    const auto codings = req.headers.equal_range("Transfer-Encoding");
+    if (codings.first != codings.second) {
+        // Chunks are the one coding understood; under any other the body's end is unknown.
+        std::string coding = trimmed(codings.first->second);
+        std::transform(coding.begin(), coding.end(), coding.begin(),
+            [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        return std::next(codings.first) == codings.second && coding == "chunked" ? Framing::Chunked
+                                                                                 : Framing::Malformed;
+    }
+    const auto lengths = req.headers.equal_range("Content-Length");
+    if (lengths.first == lengths.second)
+        return Framing::None;
+    // Digits only, and every copy of the header the same number.
+    std::string length;
+    for (auto it = lengths.first; it != lengths.second; ++it) {
+        const std::string digits = trimmed(it->second);
+        if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
+            return Framing::Malformed;
+        const std::string value = digits.substr(std::min(digits.find_first_not_of('0'), digits.size() - 1));
+        if (it != lengths.first && value != length)
+            return Framing::Malformed;
+        length = value;
+    }
+    return length.size() > 7 || std::stoul(length) > kBodyLimit ? Framing::TooLarge : Framing::Length;
+}
+
+// The methods whose body the library reads even without a length, to the end of the connection.
+bool carries_body(const std::string& method)
+{
+    return method == "POST" || method == "PUT" || method == "PATCH" || method == "PRI";
+}
+
 struct Server {
     Options options;
     std::unique_ptr<AccountStore> accounts;
@@ -520,16 +698,44 @@ struct Server {
         log->line(line);
     }
 
+    // Refuses a request with its body unread, logs the status sent, and ends the connection.
+    void close_with(const httplib::Request& req, httplib::Response& res, const Refusal& refusal)
+    {
+        request_received(req);
+        res.status = refusal.status;
+        log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
+            + log_safe(req.path, 32) + " status=" + std::to_string(refusal.status) + " note=" + refusal.note);
+        answer_and_close(req, refusal);
+    }
+
     // Checks what the headers ask before any body is read; false when the request is refused.
     bool screen(const httplib::Request& req, httplib::Response& res)
     {
-        if (announces_too_much(req)) {
-            request_received(req);
-            res.status = 413;
-            log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
-                + log_safe(req.path, 32) + " status=413 note=announced body over 1 MB");
-            answer_and_close(req, 413, "Payload Too Large", kTooLarge);
+        if (slot_of(req.ssl)->over_bound) {
+            const Reply busy = busy_reply("its address holds all the connections it may");
+            close_with(req, res,
+                { busy.status, "Service Unavailable", dump(busy.body), busy.note,
+                    "Retry-After: " + std::to_string(busy.retry_after) + "\r\n", kBusyDrainTime });
             return false;
+        }
+        switch (body_framing(req)) {
+        case Framing::TooLarge:
+            close_with(req, res, { 413, "Payload Too Large", kTooLarge, "announced body over 1 MB" });
+            return false;
+        case Framing::Malformed:
+            close_with(req, res,
+                { 400, "Bad Request", R"({"error": "The length of the request body is malformed"})",
+                    "malformed body length" });
+            return false;
+        case Framing::None:
+            if (!carries_body(req.method))
+                break;
+            close_with(req, res,
+                { 411, "Length Required", R"({"error": "The request body needs a Content-Length"})",
+                    "body without a length" });
+            return false;
+        case Framing::Length:
+        case Framing::Chunked: break;
         }
         std::size_t header_bytes = req.method.size() + req.target.size() + req.version.size() + 4;
         for (const auto& [name, value] : req.headers)
@@ -556,24 +762,6 @@ struct Server {
         refuse(res, status, refusal);
         log->line("conn=" + std::to_string(connection_of(req).id) + " " + log_safe(req.method, 8) + " "
             + log_safe(req.path, 32) + " status=" + std::to_string(status) + " note=" + refusal);
-        return false;
-    }
-
-    // A length over the limit is refused before the library reads (and skips) the whole body.
-    static bool announces_too_much(const httplib::Request& req)
-    {
-        const auto lengths = req.headers.equal_range("Content-Length");
-        for (auto it = lengths.first; it != lengths.second; ++it) {
-            std::string digits;
-            for (char c : it->second)
-                if (c != ' ' && c != '\t')
-                    digits += c;
-            if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const auto first = digits.find_first_not_of('0');
-            if (first != std::string::npos && (digits.size() - first > 7 || std::stoul(digits) > kBodyLimit))
-                return true;
-        }
         return false;
     }
 
@@ -632,11 +820,7 @@ struct Server {
             return true;
         });
         if (too_large) {
-            request_received(req);
-            res.status = 413;
-            log->line("conn=" + std::to_string(connection_of(req).id)
-                + " POST /markdown status=413 note=body over 1 MB");
-            answer_and_close(req, 413, "Payload Too Large", kTooLarge);
+            close_with(req, res, { 413, "Payload Too Large", kTooLarge, "body over 1 MB" });
             return;
         }
         const auto start = std::chrono::steady_clock::now();
@@ -697,6 +881,8 @@ struct Server {
             return;
         }
         res.status = reply.status;
+        if (reply.retry_after > 0)
+            res.set_header("Retry-After", std::to_string(reply.retry_after));
         if (reply.compressible && !(fault && fault->body))
             res.set_content(body, "application/json");
         else
@@ -746,8 +932,10 @@ int run(int argc, char** argv)
         return 1;
     }
     s.outbox = std::make_unique<Outbox>(o.outbox);
-    s.service = std::make_unique<Service>(
-        ServiceSettings { o.software_version }, *s.accounts, *s.tokens, *s.outbox);
+    ServiceSettings settings;
+    settings.software_version = o.software_version;
+    settings.login_wait = std::chrono::seconds(o.login_wait);
+    s.service = std::make_unique<Service>(settings, *s.accounts, *s.tokens, *s.outbox);
     if (!o.faults_file.empty()) {
         s.faults = std::make_unique<FaultScenario>(o.faults_file);
         if (const auto problem = s.faults->check(); !problem.empty()) {
@@ -776,6 +964,9 @@ int run(int argc, char** argv)
     g_connection_index = SSL_get_ex_new_index(0, nullptr, nullptr, nullptr, free_connection);
     g_connection_bio = make_connection_bio();
     g_idle_ms = o.idle_timeout * 1000;
+    // Half the threads: one address cannot take them all with connections that are not idle, and
+    // the program's few connections and a test's crowd from the same loopback address fit.
+    g_connections.address_limit = std::max(1, o.threads / 2);
     // A connection holds two descriptors (its socket and the library's stand-in for it).
     rlimit files {};
     if (getrlimit(RLIMIT_NOFILE, &files) == 0 && files.rlim_cur < files.rlim_max) {

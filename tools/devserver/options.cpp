@@ -48,10 +48,12 @@ std::string usage_text()
            "  --seed-demo USER:PASSWORD[:EMAIL]\n"
            "                            create (or reset) this account at start\n"
            "  --update-store DIR        serve the files of DIR read-only under GET /updates/\n"
-           "  --threads N               connections served at once, a thread each (default 1024)\n"
-           "  --idle-timeout SECS       how long a connection may stay idle between requests (default "
-           "3600);\n"
+           "  --threads N               connections served at once, a thread each (default 1024);\n"
+           "                            one address may hold half of them\n"
+           "  --idle-timeout SECS       how long a connection may stay idle between requests (default 60);\n"
            "                            a request must arrive whole within 10 s\n"
+           "  --login-wait SECS         how long a login waits for the running checks of its account\n"
+           "                            before it is answered busy (default 20)\n"
            "  --help                    show this text\n"
            "\n"
            "Once listening, one line \"tarnvale-devserver listening on https://HOST:PORT\" is printed.\n"
@@ -107,6 +109,7 @@ std::optional<std::string> parse_options(int argc, char** argv, Options& o)
         { "--update-store", text(o.update_store) },
         { "--threads", number(o.threads, 2, 4096, "--threads") },
         { "--idle-timeout", number(o.idle_timeout, 1, 7 * 24 * 3600, "--idle-timeout") },
+        { "--login-wait", number(o.login_wait, 1, 600, "--login-wait") },
     };
     for (int i = 1; i < argc; ++i) {
         std::string arg = argv[i];

@@ -22,7 +22,8 @@ struct Options {
     std::string seed_demo;
     std::string update_store;
     int threads = 1024;
-    int idle_timeout = 3600;
+    int idle_timeout = 60;
+    int login_wait = 20;
     bool help = false;
 };
 

@@ -16,6 +16,7 @@ namespace {
 const char kMissing[] = "One or more parameters are missing";
 const char kTokenExpired[] = "Token has expired";
 const char kTokenInvalid[] = "Token is invalid";
+const char kChecksBusy[] = "the account's running checks did not end in time";
 // Codes are typed by hand: no 0/O or 1/I.
 const char kCodeAlphabet[] = "ABCDEFGHJKLMNPQRSTUVWXYZ23456789";
 
@@ -65,6 +66,14 @@ Reply error_record(int status, const std::string& code, const std::string& messa
     r.status = status;
     r.body["error"] = { { "ReturnCode", code }, { "ReturnMessage", message } };
     r.note = "code " + code;
+    return r;
+}
+
+Reply wrong_password(const std::optional<UserRecord>& user)
+{
+    Reply r = error_record(401, "201", "Wrong user name or password");
+    if (user)
+        r.user = user->username;
     return r;
 }
 
@@ -133,6 +142,14 @@ std::string generate_password()
 
 Connection::~Connection() = default;
 
+Reply busy_reply(const std::string& note)
+{
+    Reply r = error_record(503, "301", "The server is busy; please try again in a moment");
+    r.note = "busy: " + note;
+    r.retry_after = 1;
+    return r;
+}
+
 bool is_known_request_type(const std::string& type)
 {
     return request_types().count(type) > 0;
@@ -171,13 +188,14 @@ bool meets_password_policy(const std::string& password)
 LoginThrottle::Check LoginThrottle::begin(const std::string& account)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    const Clock::time_point give_up = Clock::now() + kQueueTime;
+    const Clock::time_point give_up = Clock::now() + m_queue_time;
     if (m_entries.size() > 10000)
         forget_old(Clock::now());
     const std::string key = lower_ascii(account);
     Entry& e = m_entries[key];
     ++e.waiting;
     bool allowed = false;
+    bool busy = false;
     while (true) {
         const Clock::time_point now = Clock::now();
         while (!e.failures.empty() && now - e.failures.front() > kWindow)
@@ -191,12 +209,18 @@ LoginThrottle::Check LoginThrottle::begin(const std::string& account)
             allowed = true;
             break;
         }
-        if (e.settled.wait_until(lock, give_up) == std::cv_status::timeout && Clock::now() >= give_up)
+        if (e.settled.wait_until(lock, give_up) == std::cv_status::timeout && Clock::now() >= give_up) {
+            busy = true;
             break;
+        }
     }
     --e.waiting;
-    if (!allowed)
-        return Check();
+    if (!allowed) {
+        // Nothing is checked, so nothing is counted: a refused check settles nothing.
+        Check refused;
+        refused.m_busy = busy;
+        return refused;
+    }
     ++e.running;
     return Check(this, key, &e);
 }
@@ -247,6 +271,7 @@ LoginThrottle::Check::Check(Check&& other) noexcept
     , m_key(std::move(other.m_key))
     , m_entry(other.m_entry)
     , m_passed(other.m_passed)
+    , m_busy(other.m_busy)
 {
     other.m_entry = nullptr;
 }
@@ -279,6 +304,7 @@ Service::Service(ServiceSettings settings, AccountStore& accounts, TokenService&
     , m_accounts(accounts)
     , m_tokens(tokens)
     , m_outbox(outbox)
+    , m_throttle(m_settings.login_wait)
 {
 }
 
@@ -407,22 +433,16 @@ Reply Service::login_userdata(const nlohmann::json& request)
     if (!has_texts(request, { "username", "pw" }))
         return error_text(400, kMissing);
     const std::string username = *text(request, "username");
-    const std::string password = *text(request, "pw");
-    auto user = m_accounts.find_by_name(username);
-    if (!user) {
-        // Unknown names are throttled too, so the answers tell nothing about who exists.
-        if (const auto check = m_throttle.begin(username))
-            spend_password_check_time(password);
-        return error_record(401, "201", "Wrong user name or password");
+    std::optional<UserRecord> user;
+    switch (check_password(username, *text(request, "pw"), user)) {
+    case PasswordCheck::Busy: return busy_reply(kChecksBusy);
+    case PasswordCheck::Wrong: return wrong_password(user);
+    case PasswordCheck::Matches: break;
     }
-    if (!password_matches(*user, password)) {
-        Reply r = error_record(401, "201", "Wrong user name or password");
-        r.user = user->username;
-        return r;
-    }
+    // Read again: a pending password that took over changed the account.
     user = m_accounts.find_by_name(username);
     if (!user)
-        return error_record(401, "201", "Wrong user name or password");
+        return wrong_password(user);
     Reply r = success();
     r.body["token"] = { { "access-token", issue(TokenKind::Access, *user) },
         { "refresh-token", issue(TokenKind::Refresh, *user) } };
@@ -435,22 +455,31 @@ std::string Service::issue(TokenKind kind, const UserRecord& user) const
     return m_tokens.issue(kind, user.username, user.generation, user.account_id);
 }
 
-bool Service::password_matches(const UserRecord& user, const std::string& password)
+Service::PasswordCheck Service::check_password(
+    const std::string& username, const std::string& password, std::optional<UserRecord>& user)
 {
-    auto check = m_throttle.begin(user.username);
+    user = m_accounts.find_by_name(username);
+    // Unknown names are throttled too, so the answers tell nothing about who exists.
+    auto check = m_throttle.begin(user ? user->username : username);
+    if (check.busy())
+        return PasswordCheck::Busy;
     if (!check)
-        return false;
-    if (verify_password(password, user.password_hash)) {
+        return PasswordCheck::Wrong;
+    if (!user) {
+        spend_password_check_time(password);
+        return PasswordCheck::Wrong;
+    }
+    if (verify_password(password, user->password_hash)) {
         check.passed();
-        return true;
+        return PasswordCheck::Matches;
     }
     // The mailed password counts from its first use: then the old one and its tokens end.
-    if (!user.pending_hash.empty() && verify_password(password, user.pending_hash)
-        && m_accounts.set_password(user.id, user.pending_hash)) {
+    if (!user->pending_hash.empty() && verify_password(password, user->pending_hash)
+        && m_accounts.set_password(user->id, user->pending_hash)) {
         check.passed();
-        return true;
+        return PasswordCheck::Matches;
     }
-    return false;
+    return PasswordCheck::Wrong;
 }
 
 std::optional<UserRecord> Service::authenticate(const nlohmann::json& request, TokenKind kind, Reply& reply)
@@ -537,17 +566,13 @@ Reply Service::change_password(const nlohmann::json& request)
 {
     if (!has_texts(request, { "username", "pw", "new_pw" }))
         return error_text(400, kMissing);
-    const std::string password = *text(request, "pw");
     const std::string new_password = *text(request, "new_pw");
-    const std::string username = *text(request, "username");
-    const auto user = m_accounts.find_by_name(username);
-    if (!user) {
-        if (const auto check = m_throttle.begin(username))
-            spend_password_check_time(password);
-        return error_record(401, "201", "Wrong user name or password");
+    std::optional<UserRecord> user;
+    switch (check_password(*text(request, "username"), *text(request, "pw"), user)) {
+    case PasswordCheck::Busy: return busy_reply(kChecksBusy);
+    case PasswordCheck::Wrong: return wrong_password(user);
+    case PasswordCheck::Matches: break;
     }
-    if (!password_matches(*user, password))
-        return error_record(401, "201", "Wrong user name or password");
     if (!meets_password_policy(new_password))
         return error_record(400, "105", "The password does not meet the requirements");
     if (!m_accounts.set_password(user->id, hash_password(new_password)))

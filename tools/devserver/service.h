@@ -27,7 +27,13 @@ struct Reply {
     // Solver answers may be compressed for a client that asks; the others may carry a token, a
     // code or a password, and are small.
     bool compressible = false;
+    // Seconds after which a busy client may try again (sent as Retry-After); 0: none.
+    int retry_after = 0;
 };
+
+// The answer when the server cannot take a request now: a status and a message that ask the
+// client to try again. `note` says why, for the request log.
+Reply busy_reply(const std::string& note);
 
 // What one connection carries between requests.
 struct Connection {
@@ -44,25 +50,32 @@ using Checkpoint = std::function<void(const char* point)>;
 struct ServiceSettings {
     std::string software_version;
     std::int64_t code_lifetime = 15 * 60;
+    // How long a login waits for the running checks of its account before it is answered busy.
+    std::chrono::seconds login_wait { 20 };
 };
 
 // Password checks per account: after kFailures checks within kWindow that did not succeed, the
 // account's logins are refused for a back-off that doubles with each further failed check, up to
 // kWindow. A running check counts against the limit, so checks that arrive at once are held to the
-// same number: one that would pass it waits (at most kQueueTime) until a running one ends; a check
-// that succeeds clears the account's count.
+// same number: one that would pass it waits (at most the queue time) until a running one ends; one
+// that waited that long is not checked and counts for nothing. A check that succeeds clears the
+// account's count.
 class LoginThrottle {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr int kFailures = 5;
     static constexpr std::chrono::seconds kWindow { 15 * 60 };
     static constexpr std::chrono::seconds kFirstBackoff { 30 };
-    // Long enough for 64 logins of one account through the four hash threads on a busy machine.
-    static constexpr std::chrono::seconds kQueueTime { 20 };
+
+    explicit LoginThrottle(std::chrono::seconds queue_time)
+        : m_queue_time(queue_time)
+    {
+    }
 
     class Check;
-    // A check of the account's password, or a refused one (false). It counts as failed unless
-    // passed() is called before it ends.
+    // A check of the account's password; or, false, one refused by the back-off or one that could
+    // not start in time (busy()). A started check counts as failed unless passed() is called
+    // before it ends.
     Check begin(const std::string& account);
 
 private:
@@ -77,6 +90,7 @@ private:
     void settle(const std::string& key, Entry& entry, bool passed);
     void forget_old(Clock::time_point now);
 
+    const std::chrono::seconds m_queue_time;
     std::mutex m_mutex;
     std::map<std::string, Entry> m_entries;
 };
@@ -88,6 +102,7 @@ public:
     Check& operator=(Check&&) = delete;
     ~Check();
     explicit operator bool() const { return m_entry != nullptr; }
+    bool busy() const { return m_busy; }
     void passed() { m_passed = true; }
 
 private:
@@ -97,6 +112,7 @@ private:
     std::string m_key;
     Entry* m_entry = nullptr;
     bool m_passed = false;
+    bool m_busy = false;
 };
 
 // At most kMails mails of one kind to one address within an hour.
@@ -135,9 +151,12 @@ private:
     // Checks a token of the given kind and finds its account; on failure `reply` holds the answer.
     std::optional<UserRecord> authenticate(const nlohmann::json& request, TokenKind kind, Reply& reply);
     bool send_code(const std::string& email);
-    // Checks a password against the account, with the throttle; a pending generated password that
-    // matches takes over here. False when refused.
-    bool password_matches(const UserRecord& user, const std::string& password);
+    enum class PasswordCheck { Matches, Wrong, Busy };
+    // Checks the password of the named account, with the throttle, and finds the account (`user`
+    // stays empty for an unknown name, which costs the same time); a pending generated password
+    // that matches takes over here.
+    PasswordCheck check_password(
+        const std::string& username, const std::string& password, std::optional<UserRecord>& user);
     std::string issue(TokenKind kind, const UserRecord& user) const;
 
     ServiceSettings m_settings;
