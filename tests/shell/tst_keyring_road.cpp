@@ -71,7 +71,7 @@ void TestKeyringRoad::initTestCase()
     // The connection outlasts the keyring's longest wait, which a loaded machine can reach: the
     // login's requests then share it, as the request counts below assume.
     DevServerOptions options;
-    options.idle_timeout = 2 * KEYRING_TIMEOUT_SECONDS;
+    options.idle_timeout = int(2 * KEYRING_WAIT.count());
     const std::string failure = start_window_tests(m_server, m_env, &m_reporter, options);
     QVERIFY2(failure.empty(), failure.c_str());
 }
