@@ -485,6 +485,12 @@ std::optional<std::string> session_file_name(
 
 std::optional<Json> parse_json_strictly(std::string_view text, std::string* failure)
 {
+    // The library takes a NUL byte for the end of the text and would leave whatever follows it unread;
+    // no JSON text holds one (inside a text it must be escaped).
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        set_failure(failure, "a NUL byte at offset " + std::to_string(nul));
+        return std::nullopt;
+    }
     StrictDomBuilder builder;
     bool ok = false;
     try {
