@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <shared_mutex>
 #include <thread>
 
 using namespace tv;
@@ -61,6 +62,8 @@ private Q_SLOTS:
     void cache_reads_only_changed_files_data();
     void cache_reads_only_changed_files();
     void loads_beside_a_writer_see_whole_files();
+    void waiting_write_goes_before_later_reads_data();
+    void waiting_write_goes_before_later_reads();
     void review_reads_the_steps_the_list_left_out_data();
     void review_reads_the_steps_the_list_left_out();
 };
@@ -657,6 +660,58 @@ void TestSessionFiles::loads_beside_a_writer_see_whole_files()
     QVERIFY(loads.load() > 0);
     QCOMPARE(
         QString::fromStdString(seen_failures.empty() ? std::string() : seen_failures.front()), QString());
+}
+
+void TestSessionFiles::waiting_write_goes_before_later_reads_data()
+{
+    QTest::addColumn<QString>("later");
+    QTest::newRow("the session list read again") << "list";
+    QTest::newRow("a review of the session") << "review";
+}
+
+// A hand to be written waits for the read under way only: reads that ask after it wait for the write and
+// see its hand, so that a stream of list reads never keeps a hand from its file.
+void TestSessionFiles::waiting_write_goes_before_later_reads()
+{
+    QFETCH(QString, later);
+    QTemporaryDir root;
+    const std::string folder = root.path().toStdString();
+    SessionFileWriter writer(folder);
+    SessionHistory history;
+    QVERIFY(!writer.append(history, sample_entry(0), "Session-Default", std::string(BEGIN)));
+    append_session_entry(history, sample_entry(0));
+    const std::string path = writer.path();
+
+    // A read under way.
+    std::shared_lock<SessionFileLock> reading(session_file_lock());
+    std::atomic<bool> written { false };
+    std::thread write(
+        [&] { written = !writer.append(history, sample_entry(1), "Session-Default", std::string(BEGIN)); });
+    // The write waits once a new read would have to wait too. The bound only lets a loaded machine
+    // start the thread.
+    const auto read_would_wait = [] {
+        if (!session_file_lock().try_lock_shared())
+            return true;
+        session_file_lock().unlock_shared();
+        return false;
+    };
+    QVERIFY(QTest::qWaitFor(read_would_wait, 10000));
+    std::atomic<int> hands_seen { -1 };
+    std::thread read([&] {
+        if (later == "list") {
+            const auto loaded = load_sessions_from(folder);
+            hands_seen = loaded.sessions.empty() ? 0 : int(loaded.sessions.begin()->second.size());
+        } else {
+            const auto read = read_session_file(path);
+            hands_seen = read ? int(read->size()) : 0;
+        }
+    });
+    QVERIFY(!written.load());
+    reading.unlock();
+    write.join();
+    read.join();
+    QVERIFY(written.load());
+    QCOMPARE(hands_seen.load(), 2);
 }
 
 void TestSessionFiles::review_reads_the_steps_the_list_left_out_data()
