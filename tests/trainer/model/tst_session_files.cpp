@@ -3,6 +3,7 @@
 #include "trainer/model/hand_tally.h"
 #include "trainer/model/session_files.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -685,7 +686,18 @@ void TestSessionFiles::waiting_write_goes_before_later_reads()
     // A read under way.
     std::shared_lock<SessionFileLock> reading(session_file_lock());
     std::atomic<bool> written { false };
-    std::thread write(
+    std::atomic<int> hands_seen { -1 };
+    std::thread write;
+    std::thread read;
+    // A check that fails still lets the threads end.
+    const auto join = qScopeGuard([&] {
+        if (reading.owns_lock())
+            reading.unlock();
+        for (std::thread* thread : { &write, &read })
+            if (thread->joinable())
+                thread->join();
+    });
+    write = std::thread(
         [&] { written = !writer.append(history, sample_entry(1), "Session-Default", std::string(BEGIN)); });
     // The write waits once a new read would have to wait too. The bound only lets a loaded machine
     // start the thread.
@@ -696,8 +708,7 @@ void TestSessionFiles::waiting_write_goes_before_later_reads()
         return false;
     };
     QVERIFY(QTest::qWaitFor(read_would_wait, 10000));
-    std::atomic<int> hands_seen { -1 };
-    std::thread read([&] {
+    read = std::thread([&] {
         if (later == "list") {
             const auto loaded = load_sessions_from(folder);
             hands_seen = loaded.sessions.empty() ? 0 : int(loaded.sessions.begin()->second.size());
