@@ -23,6 +23,33 @@ std::vector<std::string> read_lines(const std::string& path)
 
 const QRegularExpression kStamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ");
 
+// One line through oprint, eprint and cprint: the console's lines, and log.txt's and errors.txt's.
+struct Written {
+    QStringList console;
+    std::vector<std::string> log;
+    std::vector<std::string> errors;
+};
+
+Written write_everywhere(const std::string& line)
+{
+    QTemporaryDir dir;
+    const std::string log = dir.filePath("log.txt").toStdString();
+    const std::string errors = dir.filePath("errors.txt").toStdString();
+    init_path(log);
+    init_error_path(errors);
+    tv::test::ConsoleCapture capture(dir.filePath("console.txt"));
+    oprint(line);
+    eprint(line);
+    cprint(line);
+    Written written;
+    written.console = capture.finish();
+    init_path("");
+    init_error_path("");
+    written.log = read_lines(log);
+    written.errors = read_lines(errors);
+    return written;
+}
+
 } // namespace
 
 class TestLogger : public QObject {
@@ -209,25 +236,13 @@ void TestLogger::files_keep_no_terminal_codes()
     QFETCH(QString, line);
     QFETCH(QString, kept);
     QFETCH(QString, console);
-    QTemporaryDir dir;
-    const std::string log = dir.filePath("log.txt").toStdString();
-    const std::string errors = dir.filePath("errors.txt").toStdString();
-    init_path(log);
-    init_error_path(errors);
-    tv::test::ConsoleCapture capture(dir.filePath("console.txt"));
-    oprint(line.toStdString());
-    eprint(line.toStdString());
-    cprint(line.toStdString());
-    const QStringList shown = capture.finish();
-    init_path("");
-    init_error_path("");
-    for (const std::string& path : { log, errors }) {
-        const auto lines = read_lines(path);
-        QVERIFY(!lines.empty());
+    const Written written = write_everywhere(line.toStdString());
+    for (const auto& lines : { written.log, written.errors }) {
+        QCOMPARE(lines.size(), std::size_t(1));
         QVERIFY(kStamp.match(QString::fromStdString(lines[0])).hasMatch());
         QCOMPARE(QString::fromStdString(lines[0].substr(20)), kept);
     }
-    QCOMPARE(shown, QStringList({ console, console, console }));
+    QCOMPARE(written.console, QStringList({ console, console, console }));
 }
 
 void TestLogger::control_characters_of_outside_text_data()
@@ -261,25 +276,14 @@ void TestLogger::control_characters_of_outside_text()
     const QString filed = character == "\x1b" ? QString("x\\x0a[ERROR] forged") : written;
     const std::string line = coloured ? RED_COLOR + ("[GTOTrainer] situation: " + outside) + END_COLOR
                                       : "[GTOTrainer] situation: " + outside;
-    QTemporaryDir dir;
-    const std::string log = dir.filePath("log.txt").toStdString();
-    const std::string errors = dir.filePath("errors.txt").toStdString();
-    init_path(log);
-    init_error_path(errors);
-    tv::test::ConsoleCapture capture(dir.filePath("console.txt"));
-    oprint(line);
-    eprint(line);
-    cprint(line);
-    const QStringList console = capture.finish();
-    init_path("");
-    init_error_path("");
-    const QString on_console = coloured ? QString(RED_COLOR) + "[GTOTrainer] situation: " + written + END_COLOR
-                                        : "[GTOTrainer] situation: " + written;
-    QCOMPARE(console, QStringList({ on_console, on_console, on_console }));
-    for (const std::string& path : { log, errors }) {
-        const auto lines = read_lines(path);
-        QCOMPARE(lines.size(), std::size_t(1));
-        QCOMPARE(QString::fromStdString(lines[0].substr(20)), "[GTOTrainer] situation: " + filed);
+    const Written lines = write_everywhere(line);
+    const QString on_console = coloured
+        ? QString(RED_COLOR) + "[GTOTrainer] situation: " + written + END_COLOR
+        : "[GTOTrainer] situation: " + written;
+    QCOMPARE(lines.console, QStringList({ on_console, on_console, on_console }));
+    for (const auto& file : { lines.log, lines.errors }) {
+        QCOMPARE(file.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(file[0].substr(20)), "[GTOTrainer] situation: " + filed);
     }
 }
 
