@@ -608,8 +608,8 @@ void TestSessionTextReader::minus_zero_is_no_index()
     QVERIFY(!session_history_from_text(text, &failure));
     for (const QString& reason :
         { QString::fromStdString(document_failure), QString::fromStdString(failure) }) {
-        QVERIFY2(
-            reason.contains("/" + key + ": is not an index") && !reason.contains("twice"), qPrintable(reason));
+        QVERIFY2(reason.contains("/" + key + ": is not an index") && !reason.contains("twice"),
+            qPrintable(reason));
     }
 }
 
