@@ -147,8 +147,10 @@ struct Session {
         model->set_current_hand_info(hand.cells);
         const auto start = Clock::now();
         const auto result = recorder->update_hand_history(*model, hand.steps);
+        // The file is written on the recorder's own thread: the time counts until the hand is in it.
+        const bool written = recorder->writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT);
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-        if (result.outcome != SessionRecorder::Outcome::RECORDED)
+        if (result.outcome != SessionRecorder::Outcome::RECORDED || !written)
             failed = true;
         last_write_ms = ms;
         return ms;
@@ -163,7 +165,7 @@ struct Session {
 
     std::string file_bytes() const
     {
-        std::ifstream in(recorder->file_writer().path(), std::ios::binary);
+        std::ifstream in(recorder->writes().file_state().path, std::ios::binary);
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
 };
@@ -185,8 +187,8 @@ std::string label_of(const Session& s)
 {
     char text[160];
     std::snprintf(text, sizeof text, "hand %d; file %s; last write %.2f ms of %.0f KiB; target <= 50 ms",
-        s.hands(), mib(double(s.recorder->file_writer().size())).c_str(), s.last_write_ms,
-        double(s.recorder->file_writer().last_written_bytes()) / 1024.0);
+        s.hands(), mib(double(s.recorder->writes().file_state().size)).c_str(), s.last_write_ms,
+        double(s.recorder->writes().file_state().last_written_bytes) / 1024.0);
     return text;
 }
 
@@ -199,7 +201,7 @@ void BM_record_hand(benchmark::State& state)
         s.grow_to(number);
         state.SetIterationTime(s.record() / 1000.0);
     }
-    if (s.failed || !s.recorder->file_writer().last_write_patched())
+    if (s.failed || !s.recorder->writes().file_state().last_write_patched)
         state.SkipWithError("the hand was not recorded by rewriting the file's end");
     // The figures of hand `number` itself; later repetitions record the hands after it. One label for
     // every repetition, so that the summary rows keep it.
@@ -283,8 +285,8 @@ void BM_durable_write_of_the_same_bytes(benchmark::State& state)
     const std::string before = s.file_bytes();
     s.record();
     const std::string after = s.file_bytes();
-    const std::size_t count = s.recorder->file_writer().last_written_bytes();
-    if (s.failed || !s.recorder->file_writer().last_write_patched() || count > after.size()) {
+    const std::size_t count = s.recorder->writes().file_state().last_written_bytes;
+    if (s.failed || !s.recorder->writes().file_state().last_write_patched || count > after.size()) {
         skip_repetition(state, "the hand was not recorded by rewriting the file's end");
         return;
     }

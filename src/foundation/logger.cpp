@@ -31,11 +31,13 @@ std::string& error_path()
     return path;
 }
 
-void write_console_locked(const std::string& raw)
+void write_console_locked(const LineParts& parts)
 {
-    const std::string line = console_text(raw);
-    std::fwrite(line.data(), 1, line.size(), stdout);
-    std::fputc('\n', stdout);
+    for (const std::string& part : parts) {
+        const std::string line = console_text(part);
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fputc('\n', stdout);
+    }
     std::fflush(stdout);
 }
 
@@ -105,14 +107,14 @@ void append_escaped(std::string& out, const char* form, unsigned value)
     out += buffer;
 }
 
-// Every control character of `text[from, to)` written out ("\x1b", "\u009b"), line breaks and tabs
-// kept; bytes that are no UTF-8 are written out as well.
+// Every control character of `text[from, to)` written out ("\x0a", "\x1b", "\u009b"); bytes that are
+// no UTF-8 are written out as well.
 void append_printable(std::string& out, const std::string& text, std::size_t from, std::size_t to)
 {
     for (std::size_t i = from; i < to;) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c < 0x80) {
-            if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+            if (c < 0x20 || c == 0x7F)
                 append_escaped(out, "\\x%02x", c);
             else
                 out += static_cast<char>(c);
@@ -138,7 +140,7 @@ bool needs_escaping(const std::string& line)
 {
     for (char ch : line) {
         const auto c = static_cast<unsigned char>(ch);
-        if ((c < 0x20 && c != '\n' && c != '\t') || c >= 0x7F)
+        if (c < 0x20 || c >= 0x7F)
             return true;
     }
     return false;
@@ -186,11 +188,11 @@ std::string console_text(const std::string& line)
 
 namespace {
 
-void write_line(const std::string& path, const std::string& line)
+void write_line(const std::string& path, const LineParts& parts)
 {
     const std::string stamp = log_timestamp();
     std::lock_guard<std::mutex> lock(log_mutex());
-    write_console_locked(line);
+    write_console_locked(parts);
     if (path.empty())
         return;
     std::ofstream file(path, std::ios::app | std::ios::binary);
@@ -198,7 +200,10 @@ void write_line(const std::string& path, const std::string& line)
         return;
     // The console keeps the program's colours; a file is read in editors and viewers, and by terminals
     // too (tail), so no control sequence reaches it.
-    file << stamp << ' ' << printable_text(without_terminal_codes(line)) << '\n';
+    file << stamp << ' ';
+    for (std::size_t i = 0; i < parts.size(); ++i)
+        file << (i ? "\n" : "") << printable_text(without_terminal_codes(parts[i]));
+    file << '\n';
 }
 
 } // namespace
@@ -225,7 +230,7 @@ std::string log_timestamp()
     return buffer;
 }
 
-void oprint_line(const std::string& line)
+void oprint_line(const LineParts& line)
 {
     std::string path;
     {
@@ -235,7 +240,7 @@ void oprint_line(const std::string& line)
     write_line(path, line);
 }
 
-void eprint_line(const std::string& line)
+void eprint_line(const LineParts& line)
 {
     std::string path;
     {
@@ -245,7 +250,7 @@ void eprint_line(const std::string& line)
     write_line(path, line);
 }
 
-void console_line(const std::string& line)
+void console_line(const LineParts& line)
 {
     std::lock_guard<std::mutex> lock(log_mutex());
     write_console_locked(line);

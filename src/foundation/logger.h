@@ -3,6 +3,7 @@
 #include "foundation/text_format.h"
 
 #include <string>
+#include <vector>
 
 namespace tv {
 
@@ -21,36 +22,66 @@ inline constexpr const char* END_COLOR = "\033[0m";
 std::string without_terminal_codes(const std::string& line);
 
 // Text from outside (files, replies, names) can hold control characters: these write every control
-// character but line breaks and tabs out as "\x1b" or "\u009b", and bytes that are no UTF-8 as "\xff".
+// character out, line breaks and tabs included, as "\x0a", "\x1b" or "\u009b", and bytes that are no
+// UTF-8 as "\xff", so that no outside text can start a line of its own or steer a terminal.
 std::string printable_text(const std::string& text);
 // The same for a whole console line, except the program's own colour wrapper: colour codes at its
 // start and the reset at its end. Every console line goes through this.
 std::string console_text(const std::string& line);
+
+// The program's own line break inside one logged line (oprint("a", LINE_BREAK, "b")); no blank is put
+// beside it. A line break in any other item is written out.
+struct LineBreak { };
+inline constexpr LineBreak LINE_BREAK {};
+
+// The items as the parts between the program's own line breaks, each part's items separated by blanks.
+using LineParts = std::vector<std::string>;
+namespace detail {
+inline void add_item(LineParts& parts, bool& first, const LineBreak&)
+{
+    parts.emplace_back();
+    first = true;
+}
+template <typename T> void add_item(LineParts& parts, bool& first, const T& item)
+{
+    if (!first)
+        parts.back() += ' ';
+    parts.back() += to_text(item);
+    first = false;
+}
+} // namespace detail
+template <typename... Items> LineParts line_parts(const Items&... items)
+{
+    LineParts parts(1);
+    bool first = true;
+    (detail::add_item(parts, first, items), ...);
+    return parts;
+}
 
 // Paths of log.txt and errors.txt; empty until set at start, so earlier lines reach the console only.
 void init_path(const std::string& path);
 void init_error_path(const std::string& path);
 
 // One console line, then the time-stamped copy in log.txt / errors.txt. Never fails towards the caller.
-void oprint_line(const std::string& line);
-void eprint_line(const std::string& line);
+void oprint_line(const LineParts& line);
+void eprint_line(const LineParts& line);
 
 // A plain console line (standard output only), written whole under the same lock.
-void console_line(const std::string& line);
+void console_line(const LineParts& line);
 
 template <typename... Items> void oprint(const Items&... items)
 {
-    oprint_line(join_items(items...));
+    oprint_line(line_parts(items...));
 }
 
 template <typename... Items> void eprint(const Items&... items)
 {
-    eprint_line(join_items(items...));
+    eprint_line(line_parts(items...));
 }
 
 template <typename... Items> void cprint(const Items&... items)
 {
-    console_line(join_items(items...));
+    console_line(line_parts(items...));
 }
 
 // Replaces standard output by the file, opened once for appending. False when it cannot be opened.

@@ -368,7 +368,8 @@ void BaseClient::open_locked()
         }
         log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
             "[BASECLIENT] Connection couldn't be established!: " + failure);
-        oprint(red("[BASECLIENT] Connection couldn't be established!\n Error: " + failure));
+        oprint(
+            red("[BASECLIENT] Connection couldn't be established!"), LINE_BREAK, red(" Error: " + failure));
         return;
     }
 
@@ -418,7 +419,7 @@ void BaseClient::open_locked()
     if (code == CURLE_OK) {
         if (response.status == 200 && response.reason == "OK") {
             m_connection_established = true;
-            oprint(red("[BASECLIENT] Connection SUCCESSFULLY established!\n"));
+            oprint(red("[BASECLIENT] Connection SUCCESSFULLY established!"), LINE_BREAK);
         }
         return;
     }
@@ -427,7 +428,7 @@ void BaseClient::open_locked()
         oprint(red("[BASECLIENT] Connection was refused by the Server! " + text));
     log_error(ErrorDomain::SERVER, ErrorCases::UNEXPECTED_RESPONSE, ErrorProperties::CRITICAL,
         "[BASECLIENT] Connection couldn't be established!: " + text);
-    oprint(red("[BASECLIENT] Connection couldn't be established!\n Error: " + text));
+    oprint(red("[BASECLIENT] Connection couldn't be established!"), LINE_BREAK, red(" Error: " + text));
 }
 
 RequestResult BaseClient::send_request(const nlohmann::ordered_json& request)

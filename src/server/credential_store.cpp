@@ -219,7 +219,7 @@ bool replace_stored_refresh_token(CredentialStore& store, const std::string& ref
     const CredentialResult removed = store.remove(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER);
     if (removed.status == Status::FAILED) {
         // No keyring (or one that does not answer): a write would only fail, or wait, the same way.
-        oprint("[MyAppController] Unable to access the system keyring:\n" + removed.error_text);
+        oprint("[MyAppController] Unable to access the system keyring:", LINE_BREAK, removed.error_text);
         return false;
     }
     if (removed.status == Status::NOT_FOUND)
@@ -228,7 +228,7 @@ bool replace_stored_refresh_token(CredentialStore& store, const std::string& ref
     const CredentialResult written = store.write(PRODUCT_NAME, PRODUCT_USER_IDENTIFIER, refresh_token);
     if (!written.ok()) {
         // Nothing is kept in clear instead: keep-me-logged-in simply does not apply this run.
-        oprint("[MyAppController] Unable to access the system keyring:\n" + written.error_text);
+        oprint("[MyAppController] Unable to access the system keyring:", LINE_BREAK, written.error_text);
         return false;
     }
     oprint("[MyAppController] Successfully set entry in the system keyring");

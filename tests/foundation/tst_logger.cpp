@@ -23,6 +23,33 @@ std::vector<std::string> read_lines(const std::string& path)
 
 const QRegularExpression kStamp("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2} ");
 
+// One line through oprint, eprint and cprint: the console's lines, and log.txt's and errors.txt's.
+struct Written {
+    QStringList console;
+    std::vector<std::string> log;
+    std::vector<std::string> errors;
+};
+
+Written write_everywhere(const std::string& line)
+{
+    QTemporaryDir dir;
+    const std::string log = dir.filePath("log.txt").toStdString();
+    const std::string errors = dir.filePath("errors.txt").toStdString();
+    init_path(log);
+    init_error_path(errors);
+    tv::test::ConsoleCapture capture(dir.filePath("console.txt"));
+    oprint(line);
+    eprint(line);
+    cprint(line);
+    Written written;
+    written.console = capture.finish();
+    init_path("");
+    init_error_path("");
+    written.log = read_lines(log);
+    written.errors = read_lines(errors);
+    return written;
+}
+
 } // namespace
 
 class TestLogger : public QObject {
@@ -38,6 +65,9 @@ private Q_SLOTS:
     void concurrent_lines_stay_whole();
     void files_keep_no_terminal_codes_data();
     void files_keep_no_terminal_codes();
+    void control_characters_of_outside_text_data();
+    void control_characters_of_outside_text();
+    void program_line_breaks_stay();
     void bytes_that_are_no_utf8_data();
     void bytes_that_are_no_utf8();
 };
@@ -154,8 +184,11 @@ void TestLogger::files_keep_no_terminal_codes_data()
                                    << red + "[BASECLIENT] Connection SUCCESSFULLY established!" + end;
     QTest::newRow("coloured line with a line break")
         << red + "[BASECLIENT] Connection couldn't be established!\n Error: refused" + end
-        << "[BASECLIENT] Connection couldn't be established!"
-        << red + "[BASECLIENT] Connection couldn't be established!";
+        << "[BASECLIENT] Connection couldn't be established!\\x0a Error: refused"
+        << red + "[BASECLIENT] Connection couldn't be established!\\x0a Error: refused" + end;
+    QTest::newRow("tab") << "a\tb"
+                         << "a\\x09b"
+                         << "a\\x09b";
     QTest::newRow("bold and colour in the middle")
         << "a " + QString(BOLD) + QString(LIGHT_YELLOW_COLOR) + "b" + end + " c"
         << "a b c"
@@ -203,29 +236,78 @@ void TestLogger::files_keep_no_terminal_codes()
     QFETCH(QString, line);
     QFETCH(QString, kept);
     QFETCH(QString, console);
-    QTemporaryDir dir;
-    const std::string log = dir.filePath("log.txt").toStdString();
-    const std::string errors = dir.filePath("errors.txt").toStdString();
-    init_path(log);
-    init_error_path(errors);
-    tv::test::ConsoleCapture capture(dir.filePath("console.txt"));
-    oprint(line.toStdString());
-    eprint(line.toStdString());
-    cprint(line.toStdString());
-    const QStringList shown = capture.finish();
-    init_path("");
-    init_error_path("");
-    for (const std::string& path : { log, errors }) {
-        const auto lines = read_lines(path);
-        QVERIFY(!lines.empty());
+    const Written written = write_everywhere(line.toStdString());
+    for (const auto& lines : { written.log, written.errors }) {
+        QCOMPARE(lines.size(), std::size_t(1));
         QVERIFY(kStamp.match(QString::fromStdString(lines[0])).hasMatch());
         QCOMPARE(QString::fromStdString(lines[0].substr(20)), kept);
     }
-    // A line break of the program's own stays one; the rest of such a line is checked by its first line.
-    QVERIFY(!shown.isEmpty());
-    QCOMPARE(shown.size() % 3, 0);
-    for (int i = 0; i < 3; ++i)
-        QCOMPARE(shown[i * shown.size() / 3], console);
+    QCOMPARE(written.console, QStringList({ console, console, console }));
+}
+
+void TestLogger::control_characters_of_outside_text_data()
+{
+    // The character, how the console and the files show it, and whether the program's colours wrap the line.
+    QTest::addColumn<QByteArray>("character");
+    QTest::addColumn<QString>("shown");
+    QTest::addColumn<bool>("coloured");
+    for (const bool coloured : { false, true }) {
+        const char* wrapper = coloured ? "coloured" : "plain";
+        for (int c = 0; c < 0x20; ++c)
+            QTest::addRow("%s, U+%04X", wrapper, c)
+                << QByteArray(1, char(c)) << QString::asprintf("\\x%02x", c) << coloured;
+        QTest::addRow("%s, U+007F", wrapper) << QByteArray("\x7f") << "\\x7f" << coloured;
+        for (int c = 0x80; c < 0xA0; ++c)
+            QTest::addRow("%s, U+%04X", wrapper, c)
+                << QString(QChar(c)).toUtf8() << QString::asprintf("\\u%04x", c) << coloured;
+    }
+}
+
+// Text from outside (a session's situation, a reply, a file name) with any control character, line breaks
+// included, stays on its line in the console, log.txt and errors.txt: it can never forge a line of its own.
+void TestLogger::control_characters_of_outside_text()
+{
+    QFETCH(QByteArray, character);
+    QFETCH(QString, shown);
+    QFETCH(bool, coloured);
+    const std::string outside = "x" + character.toStdString() + "\n[ERROR] forged";
+    // An escape takes the bytes of a sequence with it from the files; before a line break it is alone.
+    const QString written = "x" + shown + "\\x0a[ERROR] forged";
+    const QString filed = character == "\x1b" ? QString("x\\x0a[ERROR] forged") : written;
+    const std::string line = coloured ? RED_COLOR + ("[GTOTrainer] situation: " + outside) + END_COLOR
+                                      : "[GTOTrainer] situation: " + outside;
+    const Written lines = write_everywhere(line);
+    const QString on_console = coloured
+        ? QString(RED_COLOR) + "[GTOTrainer] situation: " + written + END_COLOR
+        : "[GTOTrainer] situation: " + written;
+    QCOMPARE(lines.console, QStringList({ on_console, on_console, on_console }));
+    for (const auto& file : { lines.log, lines.errors }) {
+        QCOMPARE(file.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(file[0].substr(20)), "[GTOTrainer] situation: " + filed);
+    }
+}
+
+// The program's own line breaks are the only ones that stay; no blank is put beside them.
+void TestLogger::program_line_breaks_stay()
+{
+    QTemporaryDir dir;
+    const std::string log = dir.filePath("log.txt").toStdString();
+    init_path(log);
+    tv::test::ConsoleCapture capture(dir.filePath("console.txt"));
+    oprint(std::string(RED_COLOR) + "[BASECLIENT] Connection couldn't be established!" + END_COLOR,
+        LINE_BREAK, std::string(RED_COLOR) + " Error: refused\nforged" + END_COLOR);
+    cprint("a", 1, LINE_BREAK, "b", LINE_BREAK);
+    const QStringList console = capture.finish();
+    init_path("");
+    const QString red = RED_COLOR, end = END_COLOR;
+    QCOMPARE(console,
+        QStringList({ red + "[BASECLIENT] Connection couldn't be established!" + end,
+            red + " Error: refused\\x0aforged" + end, "a 1", "b", "" }));
+    const auto lines = read_lines(log);
+    QCOMPARE(lines.size(), std::size_t(2));
+    QCOMPARE(QString::fromStdString(lines[0].substr(20)),
+        QString("[BASECLIENT] Connection couldn't be established!"));
+    QCOMPARE(QString::fromStdString(lines[1]), QString(" Error: refused\\x0aforged"));
 }
 
 void TestLogger::bytes_that_are_no_utf8_data()

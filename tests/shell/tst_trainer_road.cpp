@@ -201,6 +201,8 @@ void TestTrainerRoad::train_then_review()
         }
         QVERIFY(decisions >= 1);
     }
+    QVERIFY(
+        trainer->trainer_controller()->recorder().writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
     const SessionLoadResult files = load_sessions_from(SESSION_HISTORIES_PATH());
     QCOMPARE(int(files.sessions.size()), 1);
     QCOMPARE(files.sessions.begin()->second, played);

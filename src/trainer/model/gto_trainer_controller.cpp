@@ -54,7 +54,10 @@ JobReply as_job_reply(const nlohmann::ordered_json& reply)
 GTOTrainerController::GTOTrainerController(std::uint64_t seed, std::string session_folder, QObject* parent)
     : QObject(parent)
     , m_model(new GTOTrainerModel(this))
-    , m_recorder(seed, std::move(session_folder))
+    , m_recorder(seed, std::move(session_folder), [this](const SessionWriteQueue::Report& report) {
+        QMetaObject::invokeMethod(
+            this, [this, report] { on_session_written(report); }, Qt::QueuedConnection);
+    })
 {
     SolverWorker::Owner owner;
     owner.show_loading_indicator = [this] { show_loading_indicator(); };
@@ -114,6 +117,11 @@ void GTOTrainerController::record_finished_hand()
     if (result.outcome == SessionRecorder::Outcome::FAILED)
         eprint("[GTOTrainer] The finished hand could not be recorded yet:",
             result.error ? result.error->description : std::string("session not written"));
+}
+
+void GTOTrainerController::on_session_written(const SessionWriteQueue::Report& report)
+{
+    m_write_failure = report.error;
 }
 
 void GTOTrainerController::end_hand()
@@ -307,6 +315,11 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
             if (result.outcome == SessionRecorder::Outcome::FAILED)
                 throw std::runtime_error(
                     result.error ? result.error->description : std::string("session not written"));
+            // Hands the file could not take stay queued: no new hand starts until they are in it.
+            if (m_write_failure) {
+                m_recorder.writes().retry();
+                throw std::runtime_error(m_write_failure->description);
+            }
         }
         const CurrentSituationProperties previous = get_current_situation_properties();
         m_recorder.start_hand();

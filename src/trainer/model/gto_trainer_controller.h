@@ -114,6 +114,7 @@ private:
     void on_job_finished(JobTag tag, bool hero);
     void handle_table_change(bool new_tree);
     SessionRecorder::Result record_hand();
+    void on_session_written(const SessionWriteQueue::Report& report);
     void end_hand();
     Cards dead_cards_of(const CurrentSituationProperties& properties) const;
     bool deal_hole_cards(bool hero, const MatrixTable& strategy, CurrentSituationProperties& properties);
@@ -126,6 +127,8 @@ private:
     PostflopPokerTableController* m_table_controller = nullptr;
     PostflopPokerTableModel* m_table_model = nullptr;
     std::string m_deal_problem;
+    // Why the last write of the session file failed; none once a write succeeds.
+    std::optional<Error> m_write_failure;
     bool m_record_at_end = true;
     std::mutex m_reconnect_mutex;
     std::function<void()> m_reconnect;

@@ -43,10 +43,8 @@ constexpr const char* WRITER_TAG = "[GTOTrainer]";
 std::mutex g_sessions_mutex;
 SharedSessionHistories g_sessions;
 std::vector<std::string> g_load_failures;
-// Held alone while a session file is written or mended, and shared while one is read, so that a read
-// on the loading threads never sees a rewrite of the interface thread half done, nor mends one under way,
-// while reads of many files go on side by side.
-std::shared_mutex g_file_mutex;
+std::mutex g_calls_mutex;
+SessionFileCalls g_calls;
 // Deeper session folders are not walked.
 constexpr int MAX_FOLDER_DEPTH = 32;
 // At most this many threads parse session files at once (as many as there are cores, when fewer).
@@ -218,6 +216,32 @@ bool read_bounded(const std::string& path, std::uint64_t limit, std::string& tex
     return ok;
 }
 
+SessionFileCalls calls_in_place()
+{
+    std::lock_guard<std::mutex> lock(g_calls_mutex);
+    return g_calls;
+}
+
+int sync_file(int fd, bool folder = false)
+{
+    const auto sync = calls_in_place().sync;
+    if (sync)
+        return sync(fd);
+    return folder ? ::fsync(fd) : ::fdatasync(fd);
+}
+
+int rename_without_replacing(const char* from, const char* to)
+{
+    const auto rename = calls_in_place().rename_noreplace;
+    return rename ? rename(from, to) : ::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+}
+
+int hard_link(const char* from, const char* to)
+{
+    const auto link = calls_in_place().link;
+    return link ? link(from, to) : ::link(from, to);
+}
+
 bool write_all_to(int fd, const char* data, std::size_t size)
 {
     while (size > 0) {
@@ -241,7 +265,7 @@ bool write_new_file_synced(const std::string& path, const std::string& bytes)
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
         return false;
-    bool ok = write_all_to(fd, bytes.data(), bytes.size()) && ::fdatasync(fd) == 0;
+    bool ok = write_all_to(fd, bytes.data(), bytes.size()) && sync_file(fd) == 0;
     ok = ::close(fd) == 0 && ok;
     if (!ok)
         ::unlink(path.c_str());
@@ -255,7 +279,7 @@ void sync_folder_of(const std::string& path)
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return;
-    ::fsync(fd);
+    sync_file(fd, true);
     ::close(fd);
 }
 
@@ -485,6 +509,12 @@ std::optional<std::string> session_file_name(
 
 std::optional<Json> parse_json_strictly(std::string_view text, std::string* failure)
 {
+    // The library takes a NUL byte for the end of the text and would leave whatever follows it unread;
+    // no JSON text holds one (inside a text it must be escaped).
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos) {
+        set_failure(failure, "a NUL byte at offset " + std::to_string(nul));
+        return std::nullopt;
+    }
     StrictDomBuilder builder;
     bool ok = false;
     try {
@@ -599,8 +629,24 @@ std::string suffixed_session_path(const std::string& path, int number)
     return path.substr(0, path.size() - ending) + "-" + std::to_string(number) + SESSION_FILE_SUFFIX;
 }
 
+// `bytes` in a new file made under `path` alone: 0, or -1 with errno (EEXIST when the name is taken).
+int create_exclusively(const std::string& path, const std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return -1;
+    bool ok = write_all_to(fd, bytes.data(), bytes.size()) && sync_file(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok)
+        return 0;
+    const int error = errno;
+    ::unlink(path.c_str());
+    errno = error;
+    return -1;
+}
+
 // Gives `bytes` the first free name of `path`, `path` with "-2", "-3", ...: the file comes into being
-// whole under its name, and never in place of a file that is there already, whoever made it.
+// under its name, and never in place of a file that is there already, whoever made it.
 std::optional<Error> create_session_file(
     const std::string& path, const std::string& bytes, std::string& created)
 {
@@ -610,18 +656,28 @@ std::optional<Error> create_session_file(
     if (!write_new_file_synced(temporary, bytes))
         return writer_error(
             ErrorCases::UNREACHABLE, "cannot write " + temporary + ": " + std::strerror(errno));
+    // What the folder's file system can do, learnt on the first name tried.
+    bool renames = true;
+    bool links = true;
     for (int number = 1; number <= MAX_SESSION_NAME_SUFFIX; ++number) {
         const std::string candidate = number == 1 ? path : suffixed_session_path(path, number);
-        if (::renameat2(AT_FDCWD, temporary.c_str(), AT_FDCWD, candidate.c_str(), RENAME_NOREPLACE) == 0) {
-            sync_folder_of(candidate);
-            created = candidate;
-            return std::nullopt;
+        int result = -1;
+        if (renames) {
+            result = rename_without_replacing(temporary.c_str(), candidate.c_str());
+            // Folders that cannot rename without replacing: a hard link is as exclusive.
+            renames = result == 0 || (errno != EINVAL && errno != ENOSYS);
         }
-        if (errno == EEXIST)
-            continue;
-        // Folders that cannot rename without replacing: a hard link is as exclusive.
-        if ((errno == EINVAL || errno == ENOSYS) && ::link(temporary.c_str(), candidate.c_str()) == 0) {
-            ::unlink(temporary.c_str());
+        if (!renames && links) {
+            result = hard_link(temporary.c_str(), candidate.c_str());
+            links = result == 0 || errno == EEXIST;
+        }
+        // Neither (FAT file systems, some network shares): the file is made under its name alone and
+        // then written, which is as exclusive.
+        if (!renames && !links)
+            result = create_exclusively(candidate, bytes);
+        if (result == 0) {
+            if (!renames)
+                ::unlink(temporary.c_str());
             sync_folder_of(candidate);
             created = candidate;
             return std::nullopt;
@@ -642,6 +698,73 @@ constexpr const char* ENTRY_SEPARATOR = ",\n";
 constexpr const char* DOCUMENT_END = "\n}\n";
 
 } // namespace
+
+SessionFileCalls set_session_file_calls(SessionFileCalls calls)
+{
+    std::lock_guard<std::mutex> lock(g_calls_mutex);
+    std::swap(g_calls, calls);
+    return calls;
+}
+
+void SessionFileLock::lock()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    ++m_waiting_writers;
+    m_changed.wait(lock, [this] { return !m_writer && m_readers == 0; });
+    --m_waiting_writers;
+    m_writer = true;
+}
+
+bool SessionFileLock::try_lock()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_writer || m_readers > 0)
+        return false;
+    m_writer = true;
+    return true;
+}
+
+void SessionFileLock::unlock()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_writer = false;
+    }
+    m_changed.notify_all();
+}
+
+void SessionFileLock::lock_shared()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_changed.wait(lock, [this] { return !m_writer && m_waiting_writers == 0; });
+    ++m_readers;
+}
+
+bool SessionFileLock::try_lock_shared()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_writer || m_waiting_writers > 0)
+        return false;
+    ++m_readers;
+    return true;
+}
+
+void SessionFileLock::unlock_shared()
+{
+    bool last = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        last = --m_readers == 0;
+    }
+    if (last)
+        m_changed.notify_all();
+}
+
+SessionFileLock& session_file_lock()
+{
+    static SessionFileLock lock;
+    return lock;
+}
 
 std::optional<std::string> session_file_text(const SessionHistory& history, std::string* failure)
 {
@@ -673,7 +796,7 @@ std::optional<Error> write_session_file(const SessionHistory& history, const std
     const auto text = session_file_text(history, &failure);
     if (!text)
         return writer_error(ErrorCases::INVALID_PARAM, failure);
-    std::lock_guard<std::shared_mutex> lock(g_file_mutex);
+    std::lock_guard<SessionFileLock> lock(session_file_lock());
     return replace_file(target, *text);
 }
 
@@ -719,10 +842,13 @@ const std::string& SessionFileWriter::GrowingListText::text_of(const std::vector
     return m_text;
 }
 
-std::optional<Error> SessionFileWriter::append(const SessionHistory& before, const SessionEntry& added,
-    const std::string& session_name, const std::optional<std::string>& session_begin)
+std::optional<Error> SessionFileWriter::append(const SessionHistory& before,
+    const std::vector<SessionEntry>& added, const std::string& session_name,
+    const std::optional<std::string>& session_begin)
 {
     m_patched = false;
+    if (added.empty())
+        return std::nullopt;
     QString target;
     if (auto error = session_target(session_name, session_begin, m_folder, target, false))
         return error;
@@ -734,11 +860,25 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
         if (existing.isSymLink() || (existing.exists() && !existing.isFile()))
             return writer_error(ErrorCases::INVALID_PARAM, m_path + " is not a plain file");
     }
-    const int index = before.empty() ? 0 : before.rbegin()->first + 1;
+    const int first_index = before.empty() ? 0 : before.rbegin()->first + 1;
+    const int index = first_index + static_cast<int>(added.size()) - 1;
     std::string failure;
-    const auto added_text = entry_text(index, added, failure, &m_action_evs, &m_hand_evs);
-    if (!added_text)
+    // The new entries, each but the last without its session-wide lists and followed by the separator.
+    std::string added_text;
+    for (std::size_t i = 0; i + 1 < added.size(); ++i) {
+        SessionEntry earlier = added[i];
+        drop_session_wide_lists(earlier);
+        const auto text = entry_text(first_index + static_cast<int>(i), earlier, failure);
+        if (!text)
+            return writer_error(ErrorCases::INVALID_PARAM, failure);
+        added_text += *text;
+        added_text += ENTRY_SEPARATOR;
+    }
+    const std::size_t last = added_text.size();
+    const auto last_text = entry_text(index, added.back(), failure, &m_action_evs, &m_hand_evs);
+    if (!last_text)
         return writer_error(ErrorCases::INVALID_PARAM, failure);
+    added_text += *last_text;
     std::optional<std::string> previous_text;
     if (!before.empty()) {
         SessionEntry previous = before.rbegin()->second;
@@ -748,11 +888,11 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
             return writer_error(ErrorCases::INVALID_PARAM, failure);
     }
 
-    std::lock_guard<std::shared_mutex> lock(g_file_mutex);
+    std::lock_guard<SessionFileLock> lock(session_file_lock());
     if (made) {
         restore_interrupted_session_file(m_path);
         if (previous_text && m_last_index == before.rbegin()->first) {
-            if (auto patched = patch(m_path, index, *previous_text, *added_text))
+            if (auto patched = patch(m_path, index, *previous_text, added_text, last))
                 return *patched;
         }
     }
@@ -769,8 +909,8 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
         text += *previous_text;
         text += ENTRY_SEPARATOR;
     }
-    const std::size_t tail_offset = text.size();
-    text += *added_text;
+    const std::size_t tail_offset = text.size() + last;
+    text += added_text;
     text += DOCUMENT_END;
     if (made) {
         if (auto error = replace_file(QString::fromStdString(m_path), text))
@@ -792,8 +932,8 @@ std::optional<Error> SessionFileWriter::append(const SessionHistory& before, con
 
 // No value when the file is no longer as this writer left it (the caller then replaces it whole);
 // otherwise the outcome of rewriting its end.
-std::optional<std::optional<Error>> SessionFileWriter::patch(
-    const std::string& path, int index, const std::string& previous, const std::string& added)
+std::optional<std::optional<Error>> SessionFileWriter::patch(const std::string& path, int index,
+    const std::string& previous, const std::string& added, std::size_t last)
 {
     const QString target = QString::fromStdString(path);
     const QFileInfo info(target);
@@ -823,13 +963,13 @@ std::optional<std::optional<Error>> SessionFileWriter::patch(
     const auto size = static_cast<qint64>(bytes.size());
     const bool written = file.seek(offset) && file.write(bytes.data(), size) == size && file.flush()
         && (offset + size >= static_cast<qint64>(m_size) || file.resize(offset + size))
-        && ::fdatasync(file.handle()) == 0;
+        && sync_file(file.handle()) == 0;
     if (!written) {
         const std::string why = file.errorString().toStdString();
         // The old end goes back where it was; a file that cannot be mended is replaced whole next time.
         const auto old_size = static_cast<qint64>(m_tail.size());
         const bool restored = file.seek(offset) && file.write(m_tail.data(), old_size) == old_size
-            && file.resize(static_cast<qint64>(m_size)) && file.flush() && ::fdatasync(file.handle()) == 0;
+            && file.resize(static_cast<qint64>(m_size)) && file.flush() && sync_file(file.handle()) == 0;
         if (restored)
             ::unlink(record_path.c_str());
         else
@@ -838,9 +978,10 @@ std::optional<std::optional<Error>> SessionFileWriter::patch(
             writer_error(ErrorCases::UNREACHABLE, "cannot write " + path + ": " + why));
     }
     ::unlink(record_path.c_str());
+    const std::size_t kept = previous.size() + std::char_traits<char>::length(ENTRY_SEPARATOR) + last;
     m_size = static_cast<std::uint64_t>(offset + size);
-    m_tail_offset += previous.size() + std::char_traits<char>::length(ENTRY_SEPARATOR);
-    m_tail = bytes.substr(previous.size() + std::char_traits<char>::length(ENTRY_SEPARATOR));
+    m_tail_offset += kept;
+    m_tail = bytes.substr(kept);
     m_last_index = index;
     m_patched = true;
     m_written = bytes.size();
@@ -947,7 +1088,7 @@ void restore_interrupted_session_file(const std::string& session_path)
     if (mended) {
         mended = ::lseek(fd, static_cast<off_t>(record->offset), SEEK_SET) >= 0
             && write_all_to(fd, record->old_tail.data(), record->old_tail.size())
-            && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && ::fdatasync(fd) == 0;
+            && ::ftruncate(fd, static_cast<off_t>(text.size())) == 0 && sync_file(fd) == 0;
         mended = ::close(fd) == 0 && mended;
     }
     if (!mended) {
@@ -976,11 +1117,11 @@ bool read_session_bytes(const std::string& path, std::string& buffer, std::strin
     const auto name = file_name_of(path);
     // A restore record is only made and removed under the lock held alone: one not there while the
     // lock is shared stays away until the read is done.
-    std::shared_lock<std::shared_mutex> shared(g_file_mutex);
-    std::unique_lock<std::shared_mutex> alone;
+    std::shared_lock<SessionFileLock> shared(session_file_lock());
+    std::unique_lock<SessionFileLock> alone;
     if (has_restore_record(path)) {
         shared.unlock();
-        alone = std::unique_lock<std::shared_mutex>(g_file_mutex);
+        alone = std::unique_lock<SessionFileLock>(session_file_lock());
         restore_interrupted_session_file(path);
     }
     if (stamp)

@@ -4,6 +4,7 @@
 #include "trainer/model/session_text_reader.h"
 #include "trainer/model/trainer_records.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -80,6 +81,40 @@ std::string session_restore_text(std::uint64_t offset, std::string_view old_tail
 // unless the file cannot be written. Called before a session file is read or written.
 void restore_interrupted_session_file(const std::string& session_path);
 
+// The calls the session files make where file systems differ and disks are slow, each answering as the
+// system call does (-1 and errno on failure). A test puts its own in their place to play a file system
+// without no-replace renames or hard links, or a slow disk.
+struct SessionFileCalls {
+    // renameat2 with RENAME_NOREPLACE.
+    std::function<int(const char* from, const char* to)> rename_noreplace;
+    std::function<int(const char* from, const char* to)> link;
+    // fdatasync of a file, fsync of a folder.
+    std::function<int(int fd)> sync;
+};
+// Puts `calls` in place (an empty member: the system's own) and gives back what was in place before.
+SessionFileCalls set_session_file_calls(SessionFileCalls calls);
+
+// The lock of the session files: held alone while one is written or mended, shared while one is read.
+// A writer that waits goes before the reads that ask after it, so a stream of list reads never keeps
+// a hand from its file; reads go on side by side otherwise.
+class SessionFileLock {
+public:
+    void lock();
+    bool try_lock();
+    void unlock();
+    void lock_shared();
+    bool try_lock_shared();
+    void unlock_shared();
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_readers = 0;
+    int m_waiting_writers = 0;
+    bool m_writer = false;
+};
+SessionFileLock& session_file_lock();
+
 // Keeps one session's file up to date hand by hand. A session's first write makes a new file: when a file
 // of the session's name is there already (another window begun in the same second), the session takes
 // the name with "-2", "-3", ... before ".txt", and from then on writes only the file it made. While the file
@@ -91,11 +126,17 @@ class SessionFileWriter {
 public:
     explicit SessionFileWriter(std::string folder);
 
-    // Writes `before` with `added` appended under the next index, the entry before it without its
-    // session-wide lists (as append_session_entry leaves it). `before` must be the history of the
-    // previous call. An Error (already logged) as write_session_file gives; the old content then stays.
-    std::optional<Error> append(const SessionHistory& before, const SessionEntry& added,
+    // Writes `before` with `added` appended under the next indexes, every entry before the last without
+    // its session-wide lists (as append_session_entry leaves them). `before` must be the history of the
+    // previous call with what that call added. An Error (already logged) as write_session_file gives;
+    // the old content then stays.
+    std::optional<Error> append(const SessionHistory& before, const std::vector<SessionEntry>& added,
         const std::string& session_name, const std::optional<std::string>& session_begin);
+    std::optional<Error> append(const SessionHistory& before, const SessionEntry& added,
+        const std::string& session_name, const std::optional<std::string>& session_begin)
+    {
+        return append(before, std::vector<SessionEntry> { added }, session_name, session_begin);
+    }
 
     // The file this writer made and its size; empty before the first write.
     const std::string& path() const { return m_path; }
@@ -116,8 +157,9 @@ public:
     };
 
 private:
-    std::optional<std::optional<Error>> patch(
-        const std::string& path, int index, const std::string& previous, const std::string& added);
+    // `added` holds the new entries, each followed by the separator but the last, which starts at `last`.
+    std::optional<std::optional<Error>> patch(const std::string& path, int index, const std::string& previous,
+        const std::string& added, std::size_t last);
 
     std::string m_folder;
     std::string m_path;

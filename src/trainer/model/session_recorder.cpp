@@ -5,9 +5,10 @@
 
 namespace tv {
 
-SessionRecorder::SessionRecorder(std::uint64_t seed, std::string folder)
+SessionRecorder::SessionRecorder(
+    std::uint64_t seed, std::string folder, SessionWriteQueue::Listener on_written)
     : m_random(seed)
-    , m_writer(std::move(folder))
+    , m_writes(std::move(folder), std::move(on_written))
 {
 }
 
@@ -55,13 +56,18 @@ SessionRecorder::Result SessionRecorder::update_hand_history(
             log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::CRITICAL,
                 "[GTOTrainer] The hand in progress lacks its situation, position, hand or board") };
     }
+    // What would make every write fail is found here, while nothing has changed yet.
+    const std::string& name = model.settings().session_name;
+    std::string failure;
+    if (!session_file_name(name, stats.session_begin.value_or(""), &failure))
+        return { Outcome::FAILED,
+            log_error(ErrorDomain::INTERNAL, ErrorCases::INVALID_PARAM, ErrorProperties::CRITICAL,
+                "[GTOTrainer] Session file not written: " + failure) };
     HandRecord record { model.current_hand_info(), history };
 
     const int index = static_cast<int>(model.hands_played().size());
     SessionEntry entry { record, *summary, model.settings(), stats, m_random.seed(), m_hand_number };
-    if (auto error
-        = m_writer.append(model.session_history(), entry, model.settings().session_name, stats.session_begin))
-        return { Outcome::FAILED, std::move(error) };
+    m_writes.push(entry, name, stats.session_begin);
 
     m_recorded = true;
     model.set_session_stats(stats);

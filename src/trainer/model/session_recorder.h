@@ -3,6 +3,7 @@
 #include "foundation/error.h"
 #include "trainer/model/gto_trainer_model.h"
 #include "trainer/model/session_files.h"
+#include "trainer/model/session_write_queue.h"
 #include "trainer/model/trainer_random.h"
 
 #include <optional>
@@ -10,8 +11,8 @@
 
 namespace tv {
 
-// The recording side of one training window: the session's random source and file folder, and
-// whether the hand in progress has been recorded already.
+// The recording side of one training window: the session's random source, the queue that writes its
+// file, and whether the hand in progress has been recorded already.
 class SessionRecorder {
 public:
     enum class Outcome { RECORDED, HERO_DID_NOT_ACT, ALREADY_RECORDED, FAILED };
@@ -20,7 +21,8 @@ public:
         std::optional<Error> error; // with FAILED
     };
 
-    SessionRecorder(std::uint64_t seed, std::string folder);
+    // `on_written` hears of every write of the session file, on the writing thread.
+    SessionRecorder(std::uint64_t seed, std::string folder, SessionWriteQueue::Listener on_written = {});
 
     TrainerRandom& random() { return m_random; }
     std::uint64_t seed() const { return m_random.seed(); }
@@ -30,16 +32,17 @@ public:
     std::uint64_t hand_number() const { return m_hand_number; }
 
     // Records the hand in progress from the model's current hand and the table's history (states without
-    // solver tables) and brings the session file up to date. The file is written before the model
-    // changes, so a failed write changes nothing and a later attempt counts the hand once; a hand is
-    // recorded once. The work grows with one hand and the session-wide lists, not with the session.
+    // solver tables) into the model, and queues it for the session file, which the queue's thread
+    // writes. A hand is recorded once; a session name or begin that no file can be named by records
+    // nothing (FAILED). The work grows with one hand and the session-wide lists, not with the session.
     Result update_hand_history(GTOTrainerModel& model, const GameStateHistory& history);
 
-    const SessionFileWriter& file_writer() const { return m_writer; }
+    // The queue that writes the session's file.
+    SessionWriteQueue& writes() { return m_writes; }
 
 private:
     TrainerRandom m_random;
-    SessionFileWriter m_writer;
+    SessionWriteQueue m_writes;
     std::uint64_t m_hand_number = 0;
     bool m_started = false;
     bool m_recorded = false;

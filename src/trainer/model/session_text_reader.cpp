@@ -1223,8 +1223,10 @@ private:
             return static_cast<int>(append_digits(0, key.data(), static_cast<std::ptrdiff_t>(key.size())));
         int value = -1;
         const auto* end = key.data() + key.size();
+        // from_chars alone would take "-0" for 0.
         const auto [ptr, ec] = std::from_chars(key.data(), end, value);
-        if (key.empty() || ec != std::errc() || ptr != end || value < 0 || (key.size() > 1 && key[0] == '0'))
+        if (key.empty() || !std::all_of(key.begin(), key.end(), is_digit) || ec != std::errc() || ptr != end
+            || (key.size() > 1 && key[0] == '0'))
             refuse(at, "is not an index");
         return value;
     }

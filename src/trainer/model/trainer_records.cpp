@@ -4,6 +4,7 @@
 #include "foundation/text_format.h"
 #include "trainer/model/document_path.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -210,8 +211,11 @@ int read_index(const std::string& key, const JsonPath& path)
 {
     int value = -1;
     const auto* end = key.data() + key.size();
+    // from_chars alone would take "-0" for 0.
+    const bool digits
+        = !key.empty() && std::all_of(key.begin(), key.end(), [](char c) { return c >= '0' && c <= '9'; });
     const auto [ptr, ec] = std::from_chars(key.data(), end, value);
-    if (key.empty() || ec != std::errc() || ptr != end || value < 0 || (key.size() > 1 && key[0] == '0'))
+    if (!digits || ec != std::errc() || ptr != end || (key.size() > 1 && key[0] == '0'))
         fail(child(path, key), "is not an index");
     return value;
 }

@@ -367,6 +367,7 @@ void TestGTOTrainerController::presses_at_any_moment()
     // Recorded once each: the file's hands are the model's, with distinct draw numbers.
     QVERIFY(window.trainer->start_hand(false));
     const auto session = window.trainer->model()->session_history();
+    QVERIFY(window.trainer->recorder().writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
     const QStringList files = QDir(folder.path()).entryList({ "*.txt" }, QDir::Files);
     QCOMPARE(files.size(), 1);
     const auto read_back = read_session_file((folder.path() + "/" + files.front()).toStdString());

@@ -1,13 +1,19 @@
+#include "file_calls.h"
 #include "session_fixture.h"
 #include "support/file_contents.h"
 #include "trainer/model/hand_tally.h"
 #include "trainer/model/session_files.h"
 
+#include <QScopeGuard>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+
+#include <csignal>
 
 #include <atomic>
+#include <shared_mutex>
 #include <thread>
 
 using namespace tv;
@@ -61,6 +67,10 @@ private Q_SLOTS:
     void cache_reads_only_changed_files_data();
     void cache_reads_only_changed_files();
     void loads_beside_a_writer_see_whole_files();
+    void first_write_killed_without_renames_or_links_data();
+    void first_write_killed_without_renames_or_links();
+    void waiting_write_goes_before_later_reads_data();
+    void waiting_write_goes_before_later_reads();
     void review_reads_the_steps_the_list_left_out_data();
     void review_reads_the_steps_the_list_left_out();
 };
@@ -657,6 +667,131 @@ void TestSessionFiles::loads_beside_a_writer_see_whole_files()
     QVERIFY(loads.load() > 0);
     QCOMPARE(
         QString::fromStdString(seen_failures.empty() ? std::string() : seen_failures.front()), QString());
+}
+
+void TestSessionFiles::first_write_killed_without_renames_or_links_data()
+{
+    // The sync the writing process dies at, counted from 1, and whether the hand is then in the file.
+    QTest::addColumn<int>("dies_at_sync");
+    QTest::addColumn<bool>("written");
+    QTest::newRow("copy written, not synced") << 1 << false;
+    QTest::newRow("file made under its name, not synced") << 2 << true;
+    QTest::newRow("file synced, its folder not") << 3 << true;
+}
+
+// A process that dies at any step of a session's first write, where neither a no-replace rename nor a
+// hard link works, leaves the session of the same name beside it as it was, and under the new
+// session's name either nothing or the whole hand.
+void TestSessionFiles::first_write_killed_without_renames_or_links()
+{
+    QFETCH(int, dies_at_sync);
+    QFETCH(bool, written);
+    QTemporaryDir root;
+    const std::string folder = root.path().toStdString();
+    const QString taken = root.path() + "/Session-Default_12_14_26-10_40_09.txt";
+    const QString made = root.path() + "/Session-Default_12_14_26-10_40_09-2.txt";
+    SessionFileWriter other(folder);
+    QVERIFY(!other.append({}, sample_entry(5), "Session-Default", std::string(BEGIN)));
+    const QByteArray before = read_file(taken);
+
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        int syncs = 0;
+        SessionFileCalls calls = without_renames_or_links(EINVAL, EPERM);
+        calls.sync = [&syncs, dies_at_sync](int fd) {
+            if (++syncs == dies_at_sync)
+                ::raise(SIGKILL);
+            return ::fsync(fd);
+        };
+        set_session_file_calls(std::move(calls));
+        SessionFileWriter writer(folder);
+        writer.append({}, sample_entry(0), "Session-Default", std::string(BEGIN));
+        ::_exit(0);
+    }
+    int status = 0;
+    // One hand's write: the bound only lets a loaded machine run it.
+    const bool ended = QTest::qWaitFor([&] { return ::waitpid(child, &status, WNOHANG) == child; }, 10000);
+    if (!ended) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+    }
+    QVERIFY(ended);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the write ended before the kill");
+
+    QCOMPARE(read_file(taken), before);
+    const SessionLoadResult loaded = load_sessions_from(folder);
+    QCOMPARE(failures_of(loaded), QStringList());
+    QCOMPARE(QFileInfo::exists(made), written);
+    QCOMPARE(loaded.sessions.size(), std::size_t(written ? 2 : 1));
+    if (written) {
+        SessionHistory hand;
+        append_session_entry(hand, sample_entry(0));
+        const auto read = read_session_file(made.toStdString());
+        QVERIFY(read && *read == hand);
+    }
+}
+
+void TestSessionFiles::waiting_write_goes_before_later_reads_data()
+{
+    QTest::addColumn<QString>("later");
+    QTest::newRow("the session list read again") << "list";
+    QTest::newRow("a review of the session") << "review";
+}
+
+// A hand to be written waits for the read under way only: reads that ask after it wait for the write and
+// see its hand, so that a stream of list reads never keeps a hand from its file.
+void TestSessionFiles::waiting_write_goes_before_later_reads()
+{
+    QFETCH(QString, later);
+    QTemporaryDir root;
+    const std::string folder = root.path().toStdString();
+    SessionFileWriter writer(folder);
+    SessionHistory history;
+    QVERIFY(!writer.append(history, sample_entry(0), "Session-Default", std::string(BEGIN)));
+    append_session_entry(history, sample_entry(0));
+    const std::string path = writer.path();
+
+    // A read under way.
+    std::shared_lock<SessionFileLock> reading(session_file_lock());
+    std::atomic<bool> written { false };
+    std::atomic<int> hands_seen { -1 };
+    std::thread write;
+    std::thread read;
+    // A check that fails still lets the threads end.
+    const auto join = qScopeGuard([&] {
+        if (reading.owns_lock())
+            reading.unlock();
+        for (std::thread* thread : { &write, &read })
+            if (thread->joinable())
+                thread->join();
+    });
+    write = std::thread(
+        [&] { written = !writer.append(history, sample_entry(1), "Session-Default", std::string(BEGIN)); });
+    // The write waits once a new read would have to wait too. The bound only lets a loaded machine
+    // start the thread.
+    const auto read_would_wait = [] {
+        if (!session_file_lock().try_lock_shared())
+            return true;
+        session_file_lock().unlock_shared();
+        return false;
+    };
+    QVERIFY(QTest::qWaitFor(read_would_wait, 10000));
+    read = std::thread([&] {
+        if (later == "list") {
+            const auto loaded = load_sessions_from(folder);
+            hands_seen = loaded.sessions.empty() ? 0 : int(loaded.sessions.begin()->second.size());
+        } else {
+            const auto read = read_session_file(path);
+            hands_seen = read ? int(read->size()) : 0;
+        }
+    });
+    QVERIFY(!written.load());
+    reading.unlock();
+    write.join();
+    read.join();
+    QVERIFY(written.load());
+    QCOMPARE(hands_seen.load(), 2);
 }
 
 void TestSessionFiles::review_reads_the_steps_the_list_left_out_data()

@@ -1,3 +1,4 @@
+#include "file_calls.h"
 #include "server/server_settings.h"
 #include "session_fixture.h"
 #include "trainer/model/session_files.h"
@@ -5,7 +6,10 @@
 
 #include <QtTest>
 
+#include <cerrno>
 #include <cmath>
+#include <memory>
+#include <mutex>
 
 using namespace tv;
 using namespace tv::test;
@@ -44,6 +48,34 @@ void prepare(GTOTrainerModel& model, const std::string& name = "Session-Default"
     model.set_current_situation_properties(hand_state());
 }
 
+const char* FILE_NAME = "Session-Default_12_14_26-10_40_09.txt";
+
+// Records hand after hand, each with two hero decisions, as a window does at each hand's end.
+void record_hands(SessionRecorder& recorder, GTOTrainerModel& model, int hands)
+{
+    const auto steps = sample_entry(0).current_hand_infos.game_states;
+    for (int hand = 0; hand < hands; ++hand) {
+        recorder.start_hand();
+        model.set_current_hand_info(two_decisions());
+        QCOMPARE(recorder.update_hand_history(model, steps).outcome, SessionRecorder::Outcome::RECORDED);
+    }
+}
+
+// The file holds every hand the model recorded, in their order, each once, byte for byte as a write of
+// the whole session gives it.
+void verify_file_holds_the_session(const QString& path, const GTOTrainerModel& model)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+    QCOMPARE(
+        file.readAll(), QByteArray::fromStdString(session_file_text(model.session_history()).value_or("")));
+    const auto read = read_session_file(path.toStdString());
+    QVERIFY(read && *read == model.session_history());
+    std::uint64_t draw = 0;
+    for (const auto& [index, entry] : *read)
+        QCOMPARE(*entry.random_hand, draw++);
+}
+
 } // namespace
 
 class TestSessionRecorder : public QObject {
@@ -53,6 +85,12 @@ private Q_SLOTS:
     void records_a_played_hand();
     void hand_without_hero_decision_is_not_recorded();
     void failed_write_counts_the_hand_once();
+    void slow_disk_holds_up_no_recording_data();
+    void slow_disk_holds_up_no_recording();
+    void failed_write_keeps_its_hands_data();
+    void failed_write_keeps_its_hands();
+    void first_write_without_renames_or_links_data();
+    void first_write_without_renames_or_links();
     void same_seed_draws_the_same_hands();
     void long_session_is_recorded_and_read_back_whole();
     void file_of_the_earlier_layout_still_loads();
@@ -96,6 +134,7 @@ void TestSessionRecorder::records_a_played_hand()
         recorder.update_hand_history(model, history).outcome, SessionRecorder::Outcome::ALREADY_RECORDED);
     QCOMPARE(model.session_stats().hand_evs.size(), std::size_t(1));
 
+    QVERIFY(recorder.writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
     const auto read
         = read_session_file((folder.path() + "/Session-Default_12_14_26-10_40_09.txt").toStdString());
     QVERIFY(read);
@@ -105,6 +144,7 @@ void TestSessionRecorder::records_a_played_hand()
     recorder.start_hand();
     model.set_current_hand_info(two_decisions());
     QCOMPARE(recorder.update_hand_history(model, history).outcome, SessionRecorder::Outcome::RECORDED);
+    QVERIFY(recorder.writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
     const auto second
         = read_session_file((folder.path() + "/Session-Default_12_14_26-10_40_09.txt").toStdString());
     QCOMPARE(second->size(), std::size_t(2));
@@ -156,6 +196,148 @@ void TestSessionRecorder::failed_write_counts_the_hand_once()
     QCOMPARE(model.session_stats().correct_actions, 1);
 }
 
+void TestSessionRecorder::slow_disk_holds_up_no_recording_data()
+{
+    QTest::addColumn<bool>("recorder_goes");
+    QTest::newRow("hands waited for") << false;
+    QTest::newRow("recorder gone while hands are queued") << true;
+}
+
+// On a disk whose every sync takes 500 ms, recording a hand syncs nothing on the thread that records it,
+// and the hands reach the file in their order, each once, also when the recorder goes at once (its
+// window closed).
+void TestSessionRecorder::slow_disk_holds_up_no_recording()
+{
+    QFETCH(bool, recorder_goes);
+    SlowDisk disk(std::chrono::milliseconds(500));
+    FileCallsInPlace slow(disk.calls());
+    QTemporaryDir folder;
+    GTOTrainerModel model;
+    prepare(model);
+    auto recorder = std::make_unique<SessionRecorder>(9, folder.path().toStdString());
+    record_hands(*recorder, model, 4);
+    QCOMPARE(model.hands_played().size(), std::size_t(4));
+    QCOMPARE(disk.syncs_on(std::this_thread::get_id()), 0);
+    // Half a second a sync: the first write has not ended yet.
+    QVERIFY(recorder->writes().queued() > 0);
+    if (recorder_goes)
+        recorder.reset();
+    else
+        QVERIFY(recorder->writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
+    QVERIFY(disk.syncs() > 0);
+    QCOMPARE(disk.syncs_on(std::this_thread::get_id()), 0);
+    verify_file_holds_the_session(folder.filePath(FILE_NAME), model);
+}
+
+void TestSessionRecorder::failed_write_keeps_its_hands_data()
+{
+    QTest::addColumn<bool>("next_hand");
+    QTest::newRow("written with the next hand") << true;
+    QTest::newRow("written when asked again") << false;
+}
+
+// A session folder that cannot be written keeps the recorded hands queued; once it can, they reach the
+// file in their order, each once.
+void TestSessionRecorder::failed_write_keeps_its_hands()
+{
+    QFETCH(bool, next_hand);
+    QTemporaryDir root;
+    const QString folder = root.filePath("SessionHistories");
+    // A file in the folder's place: no session file can be made.
+    {
+        QFile blocker(folder);
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+    }
+    GTOTrainerModel model;
+    prepare(model);
+    std::mutex mutex;
+    std::vector<SessionWriteQueue::Report> reports;
+    SessionRecorder recorder(5, folder.toStdString(), [&](const SessionWriteQueue::Report& report) {
+        std::lock_guard<std::mutex> lock(mutex);
+        reports.push_back(report);
+    });
+    record_hands(recorder, model, 2);
+    QVERIFY(!recorder.writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
+    QCOMPARE(recorder.writes().queued(), std::size_t(2));
+    QCOMPARE(model.hands_played().size(), std::size_t(2));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QVERIFY(!reports.empty() && reports.back().error);
+        QVERIFY2(reports.back().error->description.find("cannot create the folder") != std::string::npos,
+            reports.back().error->description.c_str());
+    }
+
+    QVERIFY(QFile::remove(folder) && QDir().mkpath(folder));
+    if (next_hand)
+        record_hands(recorder, model, 1);
+    else
+        recorder.writes().retry();
+    QVERIFY(recorder.writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        QVERIFY(!reports.back().error);
+        QCOMPARE(reports.back().written, std::size_t(next_hand ? 3 : 2));
+        QCOMPARE(reports.back().queued, std::size_t(0));
+    }
+    verify_file_holds_the_session(folder + "/" + FILE_NAME, model);
+}
+
+void TestSessionRecorder::first_write_without_renames_or_links_data()
+{
+    QTest::addColumn<int>("rename_error");
+    QTest::addColumn<int>("link_error");
+    QTest::addColumn<QStringList>("taken"); // names other windows' sessions hold already
+    QTest::addColumn<QString>("made");
+    const QString name = FILE_NAME;
+    const QString second = "Session-Default_12_14_26-10_40_09-2.txt";
+    const QString third = "Session-Default_12_14_26-10_40_09-3.txt";
+    // FAT file systems and some network shares.
+    QTest::newRow("no-replace rename refused, no hard links") << EINVAL << EPERM << QStringList {} << name;
+    QTest::newRow("the same, the name taken") << EINVAL << EPERM << QStringList { name } << second;
+    QTest::newRow("the same, two names taken") << EINVAL << EPERM << QStringList { name, second } << third;
+    QTest::newRow("no such rename, links not supported")
+        << ENOSYS << EOPNOTSUPP << QStringList { name } << second;
+    QTest::newRow("no-replace rename refused, hard links work")
+        << EINVAL << 0 << QStringList { name } << second;
+}
+
+// Where neither a no-replace rename nor a hard link works, the session still makes its own file, under
+// the first free name, and never touches a file that is there already.
+void TestSessionRecorder::first_write_without_renames_or_links()
+{
+    QFETCH(int, rename_error);
+    QFETCH(int, link_error);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, made);
+    QTemporaryDir folder;
+    for (const QString& other : taken) {
+        QFile file(folder.filePath(other));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("another window's session: " + other.toUtf8());
+    }
+    FileCallsInPlace file_system(without_renames_or_links(rename_error, link_error));
+    GTOTrainerModel model;
+    prepare(model);
+    SessionRecorder recorder(4, folder.path().toStdString());
+    record_hands(recorder, model, 1);
+    QVERIFY(recorder.writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
+    verify_file_holds_the_session(folder.filePath(made), model);
+    // The session goes on in its own file.
+    record_hands(recorder, model, 2);
+    QVERIFY(recorder.writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
+    verify_file_holds_the_session(folder.filePath(made), model);
+
+    QStringList expected = taken;
+    expected << made;
+    expected.sort();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
+    for (const QString& other : taken) {
+        QFile file(folder.filePath(other));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), "another window's session: " + other.toUtf8());
+    }
+}
+
 void TestSessionRecorder::same_seed_draws_the_same_hands()
 {
     auto deal = [](std::uint64_t seed) {
@@ -188,17 +370,21 @@ void TestSessionRecorder::long_session_is_recorded_and_read_back_whole()
     prepare(model);
     SessionRecorder recorder(3, folder.path().toStdString());
     const auto steps = sample_entry(0).current_hand_infos.game_states;
-    int patched = 0;
     for (int hand = 0; hand < HANDS; ++hand) {
         recorder.start_hand();
         model.set_current_hand_info(two_decisions());
         const auto result = recorder.update_hand_history(model, steps);
         if (result.outcome != SessionRecorder::Outcome::RECORDED)
             QFAIL(qPrintable(QString("hand %1 not recorded").arg(hand)));
-        patched += recorder.file_writer().last_write_patched() ? 1 : 0;
+        // The last hand is written on its own, so at least one write follows the first.
+        if (hand == HANDS - 2)
+            QVERIFY(recorder.writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
     }
-    // After the first hand only the file's end was rewritten.
-    QCOMPARE(patched, HANDS - 1);
+    QVERIFY(recorder.writes().wait_until_written(SessionWriteQueue::CLOSE_WAIT));
+    // After the first write only the file's end was rewritten.
+    const auto state = recorder.writes().file_state();
+    QVERIFY(state.writes > 1);
+    QCOMPARE(state.patched_writes, state.writes - 1);
 
     const QString path = folder.path() + "/Session-Default_12_14_26-10_40_09.txt";
     QFile file(path);

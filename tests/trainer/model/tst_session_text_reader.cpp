@@ -55,6 +55,8 @@ class TestSessionTextReader : public QObject {
 private Q_SLOTS:
     void agrees_with_the_document_reader_data();
     void agrees_with_the_document_reader();
+    void minus_zero_is_no_index_data();
+    void minus_zero_is_no_index();
     void checked_steps_agree_with_built_ones_data();
     void checked_steps_agree_with_built_ones();
     void listed_hands_count_as_their_cells_data();
@@ -106,6 +108,12 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("blanks before every colon")
         << QByteArray::fromStdString(good).replace("\": ", "\" \t\r\n: ") << true;
     QTest::newRow("text after the end") << QByteArray::fromStdString(good) + "{}" << false;
+    // The JSON library ends its text at a NUL byte, whatever follows.
+    QTest::newRow("NUL after the end") << QByteArray::fromStdString(good) + QByteArray(1, '\0') << false;
+    QTest::newRow("NUL and text after the end")
+        << QByteArray::fromStdString(good) + QByteArray("\0{}", 3) << false;
+    QTest::newRow("empty history and a NUL") << QByteArray("{}\0", 3) << false;
+    QTest::newRow("empty history, a NUL, another") << QByteArray("{}\0{}", 5) << false;
     QTest::newRow("empty text") << QByteArray() << false;
     QTest::newRow("empty history") << QByteArray("{}") << true;
     QTest::newRow("list at the top") << QByteArray("[1, 2]") << false;
@@ -264,6 +272,12 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         << replaced("\"1\": {\n    \"current", "\"0\": {\n    \"current") << false;
     QTest::newRow("hand index with a leading zero")
         << replaced("\"1\": {\n    \"current", "\"01\": {\n    \"current") << false;
+    QTest::newRow("hand index minus zero beside zero")
+        << replaced("\"1\": {\n    \"current", "\"-0\": {\n    \"current") << false;
+    QTest::newRow("hand index minus zero")
+        << replaced("\"0\": {\n    \"current", "\"-0\": {\n    \"current") << false;
+    QTest::newRow("hand index minus double zero")
+        << replaced("\"1\": {\n    \"current", "\"-00\": {\n    \"current") << false;
     QTest::newRow("unknown key") << extra("{\"a\": [1, true, false, null, \"x\", -2.5e3, {}]}") << true;
     QTest::newRow("unknown key twice") << extra("1, \"notes\": 2") << false;
     QTest::newRow("repeat inside an unknown value") << extra("{\"a\": 1, \"b\": 2, \"a\": 3}") << false;
@@ -475,6 +489,7 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
     QTest::newRow("step index of ten digits") << replaced("\"1\": [", "\"2147483647\": [") << true;
     QTest::newRow("step index beyond int") << replaced("\"1\": [", "\"2147483648\": [") << false;
     QTest::newRow("step index negative") << replaced("\"1\": [", "\"-1\": [") << false;
+    QTest::newRow("step index minus zero beside zero") << replaced("\"1\": [", "\"-0\": [") << false;
     QTest::newRow("step index with a letter after its digits") << replaced("\"1\": [", "\"1a\": [") << false;
     auto with_steps = [&](auto change) {
         Json json = to_json(sample_history(2));
@@ -514,6 +529,8 @@ void TestSessionTextReader::agrees_with_the_document_reader_data()
         QByteArray text = with_cells(cells_out_of_order);
         return text.replace(text.lastIndexOf("\"1\":{"), 5, "\"2\":{");
     }() << false;
+    QTest::newRow("cell index minus zero beside zero")
+        << with_cells([](Json& cells) { cells["-0"] = cells["0"]; }) << false;
     QTest::newRow("cell index not an index")
         << with_cells([](Json& cells) { cells["x"] = cells["0"]; }) << false;
     QTest::newRow("empty frequencies")
@@ -560,6 +577,40 @@ void TestSessionTextReader::agrees_with_the_document_reader()
     QVERIFY(*read == *expected);
     // Exact decimals keep their form ("12.50" reads as 12.5, "-0" as 0): the file written again matches.
     QCOMPARE(session_file_text(*read).value_or("none"), session_file_text(*expected).value_or("none"));
+}
+
+void TestSessionTextReader::minus_zero_is_no_index_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QString>("key");
+    const auto with_key = [](const char* part, const char* key) {
+        Json json = to_json(sample_history(2));
+        Json& map = std::string(part) == "hands" ? json
+            : std::string(part) == "steps"       ? json["1"]["current_hand_infos"]["game_states"]
+                                                 : json["1"]["current_hand_infos"]["hand_info"];
+        map[key] = map["0"];
+        return QByteArray::fromStdString(json.dump());
+    };
+    for (const char* part : { "hands", "steps", "cells" })
+        for (const char* key : { "-0", "-00" })
+            QTest::addRow("%s: \"%s\" beside \"0\"", part, key) << with_key(part, key) << key;
+}
+
+// Indexes are decimal text without sign: "-0" is none, so meeting "0" it is not taken for the same key.
+void TestSessionTextReader::minus_zero_is_no_index()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QString, key);
+    const std::string text = content.toStdString();
+    std::string document_failure;
+    std::string failure;
+    QVERIFY(!through_document(text, &document_failure));
+    QVERIFY(!session_history_from_text(text, &failure));
+    for (const QString& reason :
+        { QString::fromStdString(document_failure), QString::fromStdString(failure) }) {
+        QVERIFY2(reason.contains("/" + key + ": is not an index") && !reason.contains("twice"),
+            qPrintable(reason));
+    }
 }
 
 void TestSessionTextReader::checked_steps_agree_with_built_ones_data()

@@ -15,6 +15,8 @@
 #include <QFile>
 #include <QtTest>
 
+#include <nlohmann/json.hpp>
+
 #include <memory>
 
 using namespace tv;
@@ -23,11 +25,31 @@ using namespace tv::test;
 namespace {
 
 constexpr int SERVER_WAIT_MS = 60000;
-// A window title, a cleared screen and an eight-bit control sequence introducer, as a file can hold them.
-// (No "-": a preflop action keeps only the text between its first two.)
-const std::string HOSTILE = "\x1b]0;owned\x07\x1b[2J\xc2\x9b"
-                            "2J3Handed";
-const QString SHOWN = QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J\\u009b2J3Handed");
+// A window title, a cleared screen, every other control character (but NUL, which no file name holds) and
+// a line break before a forged line, as a file can hold them. (No "-": a preflop action keeps only the
+// text between its first two.)
+std::string hostile_text()
+{
+    std::string text = "\x1b]0;owned\x07\x1b[2J";
+    for (int c = 1; c < 0x20; ++c)
+        text += char(c);
+    text += '\x7f';
+    for (int c = 0x80; c < 0xa0; ++c)
+        text += QString(QChar(c)).toStdString();
+    return text + "\n[ERROR]forged3Handed";
+}
+QString shown_text()
+{
+    QString text = QStringLiteral("\\x1b]0;owned\\x07\\x1b[2J");
+    for (int c = 1; c < 0x20; ++c)
+        text += QString::asprintf("\\x%02x", c);
+    text += QStringLiteral("\\x7f");
+    for (int c = 0x80; c < 0xa0; ++c)
+        text += QString::asprintf("\\u%04x", c);
+    return text + QStringLiteral("\\x0a[ERROR]forged3Handed");
+}
+const std::string HOSTILE = hostile_text();
+const QString SHOWN = shown_text();
 
 class TokenController : public RecordingController {
 public:
@@ -35,16 +57,18 @@ public:
     std::string access_token() const override { return token; }
 };
 
-// Whether a captured console holds a control character other than a line end, a tab or the program's
-// own colour codes.
+// Whether a captured console holds a line the outside text began, or a control character other than a
+// line end or the program's own colour codes.
 QString first_control(QByteArray bytes)
 {
+    if (bytes.contains("\n[ERROR]forged"))
+        return QStringLiteral("a line of the outside text's own");
     for (const char* colour : { RED_COLOR, LIGHT_RED_COLOR, GREEN_COLOR, YELLOW_COLOR, LIGHT_YELLOW_COLOR,
              PURPLE_COLOR, GRAY_COLOR, BOLD, END_COLOR })
         bytes.replace(colour, "");
     for (int i = 0; i < bytes.size(); ++i) {
         const auto c = static_cast<unsigned char>(bytes[i]);
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7f
+        if ((c < 0x20 && c != '\n') || c == 0x7f
             || (c == 0xc2 && i + 1 < bytes.size() && static_cast<unsigned char>(bytes[i + 1]) < 0xa0))
             return QString::fromUtf8(bytes.mid(std::max(0, i - 30), 60).toPercentEncoding());
     }
@@ -179,12 +203,9 @@ void TestConsoleLines::outside_text_is_written_out()
                     std::string("Dec-14-2026 10:40:09"), folder.toStdString()));
                 const QString path = folder + "/Session-Default_12_14_26-10_40_09.txt";
                 QByteArray bytes = read_file(path);
-                bytes.replace("\"session_name\": \"Session-Default\"",
-                    "\"session_name\": \"" + QByteArray("\\u001b]0;owned\\u0007\\u001b[2J\\u009b2J3Handed")
-                        + "\"");
-                bytes.replace("\"session_name\":\"Session-Default\"",
-                    "\"session_name\":\"" + QByteArray("\\u001b]0;owned\\u0007\\u001b[2J\\u009b2J3Handed")
-                        + "\"");
+                const QByteArray hostile = QByteArray::fromStdString(nlohmann::json(HOSTILE).dump());
+                bytes.replace("\"session_name\": \"Session-Default\"", "\"session_name\": " + hostile);
+                bytes.replace("\"session_name\":\"Session-Default\"", "\"session_name\":" + hostile);
                 QFile file(path);
                 QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
                 file.write(bytes);

@@ -489,14 +489,16 @@ void TestGTOTrainerWindow::deleting_a_window_while_its_request_is_out()
     const int lines = m_server->server_output().count('\n');
     QVERIFY(click_first_action(*window));
     QTRY_VERIFY(window->trainer_controller()->hand_phase() == GTOTrainerController::HandPhase::STEPPING);
-    QTest::qWait(300);
+    // The window shows itself busy once the queue's thread runs the step's job: it goes with the job running.
+    QTRY_VERIFY_WITH_TIMEOUT(window->busy_overlay()->isVisible(), SERVER_WAIT_MS);
     QElapsedTimer held;
     held.start();
     window.reset();
     const qint64 ms = held.elapsed();
-    // The stated bound is the exit wait and the queue's stop wait; a loaded machine gets three times that.
+    // The stated bound is the exit wait (1 s) and the queue's stop wait; both end by the clock, so
+    // only the window's own teardown around them takes longer on a loaded machine, and gets 500 ms.
     const qint64 bound = 1000 + SolverWorker::DEFAULT_STOP_WAIT.count();
-    QVERIFY2(ms < 3 * bound, qPrintable(QString("held %1 ms").arg(ms)));
+    QVERIFY2(ms < bound + 500, qPrintable(QString("held %1 ms").arg(ms)));
     QVERIFY(m_server->clear_faults());
     // Whatever the held answers bring later finds nothing freed (the sanitizers watch).
     QTRY_VERIFY_WITH_TIMEOUT(m_server->server_output().count('\n') > lines, SERVER_WAIT_MS);

@@ -118,6 +118,9 @@ void TestTwoSessions::sessions_begun_in_one_second_keep_their_hands()
         for (auto& window : windows)
             QVERIFY(play_hand(*window));
 
+    for (auto& window : windows)
+        QVERIFY(window->trainer_controller()->recorder().writes().wait_until_written(
+            SessionWriteQueue::CLOSE_WAIT));
     const std::string name = *session_file_name("Twins", *first->session_stats().session_begin);
     const QString base = QString::fromStdString(name).chopped(4);
     QStringList files = QDir(folder).entryList({ "*.txt" }, QDir::Files);

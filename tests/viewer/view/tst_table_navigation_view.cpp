@@ -22,8 +22,10 @@
 #include "viewer/view/table/card.h"
 #include "viewer/view/table/card_selector_container.h"
 #include "viewer/view/table/table_container.h"
+#include "widgets/animation_constants.h"
 #include "widgets/custom_button.h"
 
+#include <QAbstractAnimation>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QWindow>
@@ -144,6 +146,17 @@ QImage on_screen(QWidget& window)
         ->grabWindow(window.winId())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether an animation of an item of the scene runs: pulses, moves and fades belong to their items.
+bool animating(const QGraphicsScene& scene)
+{
+    for (QGraphicsItem* item : scene.items())
+        if (QGraphicsObject* object = item->toGraphicsObject())
+            for (const QAbstractAnimation* animation : object->findChildren<QAbstractAnimation*>())
+                if (animation->state() == QAbstractAnimation::Running)
+                    return true;
+    return false;
 }
 
 // Until every button stands where its fold state puts it.
@@ -534,12 +547,17 @@ void TestTableNavigationView::screen_follows_each_step()
     QFETCH(QStringList, steps);
     PostflopPokerTableModel model;
     PostflopPokerTableController controller(&model, m_env.setup.solver.get());
-    QSignalSpy changed(&controller, &PostflopPokerTableController::table_information_changed_signal);
     Panel p(&model, &controller, TableType::POSTFLOP_T);
+    // Counts each table change once the panel has taken it: queued after the panel's own handler.
+    int taken = 0;
+    QObject after_panel;
+    connect(
+        &controller, &PostflopPokerTableController::table_information_changed_signal, &after_panel,
+        [&taken] { ++taken; }, Qt::QueuedConnection);
     QVERIFY(ask_for_flop(p));
     QTRY_VERIFY_WITH_TIMEOUT(!button_titles(*p.view).isEmpty(), LOAD_WAIT_MS);
     for (const QString& step : steps) {
-        const int before = changed.count();
+        const int before = taken;
         if (step == "back") {
             click_item(p.view->get_previous_action_entries().front());
         } else {
@@ -547,16 +565,23 @@ void TestTableNavigationView::screen_follows_each_step()
             QVERIFY2(button, qPrintable(button_titles(*p.view).join(',')));
             click_item(button);
         }
-        QTRY_VERIFY_WITH_TIMEOUT(changed.count() > before, LOAD_WAIT_MS);
-        // Past every fade and move the step started, however long a loaded machine takes for them.
-        QTest::qWait(600);
+        QTRY_VERIFY_WITH_TIMEOUT(taken > before, LOAD_WAIT_MS);
+        // The animations a step starts run for their stated times, at most one after another; a loaded
+        // machine's timer may run a second late.
+        const int animations = CLICK_PULSE_DURATION + MOVE_DURATION + FADE_OUT_DURATION + FADE_IN_DURATION;
+        QTRY_VERIFY2_WITH_TIMEOUT(!animating(*p.view->scene()), qPrintable(step), animations + 1000);
         // A kept face laid on and the same face drawn afresh may round an edge pixel a level apart;
         // anything left of the node before differs far more.
         const auto settled = [&] {
+            // A drawing of the view notes where each item stands: one made before the scene has sent out
+            // its queued updates would hide an item's old place from them, and that place stays stale.
+            QCoreApplication::sendPostedEvents();
             const QImage shown = on_screen(*p.view);
             const QImage fresh = p.view->grab().toImage().convertToFormat(QImage::Format_RGB32);
             return tv::test::picture_difference(shown, fresh).within_cpu_noise();
         };
-        QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(step), LOAD_WAIT_MS);
+        // The last frame's repaints are posted when the animations end: a few passes of the event loop,
+        // with headroom for a loaded machine; a repaint that comes later fails.
+        QTRY_VERIFY2_WITH_TIMEOUT(settled(), qPrintable(step), 500);
     }
 }
