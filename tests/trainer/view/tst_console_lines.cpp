@@ -5,6 +5,7 @@
 #include "support/file_contents.h"
 
 #include "foundation/constants.h"
+#include "foundation/json.h"
 #include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/session_files.h"
 #include "trainer/view/history/history_helpers.h"
@@ -14,8 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
-
-#include <nlohmann/json.hpp>
 
 #include <memory>
 
