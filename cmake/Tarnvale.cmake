@@ -75,6 +75,11 @@ function(tarnvale_add_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "${environment}")
+    foreach(entry ${tarnvale_test_costs})
+        if(entry MATCHES "^${name}:([0-9]+)$")
+            set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
     if(ARG_PROGRAM)
         add_dependencies(${name} program_folder)
     elseif(ARG_SAMPLE_DATA)
