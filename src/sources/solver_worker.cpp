@@ -276,8 +276,14 @@ bool SolverWorker::close(Job last)
     std::size_t dropped_jobs = 0;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
-        if (s.closed || s.stopping)
+        if (s.stopping)
             return false;
+        if (s.closed) {
+            // Refused like any later job.
+            if (last.on_work_done)
+                s.dropped.push_back(std::move(last.on_work_done));
+            return false;
+        }
         s.closed = true;
         dropped_jobs = s.pending.size();
         for (auto& job : s.pending)

@@ -95,7 +95,8 @@ public:
     // Ends the queue's work for an owner that goes: the jobs still waiting are dropped, `last` runs as
     // the final job once the running one is through, and every later job is refused. No job is tried
     // again, and nothing reported from the queue's thread is shown from now on. Each dropped or
-    // refused job gets only its on_work_done, after the final job. False when already closed.
+    // refused job gets only its on_work_done, after the final job. False when already closed (`last` is
+    // then refused too).
     bool close(Job last);
     bool is_closed() const;
     // No job waiting, running or owed its on_work_done.

@@ -44,9 +44,9 @@ namespace {
 
 constexpr int WAIT_MS = TRAINER_SERVER_WAIT_MS;
 // The stand-in holds the answer this long: the close comes while it is held (a few event passes
-// after the request went out), and the answer with the exit after it fit well inside the wait that
-// program exit gives a window (GTOTrainerWindow::EXIT_WAIT).
-constexpr int HELD_ANSWER_MS = 1000;
+// after the request went out), and the answer with the exit after it fit inside the wait that
+// program exit gives a window (GTOTrainerWindow::EXIT_WAIT) with half of it to spare.
+constexpr int HELD_ANSWER_MS = 1500;
 
 QByteArray held(const char* type)
 {
