@@ -3,6 +3,7 @@
 // action that did not reach the server is sent once when Reconnect brings the connection back.
 #include "../../shell/forwarding_controller.h"
 #include "../../shell/login_typing.h"
+#include "../../shell/message_card.h"
 #include "../../shell/shell_test_env.h"
 #include "../../support/queue_drain.h"
 #include "../../support/scene_clicks.h"
@@ -26,25 +27,6 @@ using namespace tv;
 using namespace tv::test;
 
 namespace {
-
-// The card's button of that text, once the card shows it.
-CustomButton* card_button(MyAppView& window, const QString& text)
-{
-    ErrorMessageWidget* card = window.message_overlay()->card();
-    for (CustomButton* button : { card->first_button(), card->second_button() })
-        if (button && button->text() == text)
-            return button;
-    return nullptr;
-}
-
-bool reconnect_card_shown(MyAppView& window)
-{
-    return QTest::qWaitFor(
-        [&window] {
-            return window.message_overlay()->isVisible() && card_button(window, QStringLiteral("Reconnect"));
-        },
-        TRAINER_SERVER_WAIT_MS);
-}
 
 // Clicks the hero's betting button of that index, as the player does; its title, or empty when there
 // is no such button.
@@ -129,7 +111,7 @@ void TestTrainerErrorInFront::outage_card_answered()
         last_action = click_action(*trainer, click);
         QVERIFY(!last_action.isEmpty());
         QVERIFY(drain(queue));
-        QVERIFY(reconnect_card_shown(window));
+        QVERIFY(reconnect_card_shown(window, TRAINER_SERVER_WAIT_MS));
     }
     // The card is not left behind the trainer window: the main window is the window in front.
     QTRY_COMPARE(QApplication::activeWindow(), static_cast<QWidget*>(&window));

@@ -3,6 +3,7 @@
 // after its exit, no card on the main window, no connection or solver for it on a Reconnect.
 #include "../../shell/forwarding_controller.h"
 #include "../../shell/login_typing.h"
+#include "../../shell/message_card.h"
 #include "../../shell/shell_test_env.h"
 #include "../../support/queue_drain.h"
 #include "../../support/scene_clicks.h"
@@ -91,16 +92,6 @@ bool settled(SolverWorker* queue)
             return true;
     }
     return false;
-}
-
-bool reconnect_card_shown(MyAppView& window)
-{
-    return QTest::qWaitFor(
-        [&window] {
-            CustomButton* button = window.message_overlay()->card()->second_button();
-            return window.message_overlay()->isVisible() && button && button->text() == "Reconnect";
-        },
-        WAIT_MS);
 }
 
 TabBarItem* power_item(MyAppView& window)
@@ -202,7 +193,7 @@ void TestTrainerWindowClose::closed_with_a_job_out()
         if (pending == Pending::STEP_TO_A_CARD)
             QVERIFY(wait_for_job_out(*trainer));
         else
-            QVERIFY(reconnect_card_shown(*window));
+            QVERIFY(reconnect_card_shown(*window, WAIT_MS));
     }
 
     const int closed_at = int(m_server->request_log().size());
@@ -268,8 +259,8 @@ void TestTrainerWindowClose::closed_with_a_job_out()
 
     // The card the dropped step left offers Reconnect: it reopens nothing for the window that is gone.
     const int reconnect_at = int(m_server->request_log().size());
-    CustomButton* reconnect = window->message_overlay()->card()->second_button();
-    QVERIFY(reconnect && reconnect->text() == "Reconnect");
+    CustomButton* reconnect = card_button(*window, QStringLiteral("Reconnect"));
+    QVERIFY(reconnect);
     QVERIFY(click(*window->message_overlay(), reconnect));
     QVERIFY(settled(queue));
     QVERIFY2(m_server->request_log().mid(reconnect_at).isEmpty(),
