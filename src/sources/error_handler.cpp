@@ -80,13 +80,13 @@ void ErrorHandler::show_reconnect_message(SolverWorker* queue)
               }
               worker->answer_reconnect_message(true);
           });
+    ActionDict ok = ActionDict::button(Localizable::string("buttonOkTitle"));
     // A queue of its own hears of OK too (its window comes back to the front).
-    ActionDict ok = own_queue ? ActionDict::button(Localizable::string("buttonOkTitle"),
-                        [target] {
-                            if (target)
-                                target->answer_reconnect_message(false);
-                        })
-                              : ActionDict::button(Localizable::string("buttonOkTitle"));
+    if (own_queue)
+        ok = ActionDict::button(Localizable::string("buttonOkTitle"), [target] {
+            if (target)
+                target->answer_reconnect_message(false);
+        });
     show_error_message(title, message, ok, reconnect);
 }
 

@@ -265,7 +265,7 @@ void SolverWorker::answer_reconnect_message(bool reconnect)
         return;
     }
     if (m_owner.message_closed)
-        m_owner.message_closed(reconnect);
+        m_owner.message_closed();
     if (reconnect)
         queue_reconnect();
 }

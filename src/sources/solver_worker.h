@@ -55,8 +55,8 @@ public:
         std::function<void()> reconnect;
         // Cuts the running job short when the queue is destroyed (closes its connection, say).
         std::function<void()> abort;
-        // The reconnect message of this queue closed (interface thread); true when by Reconnect.
-        std::function<void(bool reconnect)> message_closed;
+        // The reconnect message of this queue closed, by either button (interface thread).
+        std::function<void()> message_closed;
     };
     static Owner owner_for(AppController* controller);
 

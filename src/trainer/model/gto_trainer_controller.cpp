@@ -74,7 +74,7 @@ GTOTrainerController::GTOTrainerController(std::uint64_t seed, std::string sessi
         QMetaObject::invokeMethod(
             this, [this, connected] { on_reconnected(connected); }, Qt::QueuedConnection);
     };
-    owner.message_closed = [this](bool) { Q_EMIT bring_to_front_signal(); };
+    owner.message_closed = [this] { Q_EMIT bring_to_front_signal(); };
     // A queue that goes cuts the window's request short, so its job ends before the objects it uses.
     owner.abort = [this] { client()->abort_requests(); };
     m_worker = std::make_unique<SolverWorker>(std::move(owner), true);

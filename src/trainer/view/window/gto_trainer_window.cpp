@@ -450,20 +450,21 @@ void GTOTrainerWindow::finish_session()
     UserClient* client = m_trainer_controller->client();
     auto exit_job = std::make_shared<ExitJob>();
     m_exit_job = exit_job;
-    m_trainer_controller->close(Job { [solver, client, running = m_solver_running]() -> JobReply {
-                                         end_connection(client, [solver, running] {
-                                             if (running)
-                                                 solver->exit_solver();
-                                         });
-                                         return std::nullopt;
-                                     },
-        "exit trainer solver",
-        [exit_job] {
-            std::lock_guard<std::mutex> lock(exit_job->mutex);
-            exit_job->done = true;
-            exit_job->ended.notify_all();
-        },
-        {}, {} });
+    Job goodbye;
+    goodbye.target = [solver, client, running = m_solver_running]() -> JobReply {
+        end_connection(client, [solver, running] {
+            if (running)
+                solver->exit_solver();
+        });
+        return std::nullopt;
+    };
+    goodbye.description = "exit trainer solver";
+    goodbye.on_work_done = [exit_job] {
+        std::lock_guard<std::mutex> lock(exit_job->mutex);
+        exit_job->done = true;
+        exit_job->ended.notify_all();
+    };
+    m_trainer_controller->close(std::move(goodbye));
     m_solver_running = false;
     if (m_range_strat_window)
         m_range_strat_window->exit();
