@@ -221,6 +221,7 @@ void TestTrainerWindowClose::closed_with_a_job_out()
         const qint64 ms = held_for.elapsed();
         QVERIFY(trainer.isNull());
         const qint64 bound = GTOTrainerWindow::EXIT_WAIT.count() + SolverWorker::DEFAULT_STOP_WAIT.count();
+        qInfo("The window was gone %lld ms after the click.", ms);
         QVERIFY2(ms < 3 * bound, qPrintable(QString("held %1 ms").arg(ms)));
     } else {
         QVERIFY(settled(queue));
