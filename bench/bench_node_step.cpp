@@ -242,7 +242,8 @@ struct Setup {
               });
         click_item(button);
         const bool stepped
-            = tv::test::run_events_until_event([&] { return page->model()->game_state().current_node() != node; }, LOAD_WAIT_MS)
+            = tv::test::run_events_until_event(
+                  [&] { return page->model()->game_state().current_node() != node; }, LOAD_WAIT_MS)
             && tv::test::drain(get_solver_worker(), LOAD_WAIT_MS);
         QObject::disconnect(noted);
         return stepped;

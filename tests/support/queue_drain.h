@@ -18,9 +18,11 @@ inline bool drain(SolverWorker* queue, int wait_ms = 60000)
     // A job pushed out of a full queue ends on the queue's thread: the end is posted to this one, whose
     // wait it wakes.
     auto done = std::make_shared<bool>(false);
-    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() {
-        QMetaObject::invokeMethod(QCoreApplication::instance(), [done] { *done = true; }, Qt::QueuedConnection);
-    });
+    queue->add_work([]() -> JobReply { return nlohmann::ordered_json::object(); }, "drain",
+        [done]() {
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(), [done] { *done = true; }, Qt::QueuedConnection);
+        });
     if (!run_events_until_event([&] { return *done; }, wait_ms))
         return false;
     for (int i = 0; i < 3; ++i)

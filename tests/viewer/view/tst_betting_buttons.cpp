@@ -474,7 +474,8 @@ void TestBettingButtons::frequency_bar()
     const QColor share_color
         = text_color_on(std::initializer_list<QColor> { COLOR_UI_PAGE_GROUND, COLOR_WHITE }, COLOR_FOLD);
     QVERIFY(contrast_ratio(share_color, COLOR_UI_PAGE_GROUND) >= MIN_TEXT_CONTRAST);
-    QVERIFY(test::count_color(image, QRect(s.at(label.topLeft()), s.at(label.bottomRight())), share_color) > 10);
+    QVERIFY(
+        test::count_color(image, QRect(s.at(label.topLeft()), s.at(label.bottomRight())), share_color) > 10);
 
     // The bar follows a new button colour.
     fold->set_fill_color(COLOR_UI_BLUE_3);
