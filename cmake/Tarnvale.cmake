@@ -1,3 +1,13 @@
+# A word in keyword shape among a function's values is a misspelt keyword: cmake_parse_arguments would
+# take it silently as one more source or library.
+function(tarnvale_refuse_unknown_words caller)
+    foreach(word IN LISTS ARGN)
+        if(word MATCHES "^[A-Z][A-Z0-9_]*$")
+            message(FATAL_ERROR "${caller}: unknown keyword ${word}")
+        endif()
+    endforeach()
+endfunction()
+
 # tarnvale_add_layer(NAME LIBS ...): one static library from every source file of the current folder
 # (shared with TARNVALE_SHARED_LAYERS, so that a hundred sanitized test executables do not each carry
 # a copy of every layer).
@@ -6,6 +16,7 @@ function(tarnvale_add_layer name)
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "tarnvale_add_layer(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
+    tarnvale_refuse_unknown_words("tarnvale_add_layer(${name})" ${ARG_LIBS})
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(sources STREQUAL "")
         # A layer without code yet still carries its place in the link order.
@@ -38,6 +49,7 @@ function(tarnvale_add_test name)
     if(ARG_UNPARSED_ARGUMENTS)
         message(FATAL_ERROR "tarnvale_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
     endif()
+    tarnvale_refuse_unknown_words("tarnvale_add_test(${name})" ${ARG_SOURCES} ${ARG_LIBS})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
     if(TARGET tv_testsupport)
