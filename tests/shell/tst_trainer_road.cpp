@@ -256,9 +256,9 @@ void TestTrainerRoad::train_then_review()
     const auto first_step = record.game_states.find(record.hand_info.begin()->first);
     QVERIFY(first_step != record.game_states.end());
     {
-        std::lock_guard<std::recursive_mutex> lock(review->table_model()->operation_lock());
-        QCOMPARE(review->table_model()->game_state().current_node(), first_step->second.second.current_node);
-        QCOMPARE(review->table_model()->game_state().board(), first_step->second.second.board);
+        const GameStatePostflop shown = review->table_model()->snapshot().state;
+        QCOMPARE(shown.current_node(), first_step->second.second.current_node);
+        QCOMPARE(shown.board(), first_step->second.second.board);
     }
     const int strategies = m_server->request_count("show_strategy");
     review->open_range_strat();

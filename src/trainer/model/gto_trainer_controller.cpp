@@ -121,13 +121,8 @@ SessionRecorder::Result GTOTrainerController::record_hand()
     // on show belong to a hand recorded (or left) before.
     if (!m_table_model || m_hand_info_generation != m_generation)
         return {};
-    PostflopHistory history;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
-        history = m_table_model->historical_game_states();
-    }
     TableHistory steps;
-    for (const auto& [index, entry] : history)
+    for (const auto& [index, entry] : m_table_model->snapshot().history)
         steps[index] = table_step_of(entry.label, entry.state);
     return m_recorder.update_hand_history(*m_model, without_tables(steps));
 }
@@ -308,10 +303,8 @@ Cards GTOTrainerController::dead_cards_of(const CurrentSituationProperties& prop
     };
     if (properties.board)
         add(*properties.board);
-    if (m_table_model) {
-        std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
-        add(m_table_model->game_state().board());
-    }
+    if (m_table_model)
+        add(m_table_model->snapshot().state.board());
     if (properties.hero_hand)
         add(*properties.hero_hand);
     if (properties.villain_hand)
@@ -471,13 +464,8 @@ void GTOTrainerController::read_decision(
     }
     const MatrixTable evs = m_table_controller->get_evs_for_actions();
     if (evs.hand_dict_as<KeyedCombinationValues>() && evs.hand_type_dict_as<KeyedHandTypeValues>()) {
-        Decimal eff_stack;
-        {
-            std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
-            eff_stack = m_table_model->game_state().eff_stack_size();
-        }
         (hero ? properties.hero_evs : properties.villain_evs)
-            = tv::get_evs_for_hand(evs, combination, eff_stack);
+            = tv::get_evs_for_hand(evs, combination, m_table_model->snapshot().state.eff_stack_size());
         if (hero)
             Q_EMIT hide_loading_indicator_signal();
     }
@@ -510,11 +498,7 @@ void GTOTrainerController::handle_table_change(bool new_tree)
     }
 
     const StopMode stop = get_settings().stop_hand_after;
-    std::size_t steps = 0;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
-        steps = m_table_model->historical_game_states().size();
-    }
+    const std::size_t steps = m_table_model->snapshot().history.size();
     if (stop == StopMode::FIRST_ACTION
         && ((steps == 2 && hero_pos == Position::OOP) || (steps == 3 && hero_pos == Position::IP))) {
         if (!properties.villain_hand && !deal_hole_cards(false, strategy, properties))
@@ -582,8 +566,7 @@ ActionValues GTOTrainerController::get_evs_for_hand(
 {
     if (!m_table_model)
         return {};
-    std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
-    return tv::get_evs_for_hand(evs, combination, m_table_model->game_state().eff_stack_size());
+    return tv::get_evs_for_hand(evs, combination, m_table_model->snapshot().state.eff_stack_size());
 }
 
 void GTOTrainerController::update_hand_infos(const PostflopHistory& history)

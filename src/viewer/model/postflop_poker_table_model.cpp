@@ -36,6 +36,18 @@ PostflopPokerTableModel::PostflopPokerTableModel(QObject* parent)
     register_enum_metatypes();
 }
 
+PostflopTableSnapshot PostflopPokerTableModel::snapshot() const
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_lock);
+    return { m_state, m_history, m_active_index };
+}
+
+void PostflopPokerTableModel::show_stored_state(const GameStatePostflop& state)
+{
+    const std::lock_guard<std::recursive_mutex> lock(m_lock);
+    set_game_state(state);
+}
+
 void PostflopPokerTableModel::set_historical_game_states(const PostflopHistory& history)
 {
     m_history = history;
@@ -194,7 +206,7 @@ bool PostflopPokerTableModel::set_bet_sizes(const std::vector<Decimal>& oop_ip)
 
 void PostflopPokerTableModel::connectNotify(const QMetaMethod& signal)
 {
-    // Only a flag: a step may hold the operation lock for a whole request, and connecting must not wait.
+    // Only a flag: a step may hold the operation lock while it writes, and connecting must not wait.
     if (signal == QMetaMethod::fromSignal(&PostflopPokerTableModel::stack_sizes_changed))
         m_stacks.again = true;
     else if (signal == QMetaMethod::fromSignal(&PostflopPokerTableModel::bet_sizes_changed))

@@ -20,14 +20,27 @@ struct PostflopHistoryEntry {
 };
 using PostflopHistory = std::map<int, PostflopHistoryEntry>;
 
-// The postflop hand on display for one table, with its history. Writers run on a job thread and on the
-// interface thread; each controller operation holds operation_lock() so no reader sees half a step.
+// The table at one instant between two controller operations: what a reader outside the controller sees.
+struct PostflopTableSnapshot {
+    GameStatePostflop state;
+    PostflopHistory history;
+    std::optional<int> active_index;
+};
+
+// The postflop hand on display for one table, with its history. Its controller writes it from a job
+// thread and from the interface thread and holds the operation lock for each whole operation, so no
+// reader sees half a step. Only the controller and this class take that lock: everyone else reads the
+// signals' arguments or snapshot(). The plain readers below are for the controller inside an operation
+// and for code on the one thread that writes.
 class PostflopPokerTableModel : public QObject {
     Q_OBJECT
 public:
     explicit PostflopPokerTableModel(QObject* parent = nullptr);
 
-    std::recursive_mutex& operation_lock() const { return m_lock; }
+    // A copy of state, history and active step, taken under the operation lock.
+    PostflopTableSnapshot snapshot() const;
+    // The trainer's review shows a stored state in place of the live one, as one operation.
+    void show_stored_state(const GameStatePostflop& state);
 
     const PostflopHistory& historical_game_states() const { return m_history; }
     void set_historical_game_states(const PostflopHistory& history);
@@ -90,6 +103,9 @@ protected:
     void connectNotify(const QMetaMethod& signal) override;
 
 private:
+    friend class PostflopPokerTableController;
+    std::recursive_mutex& operation_lock() const { return m_lock; }
+
     // The amounts of one signal last announced: each announcement lays the whole table out again, so
     // amounts equal to those, digit for digit, are not announced again.
     struct Announced {

@@ -112,11 +112,7 @@ struct Window {
                 return b;
         return nullptr;
     }
-    int history_size() const
-    {
-        std::lock_guard<std::recursive_mutex> lock(table_model.operation_lock());
-        return int(table_model.historical_game_states().size());
-    }
+    int history_size() const { return int(table_model.snapshot().history.size()); }
     // Waits until the hero's buttons stand in the row.
     bool wait_for_hero()
     {
@@ -718,12 +714,8 @@ void TestGTOTrainerTableView::show_results_holds_the_action()
     QCOMPARE(sent.count(), 1);
     QVERIFY(!window.view->selected_action());
     QTRY_VERIFY_WITH_TIMEOUT(window.view->showdown_button()->isVisible(), TRAINER_SERVER_WAIT_MS);
-    {
-        std::lock_guard<std::recursive_mutex> lock(window.table_model.operation_lock());
-        const auto& history = window.table_model.historical_game_states();
-        QCOMPARE(QString::fromStdString(history.at(1).label),
-            title == QStringLiteral("ALL-IN") ? QStringLiteral("ALLIN") : title);
-    }
+    QCOMPARE(QString::fromStdString(window.table_model.snapshot().history.at(1).label),
+        title == QStringLiteral("ALL-IN") ? QStringLiteral("ALLIN") : title);
 }
 
 void TestGTOTrainerTableView::timeline_entry_restores_its_step()

@@ -297,9 +297,9 @@ void TestGTOTrainerWindow::stored_hand_waits_for_queued_jobs()
     QVERIFY(record.game_states.count(record.hand_info.begin()->first));
     const TrainerGameState& stored = record.game_states.at(record.hand_info.begin()->first).second;
     {
-        std::lock_guard<std::recursive_mutex> lock(window->table_model()->operation_lock());
-        QCOMPARE(window->table_model()->game_state().current_node(), stored.current_node);
-        QCOMPARE(window->table_model()->game_state().board(), stored.board);
+        const GameStatePostflop shown = window->table_model()->snapshot().state;
+        QCOMPARE(shown.current_node(), stored.current_node);
+        QCOMPARE(shown.board(), stored.board);
     }
     QCOMPARE(int(window->hand_info_view()->cells().size()), int(record.hand_info.size()));
     QCOMPARE(window->trainer_controller()->table_controller(), window->table_controller());
@@ -360,15 +360,14 @@ void TestGTOTrainerWindow::stored_step_shows_every_seat()
         record, {}, SituationList { "Stored", 20, "Open-2x", { "Ah", "Kd", "5c" } });
     QCoreApplication::processEvents();
 
-    std::lock_guard<std::recursive_mutex> lock(window->table_model()->operation_lock());
-    const PostflopPokerTableModel* shown = window->table_model();
-    QCOMPARE(shown->sb_stack_size().to_string(), recorded.stack_sizes[Player::SB].to_string());
-    QCOMPARE(shown->sb_bet_size().to_string(), recorded.bet_sizes[Player::SB].to_string());
-    QCOMPARE(shown->bb_stack_size().to_string(), recorded.stack_sizes[Player::BB].to_string());
-    QCOMPARE(shown->bb_bet_size().to_string(), recorded.bet_sizes[Player::BB].to_string());
-    QCOMPARE(shown->btn_stack_size().to_string(), recorded.stack_sizes[Player::BTN].to_string());
-    QCOMPARE(shown->btn_bet_size().to_string(), recorded.bet_sizes[Player::BTN].to_string());
-    QCOMPARE(shown->game_state().pot_size().to_string(), recorded.pot_size.to_string());
+    const GameStatePostflop shown = window->table_model()->snapshot().state;
+    QCOMPARE(shown.sb_stack_size().to_string(), recorded.stack_sizes[Player::SB].to_string());
+    QCOMPARE(shown.sb_bet_size().to_string(), recorded.bet_sizes[Player::SB].to_string());
+    QCOMPARE(shown.bb_stack_size().to_string(), recorded.stack_sizes[Player::BB].to_string());
+    QCOMPARE(shown.bb_bet_size().to_string(), recorded.bet_sizes[Player::BB].to_string());
+    QCOMPARE(shown.btn_stack_size().to_string(), recorded.stack_sizes[Player::BTN].to_string());
+    QCOMPARE(shown.btn_bet_size().to_string(), recorded.bet_sizes[Player::BTN].to_string());
+    QCOMPARE(shown.pot_size().to_string(), recorded.pot_size.to_string());
 }
 
 void TestGTOTrainerWindow::stored_hand_starts_a_new_hand()
@@ -411,8 +410,7 @@ void TestGTOTrainerWindow::stored_hand_starts_a_new_hand()
     QCoreApplication::processEvents();
     QCOMPARE(messages.count(), 0);
     const TrainerGameState& first = record.game_states.at(record.hand_info.begin()->first).second;
-    std::lock_guard<std::recursive_mutex> lock(window->table_model()->operation_lock());
-    QCOMPARE(window->table_model()->game_state().current_node(), first.current_node);
+    QCOMPARE(window->table_model()->snapshot().state.current_node(), first.current_node);
 }
 
 void TestGTOTrainerWindow::folded_seat_in_the_first_hand_data()

@@ -42,8 +42,7 @@ QString click_action(GTOTrainerWindow& window, int index)
 // The action of the step after the first one on the trainer's table; empty when there is none.
 QString taken_action(GTOTrainerWindow& window)
 {
-    std::lock_guard<std::recursive_mutex> lock(window.table_model()->operation_lock());
-    const auto& history = window.table_model()->historical_game_states();
+    const PostflopHistory history = window.table_model()->snapshot().history;
     const auto step = history.find(1);
     return step == history.end() ? QString() : QString::fromStdString(step->second.label);
 }

@@ -10,6 +10,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <thread>
 
 using namespace tv;
@@ -43,6 +44,22 @@ std::string choose(const BettingActions& actions, bool street_start)
     return actions.empty() ? std::string() : actions.front().first;
 }
 
+// Between two operations the live state is the state of the step on display; empty when it is.
+std::string torn(const PostflopTableSnapshot& table)
+{
+    if (!table.active_index)
+        return table.history.empty() ? std::string() : "steps without a step on display";
+    const auto step = table.history.find(*table.active_index);
+    if (step == table.history.end())
+        return "the step on display is not in the history";
+    // The live state leaves the tables to the solver model; the step keeps them.
+    GameStatePostflop stored = step->second.state;
+    stored.set_solver_state(table.state.solver_state());
+    return stored == table.state ? std::string()
+                                 : "the live state at " + table.state.current_node() + " is not step "
+            + std::to_string(*table.active_index) + " at " + stored.current_node();
+}
+
 } // namespace
 
 class TestPostflopWalk : public QObject {
@@ -60,8 +77,13 @@ private Q_SLOTS:
     void failed_load_leaves_table();
     void step_meets_a_return_data();
     void step_meets_a_return();
+    void snapshot_never_sees_half_a_step_data();
+    void snapshot_never_sees_half_a_step();
 
 private:
+    // The stand-in's answers at the root of the HU 20bb Open-2x tree on the flop and after its check.
+    bool replayed_answers(nlohmann::ordered_json& root, nlohmann::ordered_json& checked);
+
     SolverModel m_solver_model;
     ServerSolverSetup m_setup;
 };
@@ -375,13 +397,9 @@ void TestPostflopWalk::step_meets_a_return()
     QFETCH(int, return_to);
     // Real answers of the stand-in, replayed by a backend that can hold a step inside the solver.
     const std::vector<std::string> flop { "Ah", "Kd", "5c" };
-    const auto tree = convert_selection_to_naming_convention(
-        std::optional<SituationValue>(Situation::HU), 20, std::string("Open-2x"), flop);
-    QVERIFY(tree);
-    QVERIFY(!m_setup.solver->load_tree(*tree).empty());
-    const auto root = m_setup.solver->show_strategy("r:0");
-    const auto checked = m_setup.solver->show_strategy("r:0:c");
-    QVERIFY(root.contains("response") && checked.contains("response"));
+    nlohmann::ordered_json root;
+    nlohmann::ordered_json checked;
+    QVERIFY(replayed_answers(root, checked));
 
     SolverModel solver_model;
     auto backend = std::make_unique<tv::testing::FakeBackend>();
@@ -435,6 +453,79 @@ void TestPostflopWalk::step_meets_a_return()
         QVERIFY(history.at(0).state.solver_state().strategy() == root_strategy);
         QVERIFY(history.at(1).state.solver_state().strategy() == checked_strategy);
     }
+}
+
+bool TestPostflopWalk::replayed_answers(nlohmann::ordered_json& root, nlohmann::ordered_json& checked)
+{
+    const auto tree = convert_selection_to_naming_convention(std::optional<SituationValue>(Situation::HU), 20,
+        std::string("Open-2x"), std::vector<std::string> { "Ah", "Kd", "5c" });
+    if (!tree || m_setup.solver->load_tree(*tree).empty())
+        return false;
+    root = m_setup.solver->show_strategy("r:0");
+    checked = m_setup.solver->show_strategy("r:0:c");
+    return root.contains("response") && checked.contains("response");
+}
+
+void TestPostflopWalk::snapshot_never_sees_half_a_step_data()
+{
+    // What the interface thread writes while the job thread steps.
+    QTest::addColumn<QString>("writer");
+    QTest::newRow("back to the start") << "start";
+    QTest::newRow("the newest step again") << "newest";
+    QTest::newRow("another spot chosen") << "spot";
+}
+
+void TestPostflopWalk::snapshot_never_sees_half_a_step()
+{
+    QFETCH(QString, writer);
+    nlohmann::ordered_json root;
+    nlohmann::ordered_json checked;
+    QVERIFY(replayed_answers(root, checked));
+    SolverModel solver_model;
+    auto backend = std::make_unique<tv::testing::FakeBackend>();
+    // Every answer is the checked node: each step lands at a decision with children to step on.
+    backend->reply = checked;
+    solver_model.set_solver(std::move(backend), SolverType::SERVER_SOLVER);
+    SolverController solver(&solver_model);
+    PostflopPokerTableModel model;
+    PostflopPokerTableController table(&model, &solver);
+
+    // Enough steps that the two threads meet inside a step many times over: without the lock, every run
+    // of these rows here saw a torn snapshot or a freed history.
+    constexpr int STEPS = 80;
+    std::atomic<bool> done { false };
+    std::thread job([&] {
+        for (int i = 0; i < STEPS; ++i) {
+            const PostflopTableSnapshot shown = model.snapshot();
+            if (shown.history.empty())
+                table.load_initial_situation(
+                    Situation::HU, 20, std::string("Open-2x"), { { "Ah", "Kd", "5c" } });
+            else if (!shown.state.betting_actions().empty())
+                table.fetch_table_information(shown.state.betting_actions().front().first);
+        }
+        done = true;
+    });
+    std::string problem;
+    int reads = 0;
+    int writes = 0;
+    while (!done) {
+        const PostflopTableSnapshot shown = model.snapshot();
+        if (problem.empty())
+            problem = torn(shown);
+        if (++reads % 8 != 0 || shown.history.empty())
+            continue;
+        ++writes;
+        if (writer == "start")
+            table.fetch_table_information_for_index(0);
+        else if (writer == "newest")
+            table.fetch_table_information_for_index(shown.history.rbegin()->first);
+        else
+            table.clear_spot(Situation::HU);
+    }
+    job.join();
+    QVERIFY2(problem.empty(), problem.c_str());
+    QVERIFY(writes > 0);
+    QVERIFY(torn(model.snapshot()).empty());
 }
 
 QTEST_GUILESS_MAIN(TestPostflopWalk)

@@ -116,7 +116,8 @@ private Q_SLOTS:
             QVERIFY(bet_spy.back().at(0).value<SeatAmounts>() == model.game_state().bet_sizes());
     }
 
-    // A step holds the operation lock for its whole request; a view connecting meanwhile must not wait.
+    // A step holds the operation lock while it writes and announces; a view connecting meanwhile must
+    // not wait.
     void postflop_late_receiver_does_not_wait_for_a_step()
     {
         PostflopPokerTableModel model;
@@ -127,12 +128,17 @@ private Q_SLOTS:
         std::promise<void> connected;
         std::future<void> connected_seen = connected.get_future();
         bool seen_while_locked = false;
-        std::thread step([&] {
-            std::lock_guard<std::recursive_mutex> lock(model.operation_lock());
-            locked.set_value();
-            seen_while_locked
-                = connected_seen.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-        });
+        // The swap's last announcement runs on the writing thread, inside the lock, and waits there.
+        QObject::connect(
+            &model, &PostflopPokerTableModel::solver_state_changed, &model,
+            [&] {
+                locked.set_value();
+                seen_while_locked
+                    = connected_seen.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+            },
+            Qt::DirectConnection);
+        const GameStatePostflop shown = model.snapshot().state;
+        std::thread step([&] { model.show_stored_state(shown); });
         locked.get_future().wait();
         QSignalSpy late(&model, &PostflopPokerTableModel::stack_sizes_changed);
         connected.set_value();

@@ -14,8 +14,6 @@
 #include <QGraphicsTextItem>
 #include <QResizeEvent>
 
-#include <mutex>
-
 namespace tv {
 
 const QString GTORangeStratView::STRATEGY_TITLE = QStringLiteral("Strategy");
@@ -37,13 +35,10 @@ GTORangeStratView::GTORangeStratView(QWidget* parent, PostflopPokerTableModel* t
     , m_job_queue(job_queue)
 {
     if (m_table_model) {
-        {
-            const std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
-            const auto& state = m_table_model->game_state();
-            m_current_node_type = state.current_node_type();
-            if (!state.current_node().empty())
-                m_current_node = QString::fromStdString(state.current_node());
-        }
+        const GameStatePostflop state = m_table_model->snapshot().state;
+        m_current_node_type = state.current_node_type();
+        if (!state.current_node().empty())
+            m_current_node = QString::fromStdString(state.current_node());
         connect(m_table_model, &PostflopPokerTableModel::current_node_type_changed, this,
             &GTORangeStratView::on_current_node_type_changed);
         connect(m_table_model, &PostflopPokerTableModel::current_node_changed, this,

@@ -25,8 +25,6 @@
 #include <QRandomGenerator>
 #include <QResizeEvent>
 
-#include <mutex>
-
 namespace tv {
 
 namespace {
@@ -232,10 +230,7 @@ void GTOTrainerTableView::present_game_state(const GameStatePostflop& state)
     set_betting_buttons({}, {}, {}, {});
     if (m_mode == GTOTrainerModes::TRAIN && m_timeline)
         m_timeline->hide();
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
-        m_table_model->set_game_state(state);
-    }
+    m_table_model->show_stored_state(state);
     update_layout();
 }
 
@@ -401,14 +396,9 @@ void GTOTrainerTableView::set_timeline()
     m_scene->addItem(m_timeline);
     m_timeline->adjust_rect(m_scene->sceneRect());
 
-    PostflopHistory history;
-    std::optional<int> active;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_table_model->operation_lock());
-        history = m_table_model->historical_game_states();
-        active = m_table_model->active_game_state_index();
-    }
-    for (const auto& [index, entry] : history) {
+    const PostflopTableSnapshot table = m_table_model->snapshot();
+    const std::optional<int> active = table.active_index;
+    for (const auto& [index, entry] : table.history) {
         const QString label = QString::fromStdString(entry.label);
         TimelineEntry* item = nullptr;
         if (active && index == *active)

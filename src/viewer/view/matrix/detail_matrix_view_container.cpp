@@ -7,7 +7,6 @@
 #include "viewer/model/postflop_poker_table_model.h"
 
 #include <algorithm>
-#include <mutex>
 
 namespace tv {
 
@@ -93,10 +92,8 @@ void DetailMatrixViewContainer::get_model_infos()
             m_evs_for_action = state.evs_for_action();
         }
     }
-    if (auto* model = qobject_cast<PostflopPokerTableModel*>(m_table_model.data())) {
-        const std::lock_guard<std::recursive_mutex> lock(model->operation_lock());
-        m_node_type = model->game_state().current_node_type();
-    }
+    if (auto* model = qobject_cast<PostflopPokerTableModel*>(m_table_model.data()))
+        m_node_type = model->snapshot().state.current_node_type();
 }
 
 bool DetailMatrixViewContainer::decide_rows(const ActionFrequencies& announced)
@@ -122,10 +119,8 @@ bool DetailMatrixViewContainer::decide_rows(const ActionFrequencies& announced)
 
     if (m_mode == MatrixCellMode::EV && m_evs_for_action) {
         Decimal eff_stack(-1);
-        if (auto* model = qobject_cast<PostflopPokerTableModel*>(m_table_model.data())) {
-            const std::lock_guard<std::recursive_mutex> lock(model->operation_lock());
-            eff_stack = model->game_state().eff_stack_size();
-        }
+        if (auto* model = qobject_cast<PostflopPokerTableModel*>(m_table_model.data()))
+            eff_stack = model->snapshot().state.eff_stack_size();
         const auto* type_evs = m_evs_for_action->hand_type_dict_as<KeyedHandTypeValues>();
         const auto* combo_evs = m_evs_for_action->hand_dict_as<KeyedCombinationValues>();
         bool by_type = type_evs && !type_evs->empty() && type_evs->front().second.contains(title);

@@ -4,8 +4,6 @@
 #include "viewer/view/matrix/matrix_container.h"
 #include "viewer/view/matrix/matrix_detail_cell_container.h"
 
-#include <mutex>
-
 namespace tv {
 
 MatrixDetailCellContainer* make_detail_strip(MatrixContainer* matrix, qreal scene_margin_factor)
@@ -19,13 +17,9 @@ MatrixDetailCellContainer* make_detail_strip(MatrixContainer* matrix, qreal scen
 
 QStringList strip_board_cards(QObject* table_model)
 {
-    QStringList board;
-    if (auto* model = qobject_cast<PostflopPokerTableModel*>(table_model)) {
-        const std::lock_guard<std::recursive_mutex> lock(model->operation_lock());
-        for (const auto& card : model->game_state().board())
-            board << QString::fromStdString(card);
-    }
-    return board;
+    if (auto* model = qobject_cast<PostflopPokerTableModel*>(table_model))
+        return to_string_list(model->snapshot().state.board());
+    return {};
 }
 
 } // namespace tv

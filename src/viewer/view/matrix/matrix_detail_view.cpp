@@ -251,8 +251,7 @@ bool MatrixDetailView::will_have_table(PostflopNavigationMode mode) const
     const auto* model = qobject_cast<PostflopPokerTableModel*>(m_table_model);
     if (!model)
         return true;
-    std::lock_guard<std::recursive_mutex> lock(model->operation_lock());
-    const auto type = model->game_state().current_node_type();
+    const auto type = model->snapshot().state.current_node_type();
     return type && deciding_position(*type);
 }
 

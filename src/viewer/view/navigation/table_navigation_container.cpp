@@ -135,11 +135,7 @@ CardSelectorContainer* TableNavigationContainer::card_selector()
         &TableNavigationContainer::on_selection_cancelled);
     // It follows the board from now on; a board dealt before is taken over as it would have been.
     if (m_postflop_model) {
-        QStringList board;
-        {
-            std::lock_guard<std::recursive_mutex> lock(m_postflop_model->operation_lock());
-            board = to_string_list(m_postflop_model->game_state().board());
-        }
+        const QStringList board = to_string_list(m_postflop_model->snapshot().state.board());
         if (!board.isEmpty())
             m_card_selector->on_board_changed(board);
     }
@@ -513,13 +509,9 @@ void TableNavigationContainer::on_split_node_signal()
 {
     if (!m_postflop_model)
         return;
-    QStringList board;
-    std::optional<int> index;
-    {
-        std::lock_guard<std::recursive_mutex> lock(m_postflop_model->operation_lock());
-        board = to_string_list(m_postflop_model->game_state().board());
-        index = m_postflop_model->active_game_state_index();
-    }
+    const PostflopTableSnapshot table = m_postflop_model->snapshot();
+    const QStringList board = to_string_list(table.state.board());
+    const std::optional<int> index = table.active_index;
     // The selector follows the node's board even after a flop click reset it for a new flop.
     card_selector()->on_board_changed(board);
     if (board.size() == 3)

@@ -23,7 +23,6 @@
 #include <QResizeEvent>
 
 #include <cmath>
-#include <mutex>
 
 namespace tv {
 
@@ -336,10 +335,10 @@ void TableNavigationView::populate_previous_actions_container()
                 CircleState::PREVIOUS });
         active = m_preflop_model->active_game_state_index();
     } else if (m_postflop_model) {
-        std::lock_guard<std::recursive_mutex> lock(m_postflop_model->operation_lock());
-        for (const auto& [index, entry] : m_postflop_model->historical_game_states())
+        const PostflopTableSnapshot table = m_postflop_model->snapshot();
+        for (const auto& [index, entry] : table.history)
             steps.push_back({ index, QString::fromStdString(entry.label), {}, CircleState::PREVIOUS });
-        active = m_postflop_model->active_game_state_index();
+        active = table.active_index;
     }
     for (Step& step : steps)
         if (active && step.index == *active)
@@ -436,14 +435,8 @@ void TableNavigationView::on_table_info_changed(bool)
         m_table->clear_player_to_act();
     } else {
         m_table->set_text(QString());
-        if (m_postflop_model) {
-            Player player;
-            {
-                std::lock_guard<std::recursive_mutex> lock(m_postflop_model->operation_lock());
-                player = m_postflop_model->game_state().player_to_act();
-            }
-            m_table->on_player_to_act_changed(player);
-        }
+        if (m_postflop_model)
+            m_table->on_player_to_act_changed(m_postflop_model->snapshot().state.player_to_act());
     }
     populate_previous_actions_container();
     // Every item that changed asks for its own repaint: the chooser and the table around the seats stay
