@@ -1,6 +1,7 @@
 #include "trainer/view/history/session_history_cell.h"
 
 #include "foundation/palette.h"
+#include "foundation/text_format.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -18,7 +19,7 @@ constexpr const char* COUNT_LABELS[] = { "Be: ", ", C: ", ", M: ", ", Bl: " };
 
 QString two_decimals(double value)
 {
-    return QString::asprintf("%0.2f", value);
+    return decimal_text(value, 2);
 }
 
 QFont row_font(qreal pixel_size, int weight)

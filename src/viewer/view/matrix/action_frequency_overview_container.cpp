@@ -2,6 +2,7 @@
 
 #include "foundation/palette.h"
 #include "foundation/strategy.h"
+#include "foundation/text_format.h"
 #include "viewer/view/matrix/matrix_cell.h"
 
 #include <QGraphicsTextItem>
@@ -22,7 +23,7 @@ double rounded_percentage(double share)
 
 QString percentage_text(double share)
 {
-    return QString::number(rounded_percentage(share), 'f', 1) + QStringLiteral(" %");
+    return decimal_text(rounded_percentage(share), 1) + QStringLiteral(" %");
 }
 
 ActionFrequencyOverviewContainer::ActionFrequencyOverviewContainer(qreal relative_width_factor,
@@ -97,7 +98,7 @@ void ActionFrequencyOverviewContainer::rebuild_labels()
         }
         m_labels.push_back(Label { action, start, segment, offset, item, handed_on });
     };
-    auto number = [](double value) { return QString::number(value, 'f', 1); };
+    auto number = [](double value) { return decimal_text(value, 1); };
     switch (m_mode) {
     case ActionFrequencyMode::STRATEGY: {
         double before = 0.0;

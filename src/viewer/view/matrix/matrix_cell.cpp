@@ -344,7 +344,9 @@ double truncate_decimals(double value, int decimals)
     const double scale = std::pow(10.0, decimals);
     const double scaled = value * scale;
     // 4.35 x 1000 is 4349.999...: a relative hair keeps it at 4350 without lifting a real 4349.9.
-    return std::trunc(scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled)) / scale;
+    const double truncated = std::trunc(scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled)) / scale;
+    // A small loss truncates to -0, which would read "-0.0".
+    return truncated == 0.0 ? 0.0 : truncated;
 }
 
 QString format_matrix_value(double value)
