@@ -66,6 +66,7 @@ bool CustomButton::is_enabled() const
 void CustomButton::set_disabled_fill_color(const QColor& color)
 {
     m_disabled_fill_color = color;
+    style_title();
 }
 
 void CustomButton::set_border_size(qreal pixels)
@@ -108,11 +109,28 @@ void CustomButton::place_children()
     style_title();
 }
 
+void CustomButton::set_fill_color(const QColor& color)
+{
+    QCustomGraphicsWidget::set_fill_color(color);
+    style_title();
+}
+
+QColor CustomButton::title_color() const
+{
+    const QColor preferred = m_disabled ? m_disabled_text_color : m_text_color;
+    // The title keeps its colour where it reads on the body it is drawn on (white on the voted
+    // button's yellow does not); an outline or a see-through body leaves the ground unknown here.
+    const QColor body = m_disabled ? m_disabled_fill_color : m_fill_color;
+    if (m_border_look || body.alpha() < 255)
+        return preferred;
+    return text_color_on(body, preferred);
+}
+
 void CustomButton::style_title()
 {
     set_label_text(m_text_label, m_title);
     apply_font(m_text_label, readable_pixel_size(height() * m_label_height_factor), QFont::Bold, {},
-        m_disabled ? m_disabled_text_color : m_text_color, std::nullopt, m_underline);
+        title_color(), std::nullopt, m_underline);
     const QRectF title = m_text_label->mapRectToScene(m_text_label->boundingRect());
     m_text_label->setPos((width() - title.width()) / 2, (height() - title.height()) / 2);
 }
