@@ -3,12 +3,25 @@
 #include "foundation/palette.h"
 #include "widgets/animation_constants.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 
+#include <algorithm>
+
 namespace tv {
+
+namespace {
+
+// A little room either side, so the title never touches the button's edge; and how far it narrows
+// before the button grows instead.
+constexpr qreal TITLE_ROOM = 0.92;
+constexpr int TITLE_NARROWEST = 90;
+constexpr qreal TITLE_CLOSEST = 1.0 / 20.0;
+
+} // namespace
 
 CustomButton::CustomButton(
     const QString& title, qreal relative_height_factor, qreal width_factor, QGraphicsItem* parent)
@@ -101,7 +114,16 @@ std::optional<QSizeF> CustomButton::size_from_parent() const
     if (!parent())
         return size();
     const QSizeF outer = parent_size();
-    return QSizeF(outer.width() * m_width_factor, outer.height() * m_relative_height_factor);
+    const qreal h = outer.height() * m_relative_height_factor;
+    // A title kept at a readable size may need more room than the share of the parent gives at
+    // small windows: it narrows a little, and then the button grows to hold it.
+    QFont title(QStringLiteral("Montserrat"));
+    title.setPixelSize(std::max(1, int(readable_pixel_size(h * m_label_height_factor))));
+    title.setWeight(QFont::Bold);
+    const qreal w = outer.width() * m_width_factor;
+    fit_font_to_width(
+        title, m_title, TITLE_ROOM * w, int(MIN_TEXT_PIXEL_SIZE), TITLE_NARROWEST, TITLE_CLOSEST);
+    return QSizeF(std::max(w, QFontMetricsF(title).horizontalAdvance(m_title) / TITLE_ROOM), h);
 }
 
 void CustomButton::place_children()
@@ -131,6 +153,11 @@ void CustomButton::style_title()
     set_label_text(m_text_label, m_title);
     apply_font(m_text_label, readable_pixel_size(height() * m_label_height_factor), QFont::Bold, {},
         title_color(), std::nullopt, m_underline);
+    QFont fitted = m_text_label->font();
+    fit_font_to_width(
+        fitted, m_title, TITLE_ROOM * width(), int(MIN_TEXT_PIXEL_SIZE), TITLE_NARROWEST, TITLE_CLOSEST);
+    if (fitted != m_text_label->font())
+        m_text_label->setFont(fitted);
     const QRectF title = m_text_label->mapRectToScene(m_text_label->boundingRect());
     m_text_label->setPos((width() - title.width()) / 2, (height() - title.height()) / 2);
 }
