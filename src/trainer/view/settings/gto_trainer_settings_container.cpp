@@ -365,26 +365,45 @@ void GTOTrainerSettingsContainer::place_children()
 
 void GTOTrainerSettingsContainer::place_filter_boxes(qreal top, qreal divider_height)
 {
-    QGraphicsWidget* situation = box(SITUATION);
-    QGraphicsWidget* actions = box(ACTIONS);
-    QGraphicsWidget* suits = box(SUITS);
-    QGraphicsWidget* ranks = box(RANKS);
-    QGraphicsWidget* cards = box(CARDS);
+    SettingsContainer* situation = box(SITUATION);
+    SettingsContainer* actions = box(ACTIONS);
+    SettingsContainer* suits = box(SUITS);
+    SettingsContainer* ranks = box(RANKS);
+    SettingsContainer* cards = box(CARDS);
+    // The gaps are shares of the widths the boxes are given; a box grown for its texts only moves the
+    // boxes after it by what it grew.
+    const auto right_of = [](const SettingsContainer* left, qreal gap_share) {
+        return left->pos().x() + left->size().width() + gap_share * left->nominal_width();
+    };
     situation->setPos(0.05 * width(), top);
-    const qreal sw = situation->size().width();
+    const qreal sw = situation->nominal_width();
     const qreal sh = situation->size().height();
-    m_from->set_label_height(sh / 10);
-    m_to->set_label_height(sh / 10);
-    m_from->setPos(situation->pos().x() + 1.2 * sw, top);
+    m_from->set_label_height(situation->nominal_size().height() / 10);
+    m_to->set_label_height(situation->nominal_size().height() / 10);
+    m_from->setPos(right_of(situation, 0.2), top);
     m_to->setPos(m_from->pos().x(), top + sh - m_to->size().height());
-    actions->setPos(m_from->pos().x() + 1.2 * m_from->size().width(), top);
+    // A headline wider than its spin box keeps the next box off it.
+    actions->setPos(m_from->pos().x() + std::max(m_from->occupied_width(), m_to->occupied_width())
+            + 0.2 * m_from->size().width(),
+        top);
     box(SPECIFICS)->setPos(situation->pos().x(), top + sh + 0.2 * sw);
-    suits->setPos(actions->pos().x() + 2 * actions->size().width(), top);
-    ranks->setPos(suits->pos().x() + 1.2 * suits->size().width(), top);
-    cards->setPos(ranks->pos().x() + 1.2 * ranks->size().width(), top);
-    box(CONNECTEDNESS)->setPos(cards->pos().x() + cards->size().width() + 0.2 * ranks->size().width(), top);
-    m_divider
-        = QRectF(actions->pos().x() + 1.5 * actions->size().width(), top, width() / 300, divider_height);
+    SettingsContainer* connectedness = box(CONNECTEDNESS);
+    // The gaps right of the divider, as shares of the given widths, all shortened alike by the factor.
+    const auto place_right_half = [&](qreal factor) {
+        suits->setPos(right_of(actions, factor * 1.0), top);
+        ranks->setPos(right_of(suits, factor * 0.2), top);
+        cards->setPos(right_of(ranks, factor * 0.2), top);
+        connectedness->setPos(
+            cards->pos().x() + cards->size().width() + factor * 0.2 * ranks->nominal_width(), top);
+        m_divider = QRectF(right_of(actions, factor * 0.5), top, width() / 300, divider_height);
+    };
+    place_right_half(1.0);
+    // Boxes grown for their texts may push the last one out of the panel: the gaps give up what they
+    // can, down to a quarter.
+    const qreal overflow = connectedness->pos().x() + connectedness->size().width() - 0.98 * width();
+    const qreal gaps = actions->nominal_width() + 0.2 * suits->nominal_width() + 0.4 * ranks->nominal_width();
+    if (overflow > 0 && gaps > 0)
+        place_right_half(std::max(0.25, 1.0 - overflow / gaps));
 }
 
 void GTOTrainerSettingsContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
