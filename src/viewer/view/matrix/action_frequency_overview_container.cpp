@@ -139,6 +139,9 @@ void ActionFrequencyOverviewContainer::place_labels()
     const qreal h = height();
     qreal previous_end = -100000;
     int moved = 0;
+    // The room over the bar ends at the top of the panel that holds it: above lies the page's next
+    // element (the postflop page's mode bar), which would cut a label.
+    const qreal room_top = parentItem() ? -pos().y() : -h;
     for (Label& label : m_labels) {
         QColor color = m_text_color;
         if (m_mode == ActionFrequencyMode::STRATEGY)
@@ -154,10 +157,18 @@ void ActionFrequencyOverviewContainer::place_labels()
         qreal y = h / 2 - text.height();
         if (m_mode == ActionFrequencyMode::STRATEGY) {
             x = w * label.start + (w * label.segment - text.width()) / 2;
-            // Labels that would overlap climb above the base line, then go below it.
+            // Labels that would overlap climb above the base line, then go below it; where there is no
+            // room to climb (small windows), a label moves right of the one before, on the base line.
             if (!(x > previous_end)) {
-                y = moved <= 1 ? h / 2 - (moved + 2) * text.height() : h / 2 + moved * text.height();
-                ++moved;
+                const qreal climbed
+                    = moved <= 1 ? h / 2 - (moved + 2) * text.height() : h / 2 + moved * text.height();
+                if (climbed >= room_top) {
+                    y = climbed;
+                    ++moved;
+                } else {
+                    x = previous_end + text.height() / 3;
+                    moved = 0;
+                }
             } else {
                 moved = 0;
             }
