@@ -115,12 +115,15 @@ std::optional<QSizeF> CustomButton::size_from_parent() const
         return size();
     const QSizeF outer = parent_size();
     const qreal h = outer.height() * m_relative_height_factor;
+    const qreal w = outer.width() * m_width_factor;
+    // A parent not sized yet leaves no room to draw a title in.
+    if (h <= 0)
+        return QSizeF(w, h);
     // A title kept at a readable size may need more room than the share of the parent gives at
     // small windows: it narrows a little, and then the button grows to hold it.
     QFont title(QStringLiteral("Montserrat"));
     title.setPixelSize(std::max(1, int(readable_pixel_size(h * m_label_height_factor))));
     title.setWeight(QFont::Bold);
-    const qreal w = outer.width() * m_width_factor;
     fit_font_to_width(
         title, m_title, TITLE_ROOM * w, int(MIN_TEXT_PIXEL_SIZE), TITLE_NARROWEST, TITLE_CLOSEST);
     return QSizeF(std::max(w, QFontMetricsF(title).horizontalAdvance(m_title) / TITLE_ROOM), h);
