@@ -17,6 +17,8 @@
 #include "trainer/view/settings/gto_trainer_settings_view.h"
 #include "trainer/view/settings/gto_trainer_switch_button.h"
 #include "trainer/view/settings/gto_trainer_tab.h"
+#include "trainer/view/settings/on_off_switch.h"
+#include "trainer/view/settings/settings_container.h"
 #include "trainer/view/window/gto_range_strat_window.h"
 #include "trainer/view/window/gto_trainer_hand_history_view.h"
 #include "trainer/view/window/gto_trainer_hand_info_view.h"
@@ -533,11 +535,30 @@ void TestTextSizes::texts_in_their_places_data()
         { "790x470", QSize(790, 470) } };
     // The trainer's windows come last: the stand-in they talk to brings its own program folder.
     for (const char* page : { "preflop page", "preflop page, all-in", "postflop page",
-             "postflop page, close shares", "trainer settings", "history filters", "history sessions",
-             "trainer window", "review window", "range window" })
+             "postflop page, close shares", "trainer settings", "trainer settings, every card class",
+             "history filters", "history sessions", "trainer window", "review window", "range window" })
         for (const auto& [name, window] : sizes)
             QTest::addRow("%s %s", qPrintable(name), page) << window << QString(page);
 }
+
+namespace {
+
+// Every situation and every rank class, switched on by the user: the Cards box lists the paired
+// classes too and is at its widest.
+bool choose_every_card_class(QGraphicsView* view, GTOTrainerSettingsContainer* panel)
+{
+    for (const char* headline : { "Situation", "Ranks" }) {
+        SettingsContainer* box = panel->box(headline);
+        OnOffSwitch* all = box ? box->switch_for(QStringLiteral("All")) : nullptr;
+        if (!all)
+            return false;
+        press_at(view, all);
+    }
+    QCoreApplication::processEvents();
+    return true;
+}
+
+} // namespace
 
 std::unique_ptr<QWidget> TestTextSizes::make_page(const QString& page, QSize window)
 {
@@ -603,16 +624,19 @@ std::unique_ptr<QWidget> TestTextSizes::make_page(const QString& page, QSize win
         }
         return made;
     }
-    if (page == "trainer settings" || page.startsWith("history")) {
+    if (page.startsWith("trainer settings") || page.startsWith("history")) {
         auto made = std::make_unique<GtoTrainerTab>();
         made->resize(area);
         made->show();
         if (!QTest::qWaitForWindowExposed(made.get()))
             return nullptr;
-        if (page == "trainer settings") {
+        if (page.startsWith("trainer settings")) {
             GTOTrainerSettingsView* view = made->settings_view();
-            while (!view->container()->grid()->is_ready())
-                view->container()->grid()->build_next_cells();
+            GTOTrainerSettingsContainer* panel = view->container();
+            while (!panel->grid()->is_ready())
+                panel->grid()->build_next_cells();
+            if (page.endsWith("every card class") && !choose_every_card_class(view, panel))
+                return nullptr;
             return made;
         }
         made->show_history_view();

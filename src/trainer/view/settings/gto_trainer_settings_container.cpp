@@ -370,26 +370,26 @@ void GTOTrainerSettingsContainer::place_filter_boxes(qreal top, qreal divider_he
     SettingsContainer* suits = box(SUITS);
     SettingsContainer* ranks = box(RANKS);
     SettingsContainer* cards = box(CARDS);
+    SettingsContainer* connectedness = box(CONNECTEDNESS);
     // The gaps are shares of the widths the boxes are given; a box grown for its texts only moves the
     // boxes after it by what it grew.
     const auto right_of = [](const SettingsContainer* left, qreal gap_share) {
         return left->pos().x() + left->size().width() + gap_share * left->nominal_width();
     };
-    situation->setPos(0.05 * width(), top);
-    const qreal sw = situation->nominal_width();
-    const qreal sh = situation->size().height();
     m_from->set_label_height(situation->nominal_size().height() / 10);
     m_to->set_label_height(situation->nominal_size().height() / 10);
-    m_from->setPos(right_of(situation, 0.2), top);
-    m_to->setPos(m_from->pos().x(), top + sh - m_to->size().height());
-    // A headline wider than its spin box keeps the next box off it.
-    actions->setPos(m_from->pos().x() + std::max(m_from->occupied_width(), m_to->occupied_width())
-            + 0.2 * m_from->size().width(),
-        top);
-    box(SPECIFICS)->setPos(situation->pos().x(), top + sh + 0.2 * sw);
-    SettingsContainer* connectedness = box(CONNECTEDNESS);
-    // The gaps right of the divider, as shares of the given widths, all shortened alike by the factor.
-    const auto place_right_half = [&](qreal factor) {
+    // The row from its left edge; the gaps right of the divider, as shares of the given widths, all
+    // shortened alike by the factor.
+    const auto place_row = [&](qreal left, qreal factor) {
+        situation->setPos(left, top);
+        const qreal sh = situation->size().height();
+        m_from->setPos(right_of(situation, 0.2), top);
+        m_to->setPos(m_from->pos().x(), top + sh - m_to->size().height());
+        // A headline wider than its spin box keeps the next box off it.
+        actions->setPos(m_from->pos().x() + std::max(m_from->occupied_width(), m_to->occupied_width())
+                + 0.2 * m_from->size().width(),
+            top);
+        box(SPECIFICS)->setPos(left, top + sh + 0.2 * situation->nominal_width());
         suits->setPos(right_of(actions, factor * 1.0), top);
         ranks->setPos(right_of(suits, factor * 0.2), top);
         cards->setPos(right_of(ranks, factor * 0.2), top);
@@ -397,13 +397,21 @@ void GTOTrainerSettingsContainer::place_filter_boxes(qreal top, qreal divider_he
             cards->pos().x() + cards->size().width() + factor * 0.2 * ranks->nominal_width(), top);
         m_divider = QRectF(right_of(actions, factor * 0.5), top, width() / 300, divider_height);
     };
-    place_right_half(1.0);
+    const auto overflow
+        = [&] { return connectedness->pos().x() + connectedness->size().width() - 0.98 * width(); };
+    const qreal margin = 0.05 * width();
+    qreal factor = 1.0;
+    place_row(margin, factor);
     // Boxes grown for their texts may push the last one out of the panel: the gaps give up what they
     // can, down to a quarter.
-    const qreal overflow = connectedness->pos().x() + connectedness->size().width() - 0.98 * width();
     const qreal gaps = actions->nominal_width() + 0.2 * suits->nominal_width() + 0.4 * ranks->nominal_width();
-    if (overflow > 0 && gaps > 0)
-        place_right_half(std::max(0.25, 1.0 - overflow / gaps));
+    if (overflow() > 0 && gaps > 0) {
+        factor = std::max(0.25, 1.0 - overflow() / gaps);
+        place_row(margin, factor);
+    }
+    // Still too wide (the Cards box lists the paired classes too): the row moves into its left margin.
+    if (const qreal rest = overflow(); rest > 0)
+        place_row(std::max(0.01 * width(), margin - rest), factor);
 }
 
 void GTOTrainerSettingsContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
