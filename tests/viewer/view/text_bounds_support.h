@@ -246,10 +246,36 @@ inline bool stacked_over(const PlacedText& a, const PlacedText& b)
     return over->sceneBoundingRect().contains(under.rect);
 }
 
+// A widget laid over the view (one of its later siblings, such as the settings page's flop grid) that
+// hides part of a scene text.
+inline const QWidget* widget_over(const QGraphicsView* view, const QRectF& scene_rect)
+{
+    const QWidget* parent = view->parentWidget();
+    if (!parent)
+        return nullptr;
+    const QRect in_view = view->mapFromScene(scene_rect).boundingRect();
+    const QRect text(view->viewport()->mapToGlobal(in_view.topLeft()), in_view.size());
+    bool above = false;
+    for (const QObject* child : parent->children()) {
+        const auto* widget = qobject_cast<const QWidget*>(child);
+        if (widget == view) {
+            above = true;
+            continue;
+        }
+        if (!above || !widget || !widget->isVisible())
+            continue;
+        const QRect both = QRect(widget->mapToGlobal(QPoint(0, 0)), widget->size()).intersected(text);
+        if (both.width() > 1 && both.height() > 1)
+            return widget;
+    }
+    return nullptr;
+}
+
 // The texts of a view's scene: each text is whole where the view shows it (none cut at the view's
 // edge), stays in the box its middle lies in (a text placed beside its item on purpose lies outside
-// it), and covers no other text. Texts of elements stacked over others on purpose (an open list, a
-// pop-up, a folded stack of buttons) are not compared with what lies under them.
+// it), covers no other text and lies under no widget laid over the view. Texts of elements stacked
+// over others on purpose (an open list, a pop-up, a folded stack of buttons) are not compared with
+// what lies under them.
 inline void check_scene_texts(QGraphicsView* view, TextFaults& faults)
 {
     if (!view->isVisible() || !view->scene())
@@ -265,6 +291,9 @@ inline void check_scene_texts(QGraphicsView* view, TextFaults& faults)
             list << describe("cut at the edge of the view", one.text, one.rect);
         if (const QGraphicsItem* over = covering_item(view->scene(), one, faces))
             list << describe("covered by " + owner_class_of(over), one.text, one.rect);
+        if (const QWidget* over = widget_over(view, one.rect))
+            list << describe(
+                QString("covered by the widget ") + over->metaObject()->className(), one.text, one.rect);
         if (one.box) {
             const QRectF box = faces.painted_rect(one.box);
             if (box.contains(one.rect.center()) && !contains_within(box, one.rect))

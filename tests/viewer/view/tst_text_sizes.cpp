@@ -543,19 +543,21 @@ void TestTextSizes::texts_in_their_places_data()
 
 namespace {
 
-// Every situation and every rank class, switched on by the user: the Cards box lists the paired
-// classes too and is at its widest.
+// Every situation, rank, card and connectedness class, switched on by the user: the Cards box lists
+// the paired classes too and is at its widest, and the flop grid lists every flop.
 bool choose_every_card_class(QGraphicsView* view, GTOTrainerSettingsContainer* panel)
 {
-    for (const char* headline : { "Situation", "Ranks" }) {
+    for (const char* headline : { "Situation", "Ranks", "Cards", "Connectedness" }) {
         SettingsContainer* box = panel->box(headline);
         OnOffSwitch* all = box ? box->switch_for(QStringLiteral("All")) : nullptr;
         if (!all)
             return false;
         press_at(view, all);
     }
+    while (!panel->grid()->is_ready())
+        panel->grid()->build_next_cells();
     QCoreApplication::processEvents();
-    return true;
+    return !panel->grid()->isHidden();
 }
 
 } // namespace

@@ -352,14 +352,18 @@ void GTOTrainerSettingsContainer::place_children()
 
     apply_font(m_boards_headline, readable_pixel_size(sh / 10), QFont::DemiBold, {}, COLOR_UI_BLUE_3);
     m_boards_headline->setPos(suits->pos().x(), top + suits->size().height() + 0.2 * suits->size().width());
-    const QPointF grid_pos
-        = pos() + m_boards_headline->pos() + QPointF(0, 1.5 * m_boards_headline->boundingRect().height());
-    m_grid->setGeometry(QRectF(grid_pos, QSizeF(0.6 * W, H / 5)).toRect());
-
     const qreal bw = m_history->size().width();
     const qreal bh = m_history->size().height();
     m_history->setPos((W - 2.2 * bw) / 2, H - 2 * bh);
     m_start->setPos(m_history->pos().x() + 1.2 * bw, H - 2 * bh);
+
+    const QPointF grid_pos
+        = pos() + m_boards_headline->pos() + QPointF(0, 1.5 * m_boards_headline->boundingRect().height());
+    // At small windows the boxes above grow for their texts: the grid, a widget over the page, ends
+    // above the buttons instead of covering them.
+    const qreal grid_height
+        = std::max(0.0, std::min(H / 5, m_history->pos().y() - 0.02 * H - (grid_pos.y() - pos().y())));
+    m_grid->setGeometry(QRectF(grid_pos, QSizeF(0.6 * W, grid_height)).toRect());
     update();
 }
 
