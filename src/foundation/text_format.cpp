@@ -1,9 +1,19 @@
 #include "foundation/text_format.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
 namespace tv {
+
+QString decimal_text(double value, int decimals)
+{
+    QString text = QString::number(value, 'f', decimals);
+    if (text.startsWith(QLatin1Char('-'))
+        && std::all_of(text.begin() + 1, text.end(), [](QChar c) { return c == '0' || c == '.'; }))
+        text.remove(0, 1);
+    return text;
+}
 
 std::string repr_double(double value)
 {

@@ -10,6 +10,10 @@ namespace tv {
 // Shortest text that reads back as the same double, keeping ".0" on whole numbers ("1.0", "0.25", "1e-07").
 std::string repr_double(double value);
 
+// A figure as shown: `decimals` places, and a value that rounds to zero reads without a minus sign
+// ("0.0", never "-0.0").
+QString decimal_text(double value, int decimals);
+
 // "True" / "False", as the settings file and the logs write truth values.
 inline std::string repr_bool(bool value)
 {

@@ -336,6 +336,12 @@ void BaseClient::set_connection_restorer(std::function<void()> restorer)
     m_connection_restorer = std::move(restorer);
 }
 
+void BaseClient::set_connection_opened_listener(std::function<void()> listener)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connection_opened_listener = std::move(listener);
+}
+
 void BaseClient::close_locked()
 {
     delete m_connection;
@@ -433,6 +439,8 @@ void BaseClient::open_locked()
         if (response.status == 200 && response.reason == "OK") {
             m_connection_established = true;
             oprint(red("[BASECLIENT] Connection SUCCESSFULLY established!"), LINE_BREAK);
+            if (m_connection_opened_listener)
+                m_connection_opened_listener();
         }
         return;
     }

@@ -99,6 +99,9 @@ public:
     // through this client's send_request. Runs on the requesting thread; while it runs no connection
     // is opened again.
     void set_connection_restorer(std::function<void()> restorer);
+    // Runs each time a connection is opened and answers the liveness request, by init_connection or
+    // again for a request; on the opening thread with the connection locked, so it only hands on.
+    void set_connection_opened_listener(std::function<void()> listener);
 
     // A usable access token from the application controller, renewed when it has expired.
     AccessTokenResult get_access_token();
@@ -144,6 +147,7 @@ private:
     // open_again_on_next_request; each request re-opens the connection once until one succeeds.
     bool m_connection_lost = false;
     std::function<void()> m_connection_restorer;
+    std::function<void()> m_connection_opened_listener;
 };
 
 } // namespace tv

@@ -4,6 +4,7 @@
 #include "foundation/localizable.h"
 #include "foundation/logger.h"
 #include "foundation/palette.h"
+#include "server/server_protocol.h"
 #include "shell/job_wait.h"
 #include "shell/maintenance_screens.h"
 #include "shell/my_app_controller.h"
@@ -99,6 +100,12 @@ void AccountScreen::error_message_changed(const QString& text)
 {
     m_error_text = text;
     place_title_and_error();
+}
+
+void AccountScreen::on_server_connected()
+{
+    if (m_error_text == QLatin1String(server::ResponseError::NOT_CONNECTED))
+        error_message_changed(QString());
 }
 
 void AccountScreen::clear_inputs()
@@ -371,6 +378,8 @@ AccountScreen* LoginView::make_screen(Screen which)
     case SCREEN_COUNT: return nullptr;
     }
     m_screens[which] = made;
+    if (m_model)
+        connect(m_model, &MyAppModel::server_connected, made, &AccountScreen::on_server_connected);
     made->setVisible(false);
     m_scene->addItem(made);
     made->update_geometry();

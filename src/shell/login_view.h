@@ -36,6 +36,8 @@ public:
 public Q_SLOTS:
     void error_message_changed(const QString& text);
     void on_error_present_signal(const QString& message) { error_message_changed(message); }
+    // The server can be reached again: a line saying it could not goes.
+    void on_server_connected();
 
 public:
     // The screen is no longer shown: no password stays in one of its fields.

@@ -44,6 +44,7 @@ MyAppModel::MyAppModel(CredentialStore& store, QObject* parent)
 {
     const ServerSettings settings = server_settings();
     m_client = std::make_unique<UserClient>(settings.host, settings.port, REQUEST_TIMEOUT);
+    m_client->set_connection_opened_listener([this] { Q_EMIT server_connected(); });
     m_error_model = std::make_unique<ErrorMessageModel>();
     m_solver_model = make_solver_model(this);
     m_solver_controller = make_solver_controller(m_solver_model, this);

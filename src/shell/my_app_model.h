@@ -87,6 +87,8 @@ Q_SIGNALS:
     void loading_indicator_status_changed(bool value);
     void error_message_active_changed(bool value);
     void access_token_updated();
+    // The client has a connection to the server again (emitted on the thread that opened it).
+    void server_connected();
 
 private:
     CredentialStore& m_store;

@@ -561,11 +561,16 @@ void MyAppView::reconnect()
     if (m_reconnecting)
         return;
     m_reconnecting = true;
-    CustomButton* button = m_login_view->maintenance_screen()->reconnect_button();
+    ServerMaintenanceScreen* screen = m_login_view->maintenance_screen();
+    CustomButton* button = screen->reconnect_button();
     button->set_disabled(true);
+    // Each try answers for itself: the line of a failed one goes while the next one runs.
+    screen->error_message_changed(QString());
     open_connection();
     button->set_disabled(false);
     m_reconnecting = false;
+    if (!m_model->client()->is_connected())
+        screen->error_message_changed(QString::fromLatin1(server::ResponseError::NOT_CONNECTED));
     init_login_status();
 }
 

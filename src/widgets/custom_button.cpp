@@ -3,12 +3,25 @@
 #include "foundation/palette.h"
 #include "widgets/animation_constants.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QPainter>
 #include <QParallelAnimationGroup>
 
+#include <algorithm>
+
 namespace tv {
+
+namespace {
+
+// A little room either side, so the title never touches the button's edge; and how far it narrows
+// before the button grows instead.
+constexpr qreal TITLE_ROOM = 0.92;
+constexpr int TITLE_NARROWEST = 90;
+constexpr qreal TITLE_CLOSEST = 1.0 / 20.0;
+
+} // namespace
 
 CustomButton::CustomButton(
     const QString& title, qreal relative_height_factor, qreal width_factor, QGraphicsItem* parent)
@@ -66,6 +79,7 @@ bool CustomButton::is_enabled() const
 void CustomButton::set_disabled_fill_color(const QColor& color)
 {
     m_disabled_fill_color = color;
+    style_title();
 }
 
 void CustomButton::set_border_size(qreal pixels)
@@ -100,7 +114,19 @@ std::optional<QSizeF> CustomButton::size_from_parent() const
     if (!parent())
         return size();
     const QSizeF outer = parent_size();
-    return QSizeF(outer.width() * m_width_factor, outer.height() * m_relative_height_factor);
+    const qreal h = outer.height() * m_relative_height_factor;
+    const qreal w = outer.width() * m_width_factor;
+    // A parent not sized yet leaves no room to draw a title in.
+    if (h <= 0)
+        return QSizeF(w, h);
+    // A title kept at a readable size may need more room than the share of the parent gives at
+    // small windows: it narrows a little, and then the button grows to hold it.
+    QFont title(QStringLiteral("Montserrat"));
+    title.setPixelSize(std::max(1, int(readable_pixel_size(h * m_label_height_factor))));
+    title.setWeight(QFont::Bold);
+    fit_font_to_width(
+        title, m_title, TITLE_ROOM * w, int(MIN_TEXT_PIXEL_SIZE), TITLE_NARROWEST, TITLE_CLOSEST);
+    return QSizeF(std::max(w, QFontMetricsF(title).horizontalAdvance(m_title) / TITLE_ROOM), h);
 }
 
 void CustomButton::place_children()
@@ -108,11 +134,33 @@ void CustomButton::place_children()
     style_title();
 }
 
+void CustomButton::set_fill_color(const QColor& color)
+{
+    QCustomGraphicsWidget::set_fill_color(color);
+    style_title();
+}
+
+QColor CustomButton::title_color() const
+{
+    const QColor preferred = m_disabled ? m_disabled_text_color : m_text_color;
+    // The title keeps its colour where it reads on the body it is drawn on (white on the voted
+    // button's yellow does not); an outline or a see-through body leaves the ground unknown here.
+    const QColor body = m_disabled ? m_disabled_fill_color : m_fill_color;
+    if (m_border_look || body.alpha() < 255)
+        return preferred;
+    return text_color_on(body, preferred);
+}
+
 void CustomButton::style_title()
 {
     set_label_text(m_text_label, m_title);
     apply_font(m_text_label, readable_pixel_size(height() * m_label_height_factor), QFont::Bold, {},
-        m_disabled ? m_disabled_text_color : m_text_color, std::nullopt, m_underline);
+        title_color(), std::nullopt, m_underline);
+    QFont fitted = m_text_label->font();
+    fit_font_to_width(
+        fitted, m_title, TITLE_ROOM * width(), int(MIN_TEXT_PIXEL_SIZE), TITLE_NARROWEST, TITLE_CLOSEST);
+    if (fitted != m_text_label->font())
+        m_text_label->setFont(fitted);
     const QRectF title = m_text_label->mapRectToScene(m_text_label->boundingRect());
     m_text_label->setPos((width() - title.width()) / 2, (height() - title.height()) / 2);
 }

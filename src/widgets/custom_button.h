@@ -23,6 +23,10 @@ public:
     void set_border_size(qreal pixels);
     void set_label_height_factor(qreal factor);
     void set_border_color(const QColor& color) override;
+    // Restyles the title too: its colour follows the body it stands on.
+    void set_fill_color(const QColor& color) override;
+    // The title's colour as drawn: the text colour, or a readable one on the body.
+    QColor title_color() const;
     void set_border_enabled(bool flag);
     QString text() const;
     qreal border_size() const { return m_border_size; }

@@ -227,8 +227,14 @@ void LineEdit::handle_key(QKeyEvent* event)
         return;
     }
     if (ctrl && key == Qt::Key_V) {
-        // Pasted text bypasses the key filters and the length limit.
-        const std::vector<QString> pasted = split_characters(QGuiApplication::clipboard()->text());
+        // Pasted text bypasses the key filters and the length limit, but a line break gets only into
+        // a field that Return could put one into: a password copied from a mail ends in one.
+        std::vector<QString> pasted = split_characters(QGuiApplication::clipboard()->text());
+        if (!m_allow_all_characters)
+            pasted.erase(
+                std::remove_if(pasted.begin(), pasted.end(),
+                    [](const QString& ch) { return ch == QLatin1String("\r") || ch == QLatin1String("\n"); }),
+                pasted.end());
         c = std::clamp(c, 0, n);
         m_characters.insert(m_characters.begin() + c, pasted.begin(), pasted.end());
         rebuild_text();

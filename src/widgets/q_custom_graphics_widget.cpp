@@ -4,6 +4,7 @@
 #include "foundation/palette.h"
 #include "widgets/kept_drop_shadow_effect.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsBlurEffect>
 #include <QGraphicsDropShadowEffect>
 #include <QGraphicsTextItem>
@@ -273,6 +274,39 @@ void set_label_text(QGraphicsTextItem* label, const QString& text)
         return;
     }
     label->setPlainText(text);
+}
+
+void fit_font_to_width(
+    QFont& font, const QString& text, qreal width, int least_pixel_size, int narrowest, qreal closest)
+{
+    if (width <= 0 || text.isEmpty())
+        return;
+    const qreal room = width - 0.5;
+    const qreal wide = QFontMetricsF(font).horizontalAdvance(text);
+    if (wide <= room)
+        return;
+    const qreal tightest = -font.pixelSize() * closest;
+    font.setLetterSpacing(QFont::AbsoluteSpacing, std::max(tightest, (room - wide) / text.size()));
+    for (const int stretch : { 90, 80 }) {
+        if (stretch < narrowest || QFontMetricsF(font).horizontalAdvance(text) <= room)
+            break;
+        font.setStretch(stretch);
+    }
+    for (int size = font.pixelSize() - 1; size >= least_pixel_size; --size) {
+        if (QFontMetricsF(font).horizontalAdvance(text) <= room)
+            return;
+        font.setPixelSize(size);
+    }
+}
+
+void fit_label_to_width(QGraphicsTextItem* label, qreal width)
+{
+    if (!label)
+        return;
+    QFont font = label->font();
+    fit_font_to_width(font, label->toPlainText(), width, int(MIN_TEXT_PIXEL_SIZE));
+    if (font != label->font())
+        label->setFont(font);
 }
 
 bool paints_whole_pixels(QPainter* painter)

@@ -56,6 +56,14 @@ void apply_font(QGraphicsTextItem* label, qreal font_size, int font_weight, Qt::
 // restyling with unchanged inputs costs no new rich-text parse and layout.
 void set_label_text(QGraphicsTextItem* label, const QString& text);
 
+// A text wider than its room at the size it was given first moves its letters closer, by at most the
+// closest share of the size, then narrows them (to 90, then 80 per cent, not below the narrowest),
+// and only then takes a smaller size, never below the least one.
+void fit_font_to_width(QFont& font, const QString& text, qreal width, int least_pixel_size = 1,
+    int narrowest = 80, qreal closest = 1.0 / 6.0);
+// A styled label whose text is wider than the room, narrowed that way down to the readable size.
+void fit_label_to_width(QGraphicsTextItem* label, qreal width);
+
 // Whether the painter draws on the raster engine at whole-pixel scale (moves only, device-pixel ratio 1),
 // where copying a cached image of a shape gives the pixels that drawing the shape would.
 bool paints_whole_pixels(QPainter* painter);

@@ -10,6 +10,7 @@
 #include "widgets/text_edit.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QtTest>
 
@@ -51,22 +52,38 @@ void TestLoginScreen::initTestCase()
 void TestLoginScreen::typed_login_data()
 {
     QTest::addColumn<QString>("password");
+    QTest::addColumn<bool>("pasted");
     QTest::addColumn<bool>("logged_in");
     QTest::addColumn<QString>("error_line");
     QTest::addColumn<QString>("shot");
-    QTest::newRow("wrong password") << "Wrong-pass-9" << false << "Wrong user name or password"
+    const QString demo = DevServerFixture::demo_password();
+    QTest::newRow("wrong password") << "Wrong-pass-9" << false << false << "Wrong user name or password"
                                     << "login_error";
-    QTest::newRow("demo account") << DevServerFixture::demo_password() << true << ""
+    QTest::newRow("demo account") << demo << false << true << ""
                                   << "login";
+    // A password copied from a mail, with the mail's line end or a line break it was wrapped at.
+    QTest::newRow("pasted with CRLF") << demo + "\r\n"
+                                      << true << true << ""
+                                      << "login_pasted_crlf";
+    QTest::newRow("pasted with LF") << demo + "\n"
+                                    << true << true << ""
+                                    << "login_pasted_lf";
+    QTest::newRow("pasted with CR") << demo + "\r" << true << true << ""
+                                    << "login_pasted_cr";
+    QTest::newRow("pasted, wrapped inside") << demo.left(5) + "\r\n" + demo.mid(5) << true << true << ""
+                                            << "login_pasted_wrapped";
 }
 
 void TestLoginScreen::typed_login()
 {
     QFETCH(QString, password);
+    QFETCH(bool, pasted);
     QFETCH(bool, logged_in);
     QFETCH(QString, error_line);
     QFETCH(QString, shot);
 
+    // Each row logs in afresh.
+    m_model->set_user_logged_in(false);
     LoginView view(m_model.get(), m_controller.get(), nullptr);
     view.resize(1200, 665);
     view.populate_scene();
@@ -80,9 +97,17 @@ void TestLoginScreen::typed_login()
     screen->username_field()->focus();
     QTest::keyClicks(&view, DevServerFixture::demo_user());
     QTest::keyClick(&view, Qt::Key_Tab);
-    QTest::keyClicks(&view, password);
+    if (pasted) {
+        QGuiApplication::clipboard()->setText(password);
+        QTest::keyClick(&view, Qt::Key_V, Qt::ControlModifier);
+    } else {
+        QTest::keyClicks(&view, password);
+    }
     QCOMPARE(screen->username_field()->get_text().value_or(QString()), DevServerFixture::demo_user());
-    QCOMPARE(screen->password_field()->get_text().value_or(QString()), password);
+    // What reaches the server is the password without its line breaks.
+    QString kept = password;
+    kept.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
+    QCOMPARE(screen->password_field()->get_text().value_or(QString()), kept);
     QVERIFY(screen->login_button()->is_enabled());
 
     const QPointF centre

@@ -5,7 +5,9 @@
 #include "foundation/constants.h"
 #include "login_typing.h"
 #include "server/credential_store.h"
+#include "server/server_protocol.h"
 #include "shell/login_view.h"
+#include "shell/maintenance_screens.h"
 #include "shell/my_app_controller.h"
 #include "shell/my_app_model.h"
 #include "shell/my_app_view.h"
@@ -75,6 +77,10 @@ private Q_SLOTS:
     void requests_after_the_server_is_back();
     void reconnect_reports_what_failed_data();
     void reconnect_reports_what_failed();
+    void login_line_goes_when_the_server_is_back_data();
+    void login_line_goes_when_the_server_is_back();
+    void maintenance_reconnect_says_when_it_fails_data();
+    void maintenance_reconnect_says_when_it_fails();
 
 private:
     // A new main window on the login screen; null when it never got there.
@@ -282,6 +288,102 @@ void TestOfflineRoad::reconnect_reports_what_failed()
     QVERIFY(again);
     QCOMPARE(again->text(), QStringLiteral("Reconnect"));
     QVERIFY(window->message_overlay()->isVisible());
+}
+
+void TestOfflineRoad::login_line_goes_when_the_server_is_back_data()
+{
+    QTest::addColumn<bool>("wrong_password");
+    // The server at each press of the message's Reconnect: up or still down.
+    QTest::addColumn<QList<bool>>("tries");
+    QTest::addColumn<QString>("line");
+    const QString down = QString::fromLatin1(server::ResponseError::NOT_CONNECTED);
+    QTest::newRow("down, Reconnect succeeds") << false << QList<bool> { true } << "";
+    QTest::newRow("down, Reconnect fails, then succeeds") << false << QList<bool> { false, true } << "";
+    QTest::newRow("down, Reconnect fails") << false << QList<bool> { false } << down;
+    QTest::newRow("wrong password, then an outage and Reconnect")
+        << true << QList<bool> { true } << "Wrong user name or password";
+}
+
+// A login that failed because the server was down leaves its red line; once a Reconnect has the
+// connection back, the line is no longer true and goes. A line about something else stays.
+void TestOfflineRoad::login_line_goes_when_the_server_is_back()
+{
+    QFETCH(bool, wrong_password);
+    QFETCH(QList<bool>, tries);
+    QFETCH(QString, line);
+    auto window = open_window();
+    QVERIFY(window);
+    LoginView* view = window->login_view();
+    LoginScreen* login = view->login_screen();
+    if (wrong_password) {
+        type_login(view, login, QStringLiteral("Wrong-pass-9"));
+        QVERIFY(click(*view, login->login_button(), WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            login->error_text(), QStringLiteral("Wrong user name or password"), WAIT_MS);
+        QVERIFY(m_server->stop());
+        show_reconnect_message(window->model()->worker());
+    } else {
+        QVERIFY(m_server->stop());
+        type_login(view, login, DevServerFixture::demo_password());
+        QVERIFY(click(*view, login->login_button(), WAIT_MS));
+        QTRY_COMPARE_WITH_TIMEOUT(
+            login->error_text(), QString::fromLatin1(server::ResponseError::NOT_CONNECTED), WAIT_MS);
+    }
+    QVERIFY(drain(window->model()->worker()));
+    for (const bool up : tries) {
+        if (up)
+            QVERIFY(m_server->restart());
+        QVERIFY(click_card(*window, true));
+        QVERIFY(drain(window->model()->worker()));
+    }
+    // What the screen draws, not only what it holds.
+    QTRY_COMPARE_WITH_TIMEOUT(login->error_item()->toPlainText(), line, WAIT_MS);
+    QCOMPARE(login->error_text(), line);
+    QCOMPARE(view->visible_screen(), LoginView::LOGIN);
+}
+
+void TestOfflineRoad::maintenance_reconnect_says_when_it_fails_data()
+{
+    // The server at each press of the maintenance screen's Reconnect.
+    QTest::addColumn<QList<bool>>("tries");
+    QTest::newRow("still down") << QList<bool> { false };
+    QTest::newRow("still down twice") << QList<bool> { false, false };
+    QTest::newRow("down, then back") << QList<bool> { false, true };
+    QTest::newRow("back at once") << QList<bool> { true };
+}
+
+// The program starts while the server is down. Each Reconnect that fails says so on the screen, where
+// the user looks; one that succeeds leads to the login screen with no line left over.
+void TestOfflineRoad::maintenance_reconnect_says_when_it_fails()
+{
+    QFETCH(QList<bool>, tries);
+    QVERIFY(m_server->stop());
+    auto window = std::make_unique<MyAppView>(m_store);
+    m_reporter.target = window->controller();
+    window->resize(1600, 950);
+    QVERIFY(start_active(*window));
+    LoginView* view = window->login_view();
+    QTRY_COMPARE_WITH_TIMEOUT(view->visible_screen(), LoginView::MAINTENANCE, WAIT_MS);
+    ServerMaintenanceScreen* screen = view->maintenance_screen();
+    // Before any Reconnect the screen itself says the server cannot be reached.
+    QCOMPARE(screen->error_text(), QString());
+    const QString down = QString::fromLatin1(server::ResponseError::NOT_CONNECTED);
+    for (const bool up : tries) {
+        if (up)
+            QVERIFY(m_server->restart());
+        QVERIFY(click(*view, screen->reconnect_button(), WAIT_MS));
+        QTRY_VERIFY_WITH_TIMEOUT(screen->reconnect_button()->is_enabled(), WAIT_MS);
+        if (up) {
+            QTRY_COMPARE_WITH_TIMEOUT(view->visible_screen(), LoginView::LOGIN, WAIT_MS);
+            QCOMPARE(screen->error_text(), QString());
+        } else {
+            QCOMPARE(view->visible_screen(), LoginView::MAINTENANCE);
+            QTRY_COMPARE_WITH_TIMEOUT(screen->error_item()->toPlainText(), down, WAIT_MS);
+            QVERIFY(screen->error_item()->isVisible());
+        }
+    }
+    QVERIFY(drain(window->model()->worker()));
+    QVERIFY2(!message_shown(*window), qPrintable(message_text(*window)));
 }
 
 QTEST_MAIN(TestOfflineRoad)

@@ -9,6 +9,7 @@
 #include "viewer/view/matrix/matrix_cell_container.h"
 #include "viewer/view/matrix/matrix_container.h"
 #include "viewer/view/matrix/matrix_detail_view.h"
+#include "viewer/view/navigation/arrow_navigation_button.h"
 #include "viewer/view/navigation/betting_button.h"
 #include "viewer/view/navigation/betting_button_container.h"
 #include "viewer/view/navigation/drop_down_section.h"
@@ -19,6 +20,8 @@
 #include "viewer/view/pages/postflop_tab.h"
 #include "viewer/view/pages/preflop_tab.h"
 #include "viewer/view/table/card_selector_container.h"
+#include "widgets/tab_bar_item.h"
+#include "widgets/v_tab_bar_widget.h"
 
 #include <QDir>
 #include <QFile>
@@ -45,6 +48,8 @@ private Q_SLOTS:
     void initTestCase();
     void logged_in_window_shows_the_preflop_page();
     void postflop_switch_shows_the_postflop_page();
+    void chooser_opens_the_next_list_data();
+    void chooser_opens_the_next_list();
 
 private:
     std::unique_ptr<DevServerFixture> m_server;
@@ -120,6 +125,71 @@ void TestViewerPagesWindow::postflop_switch_shows_the_postflop_page()
     QCOMPARE(section(table, "action_hist")->selection_text(), QString("Open-2x"));
     QVERIFY(table->chooser()->card_selector()->isVisible());
     QCOMPARE(table->chooser()->card_selector()->mode(), CardSelectorMode::FLOP);
+}
+
+void TestViewerPagesWindow::chooser_opens_the_next_list_data()
+{
+    // What the user has chosen, and the section whose list the program opens then.
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QString>("opened");
+    QTest::newRow("page opened") << QStringList {} << "situation";
+    QTest::newRow("situation chosen") << QStringList { "Heads-Up" } << "eff_stack_size";
+    QTest::newRow("stack chosen") << QStringList { "Heads-Up", "20" } << "action_hist";
+}
+
+// The postflop page's chooser, clicked with the pointer: the list the program opens is drawn at once,
+// and afterwards one click on any section's arrow closes an open list or opens a closed one.
+void TestViewerPagesWindow::chooser_opens_the_next_list()
+{
+    QFETCH(QStringList, chosen);
+    QFETCH(QString, opened);
+    // The logged-in window, the postflop page opened by its tab.
+    MyAppView window(m_store);
+    window.resize(1600, 950);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.model()->set_user_logged_in(true);
+    const auto& tabs = window.side_bar()->top_items();
+    QVERIFY(tabs.size() > 2);
+    QTest::mouseClick(tabs[2], Qt::LeftButton);
+    auto* postflop = qobject_cast<PostflopTab*>(window.page_stack()->widget(1));
+    QVERIFY(postflop);
+    QTRY_VERIFY(postflop->isVisible());
+    TableNavigationView* table = postflop->table_view();
+    const QStringList roles { "situation", "eff_stack_size", "action_hist" };
+    // The fade-in takes 293 ms; the bound leaves a loaded machine room.
+    constexpr int FADE_WAIT_MS = 5000;
+    for (int i = 0; i < chosen.size(); ++i) {
+        DropDownSection* section = table->chooser()->section(roles[i]);
+        QTRY_VERIFY_WITH_TIMEOUT(list_drawn(table, section), FADE_WAIT_MS);
+        NavigationCell* entry = nullptr;
+        for (NavigationCell* cell : section->get_entries())
+            if (cell->title() == chosen[i])
+                entry = cell;
+        QVERIFY(entry);
+        press_at(table, entry);
+    }
+    DropDownSection* open_section = table->chooser()->section(opened);
+    QVERIFY2(QTest::qWaitFor([&] { return list_drawn(table, open_section); }, FADE_WAIT_MS),
+        "the list the program opened is not drawn");
+    for (const QString& role : roles) {
+        DropDownSection* section = table->chooser()->section(role);
+        if (section->get_entries().isEmpty())
+            continue;
+        const bool was_open = role == opened;
+        press_at(table, section->arrow_button());
+        if (was_open)
+            QTRY_VERIFY2_WITH_TIMEOUT(list_gone(section), qPrintable(role + " stayed open"), FADE_WAIT_MS);
+        else
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                list_drawn(table, section), qPrintable(role + " did not open"), FADE_WAIT_MS);
+        press_at(table, section->arrow_button());
+        if (was_open)
+            QTRY_VERIFY2_WITH_TIMEOUT(
+                list_drawn(table, section), qPrintable(role + " did not open again"), FADE_WAIT_MS);
+        else
+            QTRY_VERIFY2_WITH_TIMEOUT(list_gone(section), qPrintable(role + " did not close"), FADE_WAIT_MS);
+    }
 }
 
 QTEST_MAIN(TestViewerPagesWindow)

@@ -58,6 +58,8 @@ private Q_SLOTS:
     void error_icon_reports_once();
     void focus_shows_and_restores_placeholder();
     void composed_input_goes_through_the_filters();
+    void pasted_line_breaks_data();
+    void pasted_line_breaks();
     void long_text_stays_inside_data();
     void long_text_stays_inside();
     void whole_characters_data();
@@ -384,6 +386,52 @@ void TestTextInputs::composed_input_goes_through_the_filters()
     QCOMPARE(field->editor()->text(), QStringLiteral("abc"));
     QCOMPARE(field->editor()->toPlainText(), QStringLiteral("abc"));
     QCOMPARE(changed.count(), 2);
+}
+
+void TestTextInputs::pasted_line_breaks_data()
+{
+    QTest::addColumn<QString>("clipboard");
+    QTest::addColumn<bool>("all_characters");
+    QTest::addColumn<bool>("masked");
+    QTest::addColumn<QString>("expected");
+    // A one-line field keeps nothing of a line break; the rest of the paste rule stands (a refused
+    // space still pastes). A field that takes every character takes them too.
+    QTest::newRow("one-line, mailed password with CRLF") << "pw\r\n" << false << true << "pw";
+    QTest::newRow("one-line, LF inside") << "a\nb" << false << false << "ab";
+    QTest::newRow("one-line, CR inside") << "a\rb" << false << false << "ab";
+    QTest::newRow("one-line, space and line break") << "a b\n" << false << false << "a b";
+    QTest::newRow("one-line, only a line break") << "\r\n" << false << false << "";
+    QTest::newRow("all characters, CRLF kept") << "pw\r\n" << true << false << "pw\r\n";
+    QTest::newRow("all characters, LF kept") << "a\nb" << true << false << "a\nb";
+    QTest::newRow("all characters, CR kept") << "a\rb" << true << false << "a\rb";
+}
+
+// Ctrl+V into a field, as the login screen's password field and the trainer's session name take it.
+void TestTextInputs::pasted_line_breaks()
+{
+    QFETCH(QString, clipboard);
+    QFETCH(bool, all_characters);
+    QFETCH(bool, masked);
+    QFETCH(QString, expected);
+    QGraphicsScene scene;
+    auto* root = new test::SizedRoot(QSizeF(500, 400));
+    scene.addItem(root);
+    auto* field = new TextEdit("Password", 0.1, 0.8, {}, root);
+    root->resize_to(QSizeF(500, 400));
+    field->editor()->set_allow_all_characters(all_characters);
+    field->hide_text(masked);
+    field->set_confirm_on_return(true);
+    field->set_text("");
+    QSignalSpy confirmed(field, &TextEdit::confirmed_input_signal);
+    QGuiApplication::clipboard()->setText(clipboard);
+    QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier, QStringLiteral("\x16"));
+    scene.sendEvent(field->editor(), &paste);
+    QCOMPARE(field->get_text().value_or(QStringLiteral("(none)")), expected);
+    QCOMPARE(field->editor()->text(), expected);
+    if (!all_characters)
+        QCOMPARE(field->editor()->textCursor().position(), int(expected.size()));
+    // A pasted line end is no Return: nothing is confirmed.
+    QCOMPARE(confirmed.count(), 0);
 }
 
 namespace {

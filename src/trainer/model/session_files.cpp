@@ -766,6 +766,34 @@ SessionFileLock& session_file_lock()
     return lock;
 }
 
+int session_file_number(std::string_view file_name)
+{
+    const std::string_view ending = SESSION_FILE_SUFFIX;
+    if (file_name.size() < ending.size() || file_name.substr(file_name.size() - ending.size()) != ending)
+        return 1;
+    const std::string_view stem = file_name.substr(0, file_name.size() - ending.size());
+    const std::size_t dash = stem.rfind('-');
+    if (dash == std::string_view::npos)
+        return 1;
+    const std::string_view digits = stem.substr(dash + 1);
+    if (digits.empty() || digits.size() > 3 || digits.front() == '0'
+        || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return 1;
+    // The number follows the begin, "_%m_%d_%y-%H_%M_%S": digits at every place but the separators.
+    constexpr std::string_view shape = "_00_00_00-00_00_00";
+    const std::string_view before = stem.substr(0, dash);
+    if (before.size() < shape.size())
+        return 1;
+    const std::string_view begin = before.substr(before.size() - shape.size());
+    for (std::size_t i = 0; i < shape.size(); ++i) {
+        const bool digit = begin[i] >= '0' && begin[i] <= '9';
+        if (shape[i] == '0' ? !digit : begin[i] != shape[i])
+            return 1;
+    }
+    const int number = std::stoi(std::string(digits));
+    return number >= 2 && number <= MAX_SESSION_NAME_SUFFIX ? number : 1;
+}
+
 std::optional<std::string> session_file_text(const SessionHistory& history, std::string* failure)
 {
     if (history.empty())

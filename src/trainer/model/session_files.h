@@ -43,6 +43,10 @@ std::string format_session_duration(long long seconds);
 std::optional<std::string> session_file_name(
     std::string_view session_name, std::string_view session_begin, std::string* failure = nullptr);
 
+// Which of the sessions with one name and begin a file name holds: 1 for "<name>_<begin>.txt", n for
+// "<name>_<begin>-n.txt", the name a later session of the same second takes.
+int session_file_number(std::string_view file_name);
+
 // Parses one JSON document strictly: UTF-8, no duplicate key in any object, finite numbers only,
 // nesting at most 64 deep. No value (and the reason) otherwise.
 std::optional<Json> parse_json_strictly(std::string_view text, std::string* failure = nullptr);

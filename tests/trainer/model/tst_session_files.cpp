@@ -50,6 +50,8 @@ class TestSessionFiles : public QObject {
     Q_OBJECT
 private Q_SLOTS:
     void file_name_data();
+    void file_number_data();
+    void file_number();
     void file_name();
     void round_trip_keeps_values_and_key_order();
     void stored_files_written_again_data();
@@ -111,6 +113,29 @@ void TestSessionFiles::file_name()
     const auto file = session_file_name(name.toStdString(), begin.toStdString(), &failure);
     QCOMPARE(text(file.value_or("")), expected);
     QCOMPARE(failure.empty(), !expected.isEmpty());
+}
+
+void TestSessionFiles::file_number_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<int>("number");
+    QTest::newRow("first file") << "Twins_12_14_26-10_40_09.txt" << 1;
+    QTest::newRow("second file") << "Twins_12_14_26-10_40_09-2.txt" << 2;
+    QTest::newRow("twelfth file") << "Twins_12_14_26-10_40_09-12.txt" << 12;
+    QTest::newRow("name ends in a number") << "Night-3_12_14_26-10_40_09.txt" << 1;
+    QTest::newRow("name with a number, second file") << "Night-3_12_14_26-10_40_09-2.txt" << 2;
+    QTest::newRow("number without a begin") << "Night-3.txt" << 1;
+    QTest::newRow("leading zero") << "Twins_12_14_26-10_40_09-02.txt" << 1;
+    QTest::newRow("minus one") << "Twins_12_14_26-10_40_09-1.txt" << 1;
+    QTest::newRow("not a session file") << "Twins_12_14_26-10_40_09-2.txt.new-1-1" << 1;
+}
+
+// Two sessions of one name started in the same second: the later one's file carries its number.
+void TestSessionFiles::file_number()
+{
+    QFETCH(QString, file);
+    QFETCH(int, number);
+    QCOMPARE(session_file_number(file.toStdString()), number);
 }
 
 void TestSessionFiles::round_trip_keeps_values_and_key_order()

@@ -162,6 +162,11 @@ void TestHandHistoryView::ev_loss_text_data()
     QTest::newRow("zero") << 0.0 << "0.0";
     QTest::newRow("-1.06") << -1.06 << "-1.1";
     QTest::newRow("-12") << -12.0 << "-12.0";
+    // Losses that round to nothing read as none, without a minus.
+    QTest::newRow("-0.03") << -0.03 << "0.0";
+    QTest::newRow("-0.049") << -0.049 << "0.0";
+    QTest::newRow("negative zero") << -0.0 << "0.0";
+    QTest::newRow("-0.06") << -0.06 << "-0.1";
 }
 
 void TestHandHistoryView::ev_loss_text()

@@ -148,10 +148,16 @@ void TestTwoSessions::sessions_begun_in_one_second_keep_their_hands()
         filter->mapFromScene(face->mapToScene(face->segment_rect(1).center())));
     QTRY_VERIFY_WITH_TIMEOUT(loaded.count() > 0 && !filter->is_loading_sessions(), SERVER_WAIT_MS);
     QTRY_COMPARE(int(filter->session_list()->get_cells().size()), 2);
+    QStringList shown;
     for (SessionHistoryCell* row : filter->session_list()->get_cells()) {
         QCOMPARE(QString::fromStdString(row->content().name), QString("Twins"));
         QCOMPARE(row->content().num_hands, 2);
+        // Name, begin and the rest of a row read alike; the second file's row says which it is.
+        shown << row->texts().mid(0, 2).join(QLatin1Char(' '));
     }
+    shown.sort();
+    const QString begin = QString::fromStdString(*first->session_stats().session_begin);
+    QCOMPARE(shown, QStringList({ "Twins (2) " + begin, "Twins " + begin }));
     QVERIFY(!filter->unread_files_label()->isVisible());
     windows.clear();
 }

@@ -1,13 +1,17 @@
 #include "matrix_test_support.h"
+#include "view_test_support.h"
 
 #include "foundation/palette.h"
 #include "foundation/settings.h"
 #include "foundation/strategy.h"
 #include "server/credential_store.h"
+#include "shell/account_form.h"
+#include "shell/feature_development_feature_container.h"
 #include "shell/login_view.h"
 #include "shell/my_app_controller.h"
 #include "shell/my_app_model.h"
 #include "trainer/view/history/session_history_cell.h"
+#include "viewer/model/postflop_poker_table_model.h"
 #include "viewer/view/matrix/action_frequency_overview_container.h"
 #include "viewer/view/matrix/bet_information_container.h"
 #include "viewer/view/matrix/detail_matrix_view_cell.h"
@@ -17,6 +21,8 @@
 #include "viewer/view/navigation/betting_button.h"
 #include "viewer/view/navigation/button_detail_view.h"
 #include "viewer/view/navigation/navigation_cell.h"
+#include "viewer/view/table/table_container.h"
+#include "widgets/custom_button.h"
 #include "widgets/error_message_widget.h"
 
 #include <QFile>
@@ -27,6 +33,7 @@
 #include <QtTest>
 
 using namespace tv;
+using tv::test::markup_color;
 
 namespace {
 
@@ -141,16 +148,8 @@ struct Stage {
     Stage() { scene.addItem(root); }
 };
 
-// The colour a styled text item shows: the font colour of its markup.
-QColor markup_color(const QGraphicsTextItem* item)
-{
-    const QString html = item->toHtml();
-    const int at = html.indexOf("color:#");
-    return at < 0 ? QColor() : QColor(html.mid(at + 6, 7));
-}
-
 // The colour most pixels of the area have, leaving out those within reach of the text's own colour
-// (its glyphs where they are drawn into the same picture).
+// (its glyphs where they are drawn into the same picture); an invalid colour leaves out nothing.
 QColor ground_under(const QImage& image, const QRect& area, const QColor& text)
 {
     QHash<QRgb, int> counts;
@@ -160,7 +159,7 @@ QColor ground_under(const QImage& image, const QRect& area, const QColor& text)
             const QColor c = image.pixelColor(x, y);
             const int apart = std::abs(c.red() - text.red()) + std::abs(c.green() - text.green())
                 + std::abs(c.blue() - text.blue());
-            if (apart < 90)
+            if (text.isValid() && apart < 90)
                 continue;
             ++counts[c.rgb()];
         }
@@ -174,14 +173,23 @@ QColor ground_under(const QImage& image, const QRect& area, const QColor& text)
     return most < 0 ? QColor() : QColor(best);
 }
 
+// A text colour drawn at an opacity, as it shows over the surface.
+QColor as_shown(const QColor& text, qreal opacity, const QColor& surface)
+{
+    QColor faded = text;
+    faded.setAlphaF(text.alphaF() * opacity);
+    return composite_over(faded, surface);
+}
+
 // Every text of a scene as shown: text items with the colour of their markup, and texts an item
-// paints itself with its pen colour, each against what is drawn under it.
+// paints itself with its pen colour, each at the opacity it is drawn with against what is drawn under
+// it. A faded text counts as the colour it shows in.
 std::vector<Seen> texts_of_scene(QGraphicsScene& scene, const QRectF& area)
 {
     std::vector<QGraphicsTextItem*> labels;
     std::vector<QGraphicsItem*> painters;
     for (QGraphicsItem* item : scene.items(area)) {
-        if (!item->isVisible() || item->effectiveOpacity() < 0.5)
+        if (!item->isVisible() || item->effectiveOpacity() < 0.01)
             continue;
         if (auto* label = dynamic_cast<QGraphicsTextItem*>(item)) {
             if (!label->toPlainText().trimmed().isEmpty())
@@ -209,16 +217,19 @@ std::vector<Seen> texts_of_scene(QGraphicsScene& scene, const QRectF& area)
         QColor color = markup_color(label);
         if (!color.isValid())
             color = label->defaultTextColor();
-        const QColor under = ground_under(ground, in_image(label->sceneBoundingRect()), color);
-        seen.push_back({ label->toPlainText().left(40), color, under });
+        // The labels were hidden for the ground: every pixel under one is ground.
+        const QColor under = ground_under(ground, in_image(label->sceneBoundingRect()), QColor());
+        seen.push_back(
+            { label->toPlainText().left(40), as_shown(color, label->effectiveOpacity(), under), under });
     }
     for (QGraphicsItem* item : painters)
         for (const auto& drawn : test::record_texts(item).texts) {
             if (drawn.text.trimmed().isEmpty())
                 continue;
             const QRectF box = QFontMetricsF(drawn.font).boundingRect(drawn.text).translated(drawn.baseline);
-            seen.push_back({ drawn.text.left(40), drawn.color,
-                ground_under(ground, in_image(item->mapRectToScene(box)), drawn.color) });
+            const QColor under = ground_under(ground, in_image(item->mapRectToScene(box)), drawn.color);
+            seen.push_back(
+                { drawn.text.left(40), as_shown(drawn.color, item->effectiveOpacity(), under), under });
         }
     return seen;
 }
@@ -245,6 +256,8 @@ private Q_SLOTS:
     void recoloured_suit_is_drawn();
     void account_screen_texts_read_data();
     void account_screen_texts_read();
+    void texts_read_in_every_state_data();
+    void texts_read_in_every_state();
 
 private:
     QTemporaryDir m_dir;
@@ -639,6 +652,99 @@ void TestContrast::account_screen_texts_read()
     QCoreApplication::processEvents();
     const std::vector<Seen> seen = texts_of_scene(*view.scene(), shown->sceneBoundingRect());
     QVERIFY(seen.size() >= 3);
+    for (const Seen& one : seen) {
+        QVERIFY2(one.text.isValid() && one.surface.isValid(), qPrintable(one.what));
+        const double ratio = tv::contrast_ratio(one.text, one.surface);
+        QVERIFY2(ratio >= MIN_TEXT_CONTRAST,
+            qPrintable(
+                QString("%1: %2 on %3 is %4").arg(one.what, one.text.name(), one.surface.name()).arg(ratio)));
+    }
+}
+
+void TestContrast::texts_read_in_every_state_data()
+{
+    QTest::addColumn<QString>("element");
+    QTest::addColumn<QString>("state");
+    for (const char* look : { "button", "link", "outline button" })
+        for (const char* state : { "enabled", "disabled" })
+            QTest::newRow(qPrintable(QString("%1, %2").arg(look, state))) << QString(look) << QString(state);
+    QTest::newRow("feature box, not voted") << "feature box"
+                                            << "not voted";
+    QTest::newRow("feature box, voted") << "feature box"
+                                        << "voted";
+    QTest::newRow("list entry, idle") << "list entry"
+                                      << "idle";
+    QTest::newRow("list entry, hovered") << "list entry"
+                                         << "hovered";
+    // The table of each spot: the seats to act and waiting, and the one out of the hand, at the top
+    // over the table's rail or at its lower edge, half over the page.
+    QTest::newRow("table, heads-up") << "table"
+                                     << "HU";
+    QTest::newRow("table, small blind folded at the top") << "table"
+                                                          << "BTN_VS_BB";
+    QTest::newRow("table, big blind folded at the top") << "table"
+                                                        << "BTN_VS_SB";
+    QTest::newRow("table, button folded at the lower edge") << "table"
+                                                            << "SB_VS_BB";
+}
+
+// Each element that draws text, in every state it can draw it in, on the page as drawn: every text
+// reaches 3:1 against what lies under it, at the opacity it is drawn with.
+void TestContrast::texts_read_in_every_state()
+{
+    QFETCH(QString, element);
+    QFETCH(QString, state);
+    QGraphicsScene scene;
+    scene.setSceneRect(0, 0, 1280, 720);
+    std::unique_ptr<PostflopPokerTableModel> model;
+    QRectF area;
+    if (element.endsWith("button") || element == "link") {
+        auto* root = new test::SizedRoot(QSizeF(1280, 720));
+        scene.addItem(root);
+        root->set_fill_color(COLOR_WHITE);
+        auto* button = new CustomButton(QStringLiteral("Reconnect"), 1.0 / 9.0, 0.25, root);
+        if (element == "link")
+            make_link_button(button);
+        else if (element == "outline button")
+            make_outline_button(button);
+        button->set_disabled(state == "disabled");
+        root->resize_to(QSizeF(1280, 720));
+        button->setPos(100, 100);
+        area = button->sceneBoundingRect();
+    } else if (element == "feature box") {
+        auto* box = new DevelopmentFeatureContainer();
+        scene.addItem(box);
+        box->set_parent_rect(scene.sceneRect());
+        box->set_name(QStringLiteral("Turn trainer"));
+        box->set_description(QStringLiteral("Train the turn as well as the flop."));
+        box->set_votes(QStringLiteral("12 / 50"));
+        box->set_active(state == "voted");
+        box->update_geometry(scene.sceneRect());
+        QCOMPARE(box->vote_button()->text(), QString(state == "voted" ? "Unvote" : "Vote"));
+        area = box->sceneBoundingRect();
+    } else if (element == "list entry") {
+        auto* root = new test::SizedRoot(QSizeF(200, 40));
+        scene.addItem(root);
+        auto* entry = new NavigationCell(QRectF(0, 0, 200, 30), "25", 1, root);
+        entry->setOpacity(1.0);
+        entry->setVisible(true);
+        entry->set_is_focused(state == "hovered");
+        area = entry->sceneBoundingRect();
+    } else {
+        model = std::make_unique<PostflopPokerTableModel>();
+        const QRectF rect(40, 60, 920, 900);
+        auto* table = new TableContainer(rect, 0.5, model.get());
+        scene.addItem(table);
+        table->update_geometry(rect);
+        const std::map<QString, Situation> spots { { "HU", Situation::HU },
+            { "BTN_VS_BB", Situation::BTN_VS_BB }, { "BTN_VS_SB", Situation::BTN_VS_SB },
+            { "SB_VS_BB", Situation::SB_VS_BB } };
+        table->on_situation_changed(spots.at(state));
+        area = scene.itemsBoundingRect().adjusted(-10, -10, 10, 10);
+    }
+    QCoreApplication::processEvents();
+    const std::vector<Seen> seen = texts_of_scene(scene, area);
+    QVERIFY(!seen.empty());
     for (const Seen& one : seen) {
         QVERIFY2(one.text.isValid() && one.surface.isValid(), qPrintable(one.what));
         const double ratio = tv::contrast_ratio(one.text, one.surface);

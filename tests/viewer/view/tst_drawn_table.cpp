@@ -268,9 +268,8 @@ void TestDrawnTable::seat_drawing_data()
 
     QTest::newRow("active") << "active" << QColor(COLOR_UI_YELLOW_ACTIVE) << QColor(COLOR_BLACK);
     QTest::newRow("plain") << "plain" << QColor(COLOR_WHITE) << QColor(COLOR_UI_GRAY_3);
-    QTest::newRow("disabled") << "disabled" << test::blend(COLOR_WHITE, BACKGROUND, 80.0 / 255)
-                              << test::blend(COLOR_UI_GRAY_3,
-                                     test::blend(COLOR_WHITE, BACKGROUND, 80.0 / 255), 90.0 / 255);
+    // Greyed as a disabled control: a plate of its own colour, whatever lies under it.
+    QTest::newRow("disabled") << "disabled" << QColor(COLOR_UI_GRAY_0) << QColor(COLOR_UI_GRAY_2);
 }
 
 void TestDrawnTable::seat_drawing()

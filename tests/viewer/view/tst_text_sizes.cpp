@@ -1,16 +1,25 @@
 #include "../../shell/shell_test_env.h"
 #include "../../support/recording_controller.h"
 #include "../../support/sample_hands.h"
+#include "../../trainer/view/trainer_window_support.h"
 #include "matrix_test_support.h"
 #include "navigation_test_support.h"
+#include "text_bounds_support.h"
 
 #include "foundation/constants.h"
 #include "sources/error_handler.h"
 #include "sources/preflop_files.h"
 #include "trainer/model/gto_trainer_keys.h"
+#include "trainer/view/history/gto_trainer_filter_view.h"
+#include "trainer/view/history/gto_trainer_history_view.h"
 #include "trainer/view/settings/graphics_table_view.h"
 #include "trainer/view/settings/gto_trainer_settings_container.h"
 #include "trainer/view/settings/gto_trainer_settings_view.h"
+#include "trainer/view/settings/gto_trainer_switch_button.h"
+#include "trainer/view/settings/gto_trainer_tab.h"
+#include "trainer/view/settings/on_off_switch.h"
+#include "trainer/view/settings/settings_container.h"
+#include "trainer/view/window/gto_range_strat_window.h"
 #include "trainer/view/window/gto_trainer_hand_history_view.h"
 #include "trainer/view/window/gto_trainer_hand_info_view.h"
 #include "trainer/view/window/gto_trainer_window.h"
@@ -33,7 +42,11 @@
 #include "viewer/view/navigation/table_navigation_view.h"
 #include "viewer/view/pages/postflop_tab.h"
 #include "viewer/view/pages/preflop_tab.h"
+#include "viewer/view/table/pot_chips.h"
+#include "viewer/view/table/table_container.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFontMetricsF>
 #include <QGraphicsTextItem>
 #include <QGraphicsView>
@@ -80,13 +93,6 @@ QList<std::pair<QString, QSize>> window_sizes()
     return { { "1280x720", QSize(1280, 720) }, { "1000x593", QSize(1000, 593) },
         { "smallest", smallest_window() } };
 }
-
-// Hands out the stand-in's access token, so a trainer window's own connection can start its solver.
-class TokenController : public RecordingController {
-public:
-    std::string token;
-    std::string access_token() const override { return token; }
-};
 
 // Counts the warnings Qt gives for a font size of zero or less, which mean a size was computed from a
 // widget that has no size yet.
@@ -295,6 +301,8 @@ private Q_SLOTS:
     void trainer_settings_page();
     void postflop_mode_bar_data();
     void postflop_mode_bar();
+    void texts_in_their_places_data();
+    void texts_in_their_places();
     // These start the stand-in server, which the trainer window connects to: they come last.
     void trainer_window_panels_data();
     void trainer_window_panels();
@@ -307,6 +315,8 @@ private:
     const Smallest& postflop_smallest(QSize window);
     const Smallest& trainer_window_smallest(QSize window);
     std::unique_ptr<GTOTrainerWindow> make_trainer_window(QSize size);
+    // The page as a user finds it at that window size, shown; null when it could not be made.
+    std::unique_ptr<QWidget> make_page(const QString& page, QSize window);
     bool start_server();
 
     test::RecordingController m_controller;
@@ -514,6 +524,214 @@ void TestTextSizes::postflop_mode_bar()
     QFETCH(QString, element);
     QString problem;
     QVERIFY2(readable(postflop_smallest(window), element, problem), qPrintable(problem));
+}
+
+// Every page and panel at the smallest window and at one between it and the usual small screen.
+void TestTextSizes::texts_in_their_places_data()
+{
+    add_window_column();
+    QTest::addColumn<QString>("page");
+    const QList<std::pair<QString, QSize>> sizes { { "smallest", smallest_window() },
+        { "790x470", QSize(790, 470) } };
+    // The trainer's windows come last: the stand-in they talk to brings its own program folder.
+    for (const char* page : { "preflop page", "preflop page, all-in", "postflop page",
+             "postflop page, close shares", "trainer settings", "trainer settings, every card class",
+             "history filters", "history sessions", "trainer window", "review window", "range window" })
+        for (const auto& [name, window] : sizes)
+            QTest::addRow("%s %s", qPrintable(name), page) << window << QString(page);
+}
+
+namespace {
+
+// Every situation, rank, card and connectedness class, switched on by the user: the Cards box lists
+// the paired classes too and is at its widest, and the flop grid lists every flop.
+bool choose_every_card_class(QGraphicsView* view, GTOTrainerSettingsContainer* panel)
+{
+    for (const char* headline : { "Situation", "Ranks", "Cards", "Connectedness" }) {
+        SettingsContainer* box = panel->box(headline);
+        OnOffSwitch* all = box ? box->switch_for(QStringLiteral("All")) : nullptr;
+        if (!all)
+            return false;
+        press_at(view, all);
+    }
+    while (!panel->grid()->is_ready())
+        panel->grid()->build_next_cells();
+    QCoreApplication::processEvents();
+    return !panel->grid()->isHidden();
+}
+
+} // namespace
+
+std::unique_ptr<QWidget> TestTextSizes::make_page(const QString& page, QSize window)
+{
+    const QSize area = page_size(window);
+    if (page.startsWith("preflop page")) {
+        auto made = std::make_unique<PreflopTab>(0, 0, area.width(), area.height());
+        made->resize(area);
+        made->show();
+        if (!QTest::qWaitForWindowExposed(made.get()))
+            return nullptr;
+        TableNavigationView* table = made->table_view();
+        if (!choose(table->chooser()->section("situation"), "Heads-Up")
+            || !choose(table->chooser()->section("eff_stack_size"), "20"))
+            return nullptr;
+        // The spot is read off the interface thread: its bar and buttons come with it, and the stack
+        // list fades out.
+        const auto& bar = made->matrix_view()->panel()->bar()->labels();
+        if (!QTest::qWaitFor(
+                [&] {
+                    return !bar.empty() && !table->betting_buttons()->buttons().empty()
+                        && list_gone(table->chooser()->section("eff_stack_size"));
+                },
+                TRAINER_SERVER_WAIT_MS))
+            return nullptr;
+        if (page.endsWith("all-in")) {
+            // The small blind's whole stack in the middle: the pot's amount has the most digits.
+            BettingButton* all_in = nullptr;
+            for (BettingButton* one : table->betting_buttons()->buttons())
+                if (one->isVisible() && one->text() == QLatin1String("ALL-IN"))
+                    all_in = one;
+            if (!all_in)
+                return nullptr;
+            press_at(table, all_in);
+            if (!QTest::qWaitFor(
+                    [&] { return table->table()->pot()->big_blinds() >= 10; }, TRAINER_SERVER_WAIT_MS))
+                return nullptr;
+        }
+        return made;
+    }
+    if (page.startsWith("postflop page")) {
+        auto made = std::make_unique<PostflopTab>(0, 0, area.width(), area.height(), nullptr);
+        made->resize(area);
+        made->show();
+        if (!QTest::qWaitForWindowExposed(made.get()))
+            return nullptr;
+        // The situation list stands open on a new page; the mode bar's lists are opened too.
+        DropDownSection* situations = made->table_view()->chooser()->section("situation");
+        if (!QTest::qWaitFor([&] { return list_drawn(made->table_view(), situations); }))
+            return nullptr;
+        if (PostflopNavigationContainer* bar = made->matrix_view()->mode_bar())
+            for (DropDownSection* section :
+                { bar->range_section(), bar->equity_section(), bar->ev_section() })
+                section->show_section_entries();
+        if (page.endsWith("close shares")) {
+            // Shares too close for their labels to stand side by side: some climb over the bar.
+            ActionFrequencies shares;
+            shares.insert_or_assign("CHECK", 0.94);
+            shares.insert_or_assign("BET 1.3", 0.03);
+            shares.insert_or_assign("BET 3", 0.02);
+            shares.insert_or_assign("ALLIN", 0.01);
+            made->matrix_view()->panel()->bar()->set_action_frequencies(shares);
+            QCoreApplication::processEvents();
+        }
+        return made;
+    }
+    if (page.startsWith("trainer settings") || page.startsWith("history")) {
+        auto made = std::make_unique<GtoTrainerTab>();
+        made->resize(area);
+        made->show();
+        if (!QTest::qWaitForWindowExposed(made.get()))
+            return nullptr;
+        if (page.startsWith("trainer settings")) {
+            GTOTrainerSettingsView* view = made->settings_view();
+            GTOTrainerSettingsContainer* panel = view->container();
+            while (!panel->grid()->is_ready())
+                panel->grid()->build_next_cells();
+            if (page.endsWith("every card class") && !choose_every_card_class(view, panel))
+                return nullptr;
+            return made;
+        }
+        made->show_history_view();
+        GTOTrainerFilterView* filter = made->history_view()->filter_view();
+        if (page == "history sessions") {
+            // Two sessions of one name begun in the same second, as the trainer writes them.
+            const QString folder = QString::fromStdString(SESSION_HISTORIES_PATH());
+            QDir().mkpath(folder);
+            const QString fixture = QStringLiteral(
+                TARNVALE_SOURCE_DIR "/tests/fixtures/trainer/Session-Default_12_14_26-10_40_09.txt");
+            QFile::copy(fixture, folder + "/Session-Default_12_14_26-10_40_09.txt");
+            QFile::copy(fixture, folder + "/Session-Default_12_14_26-10_40_09-2.txt");
+            QSignalSpy loaded(filter, &GTOTrainerFilterView::sessions_loaded_signal);
+            GTOTrainerSwitchButton* face = filter->switch_button();
+            QTest::mouseClick(filter->viewport(), Qt::LeftButton, {},
+                filter->mapFromScene(face->mapToScene(face->segment_rect(1).center())));
+            if (!QTest::qWaitFor([&] { return loaded.count() > 0 && !filter->is_loading_sessions(); },
+                    TRAINER_SERVER_WAIT_MS)
+                || !QTest::qWaitFor([&] { return filter->session_list()->get_cells().size() == 2; }))
+                return nullptr;
+        }
+        QCoreApplication::processEvents();
+        return made;
+    }
+    if (!start_server())
+        return nullptr;
+    const bool review = page == "review window";
+    GTOTrainerWindow::Options options;
+    options.seed = 11;
+    options.session_folder = m_sessions.path().toStdString();
+    const QSize size = trainer_window_size(window);
+    auto trainer = std::make_unique<GTOTrainerWindow>(0, 0, size.width(), size.height(), 1,
+        &m_token_controller, review ? GTOTrainerModes::REVIEW : GTOTrainerModes::TRAIN, options);
+    trainer->show();
+    if (!QTest::qWaitForWindowExposed(trainer.get()))
+        return nullptr;
+    const HandRecord record = sample_played_out_record();
+    for (const auto& [position, cell] : record.hand_info)
+        trainer->hand_info_view()->add_cell(cell);
+    trainer->hand_history_view()->add_cell(sample_hand_summary(), record);
+    if (!review) {
+        // A hand dealt: the table shows seats, pot, board and the hero's buttons.
+        trainer->set_settings(one_spot("Texts"));
+        trainer->load_initial_hand();
+        if (!wait_for_hero(*trainer))
+            return nullptr;
+    }
+    if (page == "range window") {
+        trainer->open_range_strat();
+        GTORangeStratWindow* range = trainer->range_strat_window();
+        if (!QTest::qWaitForWindowExposed(range))
+            return nullptr;
+        // The ranges come from the stand-in: the cells show them once its answer is in.
+        const auto filled = [range] {
+            for (QGraphicsView* view : range->findChildren<QGraphicsView*>())
+                for (QGraphicsItem* item : view->scene()->items())
+                    if (auto* cell = dynamic_cast<MatrixCell*>(item);
+                        cell && cell->mode() != MatrixCellMode::DEFAULT)
+                        return true;
+            return false;
+        };
+        if (!QTest::qWaitFor(filled, TRAINER_SERVER_WAIT_MS))
+            return nullptr;
+    }
+    QCoreApplication::processEvents();
+    return trainer;
+}
+
+// No text of any page or panel leaves its box, runs into another text or is cut at its view's edge,
+// and every plain label holds its text.
+void TestTextSizes::texts_in_their_places()
+{
+    QFETCH(QSize, window);
+    QFETCH(QString, page);
+    std::unique_ptr<QWidget> made = make_page(page, window);
+    QVERIFY2(made, "the page could not be set up");
+    QWidget* checked = made.get();
+    if (page == "range window")
+        checked = static_cast<GTOTrainerWindow*>(made.get())->range_strat_window();
+    QCoreApplication::processEvents();
+    TextFaults faults;
+    for (QGraphicsView* view : checked->findChildren<QGraphicsView*>())
+        check_scene_texts(view, faults);
+    if (auto* view = qobject_cast<QGraphicsView*>(checked))
+        check_scene_texts(view, faults);
+    check_label_texts(checked, QStringLiteral("labels"), faults);
+    QStringList all;
+    for (const auto& [owner, found] : faults)
+        for (const QString& one : found)
+            all << owner + ": " + one;
+    QVERIFY2(!faults.empty(), "no text was seen");
+    QVERIFY2(all.isEmpty(),
+        qPrintable(all.mid(0, 12).join(QLatin1Char('\n')) + QString("\n(%1 in all)").arg(all.size())));
 }
 
 bool TestTextSizes::start_server()

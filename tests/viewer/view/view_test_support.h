@@ -9,6 +9,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsScene>
 #include <QGraphicsSceneMouseEvent>
+#include <QGraphicsTextItem>
 #include <QImage>
 #include <QPainter>
 
@@ -72,6 +73,14 @@ inline QColor blend(const QColor& color, const QColor& background, qreal opacity
     auto mix = [&](int c, int b) { return int(c * opacity + b * (1 - opacity) + 0.5); };
     return QColor(mix(color.red(), background.red()), mix(color.green(), background.green()),
         mix(color.blue(), background.blue()));
+}
+
+// The colour a styled text item shows: the font colour of its markup.
+inline QColor markup_color(const QGraphicsTextItem* item)
+{
+    const QString html = item->toHtml();
+    const int at = html.indexOf("color:#");
+    return at < 0 ? QColor() : QColor(html.mid(at + 6, 7));
 }
 
 } // namespace tv::test

@@ -1,6 +1,7 @@
 #include "trainer/view/charts/gto_trainer_ev_loss_view.h"
 
 #include "foundation/palette.h"
+#include "foundation/text_format.h"
 
 #include <QVector>
 #include <QtCharts/QAreaSeries>
@@ -82,7 +83,7 @@ void GTOTrainerEVLossView::set_ev_loss_data(const std::vector<double>& losses)
 
 QString GTOTrainerEVLossView::average_legend_text() const
 {
-    return QStringLiteral("Avg. Hand EV Loss: ") + QString::asprintf("%.2f", m_average);
+    return QStringLiteral("Avg. Hand EV Loss: ") + decimal_text(m_average, 2);
 }
 
 void GTOTrainerEVLossView::draw()

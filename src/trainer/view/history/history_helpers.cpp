@@ -265,7 +265,8 @@ HandStatistics get_statistics_from_hands(const HandSet& hands)
 namespace {
 
 // The row of a session whose last entry is `last`.
-SessionSummary summary_of(const SharedSessionHistory& history, const SessionEntry& last)
+SessionSummary summary_of(
+    const std::string& file_name, const SharedSessionHistory& history, const SessionEntry& last)
 {
     const SessionStats& stats = last.session_stats;
     const TrainerSettings& settings = last.session_settings;
@@ -281,6 +282,7 @@ SessionSummary summary_of(const SharedSessionHistory& history, const SessionEntr
     summary.avg_action_ev_loss = stats.avg_action_ev_loss;
     summary.avg_hand_ev_loss = stats.avg_hand_ev_loss;
     summary.total_ev_loss = stats.total_ev_loss;
+    summary.file_number = session_file_number(file_name);
     summary.hands.reserve(history->size());
     for_each_hand(history,
         [&](const SessionEntry& entry, const std::shared_ptr<const void>& owner, const HandTally* tally) {
@@ -294,19 +296,19 @@ SessionSummary summary_of(const SharedSessionHistory& history, const SessionEntr
 
 std::vector<SessionSummary> get_session_summary_entries(const SharedSessionHistories& sessions)
 {
-    std::vector<const SharedSessionHistory*> histories;
+    std::vector<std::pair<const std::string*, const SharedSessionHistory*>> histories;
     histories.reserve(sessions.size());
     for (const auto& [name, history] : sessions)
-        histories.push_back(&history);
+        histories.emplace_back(&name, &history);
     // Each summary points at every hand of its session: after a read of many files a pass over every
     // hand, shared by a few threads.
     std::vector<std::optional<SessionSummary>> found(histories.size());
     share_among_threads(histories.size(), [&](std::size_t at) {
-        const SharedSessionHistory& history = *histories[at];
+        const SharedSessionHistory& history = *histories[at].second;
         const auto last
             = history ? history->find(int(history->size()) - 1) : SessionHistory::const_iterator();
         if (history && last != history->end())
-            found[at] = summary_of(history, last->second);
+            found[at] = summary_of(*histories[at].first, history, last->second);
     });
     std::vector<SessionSummary> summaries;
     summaries.reserve(found.size());

@@ -119,6 +119,9 @@ struct SessionSummary {
     double avg_action_ev_loss = 0.0;
     double avg_hand_ev_loss = 0.0;
     double total_ev_loss = 0.0;
+    // Which file of the sessions sharing name and begin (session_file_number): shown, so two sessions
+    // started in the same second can be told apart.
+    int file_number = 1;
     HandSet hands;
     // The loaded session the row shows: a row is kept while its session is the same.
     SharedSessionHistory source;

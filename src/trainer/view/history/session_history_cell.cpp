@@ -1,6 +1,7 @@
 #include "trainer/view/history/session_history_cell.h"
 
 #include "foundation/palette.h"
+#include "foundation/text_format.h"
 
 #include <QFont>
 #include <QFontMetricsF>
@@ -18,7 +19,7 @@ constexpr const char* COUNT_LABELS[] = { "Be: ", ", C: ", ", M: ", ", Bl: " };
 
 QString two_decimals(double value)
 {
-    return QString::asprintf("%0.2f", value);
+    return decimal_text(value, 2);
 }
 
 QFont row_font(qreal pixel_size, int weight)
@@ -57,11 +58,17 @@ void SessionHistoryCell::set_is_selected(bool selected)
     update();
 }
 
+QString SessionHistoryCell::file_mark() const
+{
+    return m_content.file_number > 1 ? QStringLiteral(" (%1)").arg(m_content.file_number) : QString();
+}
+
 QStringList SessionHistoryCell::texts() const
 {
     const auto& r = m_content.rankings;
-    return { QString::fromStdString(m_content.name), QString::fromStdString(m_content.session_begin),
-        QString::fromStdString(m_content.session_duration), QString::number(m_content.num_hands),
+    return { QString::fromStdString(m_content.name) + file_mark(),
+        QString::fromStdString(m_content.session_begin), QString::fromStdString(m_content.session_duration),
+        QString::number(m_content.num_hands),
         QStringLiteral("Be: %1, C: %2, M: %3, Bl: %4").arg(r[0]).arg(r[1]).arg(r[2]).arg(r[3]),
         two_decimals(m_content.avg_action_ev_loss), two_decimals(m_content.avg_hand_ev_loss),
         two_decimals(m_content.total_ev_loss) };
@@ -93,6 +100,15 @@ const SessionHistoryCell::Layout& SessionHistoryCell::layout_for(QSizeF size)
         const qreal x = COLUMNS[i] * w / 30;
         const qreal next = i + 1 < values.size() ? COLUMNS[i + 1] * w / 30 : w;
         const QFontMetricsF metrics(i == 0 ? m_layout.name_font : m_layout.text_font);
+        if (i == 0) {
+            // A long name is cut before the file's mark, which keeps two sessions apart.
+            const QString mark = file_mark();
+            const QString name = values[0].chopped(mark.size());
+            m_layout.shown << metrics.elidedText(
+                                  name, Qt::ElideRight, next - x - metrics.horizontalAdvance(mark))
+                    + mark;
+            continue;
+        }
         m_layout.shown << (i == 4 ? QString() : metrics.elidedText(values[i], Qt::ElideRight, next - x));
     }
     const QFontMetricsF metrics(m_layout.counts_font);

@@ -27,6 +27,8 @@ public:
     void set_is_selectable(bool selectable) { m_selectable = selectable; }
     // The texts as drawn, left to right; the grade counts as one text.
     QStringList texts() const;
+    // " (n)" after the name of the n-th session file of one name and begin, nothing for the first.
+    QString file_mark() const;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

@@ -352,39 +352,70 @@ void GTOTrainerSettingsContainer::place_children()
 
     apply_font(m_boards_headline, readable_pixel_size(sh / 10), QFont::DemiBold, {}, COLOR_UI_BLUE_3);
     m_boards_headline->setPos(suits->pos().x(), top + suits->size().height() + 0.2 * suits->size().width());
-    const QPointF grid_pos
-        = pos() + m_boards_headline->pos() + QPointF(0, 1.5 * m_boards_headline->boundingRect().height());
-    m_grid->setGeometry(QRectF(grid_pos, QSizeF(0.6 * W, H / 5)).toRect());
-
     const qreal bw = m_history->size().width();
     const qreal bh = m_history->size().height();
     m_history->setPos((W - 2.2 * bw) / 2, H - 2 * bh);
     m_start->setPos(m_history->pos().x() + 1.2 * bw, H - 2 * bh);
+
+    const QPointF grid_pos
+        = pos() + m_boards_headline->pos() + QPointF(0, 1.5 * m_boards_headline->boundingRect().height());
+    // At small windows the boxes above grow for their texts: the grid, a widget over the page, ends
+    // above the buttons instead of covering them.
+    const qreal grid_height
+        = std::max(0.0, std::min(H / 5, m_history->pos().y() - 0.02 * H - (grid_pos.y() - pos().y())));
+    m_grid->setGeometry(QRectF(grid_pos, QSizeF(0.6 * W, grid_height)).toRect());
     update();
 }
 
 void GTOTrainerSettingsContainer::place_filter_boxes(qreal top, qreal divider_height)
 {
-    QGraphicsWidget* situation = box(SITUATION);
-    QGraphicsWidget* actions = box(ACTIONS);
-    QGraphicsWidget* suits = box(SUITS);
-    QGraphicsWidget* ranks = box(RANKS);
-    QGraphicsWidget* cards = box(CARDS);
-    situation->setPos(0.05 * width(), top);
-    const qreal sw = situation->size().width();
-    const qreal sh = situation->size().height();
-    m_from->set_label_height(sh / 10);
-    m_to->set_label_height(sh / 10);
-    m_from->setPos(situation->pos().x() + 1.2 * sw, top);
-    m_to->setPos(m_from->pos().x(), top + sh - m_to->size().height());
-    actions->setPos(m_from->pos().x() + 1.2 * m_from->size().width(), top);
-    box(SPECIFICS)->setPos(situation->pos().x(), top + sh + 0.2 * sw);
-    suits->setPos(actions->pos().x() + 2 * actions->size().width(), top);
-    ranks->setPos(suits->pos().x() + 1.2 * suits->size().width(), top);
-    cards->setPos(ranks->pos().x() + 1.2 * ranks->size().width(), top);
-    box(CONNECTEDNESS)->setPos(cards->pos().x() + cards->size().width() + 0.2 * ranks->size().width(), top);
-    m_divider
-        = QRectF(actions->pos().x() + 1.5 * actions->size().width(), top, width() / 300, divider_height);
+    SettingsContainer* situation = box(SITUATION);
+    SettingsContainer* actions = box(ACTIONS);
+    SettingsContainer* suits = box(SUITS);
+    SettingsContainer* ranks = box(RANKS);
+    SettingsContainer* cards = box(CARDS);
+    SettingsContainer* connectedness = box(CONNECTEDNESS);
+    // The gaps are shares of the widths the boxes are given; a box grown for its texts only moves the
+    // boxes after it by what it grew.
+    const auto right_of = [](const SettingsContainer* left, qreal gap_share) {
+        return left->pos().x() + left->size().width() + gap_share * left->nominal_width();
+    };
+    m_from->set_label_height(situation->nominal_size().height() / 10);
+    m_to->set_label_height(situation->nominal_size().height() / 10);
+    // The row from its left edge; the gaps right of the divider, as shares of the given widths, all
+    // shortened alike by the factor.
+    const auto place_row = [&](qreal left, qreal factor) {
+        situation->setPos(left, top);
+        const qreal sh = situation->size().height();
+        m_from->setPos(right_of(situation, 0.2), top);
+        m_to->setPos(m_from->pos().x(), top + sh - m_to->size().height());
+        // A headline wider than its spin box keeps the next box off it.
+        actions->setPos(m_from->pos().x() + std::max(m_from->occupied_width(), m_to->occupied_width())
+                + 0.2 * m_from->size().width(),
+            top);
+        box(SPECIFICS)->setPos(left, top + sh + 0.2 * situation->nominal_width());
+        suits->setPos(right_of(actions, factor * 1.0), top);
+        ranks->setPos(right_of(suits, factor * 0.2), top);
+        cards->setPos(right_of(ranks, factor * 0.2), top);
+        connectedness->setPos(
+            cards->pos().x() + cards->size().width() + factor * 0.2 * ranks->nominal_width(), top);
+        m_divider = QRectF(right_of(actions, factor * 0.5), top, width() / 300, divider_height);
+    };
+    const auto overflow
+        = [&] { return connectedness->pos().x() + connectedness->size().width() - 0.98 * width(); };
+    const qreal margin = 0.05 * width();
+    qreal factor = 1.0;
+    place_row(margin, factor);
+    // Boxes grown for their texts may push the last one out of the panel: the gaps give up what they
+    // can, down to a quarter.
+    const qreal gaps = actions->nominal_width() + 0.2 * suits->nominal_width() + 0.4 * ranks->nominal_width();
+    if (overflow() > 0 && gaps > 0) {
+        factor = std::max(0.25, 1.0 - overflow() / gaps);
+        place_row(margin, factor);
+    }
+    // Still too wide (the Cards box lists the paired classes too): the row moves into its left margin.
+    if (const qreal rest = overflow(); rest > 0)
+        place_row(std::max(0.01 * width(), margin - rest), factor);
 }
 
 void GTOTrainerSettingsContainer::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -4,10 +4,13 @@
 #include "viewer/view/table/card.h"
 #include "widgets/text_edit.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QGraphicsTextItem>
 #include <QPainter>
 #include <QPainterPath>
+
+#include <algorithm>
 
 namespace tv {
 
@@ -72,28 +75,57 @@ void GTOTrainerSpinLabel::set_headline(const QString& text)
 
 void GTOTrainerSpinLabel::set_label_height(qreal height)
 {
+    if (height == m_label_height)
+        return;
     m_label_height = height;
-    place_children();
+    // The control's height follows the headline's (see size_from_parent).
+    update_geometry();
+}
+
+qreal GTOTrainerSpinLabel::occupied_width() const
+{
+    return std::max(width(), m_headline_item->boundingRect().width());
+}
+
+QFont GTOTrainerSpinLabel::headline_font(qreal pixel_size)
+{
+    QFont font(QStringLiteral("Montserrat"));
+    font.setPixelSize(std::max(1, int(pixel_size)));
+    font.setWeight(QFont::DemiBold);
+    return font;
 }
 
 qreal GTOTrainerSpinLabel::box_top() const
 {
-    return 1.5 * m_headline_item->boundingRect().height();
+    const qreal growth = headline_growth(width() * ASPECT);
+    return 1.5 * (m_headline_item->boundingRect().height() - growth) + growth;
 }
 
 std::optional<QSizeF> GTOTrainerSpinLabel::size_from_parent() const
 {
     const qreal w = parent_item_width(m_parent) * m_relative_width_factor;
-    return QSizeF(w, w * ASPECT);
+    const qreal h = w * ASPECT;
+    return QSizeF(w, h + headline_growth(h));
+}
+
+qreal GTOTrainerSpinLabel::headline_growth(qreal designed_height) const
+{
+    // A headline kept at a readable size is taller than the share the control gives it at small
+    // windows: the box moves down and the control grows by the difference, so the box keeps its
+    // height and its "-" and "+" faces.
+    const qreal designed = m_label_height > 0 ? m_label_height : designed_height / 3;
+    const int readable = int(readable_pixel_size(designed));
+    const qreal line_per_pixel = QFontMetricsF(headline_font(readable)).height() / std::max(1, readable);
+    return line_per_pixel * std::max(0.0, readable - designed);
 }
 
 void GTOTrainerSpinLabel::place_children()
 {
     const qreal w = width();
-    const qreal h = height();
     m_headline_item->setPlainText(m_headline);
-    apply_font(m_headline_item, readable_pixel_size(m_label_height > 0 ? m_label_height : h / 3),
-        QFont::DemiBold, {}, COLOR_UI_BLUE_3);
+    const QFont headline
+        = headline_font(readable_pixel_size(m_label_height > 0 ? m_label_height : w * ASPECT / 3));
+    apply_font(m_headline_item, headline.pixelSize(), headline.weight(), {}, COLOR_UI_BLUE_3);
     m_headline_item->setPos(0, 0);
 
     if (!m_field) {

@@ -2,6 +2,7 @@
 
 #include "widgets/q_custom_graphics_widget.h"
 
+#include <QFont>
 #include <QStringList>
 
 class QGraphicsTextItem;
@@ -37,6 +38,8 @@ public:
     QGraphicsTextItem* headline_item() const { return m_headline_item; }
     // Top of the box under the headline, in the control's coordinates.
     qreal box_top() const;
+    // The width the control and its headline take side by side with the next control.
+    qreal occupied_width() const;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -54,6 +57,8 @@ protected:
 
 private:
     void step(int delta);
+    static QFont headline_font(qreal pixel_size);
+    qreal headline_growth(qreal designed_height) const;
 
     qreal m_relative_width_factor;
     QStringList m_entries;

@@ -82,6 +82,8 @@ void GTOTrainerSwitchButton::place_children()
         apply_font(segment.title, readable_pixel_size(font_height), QFont::DemiBold, {},
             segment.active ? COLOR_WHITE : COLOR_UI_GRAY_4);
         const QRectF area = segment_rect(int(i));
+        // A little room either side, so neighbouring titles never touch.
+        fit_label_to_width(segment.title, 0.92 * area.width());
         const QRectF text = segment.title->boundingRect();
         segment.title->setPos(area.center().x() - text.width() / 2, area.center().y() - text.height() / 2);
     }

@@ -36,12 +36,17 @@ void OnOffSwitch::manual_click()
     Q_EMIT state_changed_signal(m_index, m_activated);
 }
 
+qreal OnOffSwitch::width_for(qreal height) const
+{
+    const QSize natural = m_off_image->defaultSize();
+    // Without a readable image the switch keeps a square shape rather than vanishing.
+    return natural.height() > 0 ? height * natural.width() / natural.height() : height;
+}
+
 void OnOffSwitch::update_geometry()
 {
     const qreal h = parent_item_height(parentItem()) * m_relative_height_factor;
-    const QSize natural = m_off_image->defaultSize();
-    // Without a readable image the switch keeps a square shape rather than vanishing.
-    const qreal w = natural.height() > 0 ? h * natural.width() / natural.height() : h;
+    const qreal w = width_for(h);
     if (w == m_width && h == m_height)
         return;
     prepareGeometryChange();

@@ -24,6 +24,8 @@ public:
     qreal width() const { return m_width; }
     qreal height() const { return m_height; }
     qreal relative_height_factor() const { return m_relative_height_factor; }
+    // The width the switch takes at that height.
+    qreal width_for(qreal height) const;
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;

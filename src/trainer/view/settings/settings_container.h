@@ -2,6 +2,7 @@
 
 #include "widgets/q_custom_graphics_widget.h"
 
+#include <QFont>
 #include <QStringList>
 
 #include <vector>
@@ -44,6 +45,9 @@ public:
     const std::vector<Entry>& entries() const { return m_entries; }
     OnOffSwitch* switch_for(const QString& label) const;
     QGraphicsTextItem* headline_item() const { return m_headline_item; }
+    // The size the parent's share gives the box; texts kept readable may make it larger.
+    QSizeF nominal_size() const;
+    qreal nominal_width() const { return nominal_size().width(); }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -58,6 +62,20 @@ protected:
     void place_children() override;
 
 private:
+    // Where the entries stand in a box of that nominal size: the steps from one column and one row to
+    // the next, never less than the labels need, and the size the whole box needs.
+    struct Layout {
+        qreal switch_width = 0;
+        qreal column_step = 0;
+        qreal label_room = 0;
+        qreal width = 0;
+        qreal row_step = 0;
+        qreal rows_height = 0;
+        qreal headline_height = 0;
+        qreal height = 0;
+    };
+    Layout layout_for(qreal w, qreal h) const;
+    static QFont label_font(const QString& label, qreal box_height);
     qreal parent_width() const;
 
     qreal m_relative_width_factor;

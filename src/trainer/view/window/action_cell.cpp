@@ -1,6 +1,7 @@
 #include "trainer/view/window/action_cell.h"
 
 #include "foundation/palette.h"
+#include "foundation/text_format.h"
 #include "trainer/view/window/panel_view.h"
 #include "widgets/q_custom_graphics_widget.h"
 
@@ -22,7 +23,7 @@ constexpr qreal COLUMN_X[ROW_COLUMNS] = { 1.0 / 30, 0.3, 0.52, 0.74 };
 
 QString two_decimals(double value)
 {
-    return QString::number(value, 'f', 2);
+    return decimal_text(value, 2);
 }
 
 template <typename V> const V* value_of(const std::optional<OrderedMap<V>>& map, const std::string& key)
@@ -51,7 +52,7 @@ std::vector<QStringList> decision_rows(const DecisionCell& cell)
     for (const auto& [action, frequency] : *cell.frequencies) {
         const double* ev = value_of(cell.evs, action);
         const GTOTrainerActionRanking* grade = value_of(cell.ranking, action);
-        rows.push_back({ QString::fromStdString(action), QString::number(frequency * 100, 'f', 1),
+        rows.push_back({ QString::fromStdString(action), decimal_text(frequency * 100, 1),
             ev ? two_decimals(*ev) : QString(), grade ? QString::fromLatin1(text_of(*grade)) : QString() });
     }
     return rows;

@@ -1,4 +1,5 @@
 #include "trainer/view/window/ev_loss_cell.h"
+#include "foundation/text_format.h"
 
 namespace tv {
 
@@ -8,7 +9,7 @@ constexpr qreal HEIGHT_FACTOR = 0.65;
 
 QString two_decimals(double value)
 {
-    return QString::asprintf("%.2f", value);
+    return decimal_text(value, 2);
 }
 
 } // namespace

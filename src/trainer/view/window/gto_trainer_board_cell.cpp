@@ -1,6 +1,7 @@
 #include "trainer/view/window/gto_trainer_board_cell.h"
 
 #include "foundation/palette.h"
+#include "foundation/text_format.h"
 #include "viewer/view/table/card.h"
 #include "viewer/view/table/card_constants.h"
 #include "widgets/q_custom_graphics_widget.h"
@@ -12,7 +13,7 @@ namespace tv::hand_info {
 
 QString street_pot_text(const StreetCell& cell)
 {
-    return QStringLiteral("Pot: ") + QString::number(cell.pot_size.to_double(), 'f', 1);
+    return QStringLiteral("Pot: ") + decimal_text(cell.pot_size.to_double(), 1);
 }
 
 BoardCell::BoardCell(QGraphicsItem* parent)

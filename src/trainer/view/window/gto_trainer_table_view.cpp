@@ -19,11 +19,14 @@
 #include "widgets/custom_button.h"
 #include "widgets/custom_button_widget.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QResizeEvent>
+
+#include <cmath>
 
 namespace tv {
 
@@ -614,8 +617,15 @@ void GTOTrainerTableView::update_layout()
             label_x, int(first_y), int(3 * first->width()), int(first->height()));
         m_show_session_stats_label->setGeometry(
             label_x, int(second_y), int(3 * second->width()), int(second->height()));
-        style_label(m_show_results_label);
-        style_label(m_show_session_stats_label);
+        // The titles keep a readable size: at small windows the label grows to hold its text.
+        for (QLabel* label : { m_show_results_label, m_show_session_stats_label }) {
+            style_label(label);
+            label->ensurePolished();
+            const int text_width
+                = int(std::ceil(QFontMetricsF(label->font()).horizontalAdvance(label->text())));
+            if (text_width > label->width())
+                label->resize(text_width + 1, label->height());
+        }
     }
 
     if (train && m_showdown_button) {

@@ -2,6 +2,7 @@
 
 #include "foundation/logger.h"
 #include "foundation/palette.h"
+#include "foundation/text_format.h"
 #include "trainer/view/window/panel_view.h"
 #include "viewer/view/table/card.h"
 #include "viewer/view/table/card_constants.h"
@@ -52,7 +53,7 @@ SeatCards seat_cards_of(const HandRecord& record, const HandSummary& summary)
 
 QString ev_loss_text(double ev_loss)
 {
-    return QString::number(ev_loss, 'f', 1);
+    return decimal_text(ev_loss, 1);
 }
 
 HandHistoryCell::HandHistoryCell(QGraphicsItem* parent)

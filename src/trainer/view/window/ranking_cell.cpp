@@ -1,6 +1,7 @@
 #include "trainer/view/window/ranking_cell.h"
 
 #include "foundation/palette.h"
+#include "foundation/text_format.h"
 #include "trainer/model/gto_trainer_keys.h"
 #include "widgets/q_custom_graphics_widget.h"
 
@@ -27,7 +28,7 @@ QStringList grade_titles()
 
 QString share_text(double share)
 {
-    return QString::asprintf("%.1f%%", share);
+    return decimal_text(share, 1) + QLatin1Char('%');
 }
 
 QColor band_color(QColor color)

@@ -2,6 +2,7 @@
 
 #include "foundation/palette.h"
 #include "foundation/strategy.h"
+#include "foundation/text_format.h"
 #include "viewer/view/matrix/matrix_cell.h"
 
 #include <QGraphicsTextItem>
@@ -22,7 +23,7 @@ double rounded_percentage(double share)
 
 QString percentage_text(double share)
 {
-    return QString::number(rounded_percentage(share), 'f', 1) + QStringLiteral(" %");
+    return decimal_text(rounded_percentage(share), 1) + QStringLiteral(" %");
 }
 
 ActionFrequencyOverviewContainer::ActionFrequencyOverviewContainer(qreal relative_width_factor,
@@ -97,7 +98,7 @@ void ActionFrequencyOverviewContainer::rebuild_labels()
         }
         m_labels.push_back(Label { action, start, segment, offset, item, handed_on });
     };
-    auto number = [](double value) { return QString::number(value, 'f', 1); };
+    auto number = [](double value) { return decimal_text(value, 1); };
     switch (m_mode) {
     case ActionFrequencyMode::STRATEGY: {
         double before = 0.0;
@@ -138,6 +139,9 @@ void ActionFrequencyOverviewContainer::place_labels()
     const qreal h = height();
     qreal previous_end = -100000;
     int moved = 0;
+    // The room over the bar ends at the top of the panel that holds it: above lies the page's next
+    // element (the postflop page's mode bar), which would cut a label.
+    const qreal room_top = parentItem() ? -pos().y() : -h;
     for (Label& label : m_labels) {
         QColor color = m_text_color;
         if (m_mode == ActionFrequencyMode::STRATEGY)
@@ -153,10 +157,18 @@ void ActionFrequencyOverviewContainer::place_labels()
         qreal y = h / 2 - text.height();
         if (m_mode == ActionFrequencyMode::STRATEGY) {
             x = w * label.start + (w * label.segment - text.width()) / 2;
-            // Labels that would overlap climb above the base line, then go below it.
+            // Labels that would overlap climb above the base line, then go below it; where there is no
+            // room to climb (small windows), a label moves right of the one before, on the base line.
             if (!(x > previous_end)) {
-                y = moved <= 1 ? h / 2 - (moved + 2) * text.height() : h / 2 + moved * text.height();
-                ++moved;
+                const qreal climbed
+                    = moved <= 1 ? h / 2 - (moved + 2) * text.height() : h / 2 + moved * text.height();
+                if (climbed >= room_top) {
+                    y = climbed;
+                    ++moved;
+                } else {
+                    x = previous_end + text.height() / 3;
+                    moved = 0;
+                }
             } else {
                 moved = 0;
             }

@@ -2,6 +2,7 @@
 
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"
+#include "foundation/text_format.h"
 #include "viewer/view/matrix/matrix_cell.h"
 
 #include <QFontMetricsF>
@@ -23,9 +24,7 @@ QFont label_font(qreal pixel_size, int weight)
 
 QString format_ev(double value)
 {
-    if (value > -0.0001 && value < 0)
-        value = 0.0;
-    return QString::number(value, 'f', 2);
+    return decimal_text(value, 2);
 }
 
 DetailMatrixViewCell::DetailMatrixViewCell(double frequency, const QString& action_key,
@@ -100,7 +99,7 @@ void DetailMatrixViewCell::update_label()
         : MATRIX_SURFACE;
     m_text_color = text_color_on(ground, color());
 
-    m_frequency_label.text = QString::number(m_frequency, 'f', 1) + QStringLiteral(" %");
+    m_frequency_label.text = decimal_text(m_frequency, 1) + QStringLiteral(" %");
     m_frequency_label.font = label_font(size, QFont::Bold);
     m_action_label.text
         = QString::fromStdString(get_localized_string_for_betting_action(m_action_key.toStdString()));

@@ -28,32 +28,6 @@ namespace tv {
 
 namespace {
 
-// A title that is wider than its cell at the readable size (the smallest windows) first moves its
-// letters closer, by at most a sixth of the size, then narrows them, and only then takes a smaller
-// size: it never reaches out of its cell.
-void fit_to_width(QFont& font, const QString& title, qreal width)
-{
-    if (width <= 0 || title.isEmpty())
-        return;
-    const qreal room = width - 0.5;
-    const qreal wide = QFontMetricsF(font).horizontalAdvance(title);
-    if (wide <= room)
-        return;
-    const qreal tightest = -font.pixelSize() / 6.0;
-    font.setLetterSpacing(QFont::AbsoluteSpacing, std::max(tightest, (room - wide) / title.size()));
-    for (const int stretch : { 90, 80 }) {
-        if (QFontMetricsF(font).horizontalAdvance(title) <= room)
-            return;
-        font.setStretch(stretch);
-    }
-    for (int size = font.pixelSize() - 1; size >= 1; --size) {
-        const QFontMetricsF metrics(font);
-        if (metrics.horizontalAdvance(title) <= room)
-            return;
-        font.setPixelSize(size);
-    }
-}
-
 bool contains(const std::string& key, const char* word)
 {
     return key.find(word) != std::string::npos;
@@ -344,7 +318,9 @@ double truncate_decimals(double value, int decimals)
     const double scale = std::pow(10.0, decimals);
     const double scaled = value * scale;
     // 4.35 x 1000 is 4349.999...: a relative hair keeps it at 4350 without lifting a real 4349.9.
-    return std::trunc(scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled)) / scale;
+    const double truncated = std::trunc(scaled + std::copysign(std::fabs(scaled) * 1e-12, scaled)) / scale;
+    // A small loss truncates to -0, which would read "-0.0".
+    return truncated == 0.0 ? 0.0 : truncated;
 }
 
 QString format_matrix_value(double value)
@@ -588,7 +564,8 @@ void MatrixCell::update_label()
     const qreal cell_height = height();
     const QRectF text = m_label->boundingRect();
     const qreal x = (width() - text.width()) / 2;
-    const qreal y = valued ? (cell_height - text.height()) / 5 : (cell_height - text.height()) / 2;
+    const qreal y
+        = valued && value_text() ? (cell_height - text.height()) / 5 : (cell_height - text.height()) / 2;
     if (m_label->pos() != QPointF(x, y))
         m_label->setPos(x, y);
     m_label_muted = muted;
@@ -620,7 +597,8 @@ void MatrixCell::style_label(const QColor& color)
         made.setWeight(bold ? QFont::Bold : QFont::Normal);
         made.setUnderline(false);
         made.setStyleStrategy(QFont::PreferAntialias);
-        fit_to_width(made, m_title, width());
+        // A title wider than its cell at the readable size (the smallest windows) never reaches out of it.
+        fit_font_to_width(made, m_title, width());
         m_label_font = made;
         m_label_font_height = height();
         m_label_font_width = width();
@@ -938,7 +916,16 @@ std::optional<MatrixCell::ValueText> MatrixCell::value_text() const
     value.font.setPixelSize(int(readable_pixel_size(h / 3)));
     value.font.setWeight(QFont::Bold);
     value.text = format_matrix_value(*m_value_entry);
+    fit_font_to_width(value.font, value.text, w, int(MIN_TEXT_PIXEL_SIZE));
     const QFontMetricsF metrics(value.font);
+    // A cell too low or narrow for the number under its title at a readable size (the smallest
+    // windows) shows the title alone; the pop-up and the strip still give the number.
+    const QFontMetricsF title(m_label->font());
+    const qreal title_bottom = (h - m_label->boundingRect().height()) / 5 + title.ascent()
+        + title.tightBoundingRect(m_title).bottom();
+    if (metrics.horizontalAdvance(value.text) > w
+        || int(0.9 * h) + metrics.tightBoundingRect(value.text).top() < title_bottom)
+        return std::nullopt;
     // Static text is placed by its top-left corner; the baseline sits at int(0.9 h).
     value.top_left
         = QPointF(int((w - metrics.horizontalAdvance(value.text)) / 2), int(0.9 * h) - metrics.ascent());

@@ -2,6 +2,7 @@
 
 #include "foundation/palette.h"
 #include "foundation/strategy.h"
+#include "foundation/text_format.h"
 #include "widgets/svg_icons.h"
 
 #include <QFontMetricsF>
@@ -269,7 +270,7 @@ std::vector<MatrixDetailCell::DrawnText> MatrixDetailCell::drawn_texts() const
             qreal baseline = 1.5 * cap;
             for (const auto& [key, frequency] : combined) {
                 const QString share
-                    = QString::number(truncate_decimals(frequency * 100, 3), 'f', 1) + QStringLiteral(" % ");
+                    = decimal_text(truncate_decimals(frequency * 100, 3), 1) + QStringLiteral(" % ");
                 add(share, line_font, QPointF(key_x - line_metrics.horizontalAdvance(share), baseline));
                 add(QString::fromStdString(key), line_font, QPointF(key_x, baseline));
                 baseline += cap + gap;
@@ -278,7 +279,7 @@ std::vector<MatrixDetailCell::DrawnText> MatrixDetailCell::drawn_texts() const
     } else if (const auto* number = std::get_if<double>(&m_entry)) {
         const bool range = m_mode == MatrixCellMode::RANGE;
         if (range || m_mode == MatrixCellMode::EQUITY || m_mode == MatrixCellMode::EV) {
-            const QString text = QString::number(truncate_decimals(*number, 3), 'f', range ? 3 : 1);
+            const QString text = decimal_text(truncate_decimals(*number, 3), range ? 3 : 1);
             add(text, font, QPointF(w - cap - metrics.horizontalAdvance(text), h - cap));
         }
     }

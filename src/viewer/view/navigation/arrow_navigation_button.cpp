@@ -28,8 +28,9 @@ QSizeF navigation_parent_size(const QGraphicsItem* parent)
 void place_navigation_button_and_label(TextAlignment alignment, qreal w, qreal h, qreal margin,
     qreal circle_width, qreal box_width, QGraphicsItem* button, QGraphicsTextItem* label)
 {
-    const QRectF text = label->boundingRect();
     const qreal offset = circle_width + h / 6;
+    fit_label_to_width(label, w - offset - (alignment == TextAlignment::CENTER ? 0 : margin));
+    const QRectF text = label->boundingRect();
     qreal circle_left = margin;
     if (alignment == TextAlignment::CENTER)
         circle_left = (w - offset - text.width()) / 2;

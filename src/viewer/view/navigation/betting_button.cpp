@@ -1,6 +1,7 @@
 #include "viewer/view/navigation/betting_button.h"
 
 #include "foundation/palette.h"
+#include "foundation/text_format.h"
 #include "viewer/view/navigation/betting_button_container.h"
 #include "viewer/view/navigation/button_detail_view.h"
 #include "widgets/animation_constants.h"
@@ -270,7 +271,7 @@ void BettingButton::place_texts()
               label->setVisible(bool(value));
               if (!value)
                   return;
-              set_label_text(label, m_details ? QString::number(*value, 'f', 2) + unit : QString());
+              set_label_text(label, m_details ? decimal_text(*value, 2) + unit : QString());
               apply_font(label, readable_pixel_size(h / 4), QFont::Bold, {}, color);
               const QRectF text = label->boundingRect();
               // The text height of one line, also when the text is empty.

@@ -14,7 +14,11 @@ public:
     double big_blinds() const { return big_blinds_value(m_pot); }
     QGraphicsTextItem* amount_label() const { return m_text_label; }
     QGraphicsTextItem* title_label() const { return m_title_label; }
+    // The disc in item coordinates: the item's height across, or wider where the amount, at the
+    // smallest readable size, would run out of it; centred where the item's disc is.
+    QRectF disc_rect() const;
 
+    QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
@@ -25,6 +29,7 @@ private:
 
     QString m_pot;
     QGraphicsTextItem* m_title_label = nullptr;
+    qreal m_disc_diameter = 0;
 };
 
 } // namespace tv

@@ -14,8 +14,11 @@ namespace {
 
 constexpr qreal SEAT_ASPECT = 5.0 / 23.0;
 constexpr qreal HOLE_CARD_HEIGHT = 1.85;
-constexpr qreal DISABLED_TEXT_OPACITY = 90.0 / 255.0;
-constexpr int DISABLED_FILL_ALPHA = 80;
+// A seat out of the hand shows an opaque grey plate with grey text on it, as a disabled control:
+// a see-through plate with faded text read at 1.25:1 over the table's rail, and worse where the
+// plate crosses the table's edge.
+constexpr QColor DISABLED_FILL = COLOR_UI_GRAY_0;
+constexpr QColor DISABLED_TEXT = COLOR_UI_GRAY_2;
 const QStringList PLACEHOLDER_CARDS { QStringLiteral("Ac"), QStringLiteral("Ac") };
 
 } // namespace
@@ -126,12 +129,17 @@ void Seat::place_children()
     place_cards();
 }
 
+QColor Seat::label_color() const
+{
+    if (m_active)
+        return COLOR_BLACK;
+    return m_disabled ? text_color_on(DISABLED_FILL, DISABLED_TEXT) : m_text_color;
+}
+
 void Seat::place_label()
 {
     set_label_text(m_text_label, label_text());
-    apply_font(m_text_label, readable_pixel_size(height() / 2), QFont::Bold, {},
-        m_active ? COLOR_BLACK : m_text_color);
-    m_text_label->setOpacity(m_disabled ? DISABLED_TEXT_OPACITY : 1.0);
+    apply_font(m_text_label, readable_pixel_size(height() / 2), QFont::Bold, {}, label_color());
     const QRectF text = m_text_label->boundingRect();
     m_text_label->setPos((width() - text.width()) / 2, (height() - text.height()) / 2);
     update();
@@ -166,11 +174,8 @@ void Seat::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
         painter->drawRoundedRect(QRectF(pen / 2, pen / 2, w - pen, h - pen), radius, radius);
         return;
     }
-    QColor fill = m_fill_color;
-    if (m_disabled)
-        fill.setAlpha(DISABLED_FILL_ALPHA);
     painter->setPen(QPen(m_border_color, 1));
-    painter->setBrush(fill);
+    painter->setBrush(m_disabled ? DISABLED_FILL : m_fill_color);
     painter->drawRoundedRect(QRectF(0, 0, w, h), radius, radius);
 }
 

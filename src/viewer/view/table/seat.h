@@ -32,6 +32,8 @@ public:
     void set_hide_hole_cards(bool value);
     bool hide_hole_cards() const { return m_hide_hole_cards; }
     QString label_text() const;
+    // Black on the active plate, the seat colour otherwise, a readable grey on a folded seat's plate.
+    QColor label_color() const;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 

@@ -1,5 +1,6 @@
 #include "viewer/view/table/table_element.h"
 
+#include "foundation/text_format.h"
 #include "viewer/view/table/card.h"
 
 #include <QLocale>
@@ -30,7 +31,7 @@ double big_blinds_value(const QString& text)
 
 QString one_decimal(const QString& text)
 {
-    return QString::asprintf("%0.1f", big_blinds_value(text));
+    return decimal_text(big_blinds_value(text), 1);
 }
 
 } // namespace tv
