@@ -12,6 +12,8 @@
 #include "same_pixels.h"
 #include "skip_repetition.h"
 #include "support/betting_button_lookup.h"
+#include "support/event_wait.h"
+#include "support/queue_drain.h"
 
 #include "foundation/constants.h"
 #include "foundation/heap_policy.h"
@@ -96,33 +98,6 @@ public:
     }
 };
 
-// Runs the event loop until the condition holds, looking again after every event it handles and
-// sleeping in between: the wait adds no wake-ups of its own to the CPU being measured.
-template <typename Condition> bool wait_for(Condition condition, int timeout_ms)
-{
-    QElapsedTimer timer;
-    timer.start();
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(timeout_ms);
-    while (!condition() && timer.elapsed() < timeout_ms)
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    return condition();
-}
-
-// Every job queued so far has run and its answers have been handled.
-bool drain(SolverWorker* queue)
-{
-    auto done = std::make_shared<std::atomic<bool>>(false);
-    queue->add_work(
-        []() -> JobReply { return nlohmann::ordered_json::object(); }, "drain", [done]() { *done = true; });
-    if (!wait_for([&]() { return done->load(); }, LOAD_WAIT_MS))
-        return false;
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    return true;
-}
-
 // The server, a shown postflop page of a window's size and a flop loaded; shared by the benchmarks.
 struct Setup {
     ViewerServerEnv env;
@@ -160,7 +135,7 @@ struct Setup {
             click_item(selector->grid_card(card));
         click_item(selector->accept_button());
         if (!QTest::qWaitFor([&] { return !page->model()->historical_game_states().empty(); }, LOAD_WAIT_MS)
-            || !drain(get_solver_worker())) {
+            || !tv::test::drain(get_solver_worker(), LOAD_WAIT_MS)) {
             error = "the flop did not load";
             return;
         }
@@ -240,7 +215,7 @@ struct Setup {
         if (page->model()->historical_game_states().size() > 1
             && !page->controller()->fetch_table_information_for_index(0))
             return false;
-        if (!drain(get_solver_worker()))
+        if (!tv::test::drain(get_solver_worker(), LOAD_WAIT_MS))
             return false;
         settle();
         return true;
@@ -267,8 +242,9 @@ struct Setup {
               });
         click_item(button);
         const bool stepped
-            = wait_for([&] { return page->model()->game_state().current_node() != node; }, LOAD_WAIT_MS)
-            && drain(get_solver_worker());
+            = tv::test::run_events_until_event(
+                  [&] { return page->model()->game_state().current_node() != node; }, LOAD_WAIT_MS)
+            && tv::test::drain(get_solver_worker(), LOAD_WAIT_MS);
         QObject::disconnect(noted);
         return stepped;
     }
@@ -359,7 +335,7 @@ void server_round_trip(benchmark::State& state)
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        if (!drain(get_solver_worker())) {
+        if (!tv::test::drain(get_solver_worker(), LOAD_WAIT_MS)) {
             state.SkipWithError("the queue did not answer");
             return;
         }
@@ -434,7 +410,7 @@ double pulse_cpu(QCustomGraphicsWidget* button)
     QObject::connect(pulse, &QAbstractAnimation::finished, [&done] { done = true; });
     const double before = process_cpu_seconds();
     pulse->start(QAbstractAnimation::DeleteWhenStopped);
-    if (!wait_for([&] { return done; }, LOAD_WAIT_MS))
+    if (!tv::test::run_events_until_event([&] { return done; }, LOAD_WAIT_MS))
         return -1;
     QCoreApplication::processEvents();
     return process_cpu_seconds() - before;

@@ -3,6 +3,9 @@
 # a copy of every layer).
 function(tarnvale_add_layer name)
     cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "tarnvale_add_layer(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
     if(sources STREQUAL "")
         # A layer without code yet still carries its place in the link order.
@@ -31,6 +34,10 @@ endfunction()
 # One Qt Test executable per unit, registered with CTest and run on the offscreen platform.
 function(tarnvale_add_test name)
     cmake_parse_arguments(ARG "GUI;PROGRAM;SAMPLE_DATA" "TIMEOUT;RUNNER" "SOURCES;LIBS" ${ARGN})
+    # A misspelt keyword would otherwise be taken silently as a source or a library.
+    if(ARG_UNPARSED_ARGUMENTS)
+        message(FATAL_ERROR "tarnvale_add_test(${name}): unknown arguments ${ARG_UNPARSED_ARGUMENTS}")
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE Qt5::Test ${ARG_LIBS})
     if(TARGET tv_testsupport)
@@ -68,6 +75,11 @@ function(tarnvale_add_test name)
     set_tests_properties(${name} PROPERTIES
         TIMEOUT ${ARG_TIMEOUT}
         ENVIRONMENT "${environment}")
+    foreach(entry ${tarnvale_test_costs})
+        if(entry MATCHES "^${name}:([0-9]+)$")
+            set_tests_properties(${name} PROPERTIES COST ${CMAKE_MATCH_1})
+        endif()
+    endforeach()
     if(ARG_PROGRAM)
         add_dependencies(${name} program_folder)
     elseif(ARG_SAMPLE_DATA)

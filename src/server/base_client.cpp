@@ -142,6 +142,8 @@ std::string read_text_file(const std::string& path, bool& ok)
 
 // Set while a connection restorer runs on this thread: its requests never open a connection again.
 thread_local bool t_restoring_connection = false;
+// Set by KeptConnectionOnly.
+thread_local bool t_kept_connection_only = false;
 
 // A connection is kept for a whole study session: no age or lifetime limit of curl's own closes it
 // behind the client's back, and TCP keep-alive probes keep idle routers from forgetting it.
@@ -266,6 +268,17 @@ BaseClient::~BaseClient()
     std::lock_guard<std::mutex> lock(m_mutex);
     delete m_connection;
     m_connection = nullptr;
+}
+
+KeptConnectionOnly::KeptConnectionOnly()
+    : m_previous(t_kept_connection_only)
+{
+    t_kept_connection_only = true;
+}
+
+KeptConnectionOnly::~KeptConnectionOnly()
+{
+    t_kept_connection_only = m_previous;
 }
 
 void BaseClient::set_app_controller(AppController* controller)
@@ -448,7 +461,8 @@ RequestResult BaseClient::send_request(const std::string& request)
         close_locked();
         m_connection_lost = true;
     }
-    reopen_if_lost_locked(lock);
+    if (!t_kept_connection_only)
+        reopen_if_lost_locked(lock);
     if (!m_connection_established || m_connection == nullptr) {
         // The braces belong to the fixed text.
         log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,

@@ -38,6 +38,19 @@ struct AccessTokenResult {
     bool ok() const { return error.empty(); }
 };
 
+// While one lives, the requests of its thread go out only on a connection that is already open: none
+// opens one again, so nothing is set up anew on the server for an owner that is saying goodbye.
+class KeptConnectionOnly {
+public:
+    KeptConnectionOnly();
+    ~KeptConnectionOnly();
+    KeptConnectionOnly(const KeptConnectionOnly&) = delete;
+    KeptConnectionOnly& operator=(const KeptConnectionOnly&) = delete;
+
+private:
+    bool m_previous;
+};
+
 // One persistent HTTPS connection (HTTP/1.1 keep-alive) to the account and solver server. Peer and
 // host name are always verified. One request at a time: a mutex is held from sending a request until
 // its reply is read, and by init_connection and disconnect.

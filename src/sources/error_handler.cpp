@@ -29,6 +29,15 @@ ActionDict as_shown(const ActionDict& action)
     return action.is_button() ? action : ActionDict {};
 }
 
+// A window that has closed its queue is gone: what its last jobs meet is logged, never shown.
+bool muted(const std::string& title)
+{
+    if (!SolverWorker::on_closed_queue_thread())
+        return false;
+    cprint("[ErrorHandler] Not shown, its window is gone:", title);
+    return true;
+}
+
 } // namespace
 
 ErrorHandler::ErrorHandler(AppController* controller)
@@ -69,9 +78,16 @@ void ErrorHandler::show_reconnect_message(SolverWorker* queue)
                   cprint("[ErrorHandler] No job queue left to reconnect on.");
                   return;
               }
-              worker->queue_reconnect();
+              worker->answer_reconnect_message(true);
           });
-    show_error_message(title, message, ActionDict::button(Localizable::string("buttonOkTitle")), reconnect);
+    ActionDict ok = ActionDict::button(Localizable::string("buttonOkTitle"));
+    // A queue of its own hears of OK too (its window comes back to the front).
+    if (own_queue)
+        ok = ActionDict::button(Localizable::string("buttonOkTitle"), [target] {
+            if (target)
+                target->answer_reconnect_message(false);
+        });
+    show_error_message(title, message, ok, reconnect);
 }
 
 void init_error_handler(AppController* controller)
@@ -97,6 +113,8 @@ void show_error_message(const std::string& title, const std::string& message, co
         report_uninitialized();
         return;
     }
+    if (muted(title))
+        return;
     handler->show_error_message(title, message, f_action, s_action);
 }
 
@@ -107,6 +125,8 @@ void show_reconnect_message(SolverWorker* queue)
         report_uninitialized();
         return;
     }
+    if (muted("reconnect message"))
+        return;
     handler->show_reconnect_message(queue);
 }
 

@@ -77,6 +77,10 @@ struct SolverWorker::Shared {
     bool abandoned = false;
     bool finished = false;
     bool in_target = false;
+    // From a job's start to the end of its callbacks, and while dropped jobs' callbacks run.
+    bool working = false;
+    // Read without the lock by the reporter on this queue's thread.
+    std::atomic<bool> closed { false };
     // The running job's done callback while its target runs, so that a queue that leaves the job
     // behind can still call it.
     JobDoneCallback running_done;
@@ -97,6 +101,11 @@ struct SolverWorker::Shared {
     void run_job(Job& job);
     JobReply run_with_retries(const Job& job, int& tries);
 };
+
+namespace {
+// The queue whose thread this is; it outlives the thread.
+thread_local const SolverWorker::Shared* t_queue = nullptr;
+} // namespace
 
 SolverWorker::SolverWorker(Owner owner, bool start_now, QObject* parent)
     : QObject(parent)
@@ -171,11 +180,16 @@ void SolverWorker::add_work(Job job)
 {
     Shared& s = *m_shared;
     std::optional<Job> oldest;
+    bool refused = false;
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (s.stopping)
             return;
-        if (static_cast<int>(s.pending.size()) >= MAX_PENDING_JOBS) {
+        if (s.closed) {
+            refused = true;
+            if (job.on_work_done)
+                s.dropped.push_back(std::move(job.on_work_done));
+        } else if (static_cast<int>(s.pending.size()) >= MAX_PENDING_JOBS) {
             oldest = std::move(s.pending.front());
             s.pending.pop_front();
             // Its done callback runs on the queue's thread, like every other callback, never inside
@@ -183,9 +197,14 @@ void SolverWorker::add_work(Job job)
             if (oldest->on_work_done)
                 s.dropped.push_back(std::move(oldest->on_work_done));
         }
-        s.pending.push_back(std::move(job));
+        if (!refused)
+            s.pending.push_back(std::move(job));
     }
     s.wake.notify_one();
+    if (refused) {
+        cprint("[SOLVER-WORKER] Queue is closed; job not run (" + redact_secrets(job.description) + ")");
+        return;
+    }
     if (oldest)
         cprint("[SOLVER-WORKER] Queue is full; dropped waiting job (" + redact_secrets(oldest->description)
             + ")");
@@ -206,6 +225,7 @@ void SolverWorker::start_worker()
         return;
     s.running = true;
     m_thread = std::thread([shared = m_shared] {
+        t_queue = shared.get();
         shared->run();
         std::lock_guard<std::mutex> end_lock(shared->mutex);
         shared->finished = true;
@@ -221,6 +241,10 @@ bool SolverWorker::is_running() const
 
 void SolverWorker::queue_reconnect()
 {
+    if (is_closed()) {
+        cprint("[SOLVER-WORKER] The queue is closed; nothing is reconnected for it.");
+        return;
+    }
     if (!m_owner.reconnect) {
         cprint("[SOLVER-WORKER] Nothing to reconnect for this queue.");
         return;
@@ -232,6 +256,69 @@ void SolverWorker::queue_reconnect()
             return std::nullopt;
         },
         "reconnect_to_solver_and_server");
+}
+
+void SolverWorker::answer_reconnect_message(bool reconnect)
+{
+    if (is_closed()) {
+        cprint("[SOLVER-WORKER] The queue is closed; its reconnect message asks nothing of it.");
+        return;
+    }
+    if (m_owner.message_closed)
+        m_owner.message_closed();
+    if (reconnect)
+        queue_reconnect();
+}
+
+bool SolverWorker::close(Job last)
+{
+    Shared& s = *m_shared;
+    std::size_t dropped_jobs = 0;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (s.stopping)
+            return false;
+        if (s.closed) {
+            // Refused like any later job.
+            if (last.on_work_done)
+                s.dropped.push_back(std::move(last.on_work_done));
+            return false;
+        }
+        s.closed = true;
+        dropped_jobs = s.pending.size();
+        for (auto& job : s.pending)
+            if (job.on_work_done)
+                s.dropped.push_back(std::move(job.on_work_done));
+        s.pending.clear();
+        s.pending.push_back(std::move(last));
+    }
+    // Also ends a retry pause at once.
+    s.wake.notify_all();
+    if (dropped_jobs > 0)
+        cprint("[SOLVER-WORKER] Queue closed; dropped", dropped_jobs, "waiting job(s).");
+    return true;
+}
+
+bool SolverWorker::is_closed() const
+{
+    return m_shared->closed.load();
+}
+
+bool SolverWorker::is_idle() const
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->pending.empty() && m_shared->dropped.empty() && !m_shared->working;
+}
+
+bool SolverWorker::job_in_progress() const
+{
+    std::lock_guard<std::mutex> lock(m_shared->mutex);
+    return m_shared->in_target;
+}
+
+bool SolverWorker::on_closed_queue_thread()
+{
+    return t_queue && t_queue->closed.load();
 }
 
 void SolverWorker::set_retry_pause(std::chrono::milliseconds pause)
@@ -252,13 +339,16 @@ void SolverWorker::Shared::run()
     for (;;) {
         if (stopping)
             break;
-        if (!dropped.empty()) {
+        // A closed queue wakes the waiters of its dropped jobs only after its final job.
+        if (!dropped.empty() && (!closed || pending.empty())) {
             std::vector<JobDoneCallback> done;
             done.swap(dropped);
+            working = true;
             lock.unlock();
             for (auto& callback : done)
                 guarded("on_work_done", callback);
             lock.lock();
+            working = false;
             continue;
         }
         if (pending.empty()) {
@@ -270,10 +360,12 @@ void SolverWorker::Shared::run()
         pending.pop_front();
         notify_queue([](SolverWorker* q) { q->on_work_started(); });
         in_target = true;
+        working = true;
         running_done = std::move(job.on_work_done);
         lock.unlock();
         run_job(job);
         lock.lock();
+        working = false;
         if (abandoned)
             break;
     }
@@ -321,18 +413,21 @@ JobReply SolverWorker::Shared::run_with_retries(const Job& job, int& tries)
         ++tries;
         if (!reply || !is_not_connected_reply(*reply))
             return reply;
+        // Whoever closed the queue wants nothing more of this job.
+        if (closed)
+            return reply;
         if (tries >= 2) {
             log_error(ErrorDomain::SERVER, ErrorCases::UNREACHABLE, ErrorProperties::CRITICAL,
                 "[SOLVER-WORKER] Server is not reachable.");
             std::lock_guard<std::mutex> lock(mutex);
             // Not for a queue that is going: its Reconnect would have nothing to run on.
-            if (!stopping && queue)
+            if (!stopping && !closed && queue)
                 show_reconnect_message(queue);
             return reply;
         }
         std::unique_lock<std::mutex> lock(mutex);
-        // A queue being destroyed does not sit out the pause.
-        if (wake.wait_for(lock, retry_pause, [this] { return stopping; }))
+        // A queue being destroyed or closed does not sit out the pause.
+        if (wake.wait_for(lock, retry_pause, [this] { return stopping || closed; }))
             return reply;
     }
 }

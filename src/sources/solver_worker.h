@@ -54,6 +54,8 @@ public:
         std::function<void()> reconnect;
         // Cuts the running job short when the queue is destroyed (closes its connection, say).
         std::function<void()> abort;
+        // The reconnect message of this queue closed, by either button (interface thread).
+        std::function<void()> message_closed;
     };
     static Owner owner_for(AppController* controller);
 
@@ -83,8 +85,25 @@ public:
     void start_worker();
     bool is_running() const;
 
-    // Queues the owner's reconnect, without callbacks.
+    // Queues the owner's reconnect, without callbacks. A closed queue reconnects nothing.
     void queue_reconnect();
+    // The answer to this queue's reconnect message: tells the owner, then reconnects when asked to.
+    // Interface thread; a closed queue does neither.
+    void answer_reconnect_message(bool reconnect);
+
+    // Ends the queue's work for an owner that goes: the jobs still waiting are dropped, `last` runs as
+    // the final job once the running one is through, and every later job is refused. No job is tried
+    // again, and nothing reported from the queue's thread is shown from now on. Each dropped or
+    // refused job gets only its on_work_done, after the final job. False when already closed (`last` is
+    // then refused too).
+    bool close(Job last);
+    bool is_closed() const;
+    // No job waiting, running or owed its on_work_done.
+    bool is_idle() const;
+    // A job's target runs now (its requests are out).
+    bool job_in_progress() const;
+    // Whether the calling thread is the thread of a closed queue: what it reports is not shown.
+    static bool on_closed_queue_thread();
 
     void set_retry_pause(std::chrono::milliseconds pause);
     void set_stop_wait(std::chrono::milliseconds wait);

@@ -1,6 +1,7 @@
 // The main window against a stand-in server that goes away and comes back on the same port: after one
 // failed request the next login, registration step and viewer step reach the server without the
 // user pressing Reconnect; and a Reconnect that succeeds shows nothing, one that fails names what.
+#include "forwarding_controller.h"
 #include "foundation/constants.h"
 #include "login_typing.h"
 #include "server/credential_store.h"
@@ -44,23 +45,6 @@ using namespace tv::test;
 namespace {
 
 constexpr int WAIT_MS = 60000;
-
-// The process-wide reporter outlives the windows: it hands each message to the running case's window.
-class ForwardingController : public RecordingController {
-public:
-    void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
-        const ActionDict& s_action) override
-    {
-        if (target)
-            target->show_error_message(title, message, f_action, s_action);
-    }
-    void hide_error_message() override
-    {
-        if (target)
-            target->hide_error_message();
-    }
-    MyAppController* target = nullptr;
-};
 
 void click_scene_point(QGraphicsView* view, const QPointF& scene_point)
 {

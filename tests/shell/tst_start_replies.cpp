@@ -1,3 +1,4 @@
+#include "forwarding_controller.h"
 #include "foundation/constants.h"
 #include "foundation/error.h"
 #include "foundation/json.h"
@@ -21,26 +22,6 @@ using namespace tv;
 using namespace tv::test;
 
 namespace {
-
-// The process-wide reporter outlives the windows of the cases: it passes each message on to the
-// window of the running case, so the message lands on that window's own card.
-class ForwardingController : public RecordingController {
-public:
-    void show_error_message(const std::string& title, const std::string& message, const ActionDict& f_action,
-        const ActionDict& s_action) override
-    {
-        RecordingController::show_error_message(title, message, f_action, s_action);
-        if (target)
-            target->show_error_message(title, message, f_action, s_action);
-    }
-    void hide_error_message() override
-    {
-        RecordingController::hide_error_message();
-        if (target)
-            target->hide_error_message();
-    }
-    MyAppController* target = nullptr;
-};
 
 QByteArray rule(const char* request_type, const std::string& body)
 {

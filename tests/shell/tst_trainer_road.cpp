@@ -73,7 +73,6 @@ private Q_SLOTS:
     void train_then_review();
 
 private:
-    void log_in(MyAppView& window);
     void choose_spot_and_flops(GTOTrainerSettingsView* view);
     void play_hands(GTOTrainerWindow* trainer, int hands);
     void press_start(MyAppView& window, int expected_windows);
@@ -91,19 +90,6 @@ void TestTrainerRoad::initTestCase()
     QVERIFY2(failure.empty(), failure.c_str());
     QVERIFY(link_viewer_data());
     QDir(QString::fromStdString(SESSION_HISTORIES_PATH())).removeRecursively();
-}
-
-void TestTrainerRoad::log_in(MyAppView& window)
-{
-    QVERIFY(start_active(window));
-    LoginView* view = window.login_view();
-    QTRY_COMPARE(view->visible_screen(), LoginView::LOGIN);
-    LoginScreen* screen = view->login_screen();
-    type_login(view, screen, DevServerFixture::demo_password());
-    const QPointF centre
-        = screen->login_button()->mapToScene(screen->login_button()->boundingRect().center());
-    QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, view->mapFromScene(centre));
-    QTRY_VERIFY_WITH_TIMEOUT(window.model()->user_logged_in().value_or(false), SERVER_WAIT_MS);
 }
 
 void TestTrainerRoad::choose_spot_and_flops(GTOTrainerSettingsView* view)
@@ -168,7 +154,7 @@ void TestTrainerRoad::train_then_review()
     GTOTrainerWindow::Options options;
     options.seed = 7;
     window.set_trainer_window_options(options);
-    log_in(window);
+    QVERIFY(log_in_demo(window, SERVER_WAIT_MS));
 
     // The Trainer tab brings up the settings face.
     TabBarItem* trainer_item = nullptr;

@@ -225,7 +225,10 @@ void TestLocalSolver::failure_cases()
     QFETCH(int, timeoutMs);
     ConsoleSettings settings;
     qputenv("TARNVALE_CONSOLE_MODE", mode.toUtf8());
-    SolverWorker::Owner owner { [] {}, [] {}, [] {}, {} };
+    SolverWorker::Owner owner;
+    owner.show_loading_indicator = [] {};
+    owner.hide_loading_indicator = [] {};
+    owner.reconnect = [] {};
     SolverWorker queue(owner, true);
     local::Solver solver("Doruri", short_limits(timeoutMs));
     const std::string op = operation.toStdString();

@@ -108,6 +108,8 @@ private Q_SLOTS:
     void job_line_hides_secrets();
     void busy_overlay_follows_the_work();
     void reconnect_reopens_failing_queue();
+    void closed_queue_runs_only_its_last_job_data();
+    void closed_queue_runs_only_its_last_job();
     void application_queue_lifecycle();
 
 private:
@@ -463,6 +465,65 @@ void TestSolverWorker::reconnect_reopens_failing_queue()
 
     QCOMPARE(m_own_reconnects.load(), 1);
     QCOMPARE(m_reporter_controller.reconnects.load(), application_reconnects);
+}
+
+void TestSolverWorker::closed_queue_runs_only_its_last_job_data()
+{
+    QTest::addColumn<QString>("running_reply");
+    QTest::addColumn<bool>("reports");
+    QTest::newRow("the running job finds no connection") << QString(kNotConnected) << false;
+    QTest::newRow("the running job reports a failure") << QString(R"({"error": "Solver busy"})") << true;
+}
+
+// Closed while a job runs and two wait: the running job ends once, the last job follows, nothing else
+// runs, the waiters all wake after the last job, and nothing is shown or reconnected.
+void TestSolverWorker::closed_queue_runs_only_its_last_job()
+{
+    QFETCH(QString, running_reply);
+    QFETCH(bool, reports);
+    m_reporter_controller.messages.clear();
+    m_own_reconnects = 0;
+    Events events;
+    Gate gate;
+    std::atomic<int> tries { 0 };
+    RecordingController owner;
+    auto queue = make_queue(owner);
+    const auto job = [&events](const QString& name) {
+        return Job { [&events, name]() -> JobReply {
+                        events.add(name + " ran");
+                        return std::nullopt;
+                    },
+            name.toStdString(), [&events, name] { events.add(name + " done"); }, {}, {} };
+    };
+    queue->add_work(
+        [&] {
+            ++tries;
+            gate.wait_open();
+            if (reports)
+                show_error_message("SOLVER ERROR", "met after the close");
+            return JobReply(json::parse(running_reply.toStdString()));
+        },
+        "running", [&events] { events.add("running done"); });
+    QTRY_VERIFY_WITH_TIMEOUT(gate.entered(), 20000);
+    queue->add_work(job("waiting 1"));
+    queue->add_work(job("waiting 2"));
+
+    QVERIFY(queue->close(job("last")));
+    QVERIFY(!queue->close(job("second last")));
+    queue->add_work(job("later"));
+    queue->queue_reconnect();
+    queue->answer_reconnect_message(true);
+    gate.open();
+    QTRY_VERIFY_WITH_TIMEOUT(queue->is_idle(), 20000);
+    // A message would have been handed over before the callbacks ran.
+    QCoreApplication::processEvents();
+
+    QCOMPARE(events.all(),
+        (QStringList { "running done", "last ran", "last done", "waiting 1 done", "waiting 2 done",
+            "second last done", "later done" }));
+    QCOMPARE(tries.load(), 1);
+    QVERIFY(m_reporter_controller.messages.empty());
+    QCOMPARE(m_own_reconnects.load(), 0);
 }
 
 void TestSolverWorker::application_queue_lifecycle()

@@ -1,6 +1,7 @@
 #pragma once
 
 // Waiting in tests for what other threads or the event loop do.
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
@@ -20,6 +21,21 @@ template <typename Done> bool run_events_until(Done done, int wait_ms)
         QTimer::singleShot(2, &loop, &QEventLoop::quit);
         loop.exec();
     }
+    return done();
+}
+
+// Runs the event loop until `done()` holds or `wait_ms` have passed, for a `done()` that only events
+// of this thread change: `done()` is asked after each event and the thread sleeps in between, so the
+// wait adds no wake-ups of its own (what a measured run needs).
+template <typename Done> bool run_events_until_event(Done done, int wait_ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    QTimer deadline;
+    deadline.setSingleShot(true);
+    deadline.start(wait_ms);
+    while (!done() && clock.elapsed() < wait_ms)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return done();
 }
 

@@ -73,7 +73,11 @@ GTOTrainerController::GTOTrainerController(std::uint64_t seed, std::string sessi
             reconnect();
         else
             client()->init_connection();
+        const bool connected = client()->is_connected();
+        QMetaObject::invokeMethod(
+            this, [this, connected] { on_reconnected(connected); }, Qt::QueuedConnection);
     };
+    owner.message_closed = [this] { Q_EMIT bring_to_front_signal(); };
     // A queue that goes cuts the window's request short, so its job ends before the objects it uses.
     owner.abort = [this] { client()->abort_requests(); };
     m_worker = std::make_unique<SolverWorker>(std::move(owner), true);
@@ -89,6 +93,26 @@ void GTOTrainerController::abandon_hand()
 {
     ++m_generation;
     m_phase = HandPhase::NONE;
+    m_unsent_action.reset();
+}
+
+void GTOTrainerController::close(Job last)
+{
+    abandon_hand();
+    m_worker->close(std::move(last));
+}
+
+void GTOTrainerController::on_reconnected(bool connected)
+{
+    if (!connected || !m_unsent_action)
+        return;
+    const UnsentAction unsent = *m_unsent_action;
+    m_unsent_action.reset();
+    // Only while the hand still waits at the decision the action was taken at; sent once.
+    if (unsent.generation != m_generation || m_phase != HandPhase::HERO_TO_ACT)
+        return;
+    cprint("[GTOTrainer] The connection is back; sending the hero's action again:", unsent.label);
+    queue_step(unsent.label, true);
 }
 
 SessionRecorder::Result GTOTrainerController::record_hand()
@@ -197,10 +221,12 @@ void GTOTrainerController::on_table_change_of(JobTag tag, bool new_tree)
     handle_table_change(new_tree);
 }
 
-void GTOTrainerController::queue_table_job(
-    std::function<nlohmann::ordered_json()> work, const std::string& description, bool hero)
+void GTOTrainerController::queue_table_job(std::function<nlohmann::ordered_json()> work,
+    const std::string& description, std::optional<std::string> hero_action)
 {
     const JobTag tag { m_generation, ++m_next_job };
+    // Written by on_error and read by on_work_done, both on the job thread.
+    auto unreachable = std::make_shared<bool>(false);
     m_worker->add_work(
         [this, tag, work = std::move(work)]() {
             m_running_generation = tag.generation;
@@ -209,21 +235,30 @@ void GTOTrainerController::queue_table_job(
         },
         description,
         // On the job thread after the job's own changes were posted, so this arrives after them.
-        [this, tag, hero] {
+        [this, tag, hero_action, unreachable] {
+            const bool lost = *unreachable;
             QMetaObject::invokeMethod(
-                this, [this, tag, hero] { on_job_finished(tag, hero); }, Qt::QueuedConnection);
-        });
+                this, [this, tag, hero_action, lost] { on_job_finished(tag, hero_action, lost); },
+                Qt::QueuedConnection);
+        },
+        {},
+        [unreachable](const nlohmann::ordered_json& reply) { *unreachable = is_not_connected_reply(reply); });
 }
 
 // A job of the hand in progress that ended without a table change (busy, refused, failed, dropped):
 // the hand stays where it was. The hero may act again; after any other job only a new hand goes on.
-void GTOTrainerController::on_job_finished(JobTag tag, bool hero)
+// A hero's action that did not reach the server is kept for the Reconnect that brings it back.
+void GTOTrainerController::on_job_finished(
+    JobTag tag, const std::optional<std::string>& hero_action, bool unreachable)
 {
     if (tag.generation != m_generation || m_last_changed_job == tag.job)
         return;
     if (m_phase != HandPhase::LOADING && m_phase != HandPhase::STEPPING)
         return;
+    const bool hero = hero_action.has_value();
     m_phase = hero ? HandPhase::HERO_TO_ACT : HandPhase::STALLED;
+    if (hero && unreachable)
+        m_unsent_action = UnsentAction { *hero_action, tag.generation };
     // Only a new hand goes on from here; the user would otherwise look at a table that never moves.
     if (!hero)
         Q_EMIT hand_message_signal(
@@ -300,7 +335,7 @@ void GTOTrainerController::init_situation(
             [table, situation, eff_stack, preflop_action, flop]() {
                 return table->load_initial_situation(situation, eff_stack, preflop_action, flop);
             },
-            "load_initial_situation " + preflop_action, false);
+            "load_initial_situation " + preflop_action, std::nullopt);
     }
     Q_EMIT situation_changed_signal(QString::fromStdString(get_situaton_string(SituationValue(situation))),
         QString::number(eff_stack), QString::fromStdString(preflop_action));
@@ -342,8 +377,7 @@ bool GTOTrainerController::start_hand(bool replay, bool train_mode)
         if (!parts || !std::holds_alternative<Situation>(parts->situation))
             throw std::runtime_error("unknown situation " + *properties.situation);
         // From here on every change, villain step and dealt card of an earlier hand is ignored.
-        ++m_generation;
-        m_phase = HandPhase::NONE;
+        abandon_hand();
         set_current_situation_properties(properties);
         init_situation(
             std::get<Situation>(parts->situation), parts->eff_stack, parts->action, *properties.board);
@@ -376,8 +410,11 @@ void GTOTrainerController::queue_step(const std::string& label, bool hero)
     if (!table)
         return;
     m_phase = HandPhase::STEPPING;
+    // A new action of the hero's takes the place of one an outage kept back.
+    if (hero)
+        m_unsent_action.reset();
     queue_table_job([table, label]() { return table->fetch_table_information(label); },
-        "fetch_table_information " + label, hero);
+        "fetch_table_information " + label, hero ? std::optional<std::string>(label) : std::nullopt);
 }
 
 void GTOTrainerController::sample_villain_action()

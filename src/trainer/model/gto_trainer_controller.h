@@ -65,6 +65,8 @@ public:
     void set_reconnect(std::function<void()> reconnect);
     // The hand in progress is given up: what its jobs still bring is ignored from now on.
     void abandon_hand();
+    // The window goes: the hand in progress is given up and `last` is the queue's final job.
+    void close(Job last);
     // Records a hand that has ended (once); for a window that closes before the next hand starts.
     void record_finished_hand();
     // Whether a hand is recorded as soon as it ends (a review window records nothing).
@@ -98,20 +100,24 @@ Q_SIGNALS:
     void hide_loading_indicator_signal();
     // A hand that had to end because no card could be dealt; the text says why.
     void hand_message_signal(QString message);
+    // The reconnect message of this window's queue closed: the window is wanted in front again.
+    void bring_to_front_signal();
 
 private:
     struct JobTag {
         std::uint64_t generation = 0;
         std::uint64_t job = 0;
     };
-    void queue_table_job(
-        std::function<nlohmann::ordered_json()> work, const std::string& description, bool hero);
+    // hero_action: the hero's action the job takes, if it takes one.
+    void queue_table_job(std::function<nlohmann::ordered_json()> work, const std::string& description,
+        std::optional<std::string> hero_action);
     void queue_step(const std::string& label, bool hero);
     void relay_table_change(bool new_tree);
     void relay_history(const PostflopHistory& history);
     void on_table_change_of(JobTag tag, bool new_tree);
     void on_history_of(JobTag tag, const PostflopHistory& history);
-    void on_job_finished(JobTag tag, bool hero);
+    void on_job_finished(JobTag tag, const std::optional<std::string>& hero_action, bool unreachable);
+    void on_reconnected(bool connected);
     void handle_table_change(bool new_tree);
     SessionRecorder::Result record_hand();
     void on_session_written(const SessionWriteQueue::Report& report);
@@ -132,6 +138,12 @@ private:
     bool m_record_at_end = true;
     std::mutex m_reconnect_mutex;
     std::function<void()> m_reconnect;
+    struct UnsentAction {
+        std::string label;
+        std::uint64_t generation = 0;
+    };
+    // Sent once when a Reconnect brings the connection back while the hand still waits at that decision.
+    std::optional<UnsentAction> m_unsent_action;
 
     HandPhase m_phase = HandPhase::NONE;
     std::uint64_t m_generation = 0;

@@ -98,7 +98,6 @@ void SessionWriteQueue::run()
                 append_session_entry(m_written, std::move(entry));
 
         lock.lock();
-        m_writing = false;
         m_in_flight = 0;
         m_failed = error.has_value();
         if (error)
@@ -114,9 +113,14 @@ void SessionWriteQueue::run()
         }
         const Report report { m_written.size(), m_queued.size(), std::move(error) };
         lock.unlock();
-        m_idle.notify_all();
+        // The write counts as under way until its listener has heard of it: who waits until the hands
+        // are written reads the report that says so.
         if (m_listener)
             m_listener(report);
+        lock.lock();
+        m_writing = false;
+        lock.unlock();
+        m_idle.notify_all();
         lock.lock();
     }
 }

@@ -57,7 +57,7 @@ public:
     // Tries the queued hands again after a failed write.
     void retry();
     // Until every queued hand is in the file (true), or a write failed with hands still queued, or the
-    // bound passed (false).
+    // bound passed (false). The listener has heard of the last write by then.
     bool wait_until_written(std::chrono::milliseconds bound);
 
     std::size_t queued() const;

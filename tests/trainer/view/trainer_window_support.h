@@ -3,12 +3,16 @@
 // Shared set-up of the tests that drive real trainer windows against the stand-in server.
 #include "../../support/recording_controller.h"
 
+#include "sources/solver_worker.h"
+#include "trainer/model/gto_trainer_controller.h"
 #include "trainer/model/gto_trainer_keys.h"
 #include "trainer/view/window/gto_trainer_table_view.h"
 #include "trainer/view/window/gto_trainer_window.h"
 #include "viewer/view/navigation/betting_button.h"
 #include "viewer/view/navigation/betting_button_container.h"
 
+#include <QWidget>
+#include <QWindow>
 #include <QtTest>
 
 #include <string>
@@ -60,6 +64,27 @@ inline bool click_first_action(GTOTrainerWindow& window)
     QTest::mouseMove(view->viewport(), at);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, at);
     return true;
+}
+
+// Events as the window system delivers them: to whatever widget lies at that point of the window
+// (`at` in the window's coordinates), so what covers a widget takes its clicks.
+inline void click_in_window(QWidget* window, QPoint at)
+{
+    QTest::mouseMove(window->windowHandle(), at);
+    QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
+}
+
+inline QPoint centre_in_window(QWidget* window, const QWidget* child)
+{
+    return child->mapTo(window, child->rect().center());
+}
+
+// Waits until the window's queue is sending a job's requests, so an answer the stand-in holds is on
+// its way.
+inline bool wait_for_job_out(GTOTrainerWindow& window)
+{
+    SolverWorker* queue = window.trainer_controller()->worker();
+    return QTest::qWaitFor([queue] { return queue->job_in_progress(); }, TRAINER_SERVER_WAIT_MS);
 }
 
 } // namespace tv::test

@@ -2,6 +2,7 @@
 #include "../../widgets/widget_test_support.h"
 #include "support/event_wait.h"
 #include "support/near.h"
+#include "trainer_window_support.h"
 
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"
@@ -40,20 +41,6 @@ using namespace tv::test;
 namespace {
 
 constexpr QSize VIEW_SIZE(1200, 800);
-constexpr int SERVER_WAIT_MS = 60000;
-
-TrainerSettings one_spot(HeroPosition hero_pos)
-{
-    TrainerSettings settings;
-    settings.session_name = "Table-View";
-    settings.pre_post = PRE_POST_POSTFLOP;
-    settings.hero_pos = hero_pos;
-    settings.situation = { "HU_20_Open-2x" };
-    settings.board = { "AhKd5c" };
-    settings.mixing_threshold = 10;
-    settings.stop_hand_after = StopMode::FIRST_ACTION;
-    return settings;
-}
 
 // Share of the item's drawn area (in the frame's picture) that has the colour.
 double share_of(const QImage& image, QRect area, QColor color)
@@ -136,7 +123,7 @@ struct Window {
         QCoreApplication::processEvents();
         return run_events_until(
             [&] { return view->betting_row()->isVisible() && !view->betting_row()->buttons().isEmpty(); },
-            SERVER_WAIT_MS);
+            TRAINER_SERVER_WAIT_MS);
     }
     Seat* hero_seat() const
     {
@@ -263,7 +250,7 @@ void TestGTOTrainerTableView::buttons_of_hero_decision()
     QFETCH(QList<ExpectedButton>, expected);
     QFETCH(int, first_layer);
 
-    Window window(nullptr, one_spot(HeroPosition::OOP));
+    Window window(nullptr, one_spot("Table-View"));
     QCOMPARE(window.view->randomizer_label()->text(), QStringLiteral("64"));
     QVERIFY(window.view->betting_row()->buttons().isEmpty());
 
@@ -350,7 +337,7 @@ void TestGTOTrainerTableView::counters()
 {
     QFETCH(QList<int>, counts);
     QFETCH(QList<int>, streaks);
-    Window window(nullptr, one_spot(HeroPosition::OOP));
+    Window window(nullptr, one_spot("Table-View"));
     QCOMPARE(window.view->hands_played_label()->text(), QString::fromUtf8("0 / ∞"));
     QCOMPARE(window.view->streak_label()->text(), QStringLiteral("0"));
 
@@ -375,7 +362,7 @@ void TestGTOTrainerTableView::counters()
 
 void TestGTOTrainerTableView::help_keeps_confirm_and_sends_nothing()
 {
-    Window window(nullptr, one_spot(HeroPosition::OOP));
+    Window window(nullptr, one_spot("Table-View"));
     CurrentSituationProperties properties = check_or_bet_decision();
     window.trainer->set_current_situation_properties(properties);
     QVERIFY(!window.view->confirm_button()->isVisible());
@@ -412,7 +399,7 @@ void TestGTOTrainerTableView::help_keeps_confirm_and_sends_nothing()
 // A hand that cannot go on says so over the table and leaves nothing to press but a new hand.
 void TestGTOTrainerTableView::hand_message_until_next_hand()
 {
-    Window window(nullptr, one_spot(HeroPosition::OOP));
+    Window window(nullptr, one_spot("Table-View"));
     CurrentSituationProperties properties = check_or_bet_decision();
     window.trainer->set_current_situation_properties(properties);
     QVERIFY(window.view->betting_row()->isVisible());
@@ -428,7 +415,7 @@ void TestGTOTrainerTableView::hand_message_until_next_hand()
 
 void TestGTOTrainerTableView::review_mode_shows_table_only()
 {
-    Window window(nullptr, one_spot(HeroPosition::OOP), GTOTrainerModes::REVIEW);
+    Window window(nullptr, one_spot("Table-View"), GTOTrainerModes::REVIEW);
     QVERIFY(!window.view->focus_button());
     QVERIFY(!window.view->timeline());
     QVERIFY(!window.view->showdown_button());
@@ -531,7 +518,7 @@ void TestGTOTrainerTableView::layout_follows_the_view_size_data()
 void TestGTOTrainerTableView::layout_follows_the_view_size()
 {
     QFETCH(QSize, size);
-    Window window(nullptr, one_spot(HeroPosition::OOP));
+    Window window(nullptr, one_spot("Table-View"));
     QSignalSpy laid_out(window.view, &GTOTrainerTableView::scene_updated_signal);
     window.frame.resize(size);
     window.view->resize(size);
@@ -573,7 +560,7 @@ void TestGTOTrainerTableView::layout_follows_the_view_size()
 
 void TestGTOTrainerTableView::stacked_bets_fold_when_pointer_leaves()
 {
-    Window window(nullptr, one_spot(HeroPosition::OOP));
+    Window window(nullptr, one_spot("Table-View"));
     CurrentSituationProperties properties;
     properties.hero_pos = Position::OOP;
     properties.hero_freq = ActionValues {};
@@ -607,7 +594,7 @@ void TestGTOTrainerTableView::stacked_bets_fold_when_pointer_leaves()
 
 void TestGTOTrainerTableView::hand_played_against_server()
 {
-    Window window(m_setup.solver.get(), one_spot(HeroPosition::OOP));
+    Window window(m_setup.solver.get(), one_spot("Table-View"));
     QSignalSpy stats_shown(window.view, &GTOTrainerTableView::show_session_stats_signal);
     QCOMPARE(window.view->randomizer_number(), QStringLiteral("64"));
 
@@ -642,7 +629,7 @@ void TestGTOTrainerTableView::hand_played_against_server()
     QVERIFY(!window.view->show_results());
     BettingButton* first = buttons.first();
     window.click(first);
-    QTRY_VERIFY_WITH_TIMEOUT(window.view->showdown_button()->isVisible(), SERVER_WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(window.view->showdown_button()->isVisible(), TRAINER_SERVER_WAIT_MS);
     QVERIFY(window.history_size() >= 2);
     QVERIFY(window.view->next_hand_button()->isVisible());
     QVERIFY(!window.view->betting_row()->isVisible());
@@ -687,7 +674,7 @@ void TestGTOTrainerTableView::hand_played_against_server()
     QTest::mouseClick(window.view->replay_button(), Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(window.view->betting_row() != old_row && window.view->betting_row()->isVisible()
             && !window.view->betting_row()->buttons().isEmpty(),
-        SERVER_WAIT_MS);
+        TRAINER_SERVER_WAIT_MS);
     const auto replayed = window.trainer->get_current_situation_properties();
     QCOMPARE(replayed.board, before.board);
     QCOMPARE(replayed.hero_pos, before.hero_pos);
@@ -697,7 +684,7 @@ void TestGTOTrainerTableView::hand_played_against_server()
 
 void TestGTOTrainerTableView::show_results_holds_the_action()
 {
-    Window window(m_setup.solver.get(), one_spot(HeroPosition::OOP));
+    Window window(m_setup.solver.get(), one_spot("Table-View"));
     OnOffSwitch* results = window.view->show_results_switch();
     window.click_at(results, QPointF(results->width() / 2, results->height() / 2));
     QVERIFY(results->is_activated());
@@ -730,7 +717,7 @@ void TestGTOTrainerTableView::show_results_holds_the_action()
     QTest::mouseClick(window.view->confirm_button(), Qt::LeftButton);
     QCOMPARE(sent.count(), 1);
     QVERIFY(!window.view->selected_action());
-    QTRY_VERIFY_WITH_TIMEOUT(window.view->showdown_button()->isVisible(), SERVER_WAIT_MS);
+    QTRY_VERIFY_WITH_TIMEOUT(window.view->showdown_button()->isVisible(), TRAINER_SERVER_WAIT_MS);
     {
         std::lock_guard<std::recursive_mutex> lock(window.table_model.operation_lock());
         const auto& history = window.table_model.historical_game_states();
@@ -741,7 +728,7 @@ void TestGTOTrainerTableView::show_results_holds_the_action()
 
 void TestGTOTrainerTableView::timeline_entry_restores_its_step()
 {
-    Window window(m_setup.solver.get(), one_spot(HeroPosition::OOP));
+    Window window(m_setup.solver.get(), one_spot("Table-View"));
     QTest::mouseClick(window.view->next_hand_icon(), Qt::LeftButton);
     QVERIFY(window.wait_for_hero());
     QSignalSpy changed(window.table.get(), &PostflopPokerTableController::table_information_changed_signal);

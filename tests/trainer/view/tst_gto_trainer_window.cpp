@@ -113,6 +113,8 @@ private Q_SLOTS:
     void folded_seat_in_the_first_hand();
     void every_close_goes_through_exit_data();
     void every_close_goes_through_exit();
+    void chrome_above_the_busy_overlay_data();
+    void chrome_above_the_busy_overlay();
     void deleting_a_window_while_its_request_is_out();
     void finished_hand_is_kept_when_the_window_closes();
     void current_hand_loss_starts_again_with_the_next_hand();
@@ -478,6 +480,64 @@ void TestGTOTrainerWindow::every_close_goes_through_exit()
     QCOMPARE(closed.count(), 1);
 }
 
+void TestGTOTrainerWindow::chrome_above_the_busy_overlay_data()
+{
+    QTest::addColumn<QString>("chrome");
+    QTest::newRow("own x") << "exit";
+    QTest::newRow("maximise") << "maximize";
+    QTest::newRow("minimise") << "minimize";
+    QTest::newRow("resize grip") << "grip";
+    QTest::newRow("headline drag") << "drag";
+}
+
+// While the hero's step waits for its answer the busy overlay veils the window; the chrome, used
+// with the pointer where the window system delivers it, stays above the veil.
+void TestGTOTrainerWindow::chrome_above_the_busy_overlay()
+{
+    QFETCH(QString, chrome);
+    auto window = make_window();
+    window->set_settings(one_spot("Window"));
+    window->load_initial_hand();
+    QVERIFY(wait_for_hero(*window));
+    // Held while the chrome is used; deleting the window afterwards waits for it within EXIT_WAIT.
+    QVERIFY(m_server->set_faults(
+        R"({"faults": [{"request_type": "show_strategy", "delay_ms": 1500, "count": 1}]})"));
+    QVERIFY(click_first_action(*window));
+    QVERIFY(wait_for_job_out(*window));
+    QTRY_VERIFY(window->busy_overlay()->isVisible());
+
+    GTOTrainerWindow* w = window.get();
+    QSignalSpy closed(w, &GTOTrainerWindow::close_signal);
+    const QRect before = w->geometry();
+    if (chrome == "exit") {
+        click_in_window(w, centre_in_window(w, w->exit_item()));
+        QCOMPARE(closed.count(), 1);
+        QVERIFY(!w->isVisible());
+    } else if (chrome == "maximize") {
+        click_in_window(w, centre_in_window(w, w->maximize_item()));
+        QVERIFY(w->is_full_screen());
+    } else if (chrome == "minimize") {
+        click_in_window(w, centre_in_window(w, w->minimize_item()));
+        QVERIFY(w->isMinimized());
+    } else {
+        // The grip is let go 300 pixels left and 200 up; the headline band is pulled by (40, 30).
+        const bool grip = chrome == "grip";
+        const QPoint from = grip
+            ? centre_in_window(w, w->size_grip())
+            : QPoint(w->width() / 3, int(w->height() * GTOTrainerWindow::HEADLINE_BAND_FACTOR / 2));
+        const QPoint to = from + (grip ? QPoint(-300, -200) : QPoint(40, 30));
+        QTest::mousePress(w->windowHandle(), Qt::LeftButton, {}, from);
+        QTest::mouseMove(w->windowHandle(), to);
+        QTest::mouseRelease(w->windowHandle(), Qt::LeftButton, {}, grip ? to : to - QPoint(40, 30));
+        if (grip)
+            QVERIFY2(w->width() < before.width(), qPrintable(QString::number(w->width())));
+        else
+            QCOMPARE(w->pos(), before.topLeft() + QPoint(40, 30));
+    }
+    QCOMPARE(closed.count(), chrome == "exit" ? 1 : 0);
+    QVERIFY(m_server->clear_faults());
+}
+
 void TestGTOTrainerWindow::deleting_a_window_while_its_request_is_out()
 {
     auto window = make_window();
@@ -495,9 +555,9 @@ void TestGTOTrainerWindow::deleting_a_window_while_its_request_is_out()
     held.start();
     window.reset();
     const qint64 ms = held.elapsed();
-    // The stated bound is the exit wait (1 s) and the queue's stop wait; both end by the clock, so
-    // only the window's own teardown around them takes longer on a loaded machine, and gets 500 ms.
-    const qint64 bound = 1000 + SolverWorker::DEFAULT_STOP_WAIT.count();
+    // The stated bound is the exit wait and the queue's stop wait; both end by the clock, so only the
+    // window's own teardown around them takes longer on a loaded machine, and gets 500 ms.
+    const qint64 bound = GTOTrainerWindow::EXIT_WAIT.count() + SolverWorker::DEFAULT_STOP_WAIT.count();
     QVERIFY2(ms < bound + 500, qPrintable(QString("held %1 ms").arg(ms)));
     QVERIFY(m_server->clear_faults());
     // Whatever the held answers bring later finds nothing freed (the sanitizers watch).

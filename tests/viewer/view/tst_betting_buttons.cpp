@@ -1,4 +1,4 @@
-#include "../../widgets/widget_test_support.h"
+#include "view_test_support.h"
 
 #include "foundation/palette.h"
 #include "viewer/view/navigation/betting_button.h"
@@ -80,16 +80,6 @@ struct RowScene {
         return image.pixelColor(at(item->mapToScene(local)));
     }
 };
-
-int count_color(const QImage& image, const QRect& area, const QColor& color)
-{
-    int n = 0;
-    for (int y = area.top(); y <= area.bottom(); ++y)
-        for (int x = area.left(); x <= area.right(); ++x)
-            if (image.pixelColor(x, y) == color)
-                ++n;
-    return n;
-}
 
 bool all_at(const QList<BettingButton*>& buttons, bool unfolded)
 {
@@ -431,14 +421,14 @@ void TestBettingButtons::detail_texts()
     const QImage image = s.image();
     const QRect right_half(
         s.at(bet->mapToScene(QPointF(0.55 * w, 0.1 * h))), s.at(bet->mapToScene(QPointF(0.9 * w, 0.9 * h))));
-    const int dark = count_color(image, right_half, COLOR_UI_GRAY_4);
+    const int dark = test::count_color(image, right_half, COLOR_UI_GRAY_4);
     QCOMPARE(dark > 0, !frequency_text.isEmpty() || !ev_text.isEmpty());
     // The title: white in normal mode, dark in details mode.
     const QRectF title
         = bet->mapRectToScene(bet->text_label()->mapRectToParent(bet->text_label()->boundingRect()));
     const QRect title_area(s.at(title.topLeft()), s.at(title.bottomRight()));
-    QCOMPARE(count_color(image, title_area, COLOR_UI_GRAY_4) > 0, details);
-    QCOMPARE(count_color(image, title_area, COLOR_WHITE) > 0, !details);
+    QCOMPARE(test::count_color(image, title_area, COLOR_UI_GRAY_4) > 0, details);
+    QCOMPARE(test::count_color(image, title_area, COLOR_WHITE) > 0, !details);
 }
 
 void TestBettingButtons::frequency_bar_data()
@@ -484,7 +474,8 @@ void TestBettingButtons::frequency_bar()
     const QColor share_color
         = text_color_on(std::initializer_list<QColor> { COLOR_UI_PAGE_GROUND, COLOR_WHITE }, COLOR_FOLD);
     QVERIFY(contrast_ratio(share_color, COLOR_UI_PAGE_GROUND) >= MIN_TEXT_CONTRAST);
-    QVERIFY(count_color(image, QRect(s.at(label.topLeft()), s.at(label.bottomRight())), share_color) > 10);
+    QVERIFY(
+        test::count_color(image, QRect(s.at(label.topLeft()), s.at(label.bottomRight())), share_color) > 10);
 
     // The bar follows a new button colour.
     fold->set_fill_color(COLOR_UI_BLUE_3);

@@ -89,17 +89,18 @@ inline QGraphicsView* make_busy_overlay(QWidget* window, LoadingIndicator* indic
     return view;
 }
 
-// The overlay covers the window, the grip is a square of side w/40 in its bottom right corner, on top.
-inline void place_overlay_and_grip(
-    QWidget* window, QGraphicsView* overlay, LoadingIndicator* indicator, CustomSizeGrip* grip)
+// The overlay covers the window below its headline band, so the band's handles and drag stay usable
+// while it is shown; the grip is a square of side w/40 in the bottom right corner, on top.
+inline void place_overlay_and_grip(QWidget* window, QGraphicsView* overlay, LoadingIndicator* indicator,
+    CustomSizeGrip* grip, qreal headline_band)
 {
     const qreal w = window->width();
-    const qreal h = window->height();
-    overlay->setGeometry(0, 0, int(w), int(h));
+    const qreal h = window->height() - int(headline_band);
+    overlay->setGeometry(0, int(headline_band), int(w), int(h));
     overlay->scene()->setSceneRect(0, 0, w, h);
     indicator->update_geometry(QRectF(0, 0, w, h));
     const int side = int(w / 40);
-    grip->setGeometry(int(w) - side, int(h) - side, side, side);
+    grip->setGeometry(int(w) - side, window->height() - side, side, side);
     grip->raise();
 }
 

@@ -109,7 +109,7 @@ void GTORangeStratWindow::update_content()
     m_main_frame->setGeometry(0, int(band), int(w), int(h - int(band)));
 
     m_handles.place(w, band);
-    place_overlay_and_grip(this, m_loading_view, m_loading_indicator, m_grip);
+    place_overlay_and_grip(this, m_loading_view, m_loading_indicator, m_grip, band);
     update();
 }
 

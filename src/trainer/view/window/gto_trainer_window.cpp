@@ -145,11 +145,8 @@ GTOTrainerWindow::GTOTrainerWindow(int left, int top, int width, int height, int
         = std::make_unique<PostflopPokerTableController>(m_table_model.get(), m_solver_controller);
     m_trainer_controller->set_table_controller(m_table_controller.get());
 
-    connect(m_trainer_controller.get(), &GTOTrainerController::show_loading_indicator_signal, this, [this] {
-        m_busy_indicator->start();
-        m_busy_view->show();
-        m_busy_view->raise();
-    });
+    connect(m_trainer_controller.get(), &GTOTrainerController::show_loading_indicator_signal, this,
+        &GTOTrainerWindow::show_busy_overlay);
     connect(m_trainer_controller.get(), &GTOTrainerController::hide_loading_indicator_signal, this, [this] {
         m_busy_indicator->stop();
         m_busy_view->hide();
@@ -166,6 +163,8 @@ GTOTrainerWindow::GTOTrainerWindow(int left, int top, int width, int height, int
         &GTOTrainerWindow::on_session_stats_changed);
     connect(m_trainer_controller.get(), &GTOTrainerController::situation_changed_signal, this,
         [this] { m_session_stats_view->clear_current_hand(); });
+    connect(m_trainer_controller.get(), &GTOTrainerController::bring_to_front_signal, this,
+        &GTOTrainerWindow::come_to_front);
 }
 
 GTOTrainerWindow::~GTOTrainerWindow()
@@ -173,11 +172,13 @@ GTOTrainerWindow::~GTOTrainerWindow()
     // A window deleted without its exit (the program ends) still tells the server; nobody listens
     // for its close signal any more.
     finish_session();
-    // The server's goodbye gets a bounded wait; then the queue cuts the request in flight short and
-    // its thread is joined, so no job outlives what it uses.
+    // The server's goodbye gets a bounded wait from the exit on (windows that exit together wait
+    // together); then the queue cuts the request in flight short and its thread is joined, so no job
+    // outlives what it uses.
     if (m_exit_job) {
         std::unique_lock<std::mutex> lock(m_exit_job->mutex);
-        m_exit_job->ended.wait_for(lock, EXIT_WAIT, [this] { return m_exit_job->done; });
+        m_exit_job->ended.wait_until(
+            lock, m_exit_job->started + EXIT_WAIT, [this] { return m_exit_job->done; });
     }
     // The panels read the engine and the table; they go first, then the queue's thread is joined
     // before the table and the solver it works on.
@@ -208,8 +209,9 @@ void GTOTrainerWindow::show_solver_start_failure()
     QPointer<GTOTrainerWindow> self(this);
     // Reconnect opens this window's connection again and starts its solver; a waiting first hand follows.
     ActionDict reconnect = ActionDict::button(Localizable::string("buttonReconnectTitle"), [self] {
-        if (!self)
+        if (!self || self->m_exited)
             return;
+        self->come_to_front();
         SolverWorker* queue = self->m_trainer_controller->worker();
         UserClient* client = self->m_trainer_controller->client();
         queue->add_work(
@@ -224,7 +226,7 @@ void GTOTrainerWindow::show_solver_start_failure()
                 QMetaObject::invokeMethod(
                     self.data(),
                     [self] {
-                        if (!self)
+                        if (!self || self->m_exited)
                             return;
                         self->start_server_solver();
                         if (!self->m_solver_running) {
@@ -237,7 +239,30 @@ void GTOTrainerWindow::show_solver_start_failure()
                     Qt::QueuedConnection);
             });
     });
-    show_error_message(title, message, ActionDict::button(Localizable::string("buttonOkTitle")), reconnect);
+    ActionDict ok = ActionDict::button(Localizable::string("buttonOkTitle"), [self] {
+        if (self)
+            self->come_to_front();
+    });
+    show_error_message(title, message, ok, reconnect);
+}
+
+void GTOTrainerWindow::come_to_front()
+{
+    if (m_exited)
+        return;
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void GTOTrainerWindow::show_busy_overlay()
+{
+    m_busy_indicator->start();
+    m_busy_view->show();
+    m_busy_view->raise();
+    // The grip stays usable above the veil, as the headline band beside it does.
+    m_grip->raise();
 }
 
 void GTOTrainerWindow::build()
@@ -419,24 +444,27 @@ void GTOTrainerWindow::finish_session()
         m_session_stats_view->stop_timer();
     // A hand that has ended is kept; only a hand still in progress goes with the window.
     m_trainer_controller->record_finished_hand();
-    // The server keeps a solver per connection: end it and the connection with the window.
+    // The server keeps a solver per connection: end it and the connection with the window. The exit
+    // is the queue's last job: what waits is dropped, what comes later is refused.
     SolverController* solver = m_solver_controller;
     UserClient* client = m_trainer_controller->client();
     auto exit_job = std::make_shared<ExitJob>();
     m_exit_job = exit_job;
-    m_trainer_controller->worker()->add_work(
-        [solver, client, running = m_solver_running]() -> JobReply {
+    Job goodbye;
+    goodbye.target = [solver, client, running = m_solver_running]() -> JobReply {
+        end_connection(client, [solver, running] {
             if (running)
                 solver->exit_solver();
-            disconnect_client(client);
-            return std::nullopt;
-        },
-        "exit trainer solver",
-        [exit_job] {
-            std::lock_guard<std::mutex> lock(exit_job->mutex);
-            exit_job->done = true;
-            exit_job->ended.notify_all();
         });
+        return std::nullopt;
+    };
+    goodbye.description = "exit trainer solver";
+    goodbye.on_work_done = [exit_job] {
+        std::lock_guard<std::mutex> lock(exit_job->mutex);
+        exit_job->done = true;
+        exit_job->ended.notify_all();
+    };
+    m_trainer_controller->close(std::move(goodbye));
     m_solver_running = false;
     if (m_range_strat_window)
         m_range_strat_window->exit();
@@ -510,7 +538,7 @@ void GTOTrainerWindow::update_layout()
 
     m_session_stats_view->setGeometry(0, 0, m_stats_frame->width(), m_stats_frame->height());
 
-    place_overlay_and_grip(this, m_busy_view, m_busy_indicator, m_grip);
+    place_overlay_and_grip(this, m_busy_view, m_busy_indicator, m_grip, band);
     update();
 }
 
@@ -646,7 +674,7 @@ void GTOTrainerWindow::queue_stored_load(const std::string& tree_name, int gener
             QMetaObject::invokeMethod(
                 self.data(),
                 [self, generation, loaded, name] {
-                    if (self && generation == self->m_stored_generation)
+                    if (self && !self->m_exited && generation == self->m_stored_generation)
                         self->finish_stored_load(*loaded, name);
                 },
                 Qt::QueuedConnection);

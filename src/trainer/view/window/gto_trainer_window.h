@@ -50,6 +50,11 @@ class GTOTrainerWindow : public QDialog {
     Q_OBJECT
 public:
     static constexpr qreal HEADLINE_BAND_FACTOR = 1.0 / 24.0;
+    // How long a window that is deleted waits, from its exit on, for its goodbye to the server: an
+    // answer already on its way, then the exit. After that its queue cuts the connection (which ends
+    // the server's solver as well), so deleting a window holds the interface thread at most this and
+    // the queue's stop wait.
+    static constexpr std::chrono::milliseconds EXIT_WAIT { 3000 };
 
     struct Options {
         // The session's random source; drawn from the system when absent.
@@ -131,14 +136,14 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-    // The bounded wait for the server's goodbye when the window is deleted; the queue's own stop
-    // wait comes after it, so deleting a window holds the interface thread at most the sum.
-    static constexpr std::chrono::milliseconds EXIT_WAIT { 1000 };
     struct ExitJob {
         std::mutex mutex;
         std::condition_variable ended;
         bool done = false;
+        std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     };
+    void come_to_front();
+    void show_busy_overlay();
     void finish_session();
     void build();
     void start_server_solver();

@@ -24,4 +24,14 @@ void disconnect_client(UserClient* client)
         client->disconnect();
 }
 
+void end_connection(UserClient* client, const std::function<void()>& goodbye)
+{
+    {
+        KeptConnectionOnly kept;
+        if (goodbye)
+            goodbye();
+    }
+    disconnect_client(client);
+}
+
 } // namespace tv

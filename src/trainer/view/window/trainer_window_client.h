@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace tv {
 
 class AppController;
@@ -13,5 +15,8 @@ BaseClient* attach_app_controller(UserClient* client, AppController* controller)
 // Reopens the connection (job thread).
 void reconnect_client(UserClient* client);
 void disconnect_client(UserClient* client);
+// Runs `goodbye` (job thread) with its requests kept to the connection that is open, then closes it:
+// a connection that is gone took the server's state with it, and none is opened to end it.
+void end_connection(UserClient* client, const std::function<void()>& goodbye);
 
 } // namespace tv
