@@ -2,6 +2,7 @@
 
 #include "foundation/constants.h"
 #include "foundation/logger.h"
+#include "trainer/model/document_path.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -598,18 +599,18 @@ std::optional<std::string> entry_text(int index, const SessionEntry& entry, std:
     try {
         std::string text = "\"" + std::to_string(index) + "\": " + json.dump();
         if (spliced) {
-            using K = GTOTrainerSessionStatsKeys;
             // The session statistics come last in an entry, so their keys are the last of these names;
             // a name inside a text value is dumped with escaped quotes and cannot match.
-            const std::pair<const char*, SessionFileWriter::GrowingListText*> lists[]
-                = { { text_of(K::ACTION_EVS), action_evs }, { text_of(K::HAND_EVS), hand_evs } };
+            const std::pair<std::string_view, SessionFileWriter::GrowingListText*> lists[]
+                = { { STATS_FIELDS.name(StatsField::ACTION_EVS), action_evs },
+                      { STATS_FIELDS.name(StatsField::HAND_EVS), hand_evs } };
             const std::vector<double>* values[]
                 = { &entry.session_stats.action_evs, &entry.session_stats.hand_evs };
             for (int i = 0; i < 2; ++i) {
                 const std::string empty = "\"" + std::string(lists[i].first) + "\":[]";
                 const auto at = text.rfind(empty);
                 if (at == std::string::npos) {
-                    failure = std::string("no ") + lists[i].first + " in the session statistics";
+                    failure = "no " + std::string(lists[i].first) + " in the session statistics";
                     return std::nullopt;
                 }
                 text.replace(at + empty.size() - 2, 2, lists[i].second->text_of(*values[i]));
@@ -1041,9 +1042,13 @@ std::optional<SessionHistory> history_from_text(std::string_view text, const std
             continue;
         checked = &entry.session_settings.session_name;
         if (!is_valid_session_name(entry.session_settings.session_name)) {
+            const std::string hand = std::to_string(index);
+            const DocumentPath document;
+            const DocumentPath in_hand(document, hand);
+            const DocumentPath in_settings(in_hand, ENTRY_FIELDS.name(EntryField::SESSION_SETTINGS));
+            const DocumentPath at(in_settings, SETTINGS_FIELDS.name(SettingsField::SESSION_NAME));
             set_failure(failure,
-                name + ": /" + std::to_string(index) + "/session_settings/session_name \""
-                    + entry.session_settings.session_name + "\" is not allowed");
+                name + ": " + at.text() + " \"" + entry.session_settings.session_name + "\" is not allowed");
             return std::nullopt;
         }
     }

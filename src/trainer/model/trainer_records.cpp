@@ -39,16 +39,6 @@ JsonPath child(const JsonPath& path, std::size_t index)
     return JsonPath(path, index);
 }
 
-const Json& object_field(const Json& json, const char* key, const JsonPath& path)
-{
-    if (!json.is_object())
-        fail(path, "is not an object");
-    const auto it = json.find(key);
-    if (it == json.end())
-        fail(path, std::string("lacks \"") + key + "\"");
-    return *it;
-}
-
 std::string read_text(const Json& json, const JsonPath& path)
 {
     if (!json.is_string())
@@ -242,86 +232,147 @@ template <typename V, typename Write> Json indexed_json(const std::map<int, V>& 
     return out;
 }
 
+// Reads each field of the table in its order with `read(field, value, path of the value)`; a missing
+// field that the table requires is refused, a missing optional one passed by.
+template <typename Field, std::size_t N, typename Read>
+void read_fields(const Json& json, const FieldTable<Field, N>& fields, const JsonPath& path, Read read)
+{
+    if (!json.is_object())
+        fail(path, "is not an object");
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::string_view name = fields.names()[i];
+        const auto it = json.find(name);
+        if (it == json.end()) {
+            if (fields.required(i))
+                fail(path, "lacks \"" + std::string(name) + "\"");
+            continue;
+        }
+        read(fields.field(i), *it, child(path, name));
+    }
+}
+
+// The object of a record: each field of the table in its order, with `write(field)` as its value
+// unless that is discarded (a field the record does not have).
+template <typename Field, std::size_t N, typename Write>
+Json fields_json(const FieldTable<Field, N>& fields, Write write)
+{
+    Json out = Json::object();
+    for (std::size_t i = 0; i < N; ++i) {
+        Json value = write(fields.field(i));
+        if (!value.is_discarded())
+            out[std::string(fields.names()[i])] = std::move(value);
+    }
+    return out;
+}
+
 TrainerSettings read_settings(const Json& json, const JsonPath& path)
 {
     TrainerSettings out;
-    out.session_name = read_text(object_field(json, "session_name", path), child(path, "session_name"));
-    out.pre_post = read_text(object_field(json, "pre_post", path), child(path, "pre_post"));
-    const auto hero_pos
-        = hero_position_from_text(read_text(object_field(json, "hero_pos", path), child(path, "hero_pos")));
-    if (!hero_pos)
-        fail(child(path, "hero_pos"), "is not a position setting");
-    out.hero_pos = *hero_pos;
-    out.situation = read_texts(object_field(json, "situation", path), child(path, "situation"));
-    out.board = read_texts(object_field(json, "board", path), child(path, "board"));
-    out.mixing_threshold
-        = read_whole(object_field(json, "mixing_threshold", path), child(path, "mixing_threshold"));
-    const auto stop = stop_mode_from_text(
-        read_text(object_field(json, "stop_hand_after", path), child(path, "stop_hand_after")));
-    if (!stop)
-        fail(child(path, "stop_hand_after"), "is not a stop rule");
-    out.stop_hand_after = *stop;
+    read_fields(json, SETTINGS_FIELDS, path, [&](SettingsField field, const Json& value, const JsonPath& at) {
+        switch (field) {
+        case SettingsField::SESSION_NAME: out.session_name = read_text(value, at); break;
+        case SettingsField::PRE_POST: out.pre_post = read_text(value, at); break;
+        case SettingsField::HERO_POS: {
+            const auto hero_pos = hero_position_from_text(read_text(value, at));
+            if (!hero_pos)
+                fail(at, "is not a position setting");
+            out.hero_pos = *hero_pos;
+            break;
+        }
+        case SettingsField::SITUATION: out.situation = read_texts(value, at); break;
+        case SettingsField::BOARD: out.board = read_texts(value, at); break;
+        case SettingsField::MIXING_THRESHOLD: out.mixing_threshold = read_whole(value, at); break;
+        case SettingsField::STOP_HAND_AFTER: {
+            const auto stop = stop_mode_from_text(read_text(value, at));
+            if (!stop)
+                fail(at, "is not a stop rule");
+            out.stop_hand_after = *stop;
+            break;
+        }
+        }
+    });
     return out;
 }
 
 TrainerGameState read_game_state(const Json& json, const JsonPath& path)
 {
     TrainerGameState out;
-    auto text = [&](const char* key) { return read_text(object_field(json, key, path), child(path, key)); };
-    auto decimal
-        = [&](const char* key) { return read_decimal(object_field(json, key, path), child(path, key)); };
-    out.current_node = text("current_node");
-    const auto type = node_type_from_member_name(text("current_node_type"));
-    if (!type)
-        fail(child(path, "current_node_type"), "is not a node type");
-    out.current_node_type = *type;
-    const auto situation = situation_from_member_name(text("situation"));
-    if (!situation)
-        fail(child(path, "situation"), "is not a situation");
-    out.situation = *situation;
-    out.eff_stack_size = decimal("eff_stack_size");
-    const auto player = player_from_member_name(text("player_to_act"));
-    if (!player)
-        fail(child(path, "player_to_act"), "is not a seat");
-    out.player_to_act = *player;
-    out.preflop_pot_size = decimal("preflop_pot_size");
-    out.pot_size = decimal("pot_size");
-    out.board = read_cards(object_field(json, "board", path), child(path, "board"));
-    for (const Player player : ALL_PLAYERS) {
-        out.bet_sizes[player] = decimal(bet_size_member_name(player));
-        out.stack_sizes[player] = decimal(stack_size_member_name(player));
-    }
-    const auto& actions = object_field(json, "betting_actions", path);
-    const auto actions_path = child(path, "betting_actions");
-    if (!actions.is_object())
-        fail(actions_path, "is not an object");
-    for (const auto& [key, value] : actions.items())
-        out.betting_actions.append_new(key, read_text(value, child(actions_path, key)));
+    // A text naming one of a fixed set of values.
+    const auto named = [](const Json& value, const JsonPath& at, auto from_name, const char* what) {
+        const auto named_value = from_name(read_text(value, at));
+        if (!named_value)
+            fail(at, what);
+        return *named_value;
+    };
+    read_fields(
+        json, GAME_STATE_FIELDS, path, [&](GameStateField field, const Json& value, const JsonPath& at) {
+            using F = GameStateField;
+            switch (field) {
+            case F::CURRENT_NODE: out.current_node = read_text(value, at); break;
+            case F::CURRENT_NODE_TYPE:
+                out.current_node_type = named(value, at, node_type_from_member_name, "is not a node type");
+                break;
+            case F::SITUATION:
+                out.situation = named(value, at, situation_from_member_name, "is not a situation");
+                break;
+            case F::EFF_STACK_SIZE: out.eff_stack_size = read_decimal(value, at); break;
+            case F::PLAYER_TO_ACT:
+                out.player_to_act = named(value, at, player_from_member_name, "is not a seat");
+                break;
+            case F::PREFLOP_POT_SIZE: out.preflop_pot_size = read_decimal(value, at); break;
+            case F::POT_SIZE: out.pot_size = read_decimal(value, at); break;
+            case F::BOARD: out.board = read_cards(value, at); break;
+            case F::SB_BET_SIZE: out.bet_sizes[Player::SB] = read_decimal(value, at); break;
+            case F::SB_STACK_SIZE: out.stack_sizes[Player::SB] = read_decimal(value, at); break;
+            case F::BB_BET_SIZE: out.bet_sizes[Player::BB] = read_decimal(value, at); break;
+            case F::BB_STACK_SIZE: out.stack_sizes[Player::BB] = read_decimal(value, at); break;
+            case F::BTN_BET_SIZE: out.bet_sizes[Player::BTN] = read_decimal(value, at); break;
+            case F::BTN_STACK_SIZE: out.stack_sizes[Player::BTN] = read_decimal(value, at); break;
+            case F::BETTING_ACTIONS:
+                if (!value.is_object())
+                    fail(at, "is not an object");
+                for (const auto& [key, node] : value.items())
+                    out.betting_actions.append_new(key, read_text(node, child(at, key)));
+                break;
+            }
+        });
     return out;
 }
 
 DecisionCell read_decision(const Json& json, const JsonPath& path)
 {
     DecisionCell out;
-    out.pos = read_text(object_field(json, "pos", path), child(path, "pos"));
-    if (!player_name_from_text(out.pos))
-        fail(child(path, "pos"), "is not a seat");
-    out.frequencies = read_values(object_field(json, "frequencies", path), child(path, "frequencies"));
-    out.ranking = read_rankings(object_field(json, "ranking", path), child(path, "ranking"));
-    out.evs = read_values(object_field(json, "evs", path), child(path, "evs"));
-    out.ev_diffs = read_values(object_field(json, "ev_diffs", path), child(path, "ev_diffs"));
-    out.used_action = read_text(object_field(json, "used_action", path), child(path, "used_action"));
+    read_fields(json, DECISION_FIELDS, path, [&](DecisionField field, const Json& value, const JsonPath& at) {
+        switch (field) {
+        case DecisionField::POS:
+            out.pos = read_text(value, at);
+            if (!player_name_from_text(out.pos))
+                fail(at, "is not a seat");
+            break;
+        case DecisionField::FREQUENCIES: out.frequencies = read_values(value, at); break;
+        case DecisionField::RANKING: out.ranking = read_rankings(value, at); break;
+        case DecisionField::EVS: out.evs = read_values(value, at); break;
+        case DecisionField::EV_DIFFS: out.ev_diffs = read_values(value, at); break;
+        case DecisionField::USED_ACTION: out.used_action = read_text(value, at); break;
+        }
+    });
     return out;
 }
 
 StreetCell read_street(const Json& json, const JsonPath& path)
 {
     StreetCell out;
-    out.pot_size = read_decimal(object_field(json, "pot_size", path), child(path, "pot_size"));
-    out.cards = read_cards(object_field(json, "cards", path), child(path, "cards"));
-    out.street = read_text(object_field(json, "street", path), child(path, "street"));
-    if (out.street != "FLOP" && out.street != "TURN" && out.street != "RIVER")
-        fail(child(path, "street"), "is not a street");
+    read_fields(json, STREET_FIELDS, path, [&](StreetField field, const Json& value, const JsonPath& at) {
+        switch (field) {
+        case StreetField::POT_SIZE: out.pot_size = read_decimal(value, at); break;
+        case StreetField::CARDS: out.cards = read_cards(value, at); break;
+        case StreetField::STREET:
+            out.street = read_text(value, at);
+            if (!is_street_name(out.street))
+                fail(at, "is not a street");
+            break;
+        }
+    });
     return out;
 }
 
@@ -333,13 +384,13 @@ HandInfoCell read_cell(const Json& json, const JsonPath& path)
     const auto it = json.begin();
     const std::string type = it.key();
     const Json& value = it.value();
-    if (type == text_of(GTOTrainerHandInfoKeys::STREET))
-        return HandInfoCell::street(read_street(value, child(path, type)));
-    if (type == text_of(GTOTrainerHandInfoKeys::HERO))
-        return HandInfoCell::hero(read_decision(value, child(path, type)));
-    if (type == text_of(GTOTrainerHandInfoKeys::VILLAIN))
-        return HandInfoCell::villain(read_decision(value, child(path, type)));
-    fail(child(path, type), "is not a cell type");
+    const JsonPath at = child(path, type);
+    if (type == CELL_TYPES.name(HandInfoCellType::STREET))
+        return HandInfoCell::street(read_street(value, at));
+    for (const auto decider : { HandInfoCellType::HERO, HandInfoCellType::VILLAIN })
+        if (type == CELL_TYPES.name(decider))
+            return HandInfoCell { decider, read_decision(value, at) };
+    fail(at, "is not a cell type");
 }
 
 GameStateStep read_step(const Json& json, const JsonPath& path)
@@ -352,80 +403,100 @@ GameStateStep read_step(const Json& json, const JsonPath& path)
 HandRecord read_record(const Json& json, const JsonPath& path)
 {
     HandRecord out;
-    out.hand_info = read_indexed<HandInfoCell>(
-        object_field(json, "hand_info", path), child(path, "hand_info"), read_cell);
-    out.game_states = read_indexed<GameStateStep>(
-        object_field(json, "game_states", path), child(path, "game_states"), read_step);
+    read_fields(
+        json, HAND_RECORD_FIELDS, path, [&](HandRecordField field, const Json& value, const JsonPath& at) {
+            switch (field) {
+            case HandRecordField::HAND_INFO:
+                out.hand_info = read_indexed<HandInfoCell>(value, at, read_cell);
+                break;
+            case HandRecordField::GAME_STATES:
+                out.game_states = read_indexed<GameStateStep>(value, at, read_step);
+                break;
+            }
+        });
     return out;
 }
 
 HandSummary read_summary(const Json& json, const JsonPath& path)
 {
     HandSummary out;
-    auto field = [&](const char* key) -> const Json& { return object_field(json, key, path); };
-    out.situation = read_text(field("situation"), child(path, "situation"));
-    out.preflop_action = read_text(field("preflop_action"), child(path, "preflop_action"));
-    out.eff_stack = read_whole(field("eff_stack"), child(path, "eff_stack"));
-    const auto hero_pos = position_from_text(read_text(field("hero_pos"), child(path, "hero_pos")));
-    if (!hero_pos)
-        fail(child(path, "hero_pos"), "is not a position");
-    out.hero_pos = *hero_pos;
-    out.hero_hand = read_cards(field("hero_hand"), child(path, "hero_hand"), 2);
-    if (!field("villain_hand").is_null())
-        out.villain_hand = read_cards(field("villain_hand"), child(path, "villain_hand"), 2);
-    out.board = read_cards(field("board"), child(path, "board"));
-    out.ev_total_loss = read_number(field("ev_total_loss"), child(path, "ev_total_loss"));
+    read_fields(json, SUMMARY_FIELDS, path,
+        [&](GTOTrainerHandHistoryKeys field, const Json& value, const JsonPath& at) {
+            using F = GTOTrainerHandHistoryKeys;
+            switch (field) {
+            case F::SITUATION: out.situation = read_text(value, at); break;
+            case F::PREFLOP_ACTION: out.preflop_action = read_text(value, at); break;
+            case F::EFF_STACK: out.eff_stack = read_whole(value, at); break;
+            case F::HERO_POS: {
+                const auto hero_pos = position_from_text(read_text(value, at));
+                if (!hero_pos)
+                    fail(at, "is not a position");
+                out.hero_pos = *hero_pos;
+                break;
+            }
+            case F::HERO_HAND: out.hero_hand = read_cards(value, at, 2); break;
+            case F::VILLAIN_HAND:
+                if (!value.is_null())
+                    out.villain_hand = read_cards(value, at, 2);
+                break;
+            case F::BOARD: out.board = read_cards(value, at); break;
+            case F::EV_TOTAL_LOSS: out.ev_total_loss = read_number(value, at); break;
+            }
+        });
     return out;
 }
 
 SessionStats read_stats(const Json& json, const JsonPath& path)
 {
     SessionStats out;
-    auto field = [&](const char* key) -> const Json& { return object_field(json, key, path); };
-    auto count = [&](const char* key) {
-        const int value = read_whole(field(key), child(path, key));
-        if (value < 0)
-            fail(child(path, key), "is negative");
-        return value;
+    auto count = [](const Json& value, const JsonPath& at) {
+        const int whole = read_whole(value, at);
+        if (whole < 0)
+            fail(at, "is negative");
+        return whole;
     };
-    out.best_actions = count("best_actions");
-    out.correct_actions = count("correct_actions");
-    out.mistake_actions = count("mistake_actions");
-    out.blunder_actions = count("blunder_actions");
-    out.current_hand_ev_loss
-        = read_number(field("current_hand_ev_loss"), child(path, "current_hand_ev_loss"));
-    out.avg_action_ev_loss = read_number(field("avg_action_ev_loss"), child(path, "avg_action_ev_loss"));
-    out.avg_hand_ev_loss = read_number(field("avg_hand_ev_loss"), child(path, "avg_hand_ev_loss"));
-    out.total_ev_loss = read_number(field("total_ev_loss"), child(path, "total_ev_loss"));
-    out.action_evs = read_numbers(field("action_evs"), child(path, "action_evs"));
-    out.hand_evs = read_numbers(field("hand_evs"), child(path, "hand_evs"));
-    out.session_begin = read_optional_text(field("session_begin"), child(path, "session_begin"));
-    out.session_duration = read_optional_text(field("session_duration"), child(path, "session_duration"));
+    read_fields(json, STATS_FIELDS, path, [&](StatsField field, const Json& value, const JsonPath& at) {
+        using F = StatsField;
+        switch (field) {
+        case F::BEST_ACTIONS: out.best_actions = count(value, at); break;
+        case F::CORRECT_ACTIONS: out.correct_actions = count(value, at); break;
+        case F::MISTAKE_ACTIONS: out.mistake_actions = count(value, at); break;
+        case F::BLUNDER_ACTIONS: out.blunder_actions = count(value, at); break;
+        case F::CURRENT_HAND_EV_LOSS: out.current_hand_ev_loss = read_number(value, at); break;
+        case F::AVG_ACTION_EV_LOSS: out.avg_action_ev_loss = read_number(value, at); break;
+        case F::AVG_HAND_EV_LOSS: out.avg_hand_ev_loss = read_number(value, at); break;
+        case F::TOTAL_EV_LOSS: out.total_ev_loss = read_number(value, at); break;
+        case F::ACTION_EVS: out.action_evs = read_numbers(value, at); break;
+        case F::HAND_EVS: out.hand_evs = read_numbers(value, at); break;
+        case F::SESSION_BEGIN: out.session_begin = read_optional_text(value, at); break;
+        case F::SESSION_DURATION: out.session_duration = read_optional_text(value, at); break;
+        }
+    });
     return out;
+}
+
+std::optional<std::uint64_t> read_seed(const Json& value, const JsonPath& at)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_number_unsigned() && !(value.is_number_integer() && value.get<std::int64_t>() >= 0))
+        fail(at, "is not a whole number of at least 0");
+    return value.get<std::uint64_t>();
 }
 
 SessionEntry read_entry(const Json& json, const JsonPath& path)
 {
     SessionEntry out;
-    auto field = [&](GTOTrainerSessionHistoryKeys key) -> const Json& {
-        return object_field(json, text_of(key), path);
-    };
-    auto sub = [&](GTOTrainerSessionHistoryKeys key) { return child(path, text_of(key)); };
-    using K = GTOTrainerSessionHistoryKeys;
-    out.current_hand_infos = read_record(field(K::CURRENT_HAND_INFOS), sub(K::CURRENT_HAND_INFOS));
-    out.hand_history_entry = read_summary(field(K::HAND_HISTORY_ENTRY), sub(K::HAND_HISTORY_ENTRY));
-    out.session_settings = read_settings(field(K::SESSION_SETTINGS), sub(K::SESSION_SETTINGS));
-    out.session_stats = read_stats(field(K::SESSION_STATS), sub(K::SESSION_STATS));
-    auto read_seed = [&](const char* key) -> std::optional<std::uint64_t> {
-        const auto it = json.find(key);
-        if (it == json.end() || it->is_null())
-            return std::nullopt;
-        if (!it->is_number_unsigned() && !(it->is_number_integer() && it->get<std::int64_t>() >= 0))
-            fail(child(path, key), "is not a whole number of at least 0");
-        return it->get<std::uint64_t>();
-    };
-    out.random_seed = read_seed("random_seed");
-    out.random_hand = read_seed("random_hand");
+    read_fields(json, ENTRY_FIELDS, path, [&](EntryField field, const Json& value, const JsonPath& at) {
+        switch (field) {
+        case EntryField::CURRENT_HAND_INFOS: out.current_hand_infos = read_record(value, at); break;
+        case EntryField::HAND_HISTORY_ENTRY: out.hand_history_entry = read_summary(value, at); break;
+        case EntryField::SESSION_SETTINGS: out.session_settings = read_settings(value, at); break;
+        case EntryField::SESSION_STATS: out.session_stats = read_stats(value, at); break;
+        case EntryField::RANDOM_SEED: out.random_seed = read_seed(value, at); break;
+        case EntryField::RANDOM_HAND: out.random_hand = read_seed(value, at); break;
+        }
+    });
     return out;
 }
 
@@ -572,145 +643,167 @@ std::optional<std::optional<NodeType>> node_type_from_member_name(std::string_vi
     return out;
 }
 
-const char* bet_size_member_name(Player player)
+bool is_street_name(std::string_view name)
 {
-    switch (player) {
-    case Player::SB: return "sb_bet_size";
-    case Player::BB: return "bb_bet_size";
-    case Player::BTN: return "btn_bet_size";
-    }
-    return "";
-}
-
-const char* stack_size_member_name(Player player)
-{
-    switch (player) {
-    case Player::SB: return "sb_stack_size";
-    case Player::BB: return "bb_stack_size";
-    case Player::BTN: return "btn_stack_size";
-    }
-    return "";
+    return name == "FLOP" || name == "TURN" || name == "RIVER";
 }
 
 Json to_json(const TrainerSettings& settings)
 {
-    Json out = Json::object();
-    out[text_of(GTOTrainerKeys::SESSION_NAME)] = settings.session_name;
-    out[text_of(GTOTrainerKeys::PRE_POST)] = settings.pre_post;
-    out[text_of(GTOTrainerKeys::HERO_POS)] = text_of(settings.hero_pos);
-    out[text_of(GTOTrainerKeys::SITUATION)] = settings.situation;
-    out[text_of(GTOTrainerKeys::BOARD)] = settings.board;
-    out[text_of(GTOTrainerKeys::MIXING_THRESHOLD)] = settings.mixing_threshold;
-    out[text_of(GTOTrainerKeys::STOP_HAND_AFTER)] = text_of(settings.stop_hand_after);
-    return out;
+    return fields_json(SETTINGS_FIELDS, [&](SettingsField field) -> Json {
+        switch (field) {
+        case SettingsField::SESSION_NAME: return settings.session_name;
+        case SettingsField::PRE_POST: return settings.pre_post;
+        case SettingsField::HERO_POS: return text_of(settings.hero_pos);
+        case SettingsField::SITUATION: return settings.situation;
+        case SettingsField::BOARD: return settings.board;
+        case SettingsField::MIXING_THRESHOLD: return settings.mixing_threshold;
+        case SettingsField::STOP_HAND_AFTER: return text_of(settings.stop_hand_after);
+        }
+        return Json::value_t::discarded;
+    });
 }
 
 Json to_json(const TrainerGameState& state)
 {
-    Json out = Json::object();
-    out["current_node"] = state.current_node;
-    out["current_node_type"] = node_type_member_name(state.current_node_type);
-    out["situation"] = situation_member_name(state.situation);
-    out["eff_stack_size"] = decimal_json(state.eff_stack_size);
-    out["player_to_act"] = player_member_name(state.player_to_act);
-    out["preflop_pot_size"] = decimal_json(state.preflop_pot_size);
-    out["pot_size"] = decimal_json(state.pot_size);
-    out["board"] = cards_json(state.board);
-    for (const Player player : ALL_PLAYERS) {
-        out[bet_size_member_name(player)] = decimal_json(state.bet_sizes[player]);
-        out[stack_size_member_name(player)] = decimal_json(state.stack_sizes[player]);
-    }
-    Json actions = Json::object();
-    for (const auto& [key, node] : state.betting_actions)
-        actions[key] = node;
-    out["betting_actions"] = std::move(actions);
-    return out;
+    return fields_json(GAME_STATE_FIELDS, [&](GameStateField field) -> Json {
+        using F = GameStateField;
+        switch (field) {
+        case F::CURRENT_NODE: return state.current_node;
+        case F::CURRENT_NODE_TYPE: return node_type_member_name(state.current_node_type);
+        case F::SITUATION: return situation_member_name(state.situation);
+        case F::EFF_STACK_SIZE: return decimal_json(state.eff_stack_size);
+        case F::PLAYER_TO_ACT: return player_member_name(state.player_to_act);
+        case F::PREFLOP_POT_SIZE: return decimal_json(state.preflop_pot_size);
+        case F::POT_SIZE: return decimal_json(state.pot_size);
+        case F::BOARD: return cards_json(state.board);
+        case F::SB_BET_SIZE: return decimal_json(state.bet_sizes[Player::SB]);
+        case F::SB_STACK_SIZE: return decimal_json(state.stack_sizes[Player::SB]);
+        case F::BB_BET_SIZE: return decimal_json(state.bet_sizes[Player::BB]);
+        case F::BB_STACK_SIZE: return decimal_json(state.stack_sizes[Player::BB]);
+        case F::BTN_BET_SIZE: return decimal_json(state.bet_sizes[Player::BTN]);
+        case F::BTN_STACK_SIZE: return decimal_json(state.stack_sizes[Player::BTN]);
+        case F::BETTING_ACTIONS: {
+            Json actions = Json::object();
+            for (const auto& [key, node] : state.betting_actions)
+                actions[key] = node;
+            return actions;
+        }
+        }
+        return Json::value_t::discarded;
+    });
 }
 
 Json to_json(const HandInfoCell& cell)
 {
-    Json body = Json::object();
-    const char* type = text_of(GTOTrainerHandInfoKeys::STREET);
+    Json body;
+    HandInfoCellType type = HandInfoCellType::STREET;
     if (const auto* street = cell.street_cell()) {
-        body[text_of(GTOTrainerHandInfoKeys::POT_SIZE)] = decimal_json(street->pot_size);
-        body[text_of(GTOTrainerHandInfoKeys::CARDS)] = cards_json(street->cards);
-        body[text_of(GTOTrainerHandInfoKeys::STREET)] = street->street;
+        body = fields_json(STREET_FIELDS, [&](StreetField field) -> Json {
+            switch (field) {
+            case StreetField::POT_SIZE: return decimal_json(street->pot_size);
+            case StreetField::CARDS: return cards_json(street->cards);
+            case StreetField::STREET: return street->street;
+            }
+            return Json::value_t::discarded;
+        });
     } else if (const auto* decision = cell.decision()) {
-        type = text_of(cell.type == HandInfoCellType::HERO ? GTOTrainerHandInfoKeys::HERO
-                                                           : GTOTrainerHandInfoKeys::VILLAIN);
-        body[text_of(GTOTrainerHandInfoKeys::POS)] = decision->pos;
-        body[text_of(GTOTrainerHandInfoKeys::FREQUENCIES)] = optional_json(decision->frequencies);
-        body[text_of(GTOTrainerHandInfoKeys::RANKING)] = rankings_json(decision->ranking);
-        body[text_of(GTOTrainerHandInfoKeys::EVS)] = optional_json(decision->evs);
-        body[text_of(GTOTrainerHandInfoKeys::EV_DIFFS)] = optional_json(decision->ev_diffs);
-        body[text_of(GTOTrainerHandInfoKeys::USED_ACTION)] = decision->used_action;
+        type = cell.type == HandInfoCellType::HERO ? HandInfoCellType::HERO : HandInfoCellType::VILLAIN;
+        body = fields_json(DECISION_FIELDS, [&](DecisionField field) -> Json {
+            switch (field) {
+            case DecisionField::POS: return decision->pos;
+            case DecisionField::FREQUENCIES: return optional_json(decision->frequencies);
+            case DecisionField::RANKING: return rankings_json(decision->ranking);
+            case DecisionField::EVS: return optional_json(decision->evs);
+            case DecisionField::EV_DIFFS: return optional_json(decision->ev_diffs);
+            case DecisionField::USED_ACTION: return decision->used_action;
+            }
+            return Json::value_t::discarded;
+        });
+    } else {
+        body = Json::object();
     }
     Json out = Json::object();
-    out[type] = std::move(body);
+    out[std::string(CELL_TYPES.name(type))] = std::move(body);
     return out;
 }
 
 Json to_json(const HandRecord& record)
 {
-    Json out = Json::object();
-    out["hand_info"] = indexed_json(record.hand_info, [](const HandInfoCell& cell) { return to_json(cell); });
-    out["game_states"] = indexed_json(record.game_states, [](const GameStateStep& step) {
-        Json pair = Json::array();
-        pair.push_back(step.first);
-        pair.push_back(to_json(step.second));
-        return pair;
+    return fields_json(HAND_RECORD_FIELDS, [&](HandRecordField field) -> Json {
+        switch (field) {
+        case HandRecordField::HAND_INFO:
+            return indexed_json(record.hand_info, [](const HandInfoCell& cell) { return to_json(cell); });
+        case HandRecordField::GAME_STATES:
+            return indexed_json(record.game_states, [](const GameStateStep& step) {
+                Json pair = Json::array();
+                pair.push_back(step.first);
+                pair.push_back(to_json(step.second));
+                return pair;
+            });
+        }
+        return Json::value_t::discarded;
     });
-    return out;
 }
 
 Json to_json(const HandSummary& summary)
 {
-    using K = GTOTrainerHandHistoryKeys;
-    Json out = Json::object();
-    out[text_of(K::SITUATION)] = summary.situation;
-    out[text_of(K::PREFLOP_ACTION)] = summary.preflop_action;
-    out[text_of(K::EFF_STACK)] = summary.eff_stack;
-    out[text_of(K::HERO_POS)] = text_of(summary.hero_pos);
-    out[text_of(K::HERO_HAND)] = cards_json(summary.hero_hand);
-    out[text_of(K::VILLAIN_HAND)] = summary.villain_hand ? cards_json(*summary.villain_hand) : Json(nullptr);
-    out[text_of(K::BOARD)] = cards_json(summary.board);
-    out[text_of(K::EV_TOTAL_LOSS)] = summary.ev_total_loss;
-    return out;
+    return fields_json(SUMMARY_FIELDS, [&](GTOTrainerHandHistoryKeys field) -> Json {
+        using F = GTOTrainerHandHistoryKeys;
+        switch (field) {
+        case F::SITUATION: return summary.situation;
+        case F::PREFLOP_ACTION: return summary.preflop_action;
+        case F::EFF_STACK: return summary.eff_stack;
+        case F::HERO_POS: return text_of(summary.hero_pos);
+        case F::HERO_HAND: return cards_json(summary.hero_hand);
+        case F::VILLAIN_HAND: return summary.villain_hand ? cards_json(*summary.villain_hand) : Json(nullptr);
+        case F::BOARD: return cards_json(summary.board);
+        case F::EV_TOTAL_LOSS: return summary.ev_total_loss;
+        }
+        return Json::value_t::discarded;
+    });
 }
 
 Json to_json(const SessionStats& stats)
 {
-    using K = GTOTrainerSessionStatsKeys;
-    Json out = Json::object();
-    out[text_of(K::BEST_ACTIONS)] = stats.best_actions;
-    out[text_of(K::CORRECT_ACTIONS)] = stats.correct_actions;
-    out[text_of(K::MISTAKE_ACTIONS)] = stats.mistake_actions;
-    out[text_of(K::BLUNDER_ACTIONS)] = stats.blunder_actions;
-    out[text_of(K::CURRENT_HAND_EV_LOSS)] = stats.current_hand_ev_loss;
-    out[text_of(K::AVG_ACTION_EV_LOSS)] = stats.avg_action_ev_loss;
-    out[text_of(K::AVG_HAND_EV_LOSS)] = stats.avg_hand_ev_loss;
-    out[text_of(K::TOTAL_EV_LOSS)] = stats.total_ev_loss;
-    out[text_of(K::ACTION_EVS)] = stats.action_evs;
-    out[text_of(K::HAND_EVS)] = stats.hand_evs;
-    out[text_of(K::SESSION_BEGIN)] = stats.session_begin ? Json(*stats.session_begin) : Json(nullptr);
-    out[text_of(K::SESSION_DURATION)]
-        = stats.session_duration ? Json(*stats.session_duration) : Json(nullptr);
-    return out;
+    const auto optional_text
+        = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); };
+    return fields_json(STATS_FIELDS, [&](StatsField field) -> Json {
+        using F = StatsField;
+        switch (field) {
+        case F::BEST_ACTIONS: return stats.best_actions;
+        case F::CORRECT_ACTIONS: return stats.correct_actions;
+        case F::MISTAKE_ACTIONS: return stats.mistake_actions;
+        case F::BLUNDER_ACTIONS: return stats.blunder_actions;
+        case F::CURRENT_HAND_EV_LOSS: return stats.current_hand_ev_loss;
+        case F::AVG_ACTION_EV_LOSS: return stats.avg_action_ev_loss;
+        case F::AVG_HAND_EV_LOSS: return stats.avg_hand_ev_loss;
+        case F::TOTAL_EV_LOSS: return stats.total_ev_loss;
+        case F::ACTION_EVS: return stats.action_evs;
+        case F::HAND_EVS: return stats.hand_evs;
+        case F::SESSION_BEGIN: return optional_text(stats.session_begin);
+        case F::SESSION_DURATION: return optional_text(stats.session_duration);
+        }
+        return Json::value_t::discarded;
+    });
 }
 
 Json to_json(const SessionEntry& entry)
 {
-    using K = GTOTrainerSessionHistoryKeys;
-    Json out = Json::object();
-    out[text_of(K::CURRENT_HAND_INFOS)] = to_json(entry.current_hand_infos);
-    out[text_of(K::HAND_HISTORY_ENTRY)] = to_json(entry.hand_history_entry);
-    out[text_of(K::SESSION_SETTINGS)] = to_json(entry.session_settings);
-    out[text_of(K::SESSION_STATS)] = to_json(entry.session_stats);
-    if (entry.random_seed)
-        out["random_seed"] = *entry.random_seed;
-    if (entry.random_hand)
-        out["random_hand"] = *entry.random_hand;
-    return out;
+    const auto seed = [](const std::optional<std::uint64_t>& value) {
+        return value ? Json(*value) : Json(Json::value_t::discarded);
+    };
+    return fields_json(ENTRY_FIELDS, [&](EntryField field) -> Json {
+        switch (field) {
+        case EntryField::CURRENT_HAND_INFOS: return to_json(entry.current_hand_infos);
+        case EntryField::HAND_HISTORY_ENTRY: return to_json(entry.hand_history_entry);
+        case EntryField::SESSION_SETTINGS: return to_json(entry.session_settings);
+        case EntryField::SESSION_STATS: return to_json(entry.session_stats);
+        case EntryField::RANDOM_SEED: return seed(entry.random_seed);
+        case EntryField::RANDOM_HAND: return seed(entry.random_hand);
+        }
+        return Json::value_t::discarded;
+    });
 }
 
 Json to_json(const SessionHistory& history)

@@ -16,6 +16,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -51,7 +52,6 @@ struct TrainerGameState {
     Decimal preflop_pot_size;
     Decimal pot_size;
     Cards board;
-    // Written as "sb_bet_size", "sb_stack_size", ... "btn_stack_size".
     PerSeat<Decimal> bet_sizes;
     PerSeat<Decimal> stack_sizes;
     OrderedMap<std::string> betting_actions;
@@ -241,9 +241,204 @@ std::optional<Player> player_from_member_name(std::string_view name);
 // for any other text, and none inside for "".
 const char* node_type_member_name(const std::optional<NodeType>& type);
 std::optional<std::optional<NodeType>> node_type_from_member_name(std::string_view name);
-// The file's names of a seat's bet and stack: "sb_bet_size", "sb_stack_size", ...
-const char* bet_size_member_name(Player player);
-const char* stack_size_member_name(Player player);
+
+// One field of a record as the session file holds it.
+template <typename Field> struct FieldName {
+    Field field;
+    std::string_view name; // the field's key in the file
+    bool optional = false; // a file may leave it out
+};
+
+// The fields of one kind of record in the order in which the file writes them, which is also the order
+// in which a reader names the first one missing. `Field` numbers them from 0 in that order, and every
+// writer and reader of the record handles each field by its member of `Field`.
+template <typename Field, std::size_t N> class FieldTable {
+public:
+    static_assert(N <= 32, "a reader marks the fields it met in one 32-bit word");
+
+    constexpr explicit FieldTable(const FieldName<Field> (&fields)[N])
+    {
+        for (std::size_t i = 0; i < N; ++i) {
+            m_names[i] = fields[i].name;
+            if (fields[i].optional)
+                m_optional |= std::uint32_t(1) << i;
+            m_in_order = m_in_order && index(fields[i].field) == i;
+        }
+    }
+
+    static constexpr std::size_t size() { return N; }
+    static constexpr std::size_t index(Field field) { return static_cast<std::size_t>(field); }
+    static constexpr Field field(std::size_t index) { return static_cast<Field>(index); }
+    constexpr std::string_view name(Field field) const { return m_names[index(field)]; }
+    constexpr const std::array<std::string_view, N>& names() const { return m_names; }
+    constexpr bool required(std::size_t index) const { return !(m_optional >> index & 1u); }
+    // Every entry sits at its field's number.
+    constexpr bool in_order() const { return m_in_order; }
+
+private:
+    std::array<std::string_view, N> m_names {};
+    std::uint32_t m_optional = 0;
+    bool m_in_order = true;
+};
+
+template <typename Field, std::size_t N>
+constexpr FieldTable<Field, N> field_table(const FieldName<Field> (&fields)[N])
+{
+    return FieldTable<Field, N>(fields);
+}
+
+// The fields of each record of the session file. Names come from the key vocabulary where it has the
+// key; the game state's, the hand record's and the seeds' keys have no member there.
+
+enum class SettingsField {
+    SESSION_NAME,
+    PRE_POST,
+    HERO_POS,
+    SITUATION,
+    BOARD,
+    MIXING_THRESHOLD,
+    STOP_HAND_AFTER
+};
+inline constexpr auto SETTINGS_FIELDS = field_table<SettingsField>({
+    { SettingsField::SESSION_NAME, text_of(GTOTrainerKeys::SESSION_NAME) },
+    { SettingsField::PRE_POST, text_of(GTOTrainerKeys::PRE_POST) },
+    { SettingsField::HERO_POS, text_of(GTOTrainerKeys::HERO_POS) },
+    { SettingsField::SITUATION, text_of(GTOTrainerKeys::SITUATION) },
+    { SettingsField::BOARD, text_of(GTOTrainerKeys::BOARD) },
+    { SettingsField::MIXING_THRESHOLD, text_of(GTOTrainerKeys::MIXING_THRESHOLD) },
+    { SettingsField::STOP_HAND_AFTER, text_of(GTOTrainerKeys::STOP_HAND_AFTER) },
+});
+
+enum class GameStateField {
+    CURRENT_NODE,
+    CURRENT_NODE_TYPE,
+    SITUATION,
+    EFF_STACK_SIZE,
+    PLAYER_TO_ACT,
+    PREFLOP_POT_SIZE,
+    POT_SIZE,
+    BOARD,
+    SB_BET_SIZE,
+    SB_STACK_SIZE,
+    BB_BET_SIZE,
+    BB_STACK_SIZE,
+    BTN_BET_SIZE,
+    BTN_STACK_SIZE,
+    BETTING_ACTIONS,
+};
+inline constexpr auto GAME_STATE_FIELDS = field_table<GameStateField>({
+    { GameStateField::CURRENT_NODE, "current_node" },
+    { GameStateField::CURRENT_NODE_TYPE, "current_node_type" },
+    { GameStateField::SITUATION, "situation" },
+    { GameStateField::EFF_STACK_SIZE, "eff_stack_size" },
+    { GameStateField::PLAYER_TO_ACT, "player_to_act" },
+    { GameStateField::PREFLOP_POT_SIZE, "preflop_pot_size" },
+    { GameStateField::POT_SIZE, "pot_size" },
+    { GameStateField::BOARD, "board" },
+    { GameStateField::SB_BET_SIZE, "sb_bet_size" },
+    { GameStateField::SB_STACK_SIZE, "sb_stack_size" },
+    { GameStateField::BB_BET_SIZE, "bb_bet_size" },
+    { GameStateField::BB_STACK_SIZE, "bb_stack_size" },
+    { GameStateField::BTN_BET_SIZE, "btn_bet_size" },
+    { GameStateField::BTN_STACK_SIZE, "btn_stack_size" },
+    { GameStateField::BETTING_ACTIONS, "betting_actions" },
+});
+
+// The key of a hand record cell's one member names the cell's type.
+inline constexpr auto CELL_TYPES = field_table<HandInfoCellType>({
+    { HandInfoCellType::STREET, text_of(GTOTrainerHandInfoKeys::STREET) },
+    { HandInfoCellType::HERO, text_of(GTOTrainerHandInfoKeys::HERO) },
+    { HandInfoCellType::VILLAIN, text_of(GTOTrainerHandInfoKeys::VILLAIN) },
+});
+
+enum class DecisionField { POS, FREQUENCIES, RANKING, EVS, EV_DIFFS, USED_ACTION };
+inline constexpr auto DECISION_FIELDS = field_table<DecisionField>({
+    { DecisionField::POS, text_of(GTOTrainerHandInfoKeys::POS) },
+    { DecisionField::FREQUENCIES, text_of(GTOTrainerHandInfoKeys::FREQUENCIES) },
+    { DecisionField::RANKING, text_of(GTOTrainerHandInfoKeys::RANKING) },
+    { DecisionField::EVS, text_of(GTOTrainerHandInfoKeys::EVS) },
+    { DecisionField::EV_DIFFS, text_of(GTOTrainerHandInfoKeys::EV_DIFFS) },
+    { DecisionField::USED_ACTION, text_of(GTOTrainerHandInfoKeys::USED_ACTION) },
+});
+
+enum class StreetField { POT_SIZE, CARDS, STREET };
+inline constexpr auto STREET_FIELDS = field_table<StreetField>({
+    { StreetField::POT_SIZE, text_of(GTOTrainerHandInfoKeys::POT_SIZE) },
+    { StreetField::CARDS, text_of(GTOTrainerHandInfoKeys::CARDS) },
+    { StreetField::STREET, text_of(GTOTrainerHandInfoKeys::STREET) },
+});
+
+enum class HandRecordField { HAND_INFO, GAME_STATES };
+inline constexpr auto HAND_RECORD_FIELDS = field_table<HandRecordField>({
+    { HandRecordField::HAND_INFO, "hand_info" },
+    { HandRecordField::GAME_STATES, "game_states" },
+});
+
+// The summary's vocabulary is exactly its fields in the file's order, so it numbers them.
+inline constexpr auto SUMMARY_FIELDS = field_table<GTOTrainerHandHistoryKeys>({
+    { GTOTrainerHandHistoryKeys::SITUATION, text_of(GTOTrainerHandHistoryKeys::SITUATION) },
+    { GTOTrainerHandHistoryKeys::PREFLOP_ACTION, text_of(GTOTrainerHandHistoryKeys::PREFLOP_ACTION) },
+    { GTOTrainerHandHistoryKeys::EFF_STACK, text_of(GTOTrainerHandHistoryKeys::EFF_STACK) },
+    { GTOTrainerHandHistoryKeys::HERO_POS, text_of(GTOTrainerHandHistoryKeys::HERO_POS) },
+    { GTOTrainerHandHistoryKeys::HERO_HAND, text_of(GTOTrainerHandHistoryKeys::HERO_HAND) },
+    { GTOTrainerHandHistoryKeys::VILLAIN_HAND, text_of(GTOTrainerHandHistoryKeys::VILLAIN_HAND) },
+    { GTOTrainerHandHistoryKeys::BOARD, text_of(GTOTrainerHandHistoryKeys::BOARD) },
+    { GTOTrainerHandHistoryKeys::EV_TOTAL_LOSS, text_of(GTOTrainerHandHistoryKeys::EV_TOTAL_LOSS) },
+});
+
+enum class StatsField {
+    BEST_ACTIONS,
+    CORRECT_ACTIONS,
+    MISTAKE_ACTIONS,
+    BLUNDER_ACTIONS,
+    CURRENT_HAND_EV_LOSS,
+    AVG_ACTION_EV_LOSS,
+    AVG_HAND_EV_LOSS,
+    TOTAL_EV_LOSS,
+    ACTION_EVS,
+    HAND_EVS,
+    SESSION_BEGIN,
+    SESSION_DURATION,
+};
+inline constexpr auto STATS_FIELDS = field_table<StatsField>({
+    { StatsField::BEST_ACTIONS, text_of(GTOTrainerSessionStatsKeys::BEST_ACTIONS) },
+    { StatsField::CORRECT_ACTIONS, text_of(GTOTrainerSessionStatsKeys::CORRECT_ACTIONS) },
+    { StatsField::MISTAKE_ACTIONS, text_of(GTOTrainerSessionStatsKeys::MISTAKE_ACTIONS) },
+    { StatsField::BLUNDER_ACTIONS, text_of(GTOTrainerSessionStatsKeys::BLUNDER_ACTIONS) },
+    { StatsField::CURRENT_HAND_EV_LOSS, text_of(GTOTrainerSessionStatsKeys::CURRENT_HAND_EV_LOSS) },
+    { StatsField::AVG_ACTION_EV_LOSS, text_of(GTOTrainerSessionStatsKeys::AVG_ACTION_EV_LOSS) },
+    { StatsField::AVG_HAND_EV_LOSS, text_of(GTOTrainerSessionStatsKeys::AVG_HAND_EV_LOSS) },
+    { StatsField::TOTAL_EV_LOSS, text_of(GTOTrainerSessionStatsKeys::TOTAL_EV_LOSS) },
+    { StatsField::ACTION_EVS, text_of(GTOTrainerSessionStatsKeys::ACTION_EVS) },
+    { StatsField::HAND_EVS, text_of(GTOTrainerSessionStatsKeys::HAND_EVS) },
+    { StatsField::SESSION_BEGIN, text_of(GTOTrainerSessionStatsKeys::SESSION_BEGIN) },
+    { StatsField::SESSION_DURATION, text_of(GTOTrainerSessionStatsKeys::SESSION_DURATION) },
+});
+
+// The seeds are written only when the session has them.
+enum class EntryField {
+    CURRENT_HAND_INFOS,
+    HAND_HISTORY_ENTRY,
+    SESSION_SETTINGS,
+    SESSION_STATS,
+    RANDOM_SEED,
+    RANDOM_HAND
+};
+inline constexpr auto ENTRY_FIELDS = field_table<EntryField>({
+    { EntryField::CURRENT_HAND_INFOS, text_of(GTOTrainerSessionHistoryKeys::CURRENT_HAND_INFOS) },
+    { EntryField::HAND_HISTORY_ENTRY, text_of(GTOTrainerSessionHistoryKeys::HAND_HISTORY_ENTRY) },
+    { EntryField::SESSION_SETTINGS, text_of(GTOTrainerSessionHistoryKeys::SESSION_SETTINGS) },
+    { EntryField::SESSION_STATS, text_of(GTOTrainerSessionHistoryKeys::SESSION_STATS) },
+    { EntryField::RANDOM_SEED, "random_seed", true },
+    { EntryField::RANDOM_HAND, "random_hand", true },
+});
+
+static_assert(SETTINGS_FIELDS.in_order() && GAME_STATE_FIELDS.in_order() && CELL_TYPES.in_order()
+    && DECISION_FIELDS.in_order() && STREET_FIELDS.in_order() && HAND_RECORD_FIELDS.in_order()
+    && SUMMARY_FIELDS.in_order() && STATS_FIELDS.in_order() && ENTRY_FIELDS.in_order());
+
+// The names a street cell gives its street: "FLOP", "TURN", "RIVER".
+bool is_street_name(std::string_view name);
 
 // JSON forms. The readers check every field and throw nothing: a bad value gives no result and
 // the reason in `failure`, with the path of the offending value.

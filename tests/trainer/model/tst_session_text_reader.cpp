@@ -48,6 +48,125 @@ std::string nested(int levels)
     return std::string(std::size_t(levels), '[') + std::string(std::size_t(levels), ']');
 }
 
+// One text read by the document road, by the one-pass reader, and by it for the session list.
+struct Reads {
+    // Before the reads, which fill them.
+    std::string document_failure;
+    std::string built_failure;
+    std::string checked_failure;
+    std::map<int, std::uint64_t> digests;
+    std::optional<SessionHistory> document;
+    std::optional<SessionHistory> built;
+    std::optional<SessionHistory> checked;
+
+    explicit Reads(const std::string& text)
+        : document(through_document(text, &document_failure))
+        , built(session_history_from_text(text, &built_failure, StepReading::BUILD, &digests))
+        , checked(session_history_from_text(text, &checked_failure, StepReading::CHECK))
+    {
+    }
+};
+
+// The one-pass reader and the document road agree: both refuse the text (the reader with a reason), or
+// both read the same history, which is written again byte for byte alike.
+void expect_readers_agree(const Reads& reads)
+{
+    QVERIFY2(reads.built.has_value() == reads.document.has_value(),
+        (reads.built ? reads.document_failure : reads.built_failure).c_str());
+    if (!reads.built) {
+        QVERIFY(!reads.built_failure.empty());
+        return;
+    }
+    QVERIFY(*reads.built == *reads.document);
+    // Exact decimals keep their form ("12.50" reads as 12.5, "-0" as 0): the file written again matches.
+    QCOMPARE(session_file_text(*reads.built).value_or("none"),
+        session_file_text(*reads.document).value_or("none"));
+}
+
+// A read for the session list checks the cells and steps without building them: it takes and refuses
+// what the whole read does, with the same reason, reads everything else alike, counts each hand as its
+// cells count and gives its cells the digest a whole read gives them.
+void expect_checked_as_built(const Reads& reads)
+{
+    QCOMPARE(reads.checked.has_value(), reads.built.has_value());
+    QCOMPARE(QString::fromStdString(reads.checked_failure), QString::fromStdString(reads.built_failure));
+    if (!reads.built)
+        return;
+    QCOMPARE(reads.digests.size(), reads.built->size());
+    SessionHistory expected = *reads.built;
+    for (auto& [index, entry] : expected) {
+        HandRecord& record = entry.current_hand_infos;
+        record.unread = UnreadHand { nullptr, index, reads.digests.at(index),
+            tally_hand(entry.hand_history_entry, record.hand_info) };
+        record.hand_info.clear();
+        record.game_states.clear();
+    }
+    QVERIFY(*reads.checked == expected);
+}
+
+enum class Damage { REMOVED, REPEATED, NULL_VALUE, OTHER_KIND };
+
+// Where a member sits: the pointer of its object and its key.
+struct Member {
+    Json::json_pointer object;
+    std::string key;
+};
+
+// Every member of every object below `json`, objects inside lists included, in the order of the text.
+void collect_members(const Json& json, const Json::json_pointer& at, std::vector<Member>& out)
+{
+    if (json.is_object()) {
+        for (const auto& [key, value] : json.items()) {
+            out.push_back({ at, key });
+            collect_members(value, at / key, out);
+        }
+    } else if (json.is_array()) {
+        for (std::size_t i = 0; i < json.size(); ++i)
+            collect_members(json[i], at / i, out);
+    }
+}
+
+// A value of another kind than `value`: a text for a number, a number for a text, null or a flag, a
+// list for an object and an object for a list.
+Json another_kind(const Json& value)
+{
+    if (value.is_object())
+        return Json::array();
+    if (value.is_array())
+        return Json::object();
+    if (value.is_number())
+        return "7";
+    return 7;
+}
+
+// The document's text with one member damaged.
+std::string damaged(Json document, const Member& member, Damage damage)
+{
+    Json& object = document[member.object];
+    switch (damage) {
+    case Damage::REMOVED: object.erase(member.key); break;
+    case Damage::NULL_VALUE: object[member.key] = nullptr; break;
+    case Damage::OTHER_KIND: object[member.key] = another_kind(object[member.key]); break;
+    case Damage::REPEATED: {
+        // An object holds each key once: the copy goes in right after the member under a stand-in key,
+        // which the text then names as the member.
+        const std::string stand_in = "\x01repeated";
+        Json rebuilt = Json::object();
+        for (const auto& [key, value] : object.items()) {
+            rebuilt[key] = value;
+            if (key == member.key)
+                rebuilt[stand_in] = value;
+        }
+        object = std::move(rebuilt);
+        std::string text = document.dump();
+        const std::string marker = Json(stand_in).dump();
+        text.replace(text.find(marker), marker.size(), Json(member.key).dump());
+        return text;
+    }
+    }
+    return document.dump();
+}
+
 } // namespace
 
 class TestSessionTextReader : public QObject {
@@ -63,6 +182,8 @@ private Q_SLOTS:
     void listed_hands_count_as_their_cells();
     void stored_files_read_the_same_data();
     void stored_files_read_the_same();
+    void damaged_members_read_alike_data();
+    void damaged_members_read_alike();
 };
 
 void TestSessionTextReader::agrees_with_the_document_reader_data()
@@ -563,20 +684,9 @@ void TestSessionTextReader::agrees_with_the_document_reader()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, loads);
-    const std::string text = content.toStdString();
-    std::string document_failure;
-    std::string failure;
-    const auto expected = through_document(text, &document_failure);
-    const auto read = session_history_from_text(text, &failure);
-    QVERIFY2(expected.has_value() == loads, document_failure.c_str());
-    QVERIFY2(read.has_value() == loads, failure.c_str());
-    if (!loads) {
-        QVERIFY(!failure.empty());
-        return;
-    }
-    QVERIFY(*read == *expected);
-    // Exact decimals keep their form ("12.50" reads as 12.5, "-0" as 0): the file written again matches.
-    QCOMPARE(session_file_text(*read).value_or("none"), session_file_text(*expected).value_or("none"));
+    const Reads reads(content.toStdString());
+    QCOMPARE(reads.document.has_value(), loads);
+    expect_readers_agree(reads);
 }
 
 void TestSessionTextReader::minus_zero_is_no_index_data()
@@ -618,33 +728,14 @@ void TestSessionTextReader::checked_steps_agree_with_built_ones_data()
     agrees_with_the_document_reader_data();
 }
 
-// A read for the session list checks the cells and steps without building them: it takes and refuses
-// what the whole read does, with the same reason, reads everything else alike, counts each hand as its
-// cells count and gives its cells the digest a whole read gives them.
+// Both ways of reading the steps agree on every text the whole read takes or refuses.
 void TestSessionTextReader::checked_steps_agree_with_built_ones()
 {
     QFETCH(QByteArray, content);
     QFETCH(bool, loads);
-    const std::string text = content.toStdString();
-    std::string built_failure;
-    std::string checked_failure;
-    std::map<int, std::uint64_t> digests;
-    const auto built = session_history_from_text(text, &built_failure, StepReading::BUILD, &digests);
-    const auto checked = session_history_from_text(text, &checked_failure, StepReading::CHECK);
-    QCOMPARE(checked.has_value(), loads);
-    QCOMPARE(QString::fromStdString(checked_failure), QString::fromStdString(built_failure));
-    if (!loads)
-        return;
-    QCOMPARE(digests.size(), built->size());
-    SessionHistory expected = *built;
-    for (auto& [index, entry] : expected) {
-        HandRecord& record = entry.current_hand_infos;
-        record.unread = UnreadHand { nullptr, index, digests.at(index),
-            tally_hand(entry.hand_history_entry, record.hand_info) };
-        record.hand_info.clear();
-        record.game_states.clear();
-    }
-    QVERIFY(*checked == expected);
+    const Reads reads(content.toStdString());
+    QCOMPARE(reads.checked.has_value(), loads);
+    expect_checked_as_built(reads);
 }
 
 void TestSessionTextReader::listed_hands_count_as_their_cells_data()
@@ -746,6 +837,38 @@ void TestSessionTextReader::stored_files_read_the_same()
     QVERIFY(!read->empty());
     QVERIFY(*read == *expected);
     QCOMPARE(session_file_text(*read).value_or("none"), session_file_text(*expected).value_or("none"));
+}
+
+void TestSessionTextReader::damaged_members_read_alike_data()
+{
+    QTest::addColumn<QByteArray>("content");
+
+    QFile file(QStringLiteral(TARNVALE_FIXTURES_DIR "/trainer/Session-Default_12_14_26-10_40_09.txt"));
+    if (!file.open(QIODevice::ReadOnly))
+        qFatal("the sample session file cannot be read");
+    const auto document = parse_json_strictly(file.readAll().toStdString());
+    if (!document)
+        qFatal("the sample session file does not parse");
+    std::vector<Member> members;
+    collect_members(*document, Json::json_pointer(), members);
+    const std::pair<Damage, const char*> damages[]
+        = { { Damage::REMOVED, "removed" }, { Damage::REPEATED, "repeated" }, { Damage::NULL_VALUE, "null" },
+              { Damage::OTHER_KIND, "of another kind" } };
+    for (const Member& member : members)
+        for (const auto& [damage, what] : damages)
+            QTest::addRow("%s/%s %s", member.object.to_string().c_str(), member.key.c_str(), what)
+                << QByteArray::fromStdString(damaged(*document, member, damage));
+}
+
+// Every member of every object of a stored session file removed, repeated, null, and of another kind: the
+// one-pass reader agrees with the document road, and a read for the session list with a whole read.
+void TestSessionTextReader::damaged_members_read_alike()
+{
+    QFETCH(QByteArray, content);
+    const Reads reads(content.toStdString());
+    expect_readers_agree(reads);
+    if (!QTest::currentTestFailed())
+        expect_checked_as_built(reads);
 }
 
 QTEST_GUILESS_MAIN(TestSessionTextReader)
