@@ -193,6 +193,23 @@ Make root_kind(const QString& name)
     return {};
 }
 
+// The element of that kind in a parent of the scene, placed at (3, 4), after the parent took a first
+// size and then the given one; null for an unknown kind.
+QCustomGraphicsWidget* in_resized_parent(QGraphicsScene& scene, const QString& name, QSizeF parent)
+{
+    const Make make = kind(name);
+    if (!make)
+        return nullptr;
+    auto* root = new test::SizedRoot();
+    scene.addItem(root);
+    QCustomGraphicsWidget* element = make(root);
+    element->setPos(3, 4);
+    // A size it had before: the new one replaces it.
+    root->resize_to(QSizeF(300, 300));
+    root->resize_to(parent);
+    return element;
+}
+
 // The element's size matches, to rounding.
 bool same_size(QSizeF size, QSizeF expected)
 {
@@ -284,15 +301,8 @@ void TestElementGeometry::sized_from_parent()
     QFETCH(qreal, height_per_width);
 
     QGraphicsScene scene;
-    auto* root = new test::SizedRoot();
-    scene.addItem(root);
-    const Make make = ::kind(kind);
-    QVERIFY(make);
-    QCustomGraphicsWidget* element = make(root);
-    element->setPos(3, 4);
-    // A size it had before: the new one replaces it.
-    root->resize_to(QSizeF(300, 300));
-    root->resize_to(parent);
+    QCustomGraphicsWidget* element = in_resized_parent(scene, kind, parent);
+    QVERIFY(element);
 
     const QSizeF size = element->size();
     QVERIFY2(qAbs(size.width() - expected.width()) < 1e-9 && qAbs(size.height() - expected.height()) < 1e-9,
@@ -337,14 +347,8 @@ void TestElementGeometry::placed_from_parent()
     QFETCH(QRectF, expected);
 
     QGraphicsScene scene;
-    auto* root = new test::SizedRoot();
-    scene.addItem(root);
-    const Make make = ::kind(kind);
-    QVERIFY(make);
-    QCustomGraphicsWidget* element = make(root);
-    element->setPos(3, 4);
-    root->resize_to(QSizeF(300, 300));
-    root->resize_to(parent);
+    QCustomGraphicsWidget* element = in_resized_parent(scene, kind, parent);
+    QVERIFY(element);
 
     const QRectF geometry = element->geometry();
     QVERIFY2(same_size(geometry.size(), expected.size()) && qAbs(geometry.x() - expected.x()) < 1e-9
