@@ -104,8 +104,7 @@ void DevelopmentFeatureContainer::set_active(bool value)
 
 void DevelopmentFeatureContainer::set_parent_rect(const QRectF& rect)
 {
-    m_parent_rect = rect;
-    update_geometry();
+    update_geometry(rect);
 }
 
 QRectF DevelopmentFeatureContainer::icon_rect() const
@@ -129,16 +128,16 @@ QVariant DevelopmentFeatureContainer::itemChange(GraphicsItemChange change, cons
     return QCustomGraphicsWidget::itemChange(change, value);
 }
 
-void DevelopmentFeatureContainer::update_geometry(const QRectF& scene_rect)
-{
-    set_parent_rect(scene_rect);
-}
-
 std::optional<QSizeF> DevelopmentFeatureContainer::size_from_parent() const
 {
-    if (m_parent_rect.isEmpty())
+    return size_in(parent_rect());
+}
+
+std::optional<QSizeF> DevelopmentFeatureContainer::size_in(const QRectF& rect) const
+{
+    if (rect.isEmpty())
         return std::nullopt;
-    return QSizeF(0.7 * m_parent_rect.width(), m_parent_rect.height() * m_relative_height_factor);
+    return QSizeF(0.7 * rect.width(), rect.height() * m_relative_height_factor);
 }
 
 void DevelopmentFeatureContainer::place_children()
@@ -163,7 +162,7 @@ void DevelopmentFeatureContainer::layout_elements()
 {
     const qreal w = width();
     const qreal h = height();
-    const qreal scene_h = m_parent_rect.height();
+    const qreal scene_h = parent_rect().height();
     if (w <= 0 || h <= 0 || scene_h <= 0)
         return;
 

@@ -39,7 +39,7 @@ public:
     bool is_active() const { return m_active; }
     // The scene rectangle that sizes the box; lays it out again.
     void set_parent_rect(const QRectF& rect);
-    QRectF parent_rect() const { return m_parent_rect; }
+    QRectF parent_rect() const { return given_rect().value_or(QRectF()); }
 
     CustomButton* vote_button() const { return m_button; }
     // Where the icon is drawn, in box coordinates; empty when none is drawn.
@@ -50,11 +50,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    using QCustomGraphicsWidget::update_geometry;
-
-public Q_SLOTS:
-    void update_geometry(const QRectF& scene_rect);
-
 Q_SIGNALS:
     void vote_clicked_signal(QString feature_name);
     void unvote_clicked_signal(QString text);
@@ -62,6 +57,7 @@ Q_SIGNALS:
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
     void place_children() override;
 
 private:
@@ -75,7 +71,6 @@ private:
     QString m_icon_name;
     QString m_votes;
     bool m_active = false;
-    QRectF m_parent_rect;
     QRectF m_icon_rect;
     // The size the shadow was made for.
     QSizeF m_shadow_size;

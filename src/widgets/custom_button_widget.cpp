@@ -99,15 +99,19 @@ bool CustomButtonWidget::is_selectable() const
     return m_selectable;
 }
 
-void CustomButtonWidget::update_geometry()
+std::optional<QSize> CustomButtonWidget::size_from_parent() const
 {
     if (!parentWidget())
-        return;
+        return std::nullopt;
     const int w = int(parentWidget()->width() * m_width_factor);
-    const int h = int(w * m_aspect_ratio);
-    setGeometry(x(), y(), w, h);
-    setStyleSheet(
-        QStringLiteral("color: %1; font-size: %2px;").arg(COLOR_WHITE.name()).arg(std::max(1, int(h / 3.0))));
+    return QSize(w, int(w * m_aspect_ratio));
+}
+
+void CustomButtonWidget::place_children()
+{
+    setStyleSheet(QStringLiteral("color: %1; font-size: %2px;")
+                      .arg(COLOR_WHITE.name())
+                      .arg(std::max(1, int(height() / 3.0))));
 }
 
 void CustomButtonWidget::paintEvent(QPaintEvent*)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/widget_layout_pass.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QPoint>
@@ -13,7 +15,7 @@ namespace tv {
 
 // A plain widget button showing an SVG icon (a second one while selected) and a small tip after
 // the pointer has rested on it.
-class CustomButtonWidget : public QLabel {
+class CustomButtonWidget : public QLabel, private WidgetLayoutPass {
     Q_OBJECT
 public:
     CustomButtonWidget(qreal width_factor, const QString& icon_name, QWidget* parent = nullptr,
@@ -33,12 +35,16 @@ public:
     QLabel* tip_label() const { return m_tip_label; }
 
 public Q_SLOTS:
-    void update_geometry();
+    void update_geometry() { take_size(this); }
 
 Q_SIGNALS:
     void clicked();
 
 protected:
+    // A share of the parent's width, as high as the aspect ratio says.
+    std::optional<QSize> size_from_parent() const override;
+    // The tip's text size follows the height.
+    void place_children() override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;

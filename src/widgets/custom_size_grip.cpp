@@ -17,12 +17,12 @@ CustomSizeGrip::CustomSizeGrip(qreal height_factor, QWidget* parent_window)
     follow_geometry_of(parent_window, this);
 }
 
-void CustomSizeGrip::update_geometry()
+std::optional<QSize> CustomSizeGrip::size_from_parent() const
 {
     if (!m_window)
-        return;
+        return std::nullopt;
     const int side = int(m_window->height() * m_height_factor);
-    setGeometry(x(), y(), side, side);
+    return QSize(side, side);
 }
 
 void CustomSizeGrip::paintEvent(QPaintEvent* event)

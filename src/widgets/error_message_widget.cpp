@@ -126,15 +126,10 @@ std::optional<QSizeF> ErrorMessageWidget::size_from_parent() const
     return size_in(scene()->sceneRect());
 }
 
-void ErrorMessageWidget::update_geometry(const QRectF& rect)
-{
-    take_size(size_in(rect));
-}
-
-QSizeF ErrorMessageWidget::size_in(const QRectF& rect) const
+std::optional<QSizeF> ErrorMessageWidget::size_in(const QRectF& rect) const
 {
     const qreal h = rect.height() * m_relative_height_factor;
-    return { m_aspect_ration > 0 ? h / m_aspect_ration : 0, h };
+    return QSizeF(m_aspect_ration > 0 ? h / m_aspect_ration : 0, h);
 }
 
 void ErrorMessageWidget::style_title()

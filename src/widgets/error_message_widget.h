@@ -33,15 +33,12 @@ public:
     CustomButton* second_button() const { return m_second_button; }
 
     void adjust_rect(const QRectF& rect);
-    using QCustomGraphicsWidget::update_geometry;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-public Q_SLOTS:
-    void update_geometry(const QRectF& rect);
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
     void place_children() override;
 
 private:
@@ -50,7 +47,6 @@ private:
     void on_button_clicked(bool first);
     void style_title();
     void style_message();
-    QSizeF size_in(const QRectF& rect) const;
 
     AppController* m_controller;
     qreal m_scene_margin_factor = 0.0;

@@ -66,7 +66,7 @@ QVariant LoadingIndicator::itemChange(GraphicsItemChange change, const QVariant&
     if (change == ItemSceneHasChanged) {
         if (auto* new_scene = value.value<QGraphicsScene*>())
             connect(new_scene, &QGraphicsScene::sceneRectChanged, this,
-                qOverload<const QRectF&>(&LoadingIndicator::update_geometry), Qt::UniqueConnection);
+                qOverload<const QRectF&>(&QCustomGraphicsWidget::update_geometry), Qt::UniqueConnection);
     }
     return QCustomGraphicsWidget::itemChange(change, value);
 }
@@ -78,9 +78,9 @@ std::optional<QSizeF> LoadingIndicator::size_from_parent() const
     return scene()->sceneRect().size();
 }
 
-void LoadingIndicator::update_geometry(const QRectF& rect)
+std::optional<QSizeF> LoadingIndicator::size_in(const QRectF& rect) const
 {
-    take_size(rect.size());
+    return rect.size();
 }
 
 void LoadingIndicator::on_frame_changed(int frame)

@@ -34,15 +34,13 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    using QCustomGraphicsWidget::update_geometry;
-
 public Q_SLOTS:
-    void update_geometry(const QRectF& rect);
     void on_frame_changed(int frame);
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
 
 private:
     QColor m_background_color;

@@ -489,7 +489,19 @@ void QCustomGraphicsWidget::update_geometry()
     take_size(size_from_parent());
 }
 
+void QCustomGraphicsWidget::update_geometry(const QRectF& rect)
+{
+    m_given_rect = rect;
+    take_size(size_in(rect));
+}
+
 std::optional<QSizeF> QCustomGraphicsWidget::size_from_parent() const
+{
+    eprint("You need to define a update_geometry method");
+    return std::nullopt;
+}
+
+std::optional<QSizeF> QCustomGraphicsWidget::size_in(const QRectF&) const
 {
     eprint("You need to define a update_geometry method");
     return std::nullopt;

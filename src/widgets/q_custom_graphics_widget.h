@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFont>
 #include <QGraphicsWidget>
+#include <QRectF>
 #include <QString>
 
 #include <optional>
@@ -127,6 +128,9 @@ public Q_SLOTS:
     // One layout pass: the size from the parent, set when it changed, announced so that the children
     // resize first, then the children placed. An element without a size of its own has no layout.
     virtual void update_geometry();
+    // The pass of an element sized from a rectangle it is handed (a root item its scene's, a row its
+    // view's): kept for the passes that follow without one.
+    void update_geometry(const QRectF& rect);
 
 Q_SIGNALS:
     void geometry_changed_signal();
@@ -139,6 +143,11 @@ protected:
     // Where the element stands now, for the few that place themselves in their parent; nullopt (the
     // default) keeps the position its parent gave it. A new position counts as a change of geometry.
     virtual std::optional<QPointF> pos_from_parent() const;
+    // The size the element takes in a rectangle it is handed; nullopt leaves everything as it is.
+    // Only elements sized that way have one: asking any other is a programming error.
+    virtual std::optional<QSizeF> size_in(const QRectF& rect) const;
+    // The rectangle last handed to update_geometry(rect); nullopt before the first.
+    const std::optional<QRectF>& given_rect() const { return m_given_rect; }
     // Places and styles the children once they have taken their new sizes.
     virtual void place_children();
     // The pass with a size given: root items take theirs from the scene rectangle.
@@ -160,6 +169,7 @@ protected:
 
 private:
     WhenUnchanged m_when_unchanged = WhenUnchanged::ANNOUNCE;
+    std::optional<QRectF> m_given_rect;
 };
 
 // Rounds half upward, as the font sizes and some positions need.

@@ -118,11 +118,11 @@ QSvgRenderer* TabBarItem::current_icon() const
     return m_default_icon;
 }
 
-void TabBarItem::update_geometry()
+std::optional<QSize> TabBarItem::size_from_parent() const
 {
     const QWidget* parent = parentWidget();
     if (!parent)
-        return;
+        return std::nullopt;
     const qreal pw = parent->width();
     const qreal ph = parent->height();
     qreal w = pw;
@@ -134,7 +134,11 @@ void TabBarItem::update_geometry()
         w = pw * m_width_factor;
         h = pw * m_height_factor;
     }
-    setGeometry(x(), y(), int(w), int(h));
+    return QSize(int(w), int(h));
+}
+
+void TabBarItem::place_children()
+{
     setStyleSheet(QStringLiteral("background: transparent; color: %1; font-size: %2px;")
                       .arg(COLOR_WHITE.name())
                       .arg(std::max(1, int(height() / 3.0))));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/enums.h"
+#include "widgets/widget_layout_pass.h"
 
 #include <QColor>
 #include <QLabel>
@@ -21,7 +22,7 @@ struct TabBarItemIcons {
 };
 
 // An icon or text item of the title bar or the side tab bar, and the window buttons.
-class TabBarItem : public QLabel {
+class TabBarItem : public QLabel, private WidgetLayoutPass {
     Q_OBJECT
 public:
     TabBarItem(qreal width_factor, qreal height_factor, TabBarItemId identifier,
@@ -49,12 +50,16 @@ public:
 
 public Q_SLOTS:
     void update_status(tv::TabBarItemId identifier);
-    void update_geometry();
+    void update_geometry() { take_size(this); }
 
 Q_SIGNALS:
     void clicked();
 
 protected:
+    // Shares of the parent's height (title bar) or width (side bar).
+    std::optional<QSize> size_from_parent() const override;
+    // The text size follows the height.
+    void place_children() override;
     void paintEvent(QPaintEvent* event) override;
     void enterEvent(QEvent* event) override;
     void leaveEvent(QEvent* event) override;

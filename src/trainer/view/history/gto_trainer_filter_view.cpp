@@ -125,7 +125,7 @@ void GTOTrainerSessionHistoryView::update_scene()
 {
     const qreal w = viewport()->width();
     const qreal spacer = w / 350;
-    const QRectF rect(0, 0, w, w / 42);
+    const QRectF rect(0, 0, w, w / SESSION_ROW_WIDTH_PER_HEIGHT);
     qreal y = 0;
     for (SessionHistoryCell* cell : m_cells) {
         cell->update_geometry(rect);

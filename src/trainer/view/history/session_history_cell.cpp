@@ -74,12 +74,10 @@ QStringList SessionHistoryCell::texts() const
         two_decimals(m_content.total_ev_loss) };
 }
 
-void SessionHistoryCell::update_geometry(const QRectF& rect)
+std::optional<QSizeF> SessionHistoryCell::size_in(const QRectF& rect) const
 {
     const qreal w = rect.width() * m_relative_width;
-    resize(w, w / 42);
-    Q_EMIT geometry_changed_signal();
-    update();
+    return QSizeF(w, w / SESSION_ROW_WIDTH_PER_HEIGHT);
 }
 
 const SessionHistoryCell::Layout& SessionHistoryCell::layout_for(QSizeF size)

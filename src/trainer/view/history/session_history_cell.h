@@ -1,17 +1,21 @@
 #pragma once
 
 #include "trainer/view/history/history_helpers.h"
+#include "widgets/q_custom_graphics_widget.h"
 
 #include <QFont>
-#include <QGraphicsWidget>
 #include <QStringList>
 
 #include <array>
 
 namespace tv {
 
-// One row of the history page's session list: the eight values of a session summary.
-class SessionHistoryCell : public QGraphicsWidget {
+// A session row is this many times as wide as it is high.
+inline constexpr qreal SESSION_ROW_WIDTH_PER_HEIGHT = 42;
+
+// One row of the history page's session list: the eight values of a session summary. Sized from the
+// rectangle its list view hands it.
+class SessionHistoryCell : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     SessionHistoryCell(qreal relative_width, SessionSummary content, int index = 0);
@@ -32,15 +36,13 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry(const QRectF& rect);
-
 Q_SIGNALS:
-    void geometry_changed_signal();
     void clicked_signal(int index, const tv::HandSet& hands);
     void double_clicked_signal(int index, const tv::SessionReviewInfo& info);
 
 protected:
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
+    void place_children() override { update(); }
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
 

@@ -18,9 +18,11 @@ constexpr qreal CARD_GAP = 0.4;
 } // namespace
 
 BoardCell::BoardCell(qreal relative_width_factor, QGraphicsItem* parent)
-    : QGraphicsWidget(parent)
+    : QCustomGraphicsWidget(1.0, parent)
     , m_relative_width_factor(relative_width_factor)
 {
+    // A taller scene leaves the width as it was: the cards need no new layout then.
+    set_when_unchanged(WhenUnchanged::STOP);
     setAcceptedMouseButtons(Qt::LeftButton);
 }
 
@@ -48,19 +50,13 @@ QVariant BoardCell::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     if (change == ItemSceneHasChanged)
         size_from_scene_rect(this, m_scene_connection);
-    return QGraphicsWidget::itemChange(change, value);
+    return QCustomGraphicsWidget::itemChange(change, value);
 }
 
-void BoardCell::update_geometry(const QRectF& scene_rect)
+std::optional<QSizeF> BoardCell::size_in(const QRectF& scene_rect) const
 {
     const qreal w = scene_rect.width() * m_relative_width_factor;
-    const QSizeF wanted(w, w / ASPECT);
-    // A taller scene leaves the width as it was: the cards need no new layout then.
-    if (wanted == size())
-        return;
-    resize(wanted);
-    Q_EMIT geometry_changed_signal();
-    layout_cards();
+    return QSizeF(w, w / ASPECT);
 }
 
 void BoardCell::layout_cards()

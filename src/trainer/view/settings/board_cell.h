@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QGraphicsWidget>
+#include "widgets/q_custom_graphics_widget.h"
+
 #include <QMetaObject>
 #include <QStringList>
 
@@ -12,7 +13,7 @@ class Card;
 
 // One selectable flop of the flop grid: three cards in a row on a rounded cell. Its width is a share of
 // its scene's width.
-class BoardCell : public QGraphicsWidget {
+class BoardCell : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     static constexpr qreal ASPECT = 2.5;
@@ -28,15 +29,14 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    void update_geometry(const QRectF& scene_rect);
-
 Q_SIGNALS:
     void clicked_signal();
-    void geometry_changed_signal();
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    // Its width a share of the scene rectangle's.
+    std::optional<QSizeF> size_in(const QRectF& scene_rect) const override;
+    void place_children() override { layout_cards(); }
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:

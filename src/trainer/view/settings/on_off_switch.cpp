@@ -1,24 +1,22 @@
 #include "trainer/view/settings/on_off_switch.h"
 
 #include "viewer/view/table/card.h"
-#include "widgets/q_custom_graphics_widget.h"
 #include "widgets/svg_icons.h"
 
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QPainterPath>
 #include <QSvgRenderer>
 
 namespace tv {
 
 OnOffSwitch::OnOffSwitch(qreal relative_height_factor, QGraphicsItem* parent)
-    : QGraphicsObject(parent)
-    , m_relative_height_factor(relative_height_factor)
+    : QCustomGraphicsWidget(relative_height_factor, parent)
     , m_off_image(load_svg(gfx_path(QStringLiteral("NavigationIcons/Used/off_switch.svg")), this))
     , m_on_image(load_svg(gfx_path(QStringLiteral("NavigationIcons/Used/on_switch.svg")), this))
 {
+    set_when_unchanged(WhenUnchanged::STOP);
     setAcceptedMouseButtons(Qt::LeftButton);
-    if (parent)
-        follow_geometry_of(parent->toGraphicsObject(), this);
     update_geometry();
 }
 
@@ -43,30 +41,31 @@ qreal OnOffSwitch::width_for(qreal height) const
     return natural.height() > 0 ? height * natural.width() / natural.height() : height;
 }
 
-void OnOffSwitch::update_geometry()
+std::optional<QSizeF> OnOffSwitch::size_from_parent() const
 {
     const qreal h = parent_item_height(parentItem()) * m_relative_height_factor;
-    const qreal w = width_for(h);
-    if (w == m_width && h == m_height)
-        return;
-    prepareGeometryChange();
-    m_width = w;
-    m_height = h;
-    update();
+    return QSizeF(width_for(h), h);
 }
 
 QRectF OnOffSwitch::boundingRect() const
 {
-    return QRectF(0, 0, m_width, m_width);
+    return QRectF(0, 0, width(), width());
+}
+
+QPainterPath OnOffSwitch::shape() const
+{
+    QPainterPath path;
+    path.addRect(boundingRect());
+    return path;
 }
 
 void OnOffSwitch::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
-    if (m_width <= 0 || m_height <= 0)
+    if (width() <= 0 || height() <= 0)
         return;
     QSvgRenderer* image = m_activated ? m_on_image : m_off_image;
     if (image->isValid())
-        image->render(painter, QRectF(0, 0, m_width, m_height));
+        image->render(painter, QRectF(0, 0, width(), height()));
 }
 
 void OnOffSwitch::mousePressEvent(QGraphicsSceneMouseEvent* event)

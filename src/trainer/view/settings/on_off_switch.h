@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QGraphicsObject>
+#include "widgets/q_custom_graphics_widget.h"
+
 #include <QString>
 
 class QSvgRenderer;
@@ -8,7 +9,7 @@ class QSvgRenderer;
 namespace tv {
 
 // An on/off toggle drawn from two images, sized as a share of its parent's height.
-class OnOffSwitch : public QGraphicsObject {
+class OnOffSwitch : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     explicit OnOffSwitch(qreal relative_height_factor, QGraphicsItem* parent = nullptr);
@@ -21,30 +22,26 @@ public:
     // Acts exactly as a press by the user.
     void manual_click();
 
-    qreal width() const { return m_width; }
-    qreal height() const { return m_height; }
-    qreal relative_height_factor() const { return m_relative_height_factor; }
     // The width the switch takes at that height.
     qreal width_for(qreal height) const;
 
+    // A square of the switch's width: a press just above or below the image still counts.
     QRectF boundingRect() const override;
+    QPainterPath shape() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-public Q_SLOTS:
-    void update_geometry();
 
 Q_SIGNALS:
     void state_changed_signal(const QString& index, bool state);
 
 protected:
+    // Its height a share of the parent's, its width the image's for that height.
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override { update(); }
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
-    qreal m_relative_height_factor;
     QString m_index;
     bool m_activated = false;
-    qreal m_width = 0;
-    qreal m_height = 0;
     QSvgRenderer* m_off_image;
     QSvgRenderer* m_on_image;
 };

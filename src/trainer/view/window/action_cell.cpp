@@ -59,7 +59,7 @@ std::vector<QStringList> decision_rows(const DecisionCell& cell)
 }
 
 HandInfoCellFrame::HandInfoCellFrame(QGraphicsItem* parent)
-    : QGraphicsWidget(parent)
+    : QCustomGraphicsWidget(1.0, parent)
 {
     setAcceptedMouseButtons(Qt::LeftButton);
 }
@@ -93,21 +93,46 @@ QVariant HandInfoCellFrame::itemChange(GraphicsItemChange change, const QVariant
 {
     if (change == ItemSceneHasChanged)
         size_from_scene_rect(this, m_scene_connection);
-    return QGraphicsWidget::itemChange(change, value);
+    return QCustomGraphicsWidget::itemChange(change, value);
 }
 
-void HandInfoCellFrame::update_geometry(const QRectF& scene_rect)
+std::optional<QSizeF> HandInfoCellFrame::size_from_parent() const
+{
+    if (!given_rect())
+        return std::nullopt;
+    return size_in(*given_rect());
+}
+
+std::optional<QSizeF> HandInfoCellFrame::size_in(const QRectF& scene_rect) const
 {
     const qreal w = RELATIVE_WIDTH * scene_rect.width();
     if (w <= 0)
-        return;
-    layout_content(w);
+        return std::nullopt;
+    return QSizeF(w, w * height_factor());
+}
+
+void HandInfoCellFrame::place_children()
+{
+    const qreal before = height_factor();
+    layout_content(size().width());
     update();
+    // The height follows the content laid out at this width: one more pass takes it.
+    if (height_factor() != before && !m_settling) {
+        m_settling = true;
+        update_geometry();
+        m_settling = false;
+    }
+}
+
+void HandInfoCellFrame::relayout()
+{
+    if (size().width() > 0)
+        update_geometry();
 }
 
 void HandInfoCellFrame::place_headline(QGraphicsTextItem* headline, qreal width) const
 {
-    apply_font(headline, width / 16, QFont::Bold, {}, COLOR_BLACK);
+    tv::apply_font(headline, width / 16, QFont::Bold, {}, COLOR_BLACK);
     headline->setPos(width / 30, width / 120);
 }
 
@@ -133,7 +158,7 @@ void HandInfoCellFrame::paint(QPainter* painter, const QStyleOptionGraphicsItem*
 
 SingleActionRow::SingleActionRow(
     const QStringList& texts, bool selected, bool highlighted, QGraphicsItem* parent)
-    : QGraphicsWidget(parent)
+    : QCustomGraphicsWidget(1.0, parent)
     , m_selected(selected)
     , m_highlighted(highlighted)
 {
@@ -157,16 +182,21 @@ QRectF SingleActionRow::text_rect(int column) const
     return text->mapRectToParent(text->boundingRect());
 }
 
-void SingleActionRow::update_geometry(qreal cell_width)
+std::optional<QSizeF> SingleActionRow::size_from_parent() const
 {
-    const qreal w = cell_width * ROW_WIDTH_FACTOR;
-    const qreal h = w / ROW_ASPECT;
-    resize(w, h);
+    const qreal w = parent_size().width() * ROW_WIDTH_FACTOR;
+    return QSizeF(w, w / ROW_ASPECT);
+}
+
+void SingleActionRow::place_children()
+{
+    const qreal w = size().width();
+    const qreal h = size().height();
     const int weight = m_highlighted ? QFont::Bold : QFont::DemiBold;
     const QColor color = m_highlighted ? COLOR_UI_GRAY_3 : m_selected ? COLOR_UI_GRAY_4 : COLOR_UI_GRAY_2;
     for (int column = 0; column < ROW_COLUMNS; ++column) {
         QGraphicsTextItem* text = m_texts[static_cast<std::size_t>(column)];
-        apply_font(text, 2 * h / 3, weight, {}, color);
+        tv::apply_font(text, 2 * h / 3, weight, {}, color);
         text->setPos(COLUMN_X[column] * w, (h - text->boundingRect().height()) / 2);
     }
     update();
@@ -198,8 +228,7 @@ QString ActionCell::headline() const
 void ActionCell::add_row(const QStringList& texts, bool active, bool highlighted)
 {
     m_rows.push_back(new SingleActionRow(texts, active, highlighted, this));
-    if (size().width() > 0)
-        layout_content(size().width());
+    relayout();
 }
 
 void ActionCell::layout_content(qreal width)
@@ -207,12 +236,10 @@ void ActionCell::layout_content(qreal width)
     place_headline(m_headline, width);
     qreal y = m_headline->y() + 1.1 * m_headline->boundingRect().height();
     for (SingleActionRow* row : m_rows) {
-        row->update_geometry(width);
         row->setPos(width / 120, y);
         y += row->size().height();
     }
     m_height_factor = (y + width / 30) / width;
-    resize(width, width * m_height_factor);
 }
 
 } // namespace tv

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "trainer/model/trainer_records.h"
+#include "widgets/q_custom_graphics_widget.h"
 
-#include <QGraphicsWidget>
 #include <QMetaObject>
 #include <QMetaType>
 #include <QString>
@@ -21,7 +21,7 @@ using StoredStep = std::optional<GameStateStep>;
 // What the cells of the hand information list share: the blue frame with its header band, the
 // position in the list, the stored step, and the selection by click. The width is a share of the
 // scene's width; the height is set by each kind's content.
-class HandInfoCellFrame : public QGraphicsWidget {
+class HandInfoCellFrame : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     static constexpr qreal RELATIVE_WIDTH = 0.95;
@@ -43,12 +43,10 @@ public:
     qreal spacing() const { return size().width() / 30; }
     int border_width() const { return int(size().width() / 120); }
     qreal header_band_height() const { return size().width() / 16 + size().width() / 30; }
+    // The height as a share of the width, as the content last laid out needs it.
+    virtual qreal height_factor() const = 0;
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-
-public Q_SLOTS:
-    // Takes its width from the given scene rectangle and lays its content out again.
-    void update_geometry(const QRectF& scene_rect);
 
 Q_SIGNALS:
     void clicked_signal(int position, tv::StoredStep step);
@@ -56,7 +54,13 @@ Q_SIGNALS:
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
-    // Lays the content out at the given width and takes the height it needs.
+    // From the last scene rectangle.
+    std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& scene_rect) const override;
+    void place_children() override;
+    // A new pass once the content changed, when the cell has a size to lay it out in.
+    void relayout();
+    // Places the content at the given width; the height it needs is height_factor's.
     virtual void layout_content(qreal width) = 0;
     // The headline in bold black at the top left, as both kinds draw it.
     void place_headline(QGraphicsTextItem* headline, qreal width) const;
@@ -66,11 +70,12 @@ private:
     StoredStep m_stored_step;
     bool m_selectable = false;
     bool m_selected = false;
+    bool m_settling = false;
     QMetaObject::Connection m_scene_connection;
 };
 
 // One line of a decision cell: action, frequency, EV and grade.
-class SingleActionRow : public QGraphicsWidget {
+class SingleActionRow : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     SingleActionRow(const QStringList& texts, bool selected, bool highlighted, QGraphicsItem* parent);
@@ -79,10 +84,13 @@ public:
     bool is_selected() const { return m_selected; }
     bool is_highlighted() const { return m_highlighted; }
     QRectF text_rect(int column) const;
-    // Sizes itself from its cell's width.
-    void update_geometry(qreal cell_width);
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+protected:
+    // From its cell's width.
+    std::optional<QSizeF> size_from_parent() const override;
+    void place_children() override;
 
 private:
     std::vector<QGraphicsTextItem*> m_texts;
@@ -103,7 +111,7 @@ public:
     // texts: action, frequency, EV, grade.
     void add_row(const QStringList& texts, bool active, bool highlighted);
     const std::vector<SingleActionRow*>& rows() const { return m_rows; }
-    qreal height_factor() const { return m_height_factor; }
+    qreal height_factor() const override { return m_height_factor; }
 
 protected:
     void layout_content(qreal width) override;

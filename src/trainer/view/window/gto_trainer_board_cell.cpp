@@ -40,8 +40,7 @@ void BoardCell::add_content(const QString& street, const QString& pot_text, cons
         card->setAcceptedMouseButtons(Qt::NoButton);
         m_cards.push_back(card);
     }
-    if (size().width() > 0)
-        layout_content(size().width());
+    relayout();
 }
 
 QString BoardCell::headline() const
@@ -57,14 +56,12 @@ QString BoardCell::pot_text() const
 void BoardCell::layout_content(qreal width)
 {
     const qreal height = HEIGHT_FACTOR * width;
-    resize(width, height);
     place_headline(m_headline, width);
     const qreal band = width / 16 + width / 30;
-    apply_font(m_pot, width / 18, QFont::DemiBold, {}, COLOR_UI_GRAY_3);
+    tv::apply_font(m_pot, width / 18, QFont::DemiBold, {}, COLOR_UI_GRAY_3);
     m_pot->setPos(width / 30, band + (height - band - m_headline->boundingRect().height()) / 2);
     qreal x = (m_cards.size() == 1 ? 0.6 : 0.4) * width;
     for (Card* card : m_cards) {
-        card->update_geometry();
         card->setPos(x, band + (height - band - card->height()) / 2);
         x += 1.2 * card->width();
     }

@@ -32,6 +32,7 @@ public:
     QGraphicsTextItem* headline_item() const { return m_headline; }
     QGraphicsTextItem* pot_item() const { return m_pot; }
     const std::vector<Card*>& cards() const { return m_cards; }
+    qreal height_factor() const override { return HEIGHT_FACTOR; }
 
 protected:
     void layout_content(qreal width) override;

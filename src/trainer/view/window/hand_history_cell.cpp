@@ -57,8 +57,11 @@ QString ev_loss_text(double ev_loss)
 }
 
 HandHistoryCell::HandHistoryCell(QGraphicsItem* parent)
-    : QGraphicsWidget(parent)
+    : QCustomGraphicsWidget(1.0, parent)
 {
+    // Every row follows the scene's rectangle, which grows with each new row: only a new width
+    // needs the content laid out again.
+    set_when_unchanged(WhenUnchanged::STOP);
     setAcceptedMouseButtons(Qt::LeftButton);
     for (int column = 0; column < TEXT_COUNT; ++column) {
         auto* text = new QGraphicsTextItem(this);
@@ -117,21 +120,15 @@ QVariant HandHistoryCell::itemChange(GraphicsItemChange change, const QVariant& 
 {
     if (change == ItemSceneHasChanged)
         size_from_scene_rect(this, m_scene_connection);
-    return QGraphicsWidget::itemChange(change, value);
+    return QCustomGraphicsWidget::itemChange(change, value);
 }
 
-void HandHistoryCell::update_geometry(const QRectF& scene_rect)
+std::optional<QSizeF> HandHistoryCell::size_in(const QRectF& scene_rect) const
 {
     const qreal w = RELATIVE_WIDTH * scene_rect.width();
     if (w <= 0)
-        return;
-    const QSizeF wanted(w, w * HEIGHT_PER_WIDTH);
-    // Every row follows the scene's rectangle, which grows with each new row: only a new width
-    // needs the content laid out again.
-    if (wanted == size())
-        return;
-    resize(wanted);
-    layout_content();
+        return std::nullopt;
+    return QSizeF(w, w * HEIGHT_PER_WIDTH);
 }
 
 void HandHistoryCell::layout_content()
@@ -142,17 +139,15 @@ void HandHistoryCell::layout_content()
     const QColor color = m_selected ? COLOR_UI_GRAY_4 : COLOR_UI_GRAY_2;
     for (int column = 0; column < TEXT_COUNT; ++column) {
         QGraphicsTextItem* text = m_texts[static_cast<std::size_t>(column)];
-        apply_font(text, readable_pixel_size(h / 2.6), column == EV_LOSS_TEXT ? QFont::Bold : QFont::DemiBold,
-            {}, color);
+        tv::apply_font(text, readable_pixel_size(h / 2.6),
+            column == EV_LOSS_TEXT ? QFont::Bold : QFont::DemiBold, {}, color);
         const qreal x = column == EV_LOSS_TEXT ? 0.9 * w : TEXT_COLUMNS[column] * s;
         text->setPos(x, (h - text->boundingRect().height()) / 2);
     }
     qreal card_width = 0;
     for (const std::vector<Card*>* group : { &m_hero_cards, &m_villain_cards, &m_flop_cards })
-        for (Card* card : *group) {
-            card->update_geometry();
+        for (Card* card : *group)
             card_width = card->width();
-        }
     qreal x = 0.6 * w;
     const auto place = [&](const std::vector<Card*>& group) {
         for (Card* card : group) {

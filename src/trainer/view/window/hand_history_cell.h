@@ -2,8 +2,8 @@
 
 #include "foundation/enums.h"
 #include "trainer/model/trainer_records.h"
+#include "widgets/q_custom_graphics_widget.h"
 
-#include <QGraphicsWidget>
 #include <QMetaObject>
 #include <QMetaType>
 #include <QString>
@@ -42,7 +42,7 @@ SeatCards seat_cards_of(const HandRecord& record, const HandSummary& summary);
 QString ev_loss_text(double ev_loss);
 
 // One recorded hand in the hand history list. Its columns line up with the window's titles.
-class HandHistoryCell : public QGraphicsWidget {
+class HandHistoryCell : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     static constexpr qreal RELATIVE_WIDTH = 0.95;
@@ -69,16 +69,15 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    // Takes its width from the given scene rectangle and lays its content out again.
-    void update_geometry(const QRectF& scene_rect);
-
 Q_SIGNALS:
     void clicked_signal(int position);
     void double_clicked_signal(
         int position, tv::HandRecord record, tv::SeatCards seat_cards, tv::SituationList situation_list);
 
 protected:
+    // Its width a share of the scene rectangle's.
+    std::optional<QSizeF> size_in(const QRectF& scene_rect) const override;
+    void place_children() override { layout_content(); }
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;

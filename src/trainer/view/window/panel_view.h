@@ -1,5 +1,7 @@
 #pragma once
 
+#include "widgets/q_custom_graphics_widget.h"
+
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QMetaObject>
@@ -44,11 +46,12 @@ template <typename Cell> void remove_cells(QGraphicsScene* scene, std::vector<Ce
 
 // For an item's itemChange on ItemSceneHasChanged: the item sizes itself from its new scene's rectangle,
 // now and on every change of it, and no longer follows the old one.
-template <typename Item> void size_from_scene_rect(Item* item, QMetaObject::Connection& connection)
+inline void size_from_scene_rect(QCustomGraphicsWidget* item, QMetaObject::Connection& connection)
 {
     QObject::disconnect(connection);
     if (QGraphicsScene* now = item->scene()) {
-        connection = QObject::connect(now, &QGraphicsScene::sceneRectChanged, item, &Item::update_geometry);
+        connection = QObject::connect(now, &QGraphicsScene::sceneRectChanged, item,
+            qOverload<const QRectF&>(&QCustomGraphicsWidget::update_geometry));
         item->update_geometry(now->sceneRect());
     }
 }

@@ -103,7 +103,7 @@ void RankingCell::layout_content()
     m_correct_text->setPlainText(correct_share_text());
     m_wrong_text->setPlainText(wrong_share_text());
     for (QGraphicsTextItem* text : { m_correct_text, m_wrong_text })
-        apply_font(text, row_font_size(), QFont::Bold, {}, COLOR_UI_GRAY_4);
+        tv::apply_font(text, row_font_size(), QFont::Bold, {}, COLOR_UI_GRAY_4);
     const qreal y = h - 1.5 * m_correct_text->boundingRect().height();
     m_correct_text->setPos(w / 4 - m_correct_text->boundingRect().width() / 2, y);
     m_wrong_text->setPos(3 * w / 4 - m_wrong_text->boundingRect().width() / 2, y);

@@ -1,7 +1,7 @@
 #include "trainer/view/window/session_stats_cell.h"
 
 #include "foundation/palette.h"
-#include "widgets/q_custom_graphics_widget.h"
+#include "trainer/view/window/panel_view.h"
 
 #include <QFont>
 #include <QGraphicsScene>
@@ -13,7 +13,7 @@ namespace tv {
 
 SessionStatsCell::SessionStatsCell(
     const QString& headline, const QStringList& row_titles, qreal height_factor, QGraphicsItem* parent)
-    : QGraphicsWidget(parent)
+    : QCustomGraphicsWidget(1.0, parent)
     , m_height_factor(height_factor)
     , m_headline(new QGraphicsTextItem(headline, this))
 {
@@ -58,22 +58,26 @@ void SessionStatsCell::set_value_text(int row, const QString& text)
 
 QVariant SessionStatsCell::itemChange(GraphicsItemChange change, const QVariant& value)
 {
-    if (change == ItemSceneHasChanged) {
-        disconnect(m_scene_connection);
-        if (QGraphicsScene* now = scene())
-            m_scene_connection
-                = connect(now, &QGraphicsScene::sceneRectChanged, this, &SessionStatsCell::update_geometry);
-        update_geometry();
-    }
-    return QGraphicsWidget::itemChange(change, value);
+    if (change == ItemSceneHasChanged)
+        size_from_scene_rect(this, m_scene_connection);
+    return QCustomGraphicsWidget::itemChange(change, value);
 }
 
-void SessionStatsCell::update_geometry()
+std::optional<QSizeF> SessionStatsCell::size_from_parent() const
 {
     if (!scene())
-        return;
-    const qreal w = RELATIVE_WIDTH * scene()->sceneRect().width();
-    resize(w, m_height_factor * w);
+        return std::nullopt;
+    return size_in(scene()->sceneRect());
+}
+
+std::optional<QSizeF> SessionStatsCell::size_in(const QRectF& scene_rect) const
+{
+    const qreal w = RELATIVE_WIDTH * scene_rect.width();
+    return QSizeF(w, m_height_factor * w);
+}
+
+void SessionStatsCell::place_children()
+{
     layout_rows();
     update();
 }
@@ -87,14 +91,14 @@ void SessionStatsCell::layout_rows()
 {
     const qreal w = size().width();
     const qreal s = spacing();
-    apply_font(m_headline, w / 11, QFont::Bold, {}, COLOR_WHITE);
+    tv::apply_font(m_headline, w / 11, QFont::Bold, {}, COLOR_WHITE);
     m_headline->setPos(s, s / 4);
     qreal y = m_headline->y() + 1.6 * m_headline->boundingRect().height();
     for (std::size_t row = 0; row < m_titles.size(); ++row) {
         QGraphicsTextItem* title = m_titles[row];
         QGraphicsTextItem* value = m_values[row];
-        apply_font(title, row_font_size(), QFont::DemiBold, {}, COLOR_UI_GRAY_2);
-        apply_font(value, row_font_size(), QFont::Bold, {}, COLOR_UI_GRAY_4);
+        tv::apply_font(title, row_font_size(), QFont::DemiBold, {}, COLOR_UI_GRAY_2);
+        tv::apply_font(value, row_font_size(), QFont::Bold, {}, COLOR_UI_GRAY_4);
         title->setPos(s, y);
         value->setPos(w - s - value->boundingRect().width(), y);
         y += 1.1 * title->boundingRect().height();

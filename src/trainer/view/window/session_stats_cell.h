@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QGraphicsWidget>
+#include "widgets/q_custom_graphics_widget.h"
+
 #include <QMetaObject>
 #include <QString>
 #include <QStringList>
@@ -14,7 +15,7 @@ namespace tv {
 
 // A card of the session statistics panel: a blue frame with a headline band and rows of a title and a
 // value. Its width is a share of its scene's width, its height a share of its own width.
-class SessionStatsCell : public QGraphicsWidget {
+class SessionStatsCell : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     static constexpr qreal RELATIVE_WIDTH = 0.42;
@@ -32,12 +33,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-public Q_SLOTS:
-    // Takes its width from the scene's rectangle and lays its content out again.
-    void update_geometry();
-
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    // From its scene's rectangle.
+    std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& scene_rect) const override;
+    void place_children() override;
 
     void set_value_text(int row, const QString& text);
     // Spacing s, border width and corner radius, from the card's width.

@@ -249,15 +249,10 @@ std::optional<QSizeF> MatrixContainer::size_from_parent() const
     return size_in(rect.adjusted(0, 0, -margin, -margin));
 }
 
-void MatrixContainer::update_geometry(const QRectF& rect)
-{
-    take_size(size_in(rect));
-}
-
-QSizeF MatrixContainer::size_in(const QRectF& rect) const
+std::optional<QSizeF> MatrixContainer::size_in(const QRectF& rect) const
 {
     const qreal new_width = rect.width();
-    return { new_width, new_width * m_aspect_ration };
+    return QSizeF(new_width, new_width * m_aspect_ration);
 }
 
 void MatrixContainer::place_children()

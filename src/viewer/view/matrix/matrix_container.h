@@ -57,15 +57,12 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    using QCustomGraphicsWidget::update_geometry;
-
 public Q_SLOTS:
     void on_draw_mode_changed(tv::MatrixCellDrawMode draw_mode);
     void lock_detail_cells(bool locked);
     void show_detail_matrix_view_container(
         const tv::ActionFrequencies& frequencies, const QString& title, tv::MatrixCellMode mode);
     void adjust_rect(const QRectF& rect);
-    void update_geometry(const QRectF& rect);
 
 Q_SIGNALS:
     void show_strategy_details_signal(const tv::CellDetailParams& params, const QStringList& combinations);
@@ -79,6 +76,7 @@ Q_SIGNALS:
 protected:
     // From the scene rectangle, as adjust_rect cuts it.
     std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
     void place_children() override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -87,7 +85,6 @@ protected:
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
 
 private:
-    QSizeF size_in(const QRectF& rect) const;
     // The pop-up tells about the hand type under the pointer: with none there it goes, unless a
     // locked cell holds it.
     void hide_detail_view_unless_locked();

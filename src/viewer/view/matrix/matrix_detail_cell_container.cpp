@@ -171,15 +171,10 @@ std::optional<QSizeF> MatrixDetailCellContainer::size_from_parent() const
     return size_in(rect.adjusted(0, 0, -margin, -margin));
 }
 
-void MatrixDetailCellContainer::update_geometry(const QRectF& rect)
-{
-    take_size(size_in(rect));
-}
-
-QSizeF MatrixDetailCellContainer::size_in(const QRectF& rect) const
+std::optional<QSizeF> MatrixDetailCellContainer::size_in(const QRectF& rect) const
 {
     const qreal new_width = rect.width() * m_relative_width_factor;
-    return { new_width, new_width * m_aspect_ration };
+    return QSizeF(new_width, new_width * m_aspect_ration);
 }
 
 } // namespace tv

@@ -28,11 +28,8 @@ public:
     const std::vector<MatrixDetailCell*>& cells() const;
     MatrixDetailCell* cell(const QString& title) const;
 
-    using QCustomGraphicsWidget::update_geometry;
-
 public Q_SLOTS:
     void adjust_rect(const QRectF& rect);
-    void update_geometry(const QRectF& rect);
 
 Q_SIGNALS:
     void show_details_signal(
@@ -42,11 +39,11 @@ Q_SIGNALS:
 protected:
     // From the scene rectangle, as adjust_rect cuts it.
     std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
     void place_children() override { place_cells(); }
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
 private:
-    QSizeF size_in(const QRectF& rect) const;
     void remove_cells();
     void place_cells();
 

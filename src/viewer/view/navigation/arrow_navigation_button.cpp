@@ -92,26 +92,24 @@ void paint_navigation_bar(QPainter* painter, const QSizeF& size, const QColor& f
 
 ArrowNavigationButton::ArrowNavigationButton(
     const QRectF& rect, const QString& icon_name, QGraphicsItem* parent, int padding_percentage)
-    : QGraphicsObject(parent)
+    : QCustomGraphicsWidget(1.0, parent)
     , m_padding(padding_percentage < 0 || padding_percentage > 99 ? 0 : padding_percentage)
-    , m_fill_color(COLOR_UI_BLUE_3)
 {
+    m_fill_color = COLOR_UI_BLUE_3;
     const QString name = icon_name.isEmpty() ? QStringLiteral("arrow_blue") : icon_name;
     m_idle_icon = load_svg(gfx_path(QStringLiteral("Icons/") + name + QStringLiteral(".svg")), this);
     m_activated_icon = load_svg(gfx_path(QStringLiteral("Icons/arrow.svg")), this);
     setPos(rect.topLeft());
+    const qreal side = box_side(rect.width());
+    resize(side, side);
     set_icon_width(rect.width());
-    if (parent)
-        follow_geometry_of(parent->toGraphicsObject(), this);
 }
 
 void ArrowNavigationButton::set_icon_width(qreal value)
 {
-    prepareGeometryChange();
     m_icon_width = value;
-    m_width = value / (100 - m_padding) * 100;
     // Turning happens about the middle of the box, wherever the box is.
-    setTransformOriginPoint(m_width / 2, m_width / 2);
+    setTransformOriginPoint(width() / 2, width() / 2);
 }
 
 void ArrowNavigationButton::set_is_activated(bool value)
@@ -135,18 +133,13 @@ void ArrowNavigationButton::set_fill_color(const QColor& color)
 
 QRectF ArrowNavigationButton::iconBoundingRect() const
 {
-    const qreal offset = (m_width - m_icon_width) / 2;
+    const qreal offset = (width() - m_icon_width) / 2;
     return QRectF(offset, offset, m_icon_width, m_icon_width);
 }
 
 void ArrowNavigationButton::rotate_icon(qreal angle)
 {
     setRotation(angle);
-}
-
-QRectF ArrowNavigationButton::boundingRect() const
-{
-    return QRectF(0, 0, m_width, m_width);
 }
 
 void ArrowNavigationButton::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -170,9 +163,15 @@ void ArrowNavigationButton::paint(QPainter* painter, const QStyleOptionGraphicsI
         renderer->render(painter, icon);
 }
 
-void ArrowNavigationButton::update_geometry()
+std::optional<QSizeF> ArrowNavigationButton::size_from_parent() const
 {
-    set_icon_width(navigation_parent_size(parentItem()).height() / 4);
+    const qreal side = box_side(icon_width_from_parent());
+    return QSizeF(side, side);
+}
+
+void ArrowNavigationButton::place_children()
+{
+    set_icon_width(icon_width_from_parent());
     update();
 }
 

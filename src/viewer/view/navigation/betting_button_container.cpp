@@ -9,11 +9,10 @@ namespace tv {
 
 BettingButtonContainer::BettingButtonContainer(
     const QRectF& scene_rect, qreal relative_height, int num_first_layer_buttons, QGraphicsItem* parent)
-    : QGraphicsWidget(parent)
-    , m_relative_height(relative_height)
+    : QCustomGraphicsWidget(relative_height, parent)
     , m_num_first_layer_buttons(num_first_layer_buttons)
-    , m_scene_rect(scene_rect)
 {
+    m_aspect_ration = 0.1;
     setGeometry(scene_rect.x(), scene_rect.y(), scene_rect.width(), scene_rect.height() * relative_height);
     update_geometry(scene_rect);
 }
@@ -29,7 +28,6 @@ BettingButtonContainer::~BettingButtonContainer()
 void BettingButtonContainer::set_margin_factor(qreal factor)
 {
     m_margin_factor = factor;
-    compute_max_button_width();
 }
 
 int BettingButtonContainer::get_button_margin() const
@@ -37,17 +35,16 @@ int BettingButtonContainer::get_button_margin() const
     return int(m_margin_factor * size().width());
 }
 
-void BettingButtonContainer::compute_max_button_width()
+qreal BettingButtonContainer::get_max_button_width() const
 {
-    // Always a quarter of the row: fewer buttons keep their width and are centred.
     const qreal free = size().width() - (m_num_first_layer_buttons - 1) * get_button_margin();
-    m_max_button_width = int(free / 4) * 0.97;
+    return int(free / 4) * 0.97;
 }
 
 void BettingButtonContainer::set_num_first_layer_buttons(int count)
 {
     m_num_first_layer_buttons = count;
-    update_geometry(m_scene_rect);
+    update_geometry(given_rect().value_or(QRectF()));
 }
 
 void BettingButtonContainer::lay_out_row(int count, const QRectF& rect)
@@ -163,23 +160,24 @@ void BettingButtonContainer::adjust_rect(const QRectF& rect)
     update_geometry(QRectF(rect.x(), rect.y(), rect.width() - cut, rect.height() - cut));
 }
 
-void BettingButtonContainer::update_geometry(const QRectF& rect)
+std::optional<QSizeF> BettingButtonContainer::size_from_parent() const
 {
-    m_scene_rect = rect;
+    return size_in(given_rect().value_or(QRectF()));
+}
+
+std::optional<QSizeF> BettingButtonContainer::size_in(const QRectF& rect) const
+{
     const qreal w = rect.width();
-    qreal h = rect.height() * m_relative_height;
-    if (w != 0 && h / w >= m_aspect_ratio)
-        h = w * m_aspect_ratio;
-    setGeometry(pos().x(), pos().y(), w, h);
-    // The buttons lay themselves out from the width computed here, so it comes before the signal.
-    compute_max_button_width();
-    Q_EMIT geometry_changed_signal();
+    qreal h = rect.height() * m_relative_height_factor;
+    if (w != 0 && h / w >= m_aspect_ration)
+        h = w * m_aspect_ration;
+    return QSizeF(w, h);
 }
 
 QVariant BettingButtonContainer::itemChange(GraphicsItemChange change, const QVariant& value)
 {
     follow_scene_rect(this, change);
-    return QGraphicsWidget::itemChange(change, value);
+    return QCustomGraphicsWidget::itemChange(change, value);
 }
 
 } // namespace tv

@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QGraphicsWidget>
+#include "widgets/q_custom_graphics_widget.h"
+
 #include <QList>
 
 namespace tv {
@@ -8,7 +9,7 @@ namespace tv {
 class BettingButton;
 
 // The row of action buttons under the drawn table, sized from the scene rectangle.
-class BettingButtonContainer : public QGraphicsWidget {
+class BettingButtonContainer : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     BettingButtonContainer(const QRectF& scene_rect, qreal relative_height, int num_first_layer_buttons = 3,
@@ -18,12 +19,13 @@ public:
     void set_scene_margin_factor(qreal factor) { m_scene_margin_factor = factor; }
     void set_margin_factor(qreal factor);
     int get_button_margin() const;
-    qreal get_max_button_width() const { return m_max_button_width; }
+    // Always a quarter of the row: fewer buttons keep their width and are centred.
+    qreal get_max_button_width() const;
     void set_num_first_layer_buttons(int count);
     // Both at once, in one layout pass: the same as set_num_first_layer_buttons, then adjust_rect.
     void lay_out_row(int count, const QRectF& rect);
     int get_num_first_layer_buttons() const { return m_num_first_layer_buttons; }
-    qreal relative_height() const { return m_relative_height; }
+    qreal relative_height() const { return m_relative_height_factor; }
 
     // A new button for the row.
     BettingButton* add_button(const QString& title);
@@ -44,29 +46,23 @@ public:
 
 public Q_SLOTS:
     void adjust_rect(const QRectF& rect);
-    void update_geometry(const QRectF& rect);
-
-Q_SIGNALS:
-    void geometry_changed_signal();
 
 protected:
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
+    // From the last scene rectangle; at most aspect_ration times as high as wide.
+    std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
 
 private:
-    void compute_max_button_width();
     void forget_when_destroyed(BettingButton* button);
     void compute_stack_rect();
 
-    qreal m_relative_height;
-    qreal m_aspect_ratio = 0.1;
     int m_num_first_layer_buttons;
     qreal m_margin_factor = 0.04;
-    qreal m_max_button_width = 0;
     QList<BettingButton*> m_buttons;
     QList<BettingButton*> m_betting_buttons;
     QList<BettingButton*> m_spare;
     QRectF m_stack_rect;
-    QRectF m_scene_rect;
     qreal m_scene_margin_factor = 0;
 };
 

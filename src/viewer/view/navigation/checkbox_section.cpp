@@ -17,8 +17,6 @@ CheckboxSection::CheckboxSection(
     setAcceptedMouseButtons(Qt::LeftButton);
     m_checkbox = new CheckboxButton(0.25, this);
     connect(m_checkbox, &CheckboxButton::state_changed_signal, this, &CheckboxSection::change_checkbox_state);
-    if (parent)
-        follow_geometry_of(parent->toGraphicsObject(), this);
     apply_font();
     place_items();
 }

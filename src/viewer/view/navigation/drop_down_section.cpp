@@ -18,8 +18,6 @@ DropDownSection::DropDownSection(
         QRectF(0, 0, rect.height() / 4, rect.height() / 4), QStringLiteral("arrow_blue"), this);
     connect(m_arrow, &ArrowNavigationButton::state_changed_signal, this,
         &DropDownSection::update_section_entries);
-    if (parent)
-        follow_geometry_of(parent->toGraphicsObject(), this);
     apply_font();
     place_items();
 }

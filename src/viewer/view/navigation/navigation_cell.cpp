@@ -16,14 +16,14 @@ namespace tv {
 
 NavigationCell::NavigationCell(
     const QRectF& rect, const QString& title, int index, QGraphicsItem* parent_section)
-    : QGraphicsWidget(parent_section)
+    : QCustomGraphicsWidget(1.0, parent_section)
     , m_title(title)
     , m_index(index)
-    , m_fill_color(COLOR_WHITE)
     , m_hover_fill_color(COLOR_UI_GRAY_1)
-    , m_text_color(COLOR_UI_GRAY_2)
     , m_hover_text_color(COLOR_WHITE)
 {
+    m_fill_color = COLOR_WHITE;
+    m_text_color = COLOR_UI_GRAY_2;
     qRegisterMetaType<NavigationProperties>();
     setGeometry(rect);
     m_label = new QGraphicsTextItem(this);
@@ -35,8 +35,6 @@ NavigationCell::NavigationCell(
     // A list is closed until its section fades it in.
     setOpacity(0);
     setVisible(false);
-    if (parent_section)
-        follow_geometry_of(parent_section->toGraphicsObject(), this);
     update_geometry();
 }
 
@@ -85,11 +83,16 @@ void NavigationCell::set_fill_color(const QColor& color)
 
 void NavigationCell::apply_font()
 {
+    style_label(height());
+}
+
+void NavigationCell::style_label(qreal cell_height) const
+{
     set_label_text(m_label, m_title);
     // Each colour as far as it reads on the fill it stands on (white is 2.6:1 on the hover grey).
     const QColor color = m_focused ? text_color_on(m_hover_fill_color, m_hover_text_color)
                                    : text_color_on(m_fill_color, m_text_color);
-    tv::apply_font(m_label, int(readable_pixel_size(height() / 2)), QFont::Normal, {}, color);
+    tv::apply_font(m_label, int(readable_pixel_size(cell_height / 2)), QFont::Normal, {}, color);
 }
 
 void NavigationCell::set_last_cell(bool value)
@@ -115,14 +118,12 @@ void NavigationCell::set_is_focused(bool value)
     apply_font();
 }
 
-void NavigationCell::update_geometry()
+QRectF NavigationCell::rect_in_section() const
 {
     const QSizeF section = navigation_parent_size(parentItem());
     const qreal h = section.height() / 2;
     const qreal top = section.height() + h * m_index;
-    // The font follows the height, and the title's width may set the cell's.
-    resize(size().width(), h);
-    apply_font();
+    style_label(h);
     const qreal title_width = m_label->boundingRect().width();
     const qreal w = m_entry_width_factor ? std::max(get_entry_width(), title_width) : section.width();
     qreal left = 0;
@@ -130,8 +131,25 @@ void NavigationCell::update_geometry()
         left = (section.width() - w) / 2;
     else if (m_alignment == TextAlignment::RIGHT)
         left = section.width() - w;
+    return QRectF(left, top, w, h);
+}
+
+std::optional<QSizeF> NavigationCell::size_from_parent() const
+{
+    return rect_in_section().size();
+}
+
+std::optional<QPointF> NavigationCell::pos_from_parent() const
+{
+    return rect_in_section().topLeft();
+}
+
+void NavigationCell::place_children()
+{
+    // The first cell's reach above it follows the last-cell flag as well as the size.
     prepareGeometryChange();
-    setGeometry(left, top, w, h);
+    const qreal w = width();
+    const qreal h = height();
     const QRectF label = m_label->boundingRect();
     m_label->setPos((w - label.width()) / 2, (h - label.height()) / 2);
     update();

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "foundation/enums.h"
+#include "widgets/q_custom_graphics_widget.h"
 
 #include <QColor>
-#include <QGraphicsWidget>
 #include <QPair>
 #include <QString>
 #include <QVector>
@@ -18,8 +18,9 @@ namespace tv {
 // Text keys to values that an owner attaches to an entry, in the order attached.
 using NavigationProperties = QVector<QPair<QString, QString>>;
 
-// One entry of a drop-down list, hanging below its section.
-class NavigationCell : public QGraphicsWidget {
+// One entry of a drop-down list, hanging below its section: half the section's height, the section's
+// width or, with an entry width factor, as wide as that or its title, aligned to the section.
+class NavigationCell : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     NavigationCell(const QRectF& rect, const QString& title, int index, QGraphicsItem* parent_section);
@@ -33,9 +34,8 @@ public:
     QString get_property(const QString& key) const;
     NavigationProperties properties() const { return m_properties; }
     qreal corner_radius() const;
-    void set_fill_color(const QColor& color);
-    qreal width() const { return size().width(); }
-    qreal height() const { return size().height(); }
+    // Repaints; no colour signal.
+    void set_fill_color(const QColor& color) override;
     void apply_font();
     void set_last_cell(bool value);
     bool is_last_cell() const { return m_last_cell; }
@@ -51,7 +51,6 @@ public:
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 public Q_SLOTS:
-    void update_geometry();
     void reset_cell();
     void activate_cell();
 
@@ -59,6 +58,9 @@ Q_SIGNALS:
     void selected_signal(const QString& title, const tv::NavigationProperties& properties);
 
 protected:
+    std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QPointF> pos_from_parent() const override;
+    void place_children() override;
     void hoverEnterEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverLeaveEvent(QGraphicsSceneHoverEvent* event) override;
     void hoverMoveEvent(QGraphicsSceneHoverEvent* event) override;
@@ -66,15 +68,17 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    // Where the cell stands in its section now. The title's width at the new height may set the
+    // cell's, so the label takes the font of that height first.
+    QRectF rect_in_section() const;
+    void style_label(qreal cell_height) const;
     void set_focus_look(bool value);
     void run_fade(QPropertyAnimation* fade, void (NavigationCell::*on_end)());
 
     QString m_title;
     int m_index;
     QGraphicsTextItem* m_label = nullptr;
-    QColor m_fill_color;
     QColor m_hover_fill_color;
-    QColor m_text_color;
     QColor m_hover_text_color;
     qreal m_corner_radius_factor = 0.25;
     TextAlignment m_alignment = TextAlignment::CENTER;

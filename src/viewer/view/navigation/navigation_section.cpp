@@ -8,7 +8,7 @@ namespace tv {
 
 NavigationSection::NavigationSection(
     const QRectF& rect, qreal relative_width_factor, qreal text_margin_factor, QGraphicsItem* parent)
-    : QGraphicsWidget(parent)
+    : QCustomGraphicsWidget(1.0, parent)
     , m_width_factor(relative_width_factor)
     , m_text_margin_factor(text_margin_factor)
 {
@@ -46,13 +46,24 @@ QString NavigationSection::selection_text() const
     return m_label->toPlainText();
 }
 
-void NavigationSection::update_geometry()
+std::optional<QSizeF> NavigationSection::size_from_parent() const
 {
     const QSizeF parent = navigation_parent_size(parentItem());
-    if (!parent.isEmpty())
-        setGeometry(
-            parent.width() * m_left_margin_factor, 0, parent.width() * m_width_factor, parent.height());
-    Q_EMIT geometry_changed_signal();
+    if (parent.isEmpty())
+        return size();
+    return QSizeF(parent.width() * m_width_factor, parent.height());
+}
+
+std::optional<QPointF> NavigationSection::pos_from_parent() const
+{
+    const QSizeF parent = navigation_parent_size(parentItem());
+    if (parent.isEmpty())
+        return pos();
+    return QPointF(parent.width() * m_left_margin_factor, 0);
+}
+
+void NavigationSection::place_children()
+{
     apply_font();
     place_items();
 }

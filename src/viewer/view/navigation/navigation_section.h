@@ -1,8 +1,7 @@
 #pragma once
 
 #include "foundation/enums.h"
-
-#include <QGraphicsWidget>
+#include "widgets/q_custom_graphics_widget.h"
 
 class QGraphicsTextItem;
 
@@ -10,7 +9,7 @@ namespace tv {
 
 // What a checkbox section and a drop-down section share: a label beside a round button, laid out as a
 // share of the navigation bar's width.
-class NavigationSection : public QGraphicsWidget {
+class NavigationSection : public QCustomGraphicsWidget {
     Q_OBJECT
 public:
     virtual void apply_font() = 0;
@@ -22,15 +21,15 @@ public:
     QString selection_text() const;
     QGraphicsTextItem* label() const { return m_label; }
 
-public Q_SLOTS:
-    void update_geometry();
-
-Q_SIGNALS:
-    void geometry_changed_signal();
-
 protected:
     NavigationSection(
         const QRectF& rect, qreal relative_width_factor, qreal text_margin_factor, QGraphicsItem* parent);
+
+    // A share of the bar's width at the bar's height, at its left margin; a bar without a size
+    // leaves the section as it is.
+    std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QPointF> pos_from_parent() const override;
+    void place_children() override;
 
     virtual void place_items() = 0;
 

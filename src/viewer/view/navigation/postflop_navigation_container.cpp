@@ -25,7 +25,7 @@ QString text_for(const char* key)
 PostflopNavigationContainer::PostflopNavigationContainer(
     const QRectF& rect, qreal relative_height, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height, parent)
-    , m_scene_rect(rect)
+    , m_built_rect(rect)
 {
     m_fill_color = COLOR_WHITE;
     m_text_color = COLOR_UI_GRAY_3;
@@ -153,16 +153,15 @@ void PostflopNavigationContainer::adjust_rect(const QRectF& rect)
     update_geometry(rect);
 }
 
-void PostflopNavigationContainer::update_geometry(const QRectF& rect)
-{
-    m_scene_rect = rect;
-    take_size(size_from_parent());
-}
-
 std::optional<QSizeF> PostflopNavigationContainer::size_from_parent() const
 {
-    const qreal cut = 2 * m_scene_rect.width() * m_scene_margin_factor;
-    return QSizeF(m_scene_rect.width() - cut, (m_scene_rect.height() - cut) * m_relative_height_factor);
+    return size_in(given_rect().value_or(m_built_rect));
+}
+
+std::optional<QSizeF> PostflopNavigationContainer::size_in(const QRectF& rect) const
+{
+    const qreal cut = 2 * rect.width() * m_scene_margin_factor;
+    return QSizeF(rect.width() - cut, (rect.height() - cut) * m_relative_height_factor);
 }
 
 void PostflopNavigationContainer::place_children()

@@ -33,20 +33,18 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    using QCustomGraphicsWidget::update_geometry;
-
 public Q_SLOTS:
     void on_strategy_clicked(bool checked);
     void update_sections(const QString& entry_title, const tv::NavigationProperties& properties);
-    void update_geometry(const QRectF& rect);
     void adjust_rect(const QRectF& rect);
 
 Q_SIGNALS:
     void mode_changed_signal(tv::PostflopNavigationMode mode);
 
 protected:
-    // From the last scene rectangle.
+    // From the last scene rectangle, the one it was built in before the first.
     std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
     void place_children() override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
@@ -57,7 +55,7 @@ private:
     qreal m_left_margin = 0.2;
     qreal m_section_width = 0.2;
     qreal m_scene_margin_factor = 0;
-    QRectF m_scene_rect;
+    QRectF m_built_rect;
     QGraphicsTextItem* m_label = nullptr;
     CheckboxSection* m_strategy = nullptr;
     DropDownSection* m_range = nullptr;

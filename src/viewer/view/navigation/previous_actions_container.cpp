@@ -107,16 +107,15 @@ void PreviousActionsContainer::adjust_rect(const QRectF& rect)
     update_geometry(QRectF(rect.x(), rect.y(), rect.width() - margin, rect.height() - margin));
 }
 
-void PreviousActionsContainer::update_geometry(const QRectF& rect)
-{
-    m_scene_rect = rect;
-    take_size(size_from_parent());
-}
-
 std::optional<QSizeF> PreviousActionsContainer::size_from_parent() const
 {
-    qreal h = m_scene_rect.height() * m_relative_height_factor;
-    const qreal w = m_scene_rect.width();
+    return size_in(scene_rect());
+}
+
+std::optional<QSizeF> PreviousActionsContainer::size_in(const QRectF& rect) const
+{
+    qreal h = rect.height() * m_relative_height_factor;
+    const qreal w = rect.width();
     if (w != 0 && h / w >= TIMELINE_ASPECT)
         h = w * TIMELINE_ASPECT;
     return QSizeF(w, h);

@@ -29,18 +29,17 @@ public:
     void keep_entries(std::size_t count);
     void update_entry_positions();
     const std::vector<TimelineEntry*>& get_timeline_entries() const { return m_entries; }
-    QRectF scene_rect() const { return m_scene_rect; }
+    QRectF scene_rect() const { return given_rect().value_or(QRectF()); }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
-    using QCustomGraphicsWidget::update_geometry;
 
 public Q_SLOTS:
-    void update_geometry(const QRectF& rect);
     void adjust_rect(const QRectF& rect);
 
 protected:
     // From the last scene rectangle.
     std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
     void place_children() override { update_entry_positions(); }
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
@@ -49,7 +48,6 @@ private:
 
     std::vector<TimelineEntry*> m_entries;
     int m_next_index = 0;
-    QRectF m_scene_rect;
     qreal m_scene_margin_factor = 0;
     QPointer<QGraphicsScene> m_followed_scene;
 };

@@ -64,7 +64,7 @@ TableNavigationContainer::TableNavigationContainer(const QRectF& rect, qreal rel
     , m_postflop_model(qobject_cast<PostflopPokerTableModel*>(table_model))
     , m_postflop_controller(qobject_cast<PostflopPokerTableController*>(table_controller))
     , m_worker(get_solver_worker())
-    , m_scene_rect(rect)
+    , m_built_rect(rect)
 {
     setObjectName(QStringLiteral("TableNavigationContainer"));
     m_fill_color = COLOR_WHITE;
@@ -580,16 +580,15 @@ void TableNavigationContainer::adjust_rect(const QRectF& rect)
     update_geometry(rect);
 }
 
-void TableNavigationContainer::update_geometry(const QRectF& rect)
-{
-    m_scene_rect = rect;
-    take_size(size_from_parent());
-}
-
 std::optional<QSizeF> TableNavigationContainer::size_from_parent() const
 {
-    const qreal cut = 2 * m_scene_rect.width() * m_scene_margin_factor;
-    return QSizeF(m_scene_rect.width() - cut, (m_scene_rect.height() - cut) * m_relative_height_factor);
+    return size_in(given_rect().value_or(m_built_rect));
+}
+
+std::optional<QSizeF> TableNavigationContainer::size_in(const QRectF& rect) const
+{
+    const qreal cut = 2 * rect.width() * m_scene_margin_factor;
+    return QSizeF(rect.width() - cut, (rect.height() - cut) * m_relative_height_factor);
 }
 
 QVariant TableNavigationContainer::itemChange(GraphicsItemChange change, const QVariant& value)

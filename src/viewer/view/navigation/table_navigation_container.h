@@ -64,8 +64,6 @@ public:
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    using QCustomGraphicsWidget::update_geometry;
-
 public Q_SLOTS:
     void prepare_effective_stack_sizes(const QString& label, const tv::NavigationProperties& properties);
     void prepare_actions(const QString& stack_text, const tv::NavigationProperties& properties);
@@ -85,15 +83,15 @@ public Q_SLOTS:
     void on_turn_clicked();
     void on_river_clicked();
 
-    void update_geometry(const QRectF& rect);
     void adjust_rect(const QRectF& rect);
 
 Q_SIGNALS:
     void selection_cancelled_signal();
 
 protected:
-    // From the last scene rectangle.
+    // From the last scene rectangle, the one it was built in before the first.
     std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
     void place_children() override { update(); }
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
@@ -131,7 +129,7 @@ private:
     std::optional<int> m_river_index;
     QString m_build_error;
 
-    QRectF m_scene_rect;
+    QRectF m_built_rect;
     qreal m_scene_margin_factor = 0;
 };
 

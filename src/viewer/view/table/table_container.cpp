@@ -174,19 +174,17 @@ void TableContainer::adjust_rect(const QRectF& rect)
     update_geometry(QRectF(rect.x(), rect.y(), rect.width() - margin, rect.height() - margin));
 }
 
-void TableContainer::update_geometry(const QRectF& rect)
-{
-    m_scene_rect = rect;
-    m_has_scene_rect = true;
-    take_size(size_from_parent());
-}
-
 std::optional<QSizeF> TableContainer::size_from_parent() const
 {
-    if (!m_has_scene_rect)
+    if (!given_rect())
         return size();
-    qreal h = m_scene_rect.height() * m_relative_height_factor;
-    const qreal w = m_scene_rect.width();
+    return size_in(*given_rect());
+}
+
+std::optional<QSizeF> TableContainer::size_in(const QRectF& rect) const
+{
+    qreal h = rect.height() * m_relative_height_factor;
+    const qreal w = rect.width();
     if (w != 0 && h / w >= TABLE_ASPECT)
         h = w * TABLE_ASPECT;
     return QSizeF(w, h);

@@ -49,14 +49,11 @@ public:
     DealerButton* dealer_button() const { return m_dealer_button; }
     const std::map<int, Card*>& board_cards() const { return m_board_cards; }
     QGraphicsTextItem* text_item() const { return m_text_item; }
-    QRectF scene_rect() const { return m_scene_rect; }
+    QRectF scene_rect() const { return given_rect().value_or(QRectF()); }
 
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-    using QCustomGraphicsWidget::update_geometry;
-
 public Q_SLOTS:
-    void update_geometry(const QRectF& rect);
     void adjust_rect(const QRectF& rect);
     void present_cards(const QStringList& cards);
     void on_situation_changed(tv::Situation situation);
@@ -76,6 +73,7 @@ Q_SIGNALS:
 protected:
     // From the last scene rectangle; before the first one the table keeps the size it was built with.
     std::optional<QSizeF> size_from_parent() const override;
+    std::optional<QSizeF> size_in(const QRectF& rect) const override;
     void place_children() override;
     QVariant itemChange(GraphicsItemChange change, const QVariant& value) override;
 
@@ -104,8 +102,6 @@ private:
     QPointF m_table_pixels_offset;
     QGraphicsTextItem* m_text_item = nullptr;
     QString m_text;
-    QRectF m_scene_rect;
-    bool m_has_scene_rect = false;
     qreal m_scene_margin_factor = 0;
     QPointer<QGraphicsScene> m_followed_scene;
 };
