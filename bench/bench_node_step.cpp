@@ -1,8 +1,6 @@
 // One step in a postflop tree, clicked on the drawn page against the stand-in server on loopback:
 // the program's own CPU time for the click, and the time until the screen is still; beside it the
 // floors of its parts: the press pulse, the wire, the reading of the reply and the grid's new content.
-#include "../tests/viewer/view/navigation_test_support.h"
-#include "../tests/viewer/view/viewer_server_env.h"
 #include "bare_tls.h"
 #include "floor_check.h"
 #include "grid_floor.h"
@@ -14,6 +12,8 @@
 #include "support/betting_button_lookup.h"
 #include "support/event_wait.h"
 #include "support/queue_drain.h"
+#include "viewer/view/navigation_test_support.h"
+#include "viewer/view/viewer_server_env.h"
 
 #include "foundation/constants.h"
 #include "foundation/heap_policy.h"

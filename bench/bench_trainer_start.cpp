@@ -1,9 +1,9 @@
 // Start pressed on the trainer's settings page, until the new training window has drawn the first
 // hand's table with the hero to act: the real main window, logged in to the stand-in server on loopback.
-#include "../tests/shell/login_typing.h"
-#include "../tests/shell/shell_test_env.h"
 #include "floor_check.h"
 #include "gui_bench_main.h"
+#include "shell/login_typing.h"
+#include "shell/shell_test_env.h"
 #include "support/recording_controller.h"
 #include "support/scene_clicks.h"
 

@@ -1,5 +1,5 @@
-#include "../support/console_capture.h"
 #include "foundation/logger.h"
+#include "support/console_capture.h"
 
 #include <QTemporaryDir>
 #include <QtTest>

@@ -1,8 +1,8 @@
 // Server answers as text: the reader, then the conversion into the answer layout. Every node id the
 // layout keeps is bounded, and the layout must survive its own JSON form.
-#include "../support/json_documents.h"
 #include "fuzz_support.h"
 #include "sources/solver_response.h"
+#include "support/json_documents.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

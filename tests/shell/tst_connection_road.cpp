@@ -1,8 +1,8 @@
 // The postflop viewer of a logged-in main window against the stand-in server, whose solver state lives
 // per connection: a pause long enough for the server to close the idle connection, then a step; and
 // a solver failure in an answer, which the user is shown.
-#include "../server/client_test_env.h"
 #include "foundation/constants.h"
+#include "server/client_test_env.h"
 #include "server/credential_store.h"
 #include "shell/login_view.h"
 #include "shell/my_app_model.h"

@@ -1,6 +1,6 @@
 #include "server_source.h"
 
-#include "../server/client_test_env.h"
+#include "server/client_test_env.h"
 #include "server/remote_solver.h"
 #include "server/server_settings.h"
 #include "server/user_client.h"

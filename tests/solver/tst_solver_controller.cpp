@@ -1,9 +1,9 @@
-#include "../support/recording_controller.h"
 #include "fake_backend.h"
 #include "foundation/logger.h"
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
 #include "sources/error_handler.h"
+#include "support/recording_controller.h"
 
 #include <QSignalSpy>
 #include <QtTest>

@@ -1,4 +1,4 @@
-#include "../../solver/server_solver_setup.h"
+#include "solver/server_solver_setup.h"
 #include "solver/solver_controller.h"
 #include "solver/solver_model.h"
 #include "support/devserver_fixture.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 // Shared set-up of the tests that drive real trainer windows against the stand-in server.
-#include "../../support/recording_controller.h"
+#include "support/recording_controller.h"
 
 #include "sources/solver_worker.h"
 #include "trainer/model/gto_trainer_controller.h"

@@ -1,8 +1,8 @@
-#include "../../shell/shell_test_env.h"
-#include "../../support/console_capture.h"
-#include "../../support/recording_controller.h"
-#include "../model/session_fixture.h"
+#include "shell/shell_test_env.h"
+#include "support/console_capture.h"
 #include "support/file_contents.h"
+#include "support/recording_controller.h"
+#include "trainer/model/session_fixture.h"
 
 #include "foundation/constants.h"
 #include "foundation/json.h"

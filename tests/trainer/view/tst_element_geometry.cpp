@@ -1,7 +1,7 @@
 // Every kind of drawn element, at two sizes of what it sizes itself from: an element that follows its
 // parent item after the parent announces a new geometry (its size and height per width; where it stands
 // for the few that place themselves), and an element handed a scene or view rectangle after a new one.
-#include "../../widgets/widget_test_support.h"
+#include "widgets/widget_test_support.h"
 
 #include "shell/feature_development_feature_container.h"
 #include "trainer/view/history/session_history_cell.h"

@@ -1,8 +1,8 @@
-#include "../../solver/server_solver_setup.h"
-#include "../../widgets/widget_test_support.h"
+#include "solver/server_solver_setup.h"
 #include "support/event_wait.h"
 #include "support/near.h"
 #include "trainer_window_support.h"
+#include "widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
 #include "foundation/poker_notation.h"

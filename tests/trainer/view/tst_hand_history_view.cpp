@@ -1,6 +1,6 @@
-#include "../../support/sample_hands.h"
-#include "../../widgets/widget_test_support.h"
 #include "support/near.h"
+#include "support/sample_hands.h"
+#include "widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
 #include "trainer/view/window/gto_trainer_hand_history_view.h"

@@ -1,6 +1,6 @@
-#include "../../widgets/widget_test_support.h"
 #include "support/decimals.h"
 #include "support/near.h"
+#include "widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
 #include "trainer/view/window/action_cell.h"

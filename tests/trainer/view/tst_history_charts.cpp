@@ -1,6 +1,6 @@
-#include "../../widgets/widget_test_support.h"
 #include "chart_texts.h"
 #include "support/near.h"
+#include "widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
 #include "trainer/view/charts/gto_trainer_action_error_view.h"

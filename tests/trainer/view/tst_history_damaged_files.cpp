@@ -1,6 +1,6 @@
-#include "../../support/recording_controller.h"
-#include "../model/session_fixture.h"
 #include "support/file_contents.h"
+#include "support/recording_controller.h"
+#include "trainer/model/session_fixture.h"
 
 #include "foundation/constants.h"
 #include "foundation/localizable.h"

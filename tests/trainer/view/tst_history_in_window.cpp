@@ -1,9 +1,9 @@
 // The history page inside the program's main window, on the road a user takes: session files on disk,
 // Trainer, History, Sessions and a click on a row, at each window size the program allows.
-#include "../../shell/shell_test_env.h"
-#include "../../support/recording_controller.h"
 #include "chart_texts.h"
 #include "decision_cells.h"
+#include "shell/shell_test_env.h"
+#include "support/recording_controller.h"
 
 #include "server/credential_store.h"
 #include "shell/my_app_model.h"

@@ -1,6 +1,6 @@
-#include "../../support/console_capture.h"
-#include "../../support/recording_controller.h"
 #include "decision_cells.h"
+#include "support/console_capture.h"
+#include "support/recording_controller.h"
 #include "support/scene_clicks.h"
 
 #include "foundation/constants.h"

@@ -1,6 +1,6 @@
-#include "../../solver/server_solver_setup.h"
-#include "../../viewer/view/view_test_support.h"
+#include "solver/server_solver_setup.h"
 #include "support/queue_drain.h"
+#include "viewer/view/view_test_support.h"
 
 #include "foundation/constants.h"
 #include "foundation/palette.h"

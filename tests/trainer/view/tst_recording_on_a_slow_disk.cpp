@@ -1,6 +1,6 @@
-#include "../../shell/shell_test_env.h"
-#include "../../support/recording_controller.h"
-#include "../model/file_calls.h"
+#include "shell/shell_test_env.h"
+#include "support/recording_controller.h"
+#include "trainer/model/file_calls.h"
 #include "trainer_window_support.h"
 
 #include "trainer/model/grading.h"

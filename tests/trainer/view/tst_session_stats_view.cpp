@@ -1,6 +1,6 @@
-#include "../../widgets/widget_test_support.h"
 #include "support/near.h"
 #include "support/sample_hands.h"
+#include "widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
 #include "server/server_settings.h"

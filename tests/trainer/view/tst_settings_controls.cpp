@@ -1,5 +1,5 @@
-#include "../../widgets/widget_test_support.h"
 #include "support/near.h"
+#include "widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
 #include "trainer/view/settings/board_cell.h"

@@ -1,12 +1,12 @@
 // A trainer window's outage as the player meets it: the main window's card comes to the front over the
 // trainer window, the trainer window comes back to the front when the card closes, and the hero's
 // action that did not reach the server is sent once when Reconnect brings the connection back.
-#include "../../shell/forwarding_controller.h"
-#include "../../shell/login_typing.h"
-#include "../../shell/message_card.h"
-#include "../../shell/shell_test_env.h"
-#include "../../support/queue_drain.h"
-#include "../../support/scene_clicks.h"
+#include "shell/forwarding_controller.h"
+#include "shell/login_typing.h"
+#include "shell/message_card.h"
+#include "shell/shell_test_env.h"
+#include "support/queue_drain.h"
+#include "support/scene_clicks.h"
 #include "trainer_window_support.h"
 
 #include "server/credential_store.h"

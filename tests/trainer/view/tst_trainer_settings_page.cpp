@@ -1,5 +1,5 @@
-#include "../../support/recording_controller.h"
-#include "../../widgets/widget_test_support.h"
+#include "support/recording_controller.h"
+#include "widgets/widget_test_support.h"
 
 #include "foundation/localizable.h"
 #include "sources/error_handler.h"

@@ -1,12 +1,12 @@
 // Trainer windows closed while a job waits for a slow answer, on the real main window against the
 // stand-in: the window goes, says goodbye to the server once, and nothing of it comes back: no request
 // after its exit, no card on the main window, no connection or solver for it on a Reconnect.
-#include "../../shell/forwarding_controller.h"
-#include "../../shell/login_typing.h"
-#include "../../shell/message_card.h"
-#include "../../shell/shell_test_env.h"
-#include "../../support/queue_drain.h"
-#include "../../support/scene_clicks.h"
+#include "shell/forwarding_controller.h"
+#include "shell/login_typing.h"
+#include "shell/message_card.h"
+#include "shell/shell_test_env.h"
+#include "support/queue_drain.h"
+#include "support/scene_clicks.h"
 #include "trainer_window_support.h"
 
 #include "server/credential_store.h"

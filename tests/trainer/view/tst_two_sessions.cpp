@@ -1,5 +1,5 @@
-#include "../../shell/shell_test_env.h"
-#include "../../support/recording_controller.h"
+#include "shell/shell_test_env.h"
+#include "support/recording_controller.h"
 #include "trainer_window_support.h"
 
 #include "foundation/constants.h"

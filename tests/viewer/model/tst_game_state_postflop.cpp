@@ -1,4 +1,4 @@
-#include "../../server/renewing_controller.h"
+#include "server/renewing_controller.h"
 #include "sources/error_handler.h"
 #include "support/decimals.h"
 #include "viewer/model/game_state_postflop.h"

@@ -1,5 +1,5 @@
-#include "../../support/recording_controller.h"
 #include "support/decimals.h"
+#include "support/recording_controller.h"
 
 #include "foundation/constants.h"
 #include "foundation/poker_notation.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 // Shared set-up of the matrix tests: fonts, rendering an item, and recording the texts a paint writes.
-#include "../../widgets/widget_test_support.h"
 #include "support/near.h"
+#include "widgets/widget_test_support.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsSceneHoverEvent>

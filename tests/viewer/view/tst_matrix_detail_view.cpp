@@ -1,5 +1,5 @@
-#include "../../solver/server_solver_setup.h"
 #include "matrix_test_support.h"
+#include "solver/server_solver_setup.h"
 #include "support/queue_drain.h"
 
 #include "foundation/constants.h"

@@ -1,4 +1,4 @@
-#include "../../widgets/widget_test_support.h"
+#include "widgets/widget_test_support.h"
 
 #include "foundation/palette.h"
 #include "viewer/view/navigation/arrow_navigation_button.h"

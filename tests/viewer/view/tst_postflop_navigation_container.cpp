@@ -1,4 +1,4 @@
-#include "../../widgets/widget_test_support.h"
+#include "widgets/widget_test_support.h"
 
 #include "foundation/localizable.h"
 #include "foundation/palette.h"

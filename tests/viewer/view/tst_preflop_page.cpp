@@ -1,5 +1,5 @@
-#include "../../support/recording_controller.h"
 #include "preflop_page_support.h"
+#include "support/recording_controller.h"
 
 #include "foundation/constants.h"
 #include "sources/error_handler.h"

@@ -2,8 +2,8 @@
 
 // What the viewer tests that reach the stand-in server share: the application-wide job queue, the
 // server solver, and the program's own run files read again after the server set-up moved the folders.
-#include "../../server/renewing_controller.h"
-#include "../../solver/server_solver_setup.h"
+#include "server/renewing_controller.h"
+#include "solver/server_solver_setup.h"
 
 #include "foundation/constants.h"
 #include "solver/solver_model.h"
