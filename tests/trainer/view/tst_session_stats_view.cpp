@@ -92,6 +92,8 @@ private Q_SLOTS:
     void shares();
     void ev_values_have_two_decimals();
     void layout_follows_the_panel_width();
+    void cards_end_inside_a_low_panel_data();
+    void cards_end_inside_a_low_panel();
     void cards_drawn();
 
 private:
@@ -267,6 +269,50 @@ void TestSessionStatsView::layout_follows_the_panel_width()
                 QCOMPARE(cell->title_rect(row).left(), 0.05 * card);
             }
     }
+}
+
+void TestSessionStatsView::cards_end_inside_a_low_panel_data()
+{
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("narrowed");
+    // The panel of a trainer window 1000x650 large, and lower ones.
+    QTest::newRow("1000x650 window") << QSize(325, 155) << true;
+    QTest::newRow("a third as high as wide") << QSize(450, 150) << true;
+    QTest::newRow("a quarter as high as wide") << QSize(400, 100) << true;
+    QTest::newRow("high enough") << QSize(420, 400) << false;
+    QTest::newRow("half as high as wide") << QSize(300, 158) << false;
+}
+
+// A panel too low for its cards draws them smaller, centred, so that both cards and their bottom bands
+// end above its edge; a panel high enough keeps the layout of its width.
+void TestSessionStatsView::cards_end_inside_a_low_panel()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, narrowed);
+    ManualClock clock;
+    Panel panel(m_controller.get(), clock);
+    panel.frame.resize(size);
+    panel.view->resize(size);
+    QCoreApplication::processEvents();
+    const QRect inside = panel.view->viewport()->rect();
+    for (SessionStatsCell* cell : { static_cast<SessionStatsCell*>(panel.view->ranking_cell()),
+             static_cast<SessionStatsCell*>(panel.view->ev_loss_cell()) }) {
+        const QRect drawn = panel.view->mapFromScene(cell->sceneBoundingRect()).boundingRect();
+        QVERIFY2(inside.contains(drawn),
+            qPrintable(QStringLiteral("card at %1,%2 %3x%4 in %5x%6")
+                           .arg(drawn.x())
+                           .arg(drawn.y())
+                           .arg(drawn.width())
+                           .arg(drawn.height())
+                           .arg(inside.width())
+                           .arg(inside.height())));
+    }
+    const qreal laid_out = panel.view->scene()->sceneRect().width();
+    if (narrowed)
+        QVERIFY(laid_out < size.width());
+    else
+        QCOMPARE(laid_out, qreal(size.width()));
+    QCOMPARE(panel.view->ranking_cell()->size().width(), 0.42 * laid_out);
 }
 
 // Blue frame and headline band, grey inside, and the green and red halves of the bottom band, equally

@@ -13,6 +13,9 @@
 #include <QGraphicsTextItem>
 #include <QResizeEvent>
 
+#include <algorithm>
+#include <cmath>
+
 namespace tv {
 
 namespace {
@@ -134,7 +137,8 @@ void GTOTrainerSessionStatsView::set_session_stats(const SessionStats& stats)
 
 void GTOTrainerSessionStatsView::update_scene()
 {
-    const qreal w = width();
+    // The width the layout is drawn at: the panel's, or less where the panel is too low for it.
+    const qreal w = scene()->sceneRect().width();
     m_hands_text->setPlainText(QString::fromLatin1(HANDS_TITLE) + QString::number(m_hand_count));
     for (QGraphicsTextItem* text : { m_time_text, m_hands_text })
         apply_font(text, w / 28, QFont::Bold, {}, COLOR_UI_GRAY_4);
@@ -150,8 +154,22 @@ void GTOTrainerSessionStatsView::resizeEvent(QResizeEvent* event)
 {
     QGraphicsView::resizeEvent(event);
     // The cards follow the scene's rectangle, so it takes the panel's size before the layout.
-    scene()->setSceneRect(0, 0, event->size().width(), event->size().height());
+    const qreal h = event->size().height();
+    scene()->setSceneRect(0, 0, event->size().width(), h);
     update_scene();
+    // Everything is drawn to the width: a panel too low for its cards gets the layout of a narrower
+    // one, centred, so that the cards end above its bottom edge with the margin they have above.
+    // Text heights round to whole pixels, so a second narrowing may be needed; never more than a few.
+    for (int pass = 0; pass < 3; ++pass) {
+        const qreal w = scene()->sceneRect().width();
+        const qreal bottom = std::max(m_ranking_cell->pos().y() + m_ranking_cell->size().height(),
+                                 m_ev_loss_cell->pos().y() + m_ev_loss_cell->size().height())
+            + 0.025 * w;
+        if (bottom <= h || h <= 0)
+            break;
+        scene()->setSceneRect(0, 0, std::floor(w * h / bottom), h);
+        update_scene();
+    }
 }
 
 } // namespace tv
