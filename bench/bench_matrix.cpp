@@ -165,7 +165,7 @@ struct Grid {
         root->setPos(at);
         cells = new MatrixCellContainer(1.0, root);
         QObject::connect(root, &QCustomGraphicsWidget::geometry_changed_signal, cells,
-            &MatrixCellContainer::update_geometry);
+            qOverload<>(&MatrixCellContainer::update_geometry));
         cells->update_geometry();
         cells->add_cells();
         scene.setSceneRect(0, 0, GRID_WIDTH + 1, GRID_HEIGHT + 1);
