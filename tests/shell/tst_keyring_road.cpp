@@ -27,6 +27,10 @@ namespace {
 // A keyring that answers takes well under a second, also on a loaded machine; one that waits for a
 // prompt fails its row after this instead of after the program's two minutes.
 constexpr std::chrono::seconds KEYRING_WAIT { 20 };
+// What the window does around a login (the connection, the version check, the solver start and the
+// feature list, each a job of the queue) can take many seconds on two loaded cores, more than the
+// default five seconds of QTRY.
+constexpr int ROAD_WAIT_MS = 30000;
 
 QString road_mode()
 {
@@ -88,7 +92,7 @@ void TestKeyringRoad::login_then_start_again()
         window.resize(1200, 712);
         QVERIFY(start_active(window));
         LoginView* view = window.login_view();
-        QTRY_COMPARE(view->visible_screen(), LoginView::LOGIN);
+        QTRY_COMPARE_WITH_TIMEOUT(view->visible_screen(), LoginView::LOGIN, ROAD_WAIT_MS);
         LoginScreen* screen = view->login_screen();
 
         type_login(view, screen, DevServerFixture::demo_password());
@@ -98,8 +102,8 @@ void TestKeyringRoad::login_then_start_again()
         QVERIFY(login->is_enabled());
         click_scene_point(view, login->mapToScene(login->boundingRect().center()));
         // The login runs on the job thread, which stores the refresh token: this used to end the process.
-        QTRY_VERIFY_WITH_TIMEOUT(window.model()->user_logged_in().value_or(false), 30000);
-        QTRY_VERIFY(!screen->is_waiting());
+        QTRY_VERIFY_WITH_TIMEOUT(window.model()->user_logged_in().value_or(false), ROAD_WAIT_MS);
+        QTRY_VERIFY_WITH_TIMEOUT(!screen->is_waiting(), ROAD_WAIT_MS);
         QCOMPARE(m_server->request_count("start_solver"), 1);
         refresh_token = window.model()->refresh_token();
         QVERIFY(!refresh_token.empty());
@@ -127,7 +131,7 @@ void TestKeyringRoad::login_then_start_again()
     window.resize(1200, 712);
     window.start();
     if (with_keyring) {
-        QTRY_VERIFY_WITH_TIMEOUT(window.model()->user_logged_in().value_or(false), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(window.model()->user_logged_in().value_or(false), ROAD_WAIT_MS);
         QCoreApplication::processEvents();
         QVERIFY(!window.login_view()->isVisible());
         QVERIFY(window.side_bar()->isVisible());
@@ -137,7 +141,7 @@ void TestKeyringRoad::login_then_start_again()
         QCOMPARE(m_server->request_count("login_userdata"), 0);
     } else {
         // Nothing was kept, so there is nothing to log in with: the login screen, no token request.
-        QTRY_COMPARE(window.login_view()->visible_screen(), LoginView::LOGIN);
+        QTRY_COMPARE_WITH_TIMEOUT(window.login_view()->visible_screen(), LoginView::LOGIN, ROAD_WAIT_MS);
         // Whatever the start queued has run.
         QVERIFY(drain(window.model()->worker()));
         QVERIFY(!window.model()->user_logged_in().value_or(false));
