@@ -196,6 +196,11 @@ std::string Localizable::language()
     return current_language();
 }
 
+QString Localizable::text(const std::string& key)
+{
+    return QString::fromStdString(string(key));
+}
+
 std::optional<std::string> Localizable::table_text(const std::string& language, const std::string& key)
 {
     const auto& index = text_index();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <optional>
 #include <string>
 
@@ -19,6 +21,8 @@ public:
     // missing from the German table gives the English text; each case logs its Error once. A key in no
     // table logs once and gives an empty text.
     static std::string string(const std::string& key);
+    // The same, as the text a widget shows.
+    static QString text(const std::string& key);
 
     // The text of the key in one table, without fallback or logging; nothing when the table lacks it.
     static std::optional<std::string> table_text(const std::string& language, const std::string& key);

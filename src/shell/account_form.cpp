@@ -87,7 +87,7 @@ bool AccountFormScreen::report_reply_error(const nlohmann::ordered_json& reply)
 
 QString account_text(const char* key)
 {
-    return QString::fromStdString(Localizable::string(key));
+    return Localizable::text(key);
 }
 
 TextEdit* make_username_field(QGraphicsItem* parent)

@@ -21,11 +21,6 @@ constexpr qreal BUTTON_WIDTH_FACTOR = 1.0 / 9.0;
 constexpr qreal BUTTON_LABEL_FACTOR = 0.5;
 constexpr qreal BASE_HEIGHT_FACTOR = 5.0 / 50.0;
 
-QString text_of(const char* key)
-{
-    return QString::fromStdString(Localizable::string(key));
-}
-
 } // namespace
 
 bool is_valid_feature_icon_name(const QString& name)
@@ -39,7 +34,8 @@ DevelopmentFeatureContainer::DevelopmentFeatureContainer(qreal relative_height_f
     , m_name_label(new QGraphicsTextItem(this))
     , m_description_label(new QGraphicsTextItem(this))
     , m_votes_label(new QGraphicsTextItem(this))
-    , m_button(new CustomButton(text_of("buttonVoteTitle"), BUTTON_HEIGHT_FACTOR, BUTTON_WIDTH_FACTOR, this))
+    , m_button(new CustomButton(
+          Localizable::text("buttonVoteTitle"), BUTTON_HEIGHT_FACTOR, BUTTON_WIDTH_FACTOR, this))
 {
     setObjectName(QStringLiteral("DevelopmentFeatureContainer"));
     m_fill_color = COLOR_WHITE;
@@ -202,7 +198,7 @@ void DevelopmentFeatureContainer::style_button()
 {
     m_button->set_fill_color(m_active ? COLOR_UI_YELLOW : COLOR_UI_BLUE_3);
     // Repaints the button too.
-    m_button->set_title(text_of(m_active ? "buttonUnvoteTitle" : "buttonVoteTitle"));
+    m_button->set_title(Localizable::text(m_active ? "buttonUnvoteTitle" : "buttonVoteTitle"));
 }
 
 void DevelopmentFeatureContainer::on_button_clicked()

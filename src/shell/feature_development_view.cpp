@@ -26,11 +26,6 @@ namespace {
 // Withdraws the user's vote, whichever feature holds it.
 constexpr const char* WITHDRAW_VOTE = "-1";
 
-QString text_of(const char* key)
-{
-    return QString::fromStdString(Localizable::string(key));
-}
-
 QString json_text(const nlohmann::ordered_json& object, const char* key)
 {
     const auto it = object.find(key);
@@ -281,13 +276,13 @@ void DevelopmentView::layout_titles()
 {
     const qreal w = width();
     const qreal h = height();
-    m_headline->setPlainText(text_of("developmentViewTitle"));
+    m_headline->setPlainText(Localizable::text("developmentViewTitle"));
     apply_font(m_headline, h / 20.0, QFont::Bold, {}, COLOR_UI_BLUE_3);
     const QRectF headline = m_headline->boundingRect();
     const qreal headline_top = 0.7 * headline.height();
     m_headline->setPos((w - headline.width()) / 2.0, headline_top);
 
-    m_subtitle->setPlainText(text_of("developmentViewSubtitle"));
+    m_subtitle->setPlainText(Localizable::text("developmentViewSubtitle"));
     m_subtitle->setTextWidth(0.65 * w);
     apply_font(m_subtitle, h / 60.0, QFont::Bold, Qt::AlignJustify, COLOR_UI_GRAY_2);
     m_subtitle->setPos(

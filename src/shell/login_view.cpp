@@ -24,19 +24,14 @@
 
 namespace tv {
 
-namespace {
-
-QString text_of(const char* key)
-{
-    return QString::fromStdString(Localizable::string(key));
-}
-
 void style_text(
     QGraphicsTextItem* item, const QString& text, qreal pixel_size, int weight, const QColor& color)
 {
     item->setPlainText(text);
     apply_font(item, pixel_size, weight, {}, color);
 }
+
+namespace {
 
 void make_link(CustomButton* button)
 {
@@ -53,7 +48,7 @@ AccountScreen::AccountScreen(qreal relative_height_factor, qreal aspect_ratio, M
     , m_controller(controller)
     , m_title(new QGraphicsTextItem(this))
     , m_error(new QGraphicsTextItem(this))
-    , m_title_text(text_of(title_key))
+    , m_title_text(Localizable::text(title_key))
     , m_low_title(low_title)
 {
     set_aspect_ration(aspect_ratio);
@@ -126,14 +121,14 @@ void AccountScreen::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
 LoginScreen::LoginScreen(
     qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
     : AccountScreen(relative_height_factor, aspect_ratio, controller, "loginTitle", true, parent)
-    , m_username(
-          new TextEdit(text_of("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, this))
+    , m_username(new TextEdit(
+          Localizable::text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, this))
     , m_password(new TextEdit(
-          text_of("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
-    , m_forgot(new CustomButton(text_of("loginPasswordForgottenTitle"), 0.1, 0.25, this))
-    , m_change(new CustomButton(text_of("changePasswordTitle"), 0.1, 0.25, this))
-    , m_login_button(new CustomButton(text_of("loginButtonTitle"), 1.0 / 9.0, 0.25, this))
-    , m_register(new CustomButton(text_of("registerRegisterButtonTitle"), 1.0 / 9.0, 0.25, this))
+          Localizable::text("loginPasswordTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, this))
+    , m_forgot(new CustomButton(Localizable::text("loginPasswordForgottenTitle"), 0.1, 0.25, this))
+    , m_change(new CustomButton(Localizable::text("changePasswordTitle"), 0.1, 0.25, this))
+    , m_login_button(new CustomButton(Localizable::text("loginButtonTitle"), 1.0 / 9.0, 0.25, this))
+    , m_register(new CustomButton(Localizable::text("registerRegisterButtonTitle"), 1.0 / 9.0, 0.25, this))
     , m_box_label(new QGraphicsTextItem(this))
 {
     setObjectName("LoginScreen");
@@ -247,7 +242,8 @@ void LoginScreen::place_children()
     m_password->setPos(field_x, h / 3.0 + 1.4 * m_username->height());
     const qreal side = w / 35.0;
     m_box_rect = QRectF(field_x, m_password->pos().y() + m_password->height() + w / 35.0, side, side);
-    style_text(m_box_label, text_of("loginRememberTitle"), h / 32.0, QFont::DemiBold, COLOR_UI_GRAY_3);
+    style_text(
+        m_box_label, Localizable::text("loginRememberTitle"), h / 32.0, QFont::DemiBold, COLOR_UI_GRAY_3);
     const qreal label_top = m_box_rect.center().y() - m_box_label->boundingRect().height() / 2.0;
     m_box_label->setPos(m_box_rect.x() + 1.2 * side, label_top);
     const qreal right = field_x + m_password->width();

@@ -20,6 +20,10 @@ class UpdaterScreen;
 class VerificationScreen;
 class VerificationSuccessScreen;
 
+// Sets an account screen's text item: its text, pixel size, weight and colour.
+void style_text(
+    QGraphicsTextItem* item, const QString& text, qreal pixel_size, int weight, const QColor& color);
+
 // The frame every account screen shares: a white rounded card 0.42 of the view high, a title and a
 // red error line. A root item: it takes its size from the scene's rectangle.
 class AccountScreen : public QCustomGraphicsWidget {

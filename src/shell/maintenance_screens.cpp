@@ -13,28 +13,12 @@
 
 namespace tv {
 
-namespace {
-
-QString text_of(const char* key)
-{
-    return QString::fromStdString(Localizable::string(key));
-}
-
-void style_text(
-    QGraphicsTextItem* item, const QString& text, qreal pixel_size, int weight, const QColor& color)
-{
-    item->setPlainText(text);
-    apply_font(item, pixel_size, weight, {}, color);
-}
-
-} // namespace
-
 ServerMaintenanceScreen::ServerMaintenanceScreen(
     qreal relative_height_factor, qreal aspect_ratio, MyAppController* controller, QGraphicsItem* parent)
     : AccountScreen(relative_height_factor, aspect_ratio, controller, "serverMaintenanceTitle", false, parent)
     , m_subtext(new QGraphicsTextItem(this))
     , m_signature(new QGraphicsTextItem(this))
-    , m_reconnect(new CustomButton(text_of("buttonReconnectTitle"), 1.0 / 9.0, 0.25, this))
+    , m_reconnect(new CustomButton(Localizable::text("buttonReconnectTitle"), 1.0 / 9.0, 0.25, this))
 {
     setObjectName("ServerMaintenanceScreen");
     connect(m_reconnect, &CustomButton::clicked, this, &ServerMaintenanceScreen::reconnect_signal);
@@ -48,11 +32,12 @@ void ServerMaintenanceScreen::place_children()
     const qreal title_top = m_title->pos().y();
     const qreal title_height = m_title->boundingRect().height();
     m_subtext->setTextWidth(0.7 * w);
-    style_text(m_subtext, text_of("serverMaintenanceSubtext"), h / 28.0, QFont::DemiBold, COLOR_UI_GRAY_2);
+    style_text(
+        m_subtext, Localizable::text("serverMaintenanceSubtext"), h / 28.0, QFont::DemiBold, COLOR_UI_GRAY_2);
     m_subtext->setPos((w - m_subtext->boundingRect().width()) / 2.0, title_top + 2.0 * title_height);
     m_signature->setTextWidth(0.7 * w);
-    style_text(
-        m_signature, text_of("serverMaintenanceTarnvaleTeam"), h / 28.0, QFont::DemiBold, COLOR_UI_GRAY_2);
+    style_text(m_signature, Localizable::text("serverMaintenanceTarnvaleTeam"), h / 28.0, QFont::DemiBold,
+        COLOR_UI_GRAY_2);
     m_signature->setPos((w - m_signature->boundingRect().width()) / 2.0,
         m_subtext->pos().y() + m_subtext->boundingRect().height() + title_height);
     m_reconnect->setPos((w - m_reconnect->width()) / 2.0, h - 1.6 * m_reconnect->height());
@@ -63,7 +48,7 @@ UpdaterScreen::UpdaterScreen(
     : AccountScreen(relative_height_factor, aspect_ratio, controller, "updaterTitle", true, parent)
     , m_message(new QGraphicsTextItem(this))
     , m_percentage(new QGraphicsTextItem(this))
-    , m_restart(new CustomButton(text_of("restartButtonTitle"), 1.0 / 9.0, 0.25, this))
+    , m_restart(new CustomButton(Localizable::text("restartButtonTitle"), 1.0 / 9.0, 0.25, this))
 {
     setObjectName("UpdaterScreen");
     m_restart->set_disabled(true);

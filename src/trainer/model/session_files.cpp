@@ -34,6 +34,23 @@
 
 namespace tv {
 
+// What tells a changed file from an unchanged one without reading it. Outside the file-local
+// namespace: the cache's entries, a member type of a class other files see, hold one.
+struct SessionFileStamp {
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec modified {};
+    timespec changed {};
+
+    bool operator==(const SessionFileStamp& other) const
+    {
+        return device == other.device && inode == other.inode && size == other.size
+            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
+            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
 namespace {
 
 constexpr std::array<const char*, 12> MONTHS { "Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep",
@@ -338,28 +355,12 @@ bool is_control(unsigned char c)
     return c < 0x20 || c == 0x7f;
 }
 
-// What tells a changed file from an unchanged one without reading it.
-struct FileStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    timespec modified {};
-    timespec changed {};
-
-    bool operator==(const FileStamp& other) const
-    {
-        return device == other.device && inode == other.inode && size == other.size
-            && modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec
-            && changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
-    }
-};
-
-FileStamp stamp_from(const struct stat& status)
+SessionFileStamp stamp_from(const struct stat& status)
 {
-    return FileStamp { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim };
+    return SessionFileStamp { status.st_dev, status.st_ino, status.st_size, status.st_mtim, status.st_ctim };
 }
 
-std::optional<FileStamp> stamp_of(const std::string& path)
+std::optional<SessionFileStamp> stamp_of(const std::string& path)
 {
     struct stat status { };
     if (::lstat(path.c_str(), &status) != 0 || !S_ISREG(status.st_mode))
@@ -370,7 +371,7 @@ std::optional<FileStamp> stamp_of(const std::string& path)
 // A session file the folder walk found, stamped as the walk saw it.
 struct FoundFile {
     std::string path;
-    FileStamp stamp;
+    SessionFileStamp stamp;
 };
 
 bool has_session_suffix(std::string_view name)
@@ -1145,7 +1146,7 @@ bool has_restore_record(const std::string& path)
 // at the front of `buffer`; `stamp`, when asked for, is taken under the same lock, so it belongs to
 // exactly these bytes.
 bool read_session_bytes(const std::string& path, std::string& buffer, std::string_view& text,
-    std::string* failure, std::optional<FileStamp>* stamp = nullptr)
+    std::string* failure, std::optional<SessionFileStamp>* stamp = nullptr)
 {
     const auto name = file_name_of(path);
     // A restore record is only made and removed under the lock held alone: one not there while the
@@ -1258,7 +1259,7 @@ SessionLoadResult load_sessions_from(const std::string& folder)
 }
 
 struct SessionFileCache::Known {
-    FileStamp stamp;
+    SessionFileStamp stamp;
     SharedSessionHistory history; // empty when the file failed
     std::string failure;
 };
@@ -1276,7 +1277,7 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
     struct Slot {
         const std::string* name;
         std::string path;
-        std::optional<FileStamp> stamp;
+        std::optional<SessionFileStamp> stamp;
         std::shared_ptr<const Known> entry;
     };
     std::vector<Slot> slots;
@@ -1311,7 +1312,7 @@ SharedSessionLoad SessionFileCache::load(const std::string& folder, const Sessio
             if (auto history = listed_history(text, slot.path, &fresh->failure))
                 fresh->history = std::make_shared<const SessionHistory>(std::move(*history));
         }
-        fresh->stamp = slot.stamp.value_or(FileStamp {});
+        fresh->stamp = slot.stamp.value_or(SessionFileStamp {});
         slot.entry = std::move(fresh);
         ++parsed;
         return true;

@@ -17,11 +17,6 @@ namespace {
 constexpr int COLUMNS[] = { 1, 5, 9, 13, 16, 21, 25, 28 };
 constexpr const char* COUNT_LABELS[] = { "Be: ", ", C: ", ", M: ", ", Bl: " };
 
-QString two_decimals(double value)
-{
-    return decimal_text(value, 2);
-}
-
 QFont row_font(qreal pixel_size, int weight)
 {
     QFont font(QStringLiteral("Montserrat"));
@@ -70,8 +65,8 @@ QStringList SessionHistoryCell::texts() const
         QString::fromStdString(m_content.session_begin), QString::fromStdString(m_content.session_duration),
         QString::number(m_content.num_hands),
         QStringLiteral("Be: %1, C: %2, M: %3, Bl: %4").arg(r[0]).arg(r[1]).arg(r[2]).arg(r[3]),
-        two_decimals(m_content.avg_action_ev_loss), two_decimals(m_content.avg_hand_ev_loss),
-        two_decimals(m_content.total_ev_loss) };
+        decimal_text(m_content.avg_action_ev_loss, 2), decimal_text(m_content.avg_hand_ev_loss, 2),
+        decimal_text(m_content.total_ev_loss, 2) };
 }
 
 std::optional<QSizeF> SessionHistoryCell::size_in(const QRectF& rect) const

@@ -75,11 +75,6 @@ SituationParts split_parts(const QString& text)
     return parts;
 }
 
-QString text_of(const char* key)
-{
-    return QString::fromStdString(Localizable::string(key));
-}
-
 template <typename Map> QStringList keys_of(const Map& map)
 {
     QStringList keys;
@@ -252,10 +247,10 @@ GTOTrainerSettingsContainer::GTOTrainerSettingsContainer(qreal relative_width_fa
     connect(
         m_grid, &GraphicsTableView::is_ready_signal, this, &GTOTrainerSettingsContainer::on_scene_is_ready);
 
-    m_history = new CustomButton(text_of("buttonHistoryTitle"), 0.05, 0.125, this);
+    m_history = new CustomButton(Localizable::text("buttonHistoryTitle"), 0.05, 0.125, this);
     m_history->set_border_enabled(true);
     connect(m_history, &CustomButton::clicked, this, &GTOTrainerSettingsContainer::on_history_clicked);
-    m_start = new CustomButton(text_of("buttonStartTitle"), 0.05, 0.125, this);
+    m_start = new CustomButton(Localizable::text("buttonStartTitle"), 0.05, 0.125, this);
     m_start->set_disabled(true);
     connect(m_start, &CustomButton::clicked, this, &GTOTrainerSettingsContainer::on_start_clicked);
 

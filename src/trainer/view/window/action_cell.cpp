@@ -21,11 +21,6 @@ constexpr qreal ROW_WIDTH_FACTOR = 1.0 - 2.0 / 120;
 constexpr qreal ROW_ASPECT = 13;
 constexpr qreal COLUMN_X[ROW_COLUMNS] = { 1.0 / 30, 0.3, 0.52, 0.74 };
 
-QString two_decimals(double value)
-{
-    return decimal_text(value, 2);
-}
-
 template <typename V> const V* value_of(const std::optional<OrderedMap<V>>& map, const std::string& key)
 {
     return map ? map->get(key) : nullptr;
@@ -41,7 +36,7 @@ QString decision_headline(const DecisionCell& cell, bool hero)
     const double* diff = value_of(cell.ev_diffs, cell.used_action);
     if (!diff)
         return seat;
-    return seat + QStringLiteral("(EV Diff: ") + two_decimals(*diff) + QLatin1Char(')');
+    return seat + QStringLiteral("(EV Diff: ") + decimal_text(*diff, 2) + QLatin1Char(')');
 }
 
 std::vector<QStringList> decision_rows(const DecisionCell& cell)
@@ -53,7 +48,8 @@ std::vector<QStringList> decision_rows(const DecisionCell& cell)
         const double* ev = value_of(cell.evs, action);
         const GTOTrainerActionRanking* grade = value_of(cell.ranking, action);
         rows.push_back({ QString::fromStdString(action), decimal_text(frequency * 100, 1),
-            ev ? two_decimals(*ev) : QString(), grade ? QString::fromLatin1(text_of(*grade)) : QString() });
+            ev ? decimal_text(*ev, 2) : QString(),
+            grade ? QString::fromLatin1(text_of(*grade)) : QString() });
     }
     return rows;
 }

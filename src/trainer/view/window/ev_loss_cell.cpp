@@ -7,11 +7,6 @@ namespace {
 
 constexpr qreal HEIGHT_FACTOR = 0.65;
 
-QString two_decimals(double value)
-{
-    return decimal_text(value, 2);
-}
-
 } // namespace
 
 EVLossCell::EVLossCell(QGraphicsItem* parent)
@@ -24,22 +19,22 @@ EVLossCell::EVLossCell(QGraphicsItem* parent)
 
 void EVLossCell::set_current_hand_value(double value)
 {
-    set_value_text(0, two_decimals(value));
+    set_value_text(0, decimal_text(value, 2));
 }
 
 void EVLossCell::set_avg_action_value(double value)
 {
-    set_value_text(1, two_decimals(value));
+    set_value_text(1, decimal_text(value, 2));
 }
 
 void EVLossCell::set_avg_hand_value(double value)
 {
-    set_value_text(2, two_decimals(value));
+    set_value_text(2, decimal_text(value, 2));
 }
 
 void EVLossCell::set_total_value(double value)
 {
-    set_value_text(3, two_decimals(value));
+    set_value_text(3, decimal_text(value, 2));
 }
 
 } // namespace tv

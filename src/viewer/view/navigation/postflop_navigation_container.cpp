@@ -13,15 +13,6 @@
 
 namespace tv {
 
-namespace {
-
-QString text_for(const char* key)
-{
-    return QString::fromStdString(Localizable::string(key));
-}
-
-} // namespace
-
 PostflopNavigationContainer::PostflopNavigationContainer(
     const QRectF& rect, qreal relative_height, QGraphicsItem* parent)
     : QCustomGraphicsWidget(relative_height, parent)
@@ -34,13 +25,13 @@ PostflopNavigationContainer::PostflopNavigationContainer(
 
     m_label = new QGraphicsTextItem(this);
     m_label->setAcceptedMouseButtons(Qt::NoButton);
-    m_label->setPlainText(text_for("navigationModesDefaultTitle"));
+    m_label->setPlainText(Localizable::text("navigationModesDefaultTitle"));
 
     const QRectF section(0, 0, width() * m_section_width, height());
     m_strategy = new CheckboxSection(section, m_section_width, {}, this);
     m_strategy->set_margin_factor(m_left_margin);
     m_strategy->set_alignment(TextAlignment::LEFT);
-    m_strategy->set_default_selection_text(text_for("navigationStrategyDefaultTitle"));
+    m_strategy->set_default_selection_text(Localizable::text("navigationStrategyDefaultTitle"));
     connect(m_strategy, &CheckboxSection::state_changed_signal, this,
         &PostflopNavigationContainer::on_strategy_clicked);
 
@@ -55,13 +46,14 @@ PostflopNavigationContainer::PostflopNavigationContainer(
 
 DropDownSection* PostflopNavigationContainer::add_drop_down(const char* title_key, qreal left_margin)
 {
-    const QString title = text_for(title_key);
+    const QString title = Localizable::text(title_key);
     auto* section
         = new DropDownSection(QRectF(0, 0, width() * m_section_width, height()), m_section_width, {}, this);
     section->set_margin_factor(left_margin);
     section->set_alignment(TextAlignment::LEFT);
     section->set_default_selection_text(title);
-    const QString entries[] = { text_for("navigationSectionIPTitle"), text_for("navigationSectionOOPTitle") };
+    const QString entries[]
+        = { Localizable::text("navigationSectionIPTitle"), Localizable::text("navigationSectionOOPTitle") };
     for (int i = 0; i < 2; ++i) {
         auto* cell = new NavigationCell(QRectF(), entries[i], i, section);
         cell->set_entry_width_factor(0.5);
@@ -99,8 +91,8 @@ void PostflopNavigationContainer::update_sections(
             section->reset();
     }
     const QString key = properties.isEmpty() ? QString() : properties.first().first;
-    const bool ip = entry_title.contains(text_for("navigationSectionIPTitle"));
-    const bool oop = entry_title.contains(text_for("navigationSectionOOPTitle"));
+    const bool ip = entry_title.contains(Localizable::text("navigationSectionIPTitle"));
+    const bool oop = entry_title.contains(Localizable::text("navigationSectionOOPTitle"));
     struct Choice {
         DropDownSection* section;
         PostflopNavigationMode ip_mode;

@@ -34,11 +34,6 @@ const QString ACTION_PROPERTY = QStringLiteral("action");
 const QChar LIST_SEPARATOR = QLatin1Char(',');
 const char* const INVALID_KEY_TEXT = "[TableNavigationContainer] Given situation key is invalid.";
 
-QString text_for(const char* key)
-{
-    return QString::fromStdString(Localizable::string(key));
-}
-
 JobReply as_job_reply(const nlohmann::ordered_json& reply)
 {
     if (reply.is_null() || reply.empty())
@@ -114,8 +109,8 @@ TableNavigationContainer::TableNavigationContainer(const QRectF& rect, qreal rel
             "postflopSituationSelectorPreflopSituationTH" },
     };
     for (const auto& entry : labels) {
-        m_situation_labels.insert(entry.situation, text_for(entry.label_key));
-        m_key_labels.insert(text_for(entry.catalogue_key), text_for(entry.label_key));
+        m_situation_labels.insert(entry.situation, Localizable::text(entry.label_key));
+        m_key_labels.insert(Localizable::text(entry.catalogue_key), Localizable::text(entry.label_key));
     }
 }
 
@@ -125,7 +120,7 @@ CardSelectorContainer* TableNavigationContainer::card_selector()
         return m_card_selector;
     // Only a postflop model's board is followed.
     m_card_selector = new CardSelectorContainer(
-        1, 6, m_postflop_model, text_for("navigationSelectCardsDefaultTitle"), this);
+        1, 6, m_postflop_model, Localizable::text("navigationSelectCardsDefaultTitle"), this);
     m_card_selector->setZValue(100);
     m_card_selector->setPos(0, 0);
     m_card_selector->hide();

@@ -31,11 +31,6 @@ constexpr int SHADOW_BLUR = 20;
 const char GRID_SUITS[] = { 'h', 's', 'c', 'd' };
 const char GRID_RANKS[] = { '2', '3', '4', '5', '6', '7', '8', '9', 'T', 'J', 'Q', 'K', 'A' };
 
-QString localized(const char* key)
-{
-    return QString::fromStdString(Localizable::string(key));
-}
-
 } // namespace
 
 CardSelectorContainer::CardSelectorContainer(qreal relative_width, qreal relative_height,
@@ -69,9 +64,11 @@ CardSelectorContainer::CardSelectorContainer(qreal relative_width, qreal relativ
         ++row;
     }
 
-    m_accept = new CustomButton(localized("navigationAcceptTitle"), BUTTON_HEIGHT, BUTTON_WIDTH, this);
+    m_accept
+        = new CustomButton(Localizable::text("navigationAcceptTitle"), BUTTON_HEIGHT, BUTTON_WIDTH, this);
     connect(m_accept, &CustomButton::clicked, this, &CardSelectorContainer::selection_confirmed);
-    m_cancel = new CustomButton(localized("navigationCancelTitle"), BUTTON_HEIGHT, BUTTON_WIDTH, this);
+    m_cancel
+        = new CustomButton(Localizable::text("navigationCancelTitle"), BUTTON_HEIGHT, BUTTON_WIDTH, this);
     m_cancel->set_border_color(COLOR_UI_BLUE_3);
     m_cancel->set_border_enabled(true);
     connect(m_cancel, &CustomButton::clicked, this, &CardSelectorContainer::selection_cancelled);
@@ -105,9 +102,9 @@ void CardSelectorContainer::set_mode(CardSelectorMode mode)
 {
     m_mode = mode;
     switch (mode) {
-    case CardSelectorMode::FLOP: m_title = localized("navigationSelectCardsDefaultTitle"); break;
-    case CardSelectorMode::TURN: m_title = localized("navigationSelectCardsTurnTitle"); break;
-    case CardSelectorMode::RIVER: m_title = localized("navigationSelectCardsRiverTitle"); break;
+    case CardSelectorMode::FLOP: m_title = Localizable::text("navigationSelectCardsDefaultTitle"); break;
+    case CardSelectorMode::TURN: m_title = Localizable::text("navigationSelectCardsTurnTitle"); break;
+    case CardSelectorMode::RIVER: m_title = Localizable::text("navigationSelectCardsRiverTitle"); break;
     }
     update_geometry();
 }
