@@ -2,6 +2,7 @@
 option(TARNVALE_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 option(TARNVALE_WERROR "Treat compiler warnings as errors" OFF)
 option(TARNVALE_SHARED_LAYERS "Build each layer as a shared library (the checking builds: less disk)" OFF)
+option(TARNVALE_PRECOMPILED_HEADERS "Compile the headers most tests read once" ON)
 option(TARNVALE_FUZZ "Build only the libFuzzer targets and the libraries they need (clang)" OFF)
 
 if(TARNVALE_WERROR)

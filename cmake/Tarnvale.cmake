@@ -34,6 +34,40 @@ function(tarnvale_add_layer name)
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
     target_link_libraries(${name} PUBLIC ${ARG_LIBS})
     target_compile_definitions(${name} PUBLIC QT_NO_KEYWORDS)
+    # A layer's files share most of their headers: compiled in batches, each header is read once per
+    # batch instead of once per file, which was about half of a layer's compile time.
+    set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+endfunction()
+
+# The places a test finds its files by; the precompiled headers below are made with the same.
+macro(tarnvale_test_locations target)
+    target_compile_definitions(${target} PRIVATE
+        TARNVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
+        TARNVALE_BINARY_DIR="${CMAKE_BINARY_DIR}"
+        TARNVALE_PROGRAM_DIR="${TARNVALE_PROGRAM_DIR}"
+        TARNVALE_TOOLS_DIR="${TARNVALE_TOOLS_DIR}"
+        TARNVALE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+endmacro()
+
+# Whether linking `libs` brings Qt's widget module, whose macro Qt Test's headers read.
+function(tarnvale_links_widgets out)
+    set(seen)
+    set(pending ${ARGN})
+    set(found FALSE)
+    while(pending AND NOT found)
+        list(POP_FRONT pending lib)
+        string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" lib "${lib}")
+        if(lib STREQUAL "Qt5::Widgets")
+            set(found TRUE)
+        elseif(TARGET ${lib} AND NOT lib IN_LIST seen)
+            list(APPEND seen ${lib})
+            get_target_property(next ${lib} INTERFACE_LINK_LIBRARIES)
+            if(next)
+                list(APPEND pending ${next})
+            endif()
+        endif()
+    endwhile()
+    set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
 # tarnvale_add_test(NAME SOURCES ... LIBS ... [GUI] [PROGRAM] [SAMPLE_DATA] [TIMEOUT seconds] [RUNNER program])
@@ -59,14 +93,21 @@ function(tarnvale_add_test name)
     if("tv_shell" IN_LIST ARG_LIBS AND TARGET tv_test_update_key)
         target_link_libraries(${name} PRIVATE tv_test_update_key)
     endif()
-    target_compile_definitions(${name} PRIVATE
-        TARNVALE_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
-        TARNVALE_BINARY_DIR="${CMAKE_BINARY_DIR}"
-        TARNVALE_PROGRAM_DIR="${TARNVALE_PROGRAM_DIR}"
-        TARNVALE_TOOLS_DIR="${TARNVALE_TOOLS_DIR}"
-        TARNVALE_FIXTURES_DIR="${CMAKE_SOURCE_DIR}/tests/fixtures")
+    tarnvale_test_locations(${name})
     if(ARG_GUI)
         target_link_libraries(${name} PRIVATE Qt5::Widgets)
+    endif()
+    if(TARGET tv_test_pch)
+        set(pch tv_test_pch)
+        tarnvale_links_widgets(widgets Qt5::Test ${ARG_LIBS})
+        if(ARG_GUI OR widgets)
+            set(pch tv_test_pch_widgets)
+        endif()
+        target_precompile_headers(${name} REUSE_FROM ${pch})
+        # A test's moc output is included by its own file; the list file moc leaves is empty, and
+        # reading the precompiled headers for it cost more than all the rest of its compile.
+        set_source_files_properties(${CMAKE_CURRENT_BINARY_DIR}/${name}_autogen/mocs_compilation.cpp
+            TARGET_DIRECTORY ${name} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
     endif()
     if(ARG_RUNNER)
         add_test(NAME ${name} COMMAND ${ARG_RUNNER} $<TARGET_FILE:${name}>)
