@@ -42,7 +42,13 @@ echo "== with a session bus and an unlocked keyring"
 # The keyring's password only guards this throw-away keyring in a temporary folder. The test starts
 # once the daemon owns the Secret Service name and its default collection answers as unlocked
 # (bounded: 60 s of 0.1 s polls, far above the second it takes on a loaded machine).
+# The bus's messages are recorded, and shown when the test fails: their times tell a keyring that
+# answered late from one that never answered. Only each message's first line (its time, sender,
+# destination and member) is shown, not its arguments.
 isolated keyring dbus-run-session --config-file="$work/bus.conf" -- sh -c '
+    record="$1"
+    dbus-monitor --session >"$record" 2>&1 &
+    monitor=$!
     printf "keyring-road" | gnome-keyring-daemon --unlock --components=secrets >/dev/null
     call() {
         dbus-send --session --print-reply --reply-timeout=5000 "$@" 2>/dev/null
@@ -65,11 +71,19 @@ isolated keyring dbus-run-session --config-file="$work/bus.conf" -- sh -c '
         tries=$((tries + 1))
         sleep 0.1
     done
+    status=0
     if [ -z "$ready" ]; then
         echo "the keyring did not come up unlocked on the test bus within 60 s" >&2
-        exit 1
+        status=1
+    else
+        "$0" || status=$?
     fi
-    exec "$0"' "$program"
+    kill "$monitor" 2>/dev/null || true
+    if [ "$status" -ne 0 ]; then
+        echo "== the test bus, the last 300 messages" >&2
+        grep -E "^(method call|method return|error|signal) " "$record" | tail -n 300 >&2
+    fi
+    exit "$status"' "$program" "$work/keyring-bus.txt"
 
 echo "== without a session bus"
 isolated none "$program"
