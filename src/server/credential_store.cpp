@@ -120,6 +120,9 @@ CredentialResult run_job(std::chrono::seconds timeout, JobKind kind, const std::
         pending->loop = &loop;
         start_job(pending);
         QTimer::singleShot(timeout, &loop, &QEventLoop::quit);
+        // Calls posted before this wait began inside another posted call are delivered first: the
+        // GLib event dispatcher would not look at them again until something new is posted.
+        QCoreApplication::sendPostedEvents();
         bool done = false;
         {
             std::lock_guard<std::mutex> lock(pending->mutex);

@@ -36,6 +36,11 @@ std::function<void()> JobWait::done_callback() const
 void JobWait::wait()
 {
     oprint("Is waiting for Loop exit...");
+    // A wait that starts inside the delivery of a posted call would not see the calls posted before
+    // it: the GLib event dispatcher looks at the queue again only once something new is posted. The
+    // job this waits for may need one of them (the keyring's job, posted by the job thread), so they
+    // are delivered first.
+    QCoreApplication::sendPostedEvents();
     if (m_state->done)
         return;
     QEventLoop loop;
