@@ -85,38 +85,34 @@ bool AccountFormScreen::report_reply_error(const nlohmann::ordered_json& reply)
     return true;
 }
 
-QString account_text(const char* key)
-{
-    return Localizable::text(key);
-}
-
 TextEdit* make_username_field(QGraphicsItem* parent)
 {
     return new TextEdit(
-        account_text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_username", "" }, parent);
+        Localizable::text("loginUsernameTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_username", "" }, parent);
 }
 
 TextEdit* make_email_field(QGraphicsItem* parent)
 {
-    return new TextEdit(account_text("loginEmailTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, parent);
+    return new TextEdit(
+        Localizable::text("loginEmailTitle"), 1.0 / 9.0, 7.0 / 9.0, { "login_mail", "" }, parent);
 }
 
 TextEdit* make_password_field(const char* title_key, QGraphicsItem* parent)
 {
-    auto* field
-        = new TextEdit(account_text(title_key), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, parent);
+    auto* field = new TextEdit(
+        Localizable::text(title_key), 1.0 / 9.0, 7.0 / 9.0, { "login_lock", "login_eye" }, parent);
     field->hide_text(true);
     return field;
 }
 
 CustomButton* make_main_button(const char* title_key, QGraphicsItem* parent)
 {
-    return new CustomButton(account_text(title_key), 1.0 / 9.0, 0.25, parent);
+    return new CustomButton(Localizable::text(title_key), 1.0 / 9.0, 0.25, parent);
 }
 
 CustomButton* make_back_button(QGraphicsItem* parent)
 {
-    auto* button = new CustomButton(account_text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, parent);
+    auto* button = new CustomButton(Localizable::text("buttonBackTitle"), 1.0 / 9.0, 1.0 / 6.0, parent);
     make_outline_button(button);
     button->setZValue(-1);
     return button;
@@ -240,7 +236,7 @@ bool accept_typed(TextEdit* field)
 void check_left_filled(TextEdit* field, const QString& text, const char* empty_key)
 {
     if (text.isEmpty())
-        field->set_error(account_text(empty_key));
+        field->set_error(Localizable::text(empty_key));
     else
         field->set_no_error();
 }
@@ -248,7 +244,7 @@ void check_left_filled(TextEdit* field, const QString& text, const char* empty_k
 void check_left_password(TextEdit* field, const QString& text)
 {
     if (text.isEmpty()) {
-        field->set_error(account_text("registerPasswordEmpty"));
+        field->set_error(Localizable::text("registerPasswordEmpty"));
         return;
     }
     if (const auto message = policy_message(text)) {
@@ -261,11 +257,11 @@ void check_left_password(TextEdit* field, const QString& text)
 bool check_left_repetition(TextEdit* repetition, const QString& text, TextEdit* password)
 {
     if (text.isEmpty()) {
-        repetition->set_error(account_text("registerPasswordEmpty"));
+        repetition->set_error(Localizable::text("registerPasswordEmpty"));
         return false;
     }
     if (text != field_text(password)) {
-        repetition->set_error(account_text("registerPasswordMissmatch"));
+        repetition->set_error(Localizable::text("registerPasswordMissmatch"));
         return false;
     }
     if (const auto message = policy_message(text)) {

@@ -48,8 +48,6 @@ protected:
 // Pieces the registration and password screens share: the looks of their buttons and texts, the
 // checks of their password fields, the reading of error replies and the wait for a server call.
 
-QString account_text(const char* key);
-
 // The fields and buttons the screens make alike.
 TextEdit* make_username_field(QGraphicsItem* parent);
 TextEdit* make_email_field(QGraphicsItem* parent);

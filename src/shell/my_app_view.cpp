@@ -154,7 +154,7 @@ QSize MyAppView::aspect_size(QSize requested, QSize minimum)
 MyAppView::MyAppView(CredentialStore& store, QWidget* parent)
     : QMainWindow(parent)
 {
-    setWindowTitle(QString::fromStdString(Localizable::string("mainWindowTitle")));
+    setWindowTitle(Localizable::text("mainWindowTitle"));
     m_start_geometry = compute_start_geometry(available_screen_area());
 
     m_model = std::make_unique<MyAppModel>(store);

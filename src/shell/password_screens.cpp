@@ -1,6 +1,7 @@
 #include "shell/password_screens.h"
 
 #include "foundation/email_rule.h"
+#include "foundation/localizable.h"
 #include "server/server_protocol.h"
 #include "shell/account_form.h"
 #include "shell/my_app_controller.h"
@@ -97,9 +98,9 @@ void PasswordChangeScreen::change_password()
     const std::optional<std::string> repetition = field_value(m_repetition);
     QString message;
     if (!old_password || !username || !new_password || !repetition)
-        message = account_text("registerEmptyFields");
+        message = Localizable::text("registerEmptyFields");
     if (new_password != repetition)
-        message = account_text("registerPasswordMissmatch");
+        message = Localizable::text("registerPasswordMissmatch");
     if (!message.isEmpty()) {
         error_message_changed(message);
         return;
@@ -120,8 +121,8 @@ void PasswordChangeScreen::change_password()
         show_failure(*reply);
         return;
     }
-    show_error_message(account_text("changePasswordTitle").toStdString(),
-        account_text("changePasswordSuccessMessage").toStdString(), ok_button());
+    show_error_message(Localizable::text("changePasswordTitle").toStdString(),
+        Localizable::text("changePasswordSuccessMessage").toStdString(), ok_button());
     Q_EMIT show_login_screen();
 }
 
@@ -181,8 +182,8 @@ void PasswordForgottenScreen::request_new_password()
         show_failure(*reply);
         return;
     }
-    show_error_message(account_text("passwordForgottenTitle").toStdString(),
-        account_text("passwordForgottenSuccessMessage").toStdString(), ok_button());
+    show_error_message(Localizable::text("passwordForgottenTitle").toStdString(),
+        Localizable::text("passwordForgottenSuccessMessage").toStdString(), ok_button());
     Q_EMIT show_login_screen();
 }
 
@@ -191,7 +192,7 @@ void PasswordForgottenScreen::place_children()
     const qreal w = width();
     const qreal h = height();
     place_title_and_error();
-    style_subtext(m_subtext, account_text("passwordForgottenMessage"), w, h, Qt::AlignLeft);
+    style_subtext(m_subtext, Localizable::text("passwordForgottenMessage"), w, h, Qt::AlignLeft);
     const qreal subtext_top = m_title->pos().y() + 2.0 * m_title->boundingRect().height();
     m_subtext->setPos((w - m_subtext->boundingRect().width()) / 2.0, subtext_top);
     const qreal field_x = (w - m_email->width()) / 2.0;

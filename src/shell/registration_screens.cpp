@@ -1,6 +1,7 @@
 #include "shell/registration_screens.h"
 
 #include "foundation/email_rule.h"
+#include "foundation/localizable.h"
 #include "foundation/palette.h"
 #include "server/server_protocol.h"
 #include "shell/account_form.h"
@@ -49,9 +50,9 @@ RegistrationScreen::RegistrationScreen(
         [this](const QString& text) { check_left_filled(m_username, text, "registerUsernameEmpty"); });
     chain_focus(m_email, m_password, [this](const QString& text) {
         if (text.isEmpty())
-            m_email->set_error(account_text("registerEmailEmpty"));
+            m_email->set_error(Localizable::text("registerEmailEmpty"));
         else if (!is_valid_email_address(text.toStdString()))
-            m_email->set_error(account_text("registerEmailInvalid"));
+            m_email->set_error(Localizable::text("registerEmailInvalid"));
         else
             m_email->set_no_error();
     });
@@ -104,11 +105,11 @@ void RegistrationScreen::next()
     // A later failing check names the fault instead of an earlier one.
     QString message;
     if (!email || !username || !password || !repetition)
-        message = account_text("registerEmptyFields");
+        message = Localizable::text("registerEmptyFields");
     if (!is_valid_email_address(email))
-        message = account_text("registerEmailInvalid");
+        message = Localizable::text("registerEmailInvalid");
     if (password != repetition)
-        message = account_text("registerPasswordMissmatch");
+        message = Localizable::text("registerPasswordMissmatch");
     if (!message.isEmpty()) {
         error_message_changed(message);
         return;
@@ -165,7 +166,7 @@ VerificationScreen::VerificationScreen(
     : AccountFormScreen(relative_height_factor, aspect_ratio, controller, "verificationTitle", false, parent)
     , m_subtext(new QGraphicsTextItem(this))
     , m_code(new TextEdit(QStringLiteral("------"), 1.0 / 9.0, 7.0 / 9.0, {}, this))
-    , m_resend(new CustomButton(account_text("resendButtonTitle"), 1.0 / 12.0, 0.5, this))
+    , m_resend(new CustomButton(Localizable::text("resendButtonTitle"), 1.0 / 12.0, 0.5, this))
     , m_register(make_main_button("registerRegisterButtonTitle", this))
     , m_back(make_back_button(this))
 {
@@ -221,11 +222,11 @@ void VerificationScreen::clear_inputs()
 void VerificationScreen::on_code_left(const QString& text)
 {
     if (text.isEmpty()) {
-        m_code->set_error(account_text("verificationCodeEmptyTitle"));
+        m_code->set_error(Localizable::text("verificationCodeEmptyTitle"));
         return;
     }
     if (character_count(text) != CODE_LENGTH) {
-        m_code->set_error(account_text("verificationCodeInvalidTitle"));
+        m_code->set_error(Localizable::text("verificationCodeInvalidTitle"));
         return;
     }
     m_code->set_no_error();
@@ -237,7 +238,7 @@ void VerificationScreen::reset_resend_link()
 {
     m_resent = false;
     m_resend->set_disabled(false);
-    m_resend->set_title(account_text("resendButtonTitle"));
+    m_resend->set_title(Localizable::text("resendButtonTitle"));
     m_resend->set_underlined(true);
 }
 
@@ -246,7 +247,7 @@ void VerificationScreen::resend_code()
     if (m_resent || m_waiting)
         return;
     if (!m_email) {
-        error_message_changed(account_text("verificationResendCodeToEmailErrorTitle"));
+        error_message_changed(Localizable::text("verificationResendCodeToEmailErrorTitle"));
         return;
     }
     QPointer<VerificationScreen> self(this);
@@ -261,7 +262,7 @@ void VerificationScreen::resend_code()
         return;
     m_resent = true;
     m_resend->set_disabled(true);
-    m_resend->set_title(account_text("verificationCodeResendTitle"));
+    m_resend->set_title(Localizable::text("verificationCodeResendTitle"));
     m_resend->set_underlined(false);
 }
 
@@ -272,7 +273,7 @@ void VerificationScreen::register_user()
     reset_resend_link();
     const std::optional<std::string> code = field_value(m_code);
     if (!m_email || !m_username || !m_password || !code) {
-        error_message_changed(account_text("registerInvalidInputTitle"));
+        error_message_changed(Localizable::text("registerInvalidInputTitle"));
         return;
     }
     QPointer<VerificationScreen> self(this);
@@ -298,7 +299,7 @@ void VerificationScreen::place_children()
     const qreal w = width();
     const qreal h = height();
     place_title_and_error();
-    style_subtext(m_subtext, account_text("verificationSubtext"), w, h, Qt::AlignHCenter);
+    style_subtext(m_subtext, Localizable::text("verificationSubtext"), w, h, Qt::AlignHCenter);
     const qreal subtext_top = m_title->pos().y() + 3.0 * m_title->boundingRect().height();
     m_subtext->setPos((w - m_subtext->boundingRect().width()) / 2.0, subtext_top);
     const qreal field_x = (w - m_code->width()) / 2.0;
@@ -324,7 +325,7 @@ void VerificationSuccessScreen::place_children()
     const qreal w = width();
     const qreal h = height();
     place_title_and_error();
-    style_subtext(m_subtext, account_text("verificationSuccessSubtext"), w, h, Qt::AlignHCenter);
+    style_subtext(m_subtext, Localizable::text("verificationSuccessSubtext"), w, h, Qt::AlignHCenter);
     m_subtext->setPos((w - m_subtext->boundingRect().width()) / 2.0,
         m_title->pos().y() + 2.0 * m_title->boundingRect().height());
     m_ok->setPos((w - m_ok->width()) / 2.0, h - 1.6 * m_ok->height());

@@ -412,7 +412,7 @@ void TestFeatureVoting::server_errors_data()
     QTest::addColumn<QString>("log_line");
 
     const nlohmann::ordered_json down = { { "error", "Database is down" } };
-    const QString reconnect = QString::fromStdString(Localizable::string("buttonReconnectTitle"));
+    const QString reconnect = Localizable::text("buttonReconnectTitle");
     QTest::newRow("fetch refused by the server")
         << false << answer_fault("get_feature_models", 500, down) << false << false << "Database is down"
         << ""
@@ -429,7 +429,7 @@ void TestFeatureVoting::server_errors_data()
         << "[DevelopmentView] Vote for feature failed: " + QString(NOT_CONNECTED);
     QTest::newRow("vote without an access token")
         << true << QByteArray() << false << true << "Token is invalid"
-        << QString::fromStdString(Localizable::string("restartButtonTitle"))
+        << Localizable::text("restartButtonTitle")
         << "[DevelopmentView] Vote for feature failed: Token is invalid";
 }
 

@@ -190,8 +190,8 @@ GTOTrainerFilterView::GTOTrainerFilterView(
         m_titles << label;
     }
 
-    m_trainer_button = new CustomButton(
-        QString::fromStdString(Localizable::string("buttonGTOTrainerTitle")), 1.0 / 12.0, 1.0 / 12.0, m_root);
+    m_trainer_button
+        = new CustomButton(Localizable::text("buttonGTOTrainerTitle"), 1.0 / 12.0, 1.0 / 12.0, m_root);
     m_trainer_button->set_border_enabled(true);
     connect(m_trainer_button, &CustomButton::clicked, this, &GTOTrainerFilterView::on_trainer_clicked);
 

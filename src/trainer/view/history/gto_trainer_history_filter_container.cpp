@@ -26,8 +26,7 @@ GTOTrainerHistoryFilterContainer::GTOTrainerHistoryFilterContainer(
              m_session_label, m_pre_post, m_hero, m_hero_label, m_stop, m_stop_label, m_threshold_field,
              m_threshold_label, m_history, m_start })
         item->hide();
-    m_filter = new CustomButton(
-        QString::fromStdString(Localizable::string("buttonFilterTitle")), 1.0 / 11.0, 1.0 / 12.0, this);
+    m_filter = new CustomButton(Localizable::text("buttonFilterTitle"), 1.0 / 11.0, 1.0 / 12.0, this);
     connect(m_filter, &CustomButton::clicked, this, &GTOTrainerHistoryFilterContainer::on_filter_clicked);
 }
 

@@ -214,10 +214,10 @@ void GTOTrainerTableView::build_switches()
 
 void GTOTrainerTableView::build_end_of_hand_buttons()
 {
-    m_showdown_button = new CustomButton(QString::fromStdString(Localizable::string("buttonShowdownTitle")),
-        END_BUTTON_HEIGHT, END_BUTTON_WIDTH, m_table);
-    m_next_hand_button = new CustomButton(QString::fromStdString(Localizable::string("buttonNextHandTitle")),
-        END_BUTTON_HEIGHT, END_BUTTON_WIDTH, m_table);
+    m_showdown_button = new CustomButton(
+        Localizable::text("buttonShowdownTitle"), END_BUTTON_HEIGHT, END_BUTTON_WIDTH, m_table);
+    m_next_hand_button = new CustomButton(
+        Localizable::text("buttonNextHandTitle"), END_BUTTON_HEIGHT, END_BUTTON_WIDTH, m_table);
     for (CustomButton* button : { m_showdown_button, m_next_hand_button }) {
         follow_geometry_of(m_table, button);
         button->update_geometry();

@@ -26,8 +26,7 @@ MatrixContainer::MatrixContainer(
     set_fill_color(COLOR_WHITE);
     setAcceptHoverEvents(true);
 
-    m_checkbox_label
-        = new QGraphicsTextItem(QString::fromStdString(Localizable::string("matrixWeightedModeTitle")), this);
+    m_checkbox_label = new QGraphicsTextItem(Localizable::text("matrixWeightedModeTitle"), this);
     m_checkbox_label->setAcceptedMouseButtons(Qt::NoButton);
 
     m_grid = new MatrixCellContainer(GRID_WIDTH_FACTOR, this);

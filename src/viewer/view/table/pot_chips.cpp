@@ -56,8 +56,7 @@ void PotChips::place_labels()
     m_disc_diameter = std::max(h, std::hypot(amount.width(), amount.height()));
     m_text_label->setPos((h - amount.width()) / 2, (h - amount.height()) / 2);
 
-    set_label_text(
-        m_title_label, QString::fromStdString(Localizable::string("PokerTableWidgetPotLabelTitle")));
+    set_label_text(m_title_label, Localizable::text("PokerTableWidgetPotLabelTitle"));
     apply_font(m_title_label, readable_pixel_size(2 * h / 5), QFont::Bold, {}, COLOR_WHITE);
     const QRectF title = m_title_label->boundingRect();
     // Left of the disc: a short amount would put the title's end under the disc, so it never
